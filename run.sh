@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds KX Monitor and starts it on the bundled example
+# project. Until the main window exists, it runs the most complete part there is.
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/install-deps.sh
+
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+if [ -x "$build/app/kxmonitor" ]; then
+  exec "$build/app/kxmonitor" "$@"
+fi
+echo "The main window is not built yet: running the test suite of what exists instead."
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)")

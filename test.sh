@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds KX Monitor with AddressSanitizer and UBSan, runs
+# every test, then runs each fuzz target briefly.
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/install-deps.sh
+
+jobs=$(nproc)
+build=build/test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
+cmake --build "$build" -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+./tools/run-fuzz.sh "${KX_FUZZ_SECONDS:-20}"
+echo "All tests passed."
