@@ -1,0 +1,3 @@
+#pragma once
+// The product utility module: plain routines used throughout the program.
+#include "core/KXLibConvert.h"
