@@ -77,7 +77,9 @@ bool WriteSource(const TTextTable &table, const std::string &sourceName, std::os
                 pooled.push_back(text);
                 poolLength += text.size();
             }
-            slices[it->second].Entries += " " + std::to_string(entry);
+            std::string &entries = slices[it->second].Entries;
+            entries += ' ';
+            entries += std::to_string(entry);
             sliceOfEntry[entry] = it->second;
         }
     }
