@@ -156,11 +156,21 @@ TEST_F(IniFileTest, WritesChangeOnlyTheLinesTheyConcern)
     EXPECT_FALSE(ini.SectionExists("Settings\\Header\\R1C2"));
 }
 
-TEST_F(IniFileTest, DeletingTheFirstOfDuplicateKeysUncoversTheNext)
+TEST_F(IniFileTest, TheFirstOfDuplicatesWins)
 {
     TKxIniFile ini(WriteFile(kForeignFile));
     ini.DeleteKey("Header", "Def2");
-    EXPECT_EQ(ini.ReadString("Header", "Def2", ""), "duplicate");
+    EXPECT_EQ(ini.ReadString("Header", "Def2", ""), "duplicate"); // the next one surfaces
+
+    const QString path = WriteFile("[A]\r\nx=1\r\n[a]\r\nx=2\r\ny=3\r\n[B]\r\n", "dup.ini");
+    TKxIniFile dup(path);
+    EXPECT_EQ(dup.ReadString("a", "x", ""), "1");
+    EXPECT_EQ(dup.ReadString("A", "y", "hidden"), "hidden");
+    EXPECT_EQ(dup.ReadSections(), (QStringList{"A", "B"}));
+    dup.WriteString("a", "y", "4");
+    EXPECT_EQ(kxtest::readBytes(path), "[A]\r\nx=1\r\ny=4\r\n[a]\r\nx=2\r\ny=3\r\n[B]\r\n");
+    dup.EraseSection("A"); // every section of the name, so none remains
+    EXPECT_EQ(kxtest::readBytes(path), "[B]\r\n");
 }
 
 TEST_F(IniFileTest, LineBreaksOfOtherWritersAreReadAndKept)
@@ -233,7 +243,7 @@ TEST_F(IniFileTest, TypedValuesUseTheProgramsNumberTexts)
     ini.WriteInteger("Settings", "Negative", -5);
     ini.WriteFloat("Settings", "Tenth", 0.1);
     ini.WriteFloat("Settings", "Missing", std::nan(""));
-    EXPECT_EQ(ini.ReadSectionValues("Settings").mid(11),
+    EXPECT_EQ(ini.ReadSectionValues("Settings").mid(10),
               (QStringList{"On=1", "Off=0", "Negative=-5", "Tenth=0,1", "Missing="}));
     EXPECT_DOUBLE_EQ(ini.ReadFloat("Settings", "Tenth", 0), 0.1);
 }
