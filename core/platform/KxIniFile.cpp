@@ -4,6 +4,7 @@
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <charconv>
@@ -468,7 +469,7 @@ TKxIniFile::~TKxIniFile()
 TKxIniFile::TFileStamp TKxIniFile::CurrentStamp() const
 {
     struct stat st{};
-    if (::stat(FileName().toLocal8Bit().constData(), &st) != 0)
+    if (::stat(QFile::encodeName(FileName()).constData(), &st) != 0)
         return {};
     return {true, int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
             uint64_t(st.st_ino), uint64_t(st.st_dev)};

@@ -253,8 +253,9 @@ void WriteFileAtomically(const QString &path, QByteArrayView bytes)
     // that share it (and as root, access() alone would always say "writable").
     const QFileInfo info(path);
     if (info.exists()) {
+        // (WriteUser is not a mode bit: Qt derives it from access().)
         const QFileDevice::Permissions writeBits =
-            QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
         if (!info.isFile() || !info.isWritable() || !(info.permissions() & writeBits))
             throw EInOutError(QStringLiteral("Unable to write file %1: the file is read-only").arg(path));
     }
