@@ -457,14 +457,7 @@ TKxIniFile::TKxIniFile(const QString &fileName) : TCustomIniFile(fileName), m_do
     Refresh();
 }
 
-TKxIniFile::~TKxIniFile()
-{
-    try {
-        Flush();
-    } catch (const EKXError &) {
-        // Nobody is left to tell; the scope that deferred the write reports failures.
-    }
-}
+TKxIniFile::~TKxIniFile() = default;
 
 TKxIniFile::TFileStamp TKxIniFile::CurrentStamp() const
 {

@@ -132,7 +132,6 @@ class TKxIniFile final : public TCustomIniFile
 {
 public:
     explicit TKxIniFile(const QString &fileName);
-    // Writes what an interrupted batch left pending; a failure then is lost.
     ~TKxIniFile() override;
 
     QString ReadString(const QString &section, const QString &ident, const QString &def) override;
