@@ -40,17 +40,17 @@ QString DecodeMountField(QStringView field)
 
 // The host of a remote location written "host:/path", "[v6 address]:/path" or
 // "user@host:/path"; empty when the text has no host part.
-QString HostOfRemoteSpec(QStringView spec)
+QString HostOfRemoteLocation(QStringView location)
 {
     // The user name ends at the last '@' before the host, which begins at the
     // first '[' or ends at the first ':'.
-    qsizetype hostEnd = spec.indexOf(QLatin1Char('['));
+    qsizetype hostEnd = location.indexOf(QLatin1Char('['));
     if (hostEnd < 0)
-        hostEnd = spec.indexOf(QLatin1Char(':'));
+        hostEnd = location.indexOf(QLatin1Char(':'));
     if (hostEnd < 0)
         return QString();
-    const qsizetype at = spec.left(hostEnd).lastIndexOf(QLatin1Char('@'));
-    const QStringView rest = spec.mid(at + 1);
+    const qsizetype at = location.left(hostEnd).lastIndexOf(QLatin1Char('@'));
+    const QStringView rest = location.mid(at + 1);
     if (rest.startsWith(QLatin1Char('['))) {
         const qsizetype close = rest.indexOf(QLatin1Char(']'));
         return close > 1 ? rest.mid(1, close - 1).toString() : QString();
@@ -152,7 +152,7 @@ QString ServerFromMountSource(const QString &fsType, const QString &source)
         return ServerFromUNCPath(source);
     if (type == QLatin1String("nfs") || type == QLatin1String("nfs4") || type == QLatin1String("fuse.sshfs")
         || type == QLatin1String("sshfs"))
-        return HostOfRemoteSpec(source);
+        return HostOfRemoteLocation(source);
     if (type == QLatin1String("davfs"))
         return QUrl(source).host();
     return QString();
