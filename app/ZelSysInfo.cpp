@@ -42,21 +42,21 @@ QString DecodeMountField(QStringView field)
 // "user@host:/path"; empty when the text has no host part.
 QString HostOfRemoteLocation(QStringView location)
 {
-    // The user name ends at the last '@' before the host, which begins at the
-    // first '[' or ends at the first ':'.
-    qsizetype hostEnd = location.indexOf(QLatin1Char('['));
-    if (hostEnd < 0)
-        hostEnd = location.indexOf(QLatin1Char(':'));
-    if (hostEnd < 0)
+    // The user name ends at the last '@' before the host, which either is an
+    // address in brackets or ends at the first ':', whichever comes first.
+    const qsizetype bracket = location.indexOf(QLatin1Char('['));
+    const qsizetype colon = location.indexOf(QLatin1Char(':'));
+    if (bracket < 0 && colon < 0)
         return QString();
+    const qsizetype hostEnd = bracket < 0 ? colon : colon < 0 ? bracket : qMin(bracket, colon);
     const qsizetype at = location.left(hostEnd).lastIndexOf(QLatin1Char('@'));
     const QStringView rest = location.mid(at + 1);
     if (rest.startsWith(QLatin1Char('['))) {
         const qsizetype close = rest.indexOf(QLatin1Char(']'));
         return close > 1 ? rest.mid(1, close - 1).toString() : QString();
     }
-    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-    return colon > 0 ? rest.left(colon).toString() : QString();
+    const qsizetype hostColon = rest.indexOf(QLatin1Char(':'));
+    return hostColon > 0 ? rest.left(hostColon).toString() : QString();
 }
 
 // The desktop's virtual file system mounts every share in a folder of its own below

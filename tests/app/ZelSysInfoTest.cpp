@@ -87,6 +87,7 @@ TEST(ZelSysInfo, ServerFromMountSourceByType)
         {"fuse.sshfs", "user@sshsrv:/apps", "sshsrv"},
         {"fuse.sshfs", "sshsrv:", "sshsrv"},
         {"fuse.sshfs", "a@b@sshsrv:/x", "sshsrv"},
+        {"fuse.sshfs", "u@sshsrv:/a@b[1]", "sshsrv"}, // '@' and '[' in the remote path
         {"sshfs", "user@[fe80::1]:/x", "fe80::1"},
         {"fuse.sshfs", ":/x", ""},
         {"ext4", "/dev/sda1", ""},
