@@ -717,7 +717,7 @@ bool ParamStrToBool(const QString &value)
 
 int32_t StrToIntOrName(const QString &text, const std::function<int32_t(const QString &)> &nameToInt)
 {
-    // The largest integer stands for "no number", as it did in the files.
+    // The largest integer stands for a text that is no number: such a text is a name.
     constexpr int32_t noNumber = std::numeric_limits<int32_t>::max();
     const int32_t value = StrToIntDef(text, noNumber);
     if (value != noNumber || !nameToInt)
