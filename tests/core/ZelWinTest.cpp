@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -350,9 +351,7 @@ protected:
         : configHome("XDG_CONFIG_HOME", dir.file("config").toUtf8()),
           configDirs("XDG_CONFIG_DIRS", dir.file("etc-xdg").toUtf8()),
           dataHome("XDG_DATA_HOME", dir.file("data").toUtf8()),
-          // The system's shared MIME database stays reachable; its applications folder is
-          // shadowed by the user's lists, which take precedence.
-          dataDirs("XDG_DATA_DIRS", dir.file("share").toUtf8() + ":/usr/share"),
+          dataDirs("XDG_DATA_DIRS", isolatedDataDir(dir).toUtf8()),
           currentDesktop("XDG_CURRENT_DESKTOP", "KxTest")
     {
         viewer = writeExecutable(dir, "bin/kx viewer", "#!/bin/sh\n");
@@ -360,6 +359,24 @@ protected:
                   QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"%1\" %f\n")
                       .arg(viewer)
                       .toUtf8());
+    }
+
+    void SetUp() override
+    {
+        if (!QFileInfo(dir.file("share/mime")).isDir())
+            GTEST_SKIP() << "no shared MIME database on this machine";
+    }
+
+    // A system data folder of our own, so that no installed program's associations
+    // interfere; only the system's shared MIME database is linked into it.
+    static QString isolatedDataDir(const kxtest::TempDir &dir)
+    {
+        const QString systemMime = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                          QStandardPaths::LocateDirectory);
+        QDir().mkpath(dir.file("share"));
+        if (!systemMime.isEmpty())
+            QFile::link(systemMime, dir.file("share/mime"));
+        return dir.file("share");
     }
 
     kxtest::TempDir dir;
