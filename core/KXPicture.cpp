@@ -68,11 +68,19 @@ QList<QRgb> paletteWithTransparentColour(uchar transparentIndex)
     return palette;
 }
 
+// Only regular files: a pipe or device under a picture's name would block or never end.
+void openPictureFile(QFile &file)
+{
+    if (!QFileInfo(file.fileName()).isFile())
+        throw EInOutError(QStringLiteral("%1 does not exist or is not a file.").arg(pictureName(file.fileName())));
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("%1 cannot be read: %2.").arg(pictureName(file.fileName()), file.errorString()));
+}
+
 QByteArray readKxbFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("%1 cannot be read: %2.").arg(pictureName(fileName), file.errorString()));
+    openPictureFile(file);
     // Read one byte more than allowed to see an oversized file without trusting size().
     QByteArray bytes = file.read(MaxKxbFileSize + 1);
     if (file.error() != QFileDevice::NoError)
@@ -90,8 +98,7 @@ bool isBitmapFormat(const QByteArray &format)
 TPicture readImageFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("%1 cannot be read: %2.").arg(pictureName(fileName), file.errorString()));
+    openPictureFile(file);
 
     // The content decides, so that a picture saved under the wrong extension still loads.
     QImageReader reader(&file);

@@ -220,6 +220,8 @@ TEST(KXPictureLoad, UnreadableOtherFormatsGiveClearErrors)
     const QString garbage = dir.write("part.png", QByteArray("definitely not a picture"));
     EXPECT_THROW(KXPicture::LoadPictureFile(garbage), EFormatError);
     EXPECT_THROW(KXPicture::LoadPictureFile(dir.file("missing.png")), EInOutError);
+    EXPECT_THROW(KXPicture::LoadPictureFile(dir.file("missing.kxb")), EInOutError);
+    EXPECT_THROW(KXPicture::LoadPictureFile(QStringLiteral("/dev/zero")), EInOutError) << "a device is no picture";
 
     QString error;
     const TPicture picture = KXPicture::TryLoadPictureFile(garbage, error);
