@@ -141,6 +141,9 @@ struct TRectF
     friend constexpr bool operator==(const TRectF &, const TRectF &) = default;
 };
 
+// The class library's text alignment.
+enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 // Font styles; the values are the bits of the style number in font texts.
 enum class TFontStyle : uint8_t {
     fsBold = 0x1,
