@@ -112,32 +112,26 @@ std::optional<TShiftWindow> WindowHolding(const TShiftTimes &shift, std::int64_t
     return TShiftWindow{start, start + shift.Length()};
 }
 
-// One step from a shift to its neighbour. Start and end each move to the neighbour's
-// time of day on the day of the previous step; backward a day earlier when that time
-// is not earlier than the previous one, forward a day later when it is not later. So
-// each step moves strictly, also in a schema of one shift.
-std::int64_t StepMoment(std::int64_t previous, std::int64_t previousTimeOfDay, std::int64_t timeOfDay,
-                        int direction)
-{
-    std::int64_t moment = DayOf(previous) + timeOfDay;
-    if (direction < 0 && timeOfDay >= previousTimeOfDay)
-        moment -= SecsPerDay;
-    else if (direction > 0 && timeOfDay <= previousTimeOfDay)
-        moment += SecsPerDay;
-    return moment;
-}
-
+// The occurrence of shift `to` next to the occurrence `window` of shift `from`: its
+// start moves to the neighbour's start time on the day of the previous start, a day
+// earlier (backward) when that time is not earlier than the previous one, or a day
+// later (forward) when it is not later; its end is that start plus the shift's length.
+// So each step moves strictly, also in a schema of one shift, and every window is an
+// occurrence of its shift even where shifts overlap.
 TShiftWindow Step(const TShiftWindow &window, const TShiftTimes &from, const TShiftTimes &to, int direction)
 {
-    return {StepMoment(window.Start, from.Start, to.Start, direction),
-            StepMoment(window.End, from.End, to.End, direction)};
+    std::int64_t start = DayOf(window.Start) + to.Start;
+    if (direction < 0 && to.Start >= from.Start)
+        start -= SecsPerDay;
+    else if (direction > 0 && to.Start <= from.Start)
+        start += SecsPerDay;
+    return {start, start + to.Length()};
 }
 
 // Steps `steps` times from entry `index`, whose occurrence is `window`; returns the
 // entry reached and updates `window`.
 int StepBy(TSchemaEntries &entries, int index, TShiftWindow &window, std::int64_t steps, int direction)
 {
-    const int count = entries.Count();
     auto stepOnce = [&](int from, TShiftWindow &w) {
         const int to = entries.Neighbour(from, direction);
         w = Step(w, entries.Times(from), entries.Times(to), direction);
@@ -145,15 +139,17 @@ int StepBy(TSchemaEntries &entries, int index, TShiftWindow &window, std::int64_
     };
 
     // A full round through the schema comes back to the same entry moved by whole days,
-    // the same days for every round (each step depends only on the two entries' times).
-    // So one round is walked and the others are added: offsets set by users (counts of
+    // the same days for every round (a step depends only on the two entries' times). So
+    // one round is walked and the others are added: offsets set by users (counts of
     // shifts on dashboards) must not loop once per shift.
+    const int count = entries.Count();
     if (const std::int64_t rounds = steps / count; rounds > 0) {
         TShiftWindow afterRound = window;
         for (int i = 0, at = index; i < count; ++i)
             at = stepOnce(at, afterRound);
-        window.Start += (afterRound.Start - window.Start) * rounds;
-        window.End += (afterRound.End - window.End) * rounds;
+        const std::int64_t shift = (afterRound.Start - window.Start) * rounds;
+        window.Start += shift;
+        window.End += shift;
     }
     for (std::int64_t i = steps % count; i > 0; --i)
         index = stepOnce(index, window);
@@ -212,6 +208,12 @@ void TKXShiftConfig::UpdateFile()
                                    .arg(FileName(), m_loadError));
     m_ini->UpdateFile();
 }
+
+void TKXShiftConfig::Clear() { m_ini->Clear(); }
+
+QStringList TKXShiftConfig::GetStrings() const { return m_ini->GetStrings(); }
+
+void TKXShiftConfig::SetStrings(const QStringList &lines) { m_ini->SetStrings(lines); }
 
 int TKXShiftConfig::SchemaCount() const { return int(m_ini->ReadSections().size()); }
 

@@ -53,6 +53,10 @@ public:
     // Writes the document to its file (EKxIniWriteError when that fails, when there is
     // no file name, or when the file could not be read at creation).
     void UpdateFile() override;
+    void Clear();
+    // The document as lines (without breaks), and replaced by lines.
+    QStringList GetStrings() const;
+    void SetStrings(const QStringList &lines);
     // Why the file could not be read at creation; empty when it was read or missing.
     const QString &LoadError() const { return m_loadError; }
 
@@ -76,11 +80,13 @@ public:
     // entry's). Raises EConvertError for a time the reader cannot read, among the
     // entries it looks at, and for an invalid `time`.
     //
-    // Stepping moves each of start and end to the neighbour's time of day, on the day
-    // of the previous step, one day earlier (backward) when that time is not earlier
-    // than the previous one, or one day later (forward) when it is not later. So from
-    // the early shift of 28 November, one step back is the night shift 27 November
-    // 22:00 to 28 November 06:00, and in a schema of one shift each step is a day.
+    // Stepping walks the keys cyclically. Each step moves the start to the neighbour's
+    // start time on the day of the previous start, one day earlier (backward) when that
+    // time is not earlier than the previous one, or one day later (forward) when it is
+    // not later; the end is that start plus the shift's length. So from the early shift
+    // of 28 November, one step back is the night shift 27 November 22:00 to 28 November
+    // 06:00, and in a schema of one shift each step is a day. Any offset costs at most
+    // one round through the schema.
     bool GetShiftTime(const QString &schema, kx::TDateTime time, int shiftOffset, QString &id,
                       QString &name, kx::TDateTime &startTime, kx::TDateTime &endTime) const;
     bool GetShiftStartTime(const QString &schema, kx::TDateTime time, int shiftOffset,

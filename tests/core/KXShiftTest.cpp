@@ -53,19 +53,11 @@ TAnswer Ask(const TKXShiftConfig &config, const QString &schema, TDateTime time,
     return answer;
 }
 
-// A configuration from INI lines: "[section]" or "key=value".
+// A configuration from INI lines.
 std::unique_ptr<TKXShiftConfig> FromText(const QStringList &lines)
 {
     auto config = std::make_unique<TKXShiftConfig>();
-    QString current;
-    for (const QString &line : lines) {
-        if (line.startsWith(u'[')) {
-            current = line.mid(1, line.indexOf(u']') - 1);
-        } else {
-            const qsizetype eq = line.indexOf(u'=');
-            config->WriteString(current, line.left(eq), line.mid(eq + 1));
-        }
-    }
+    config->SetStrings(lines);
     return config;
 }
 
@@ -207,22 +199,27 @@ TEST_F(KXShiftTest, ShiftsAreHalfOpenAtWholeSeconds)
 TEST_F(KXShiftTest, UserSchemas)
 {
     auto config = FromText({"[ELN]", "E=05:30;14:00;Early", "L=14:00;22:00;Late", "N=22:00;05:30;Night",
-                            "[Overlap]", "X=05:00;07:00;Change", "[Day]", "D=06:00;06:00;Day", "[Noon]",
-                            "D=12:00;12:00;From noon"});
+                            "[Across6]", "X=05:00;07:00;Change", "[Day]", "D=06:00;06:00;Day", "[Noon]",
+                            "D=12:00;12:00;From noon", "[Nested]", "A=10:00;11:00;Inner", "B=09:00;12:00;Outer"});
     const TShiftCase cases[] = {
         {"ELN", "2022-11-28 05:45:00", 0, "E", "Early", "2022-11-28 05:30:00", "2022-11-28 14:00:00"},
         {"ELN", "2022-11-28 05:29:59", 0, "N", "Night", "2022-11-27 22:00:00", "2022-11-28 05:30:00"},
         {"ELN", "2022-11-28 05:45:00", -1, "N", "Night", "2022-11-27 22:00:00", "2022-11-28 05:30:00"},
         {"ELN", "2022-11-28 05:45:00", 1, "L", "Late", "2022-11-28 14:00:00", "2022-11-28 22:00:00"},
         {"ELN", "2022-11-28 05:45:00", -3, "E", "Early", "2022-11-27 05:30:00", "2022-11-27 14:00:00"},
-        {"Overlap", "2022-11-28 06:30:00", 0, "X", "Change", "2022-11-28 05:00:00", "2022-11-28 07:00:00"},
-        {"Overlap", "2022-11-28 05:00:00", 0, "X", "Change", "2022-11-28 05:00:00", "2022-11-28 07:00:00"},
+        {"Across6", "2022-11-28 06:30:00", 0, "X", "Change", "2022-11-28 05:00:00", "2022-11-28 07:00:00"},
+        {"Across6", "2022-11-28 05:00:00", 0, "X", "Change", "2022-11-28 05:00:00", "2022-11-28 07:00:00"},
         {"Day", "2022-11-28 05:00:00", 0, "D", "Day", "2022-11-27 06:00:00", "2022-11-28 06:00:00"},
         {"Day", "2022-11-28 06:00:00", 0, "D", "Day", "2022-11-28 06:00:00", "2022-11-29 06:00:00"},
         // One shift per day: each step is a day.
         {"Day", "2022-11-28 05:00:00", -1, "D", "Day", "2022-11-26 06:00:00", "2022-11-27 06:00:00"},
         {"Day", "2022-11-28 05:00:00", 2, "D", "Day", "2022-11-29 06:00:00", "2022-11-30 06:00:00"},
         {"Noon", "2022-11-28 05:00:00", 0, "D", "From noon", "2022-11-27 12:00:00", "2022-11-28 12:00:00"},
+        // Overlapping shifts: the first in key order wins, and a step gives a whole
+        // occurrence of the neighbour, never an end before its start.
+        {"Nested", "2022-11-28 10:30:00", 0, "A", "Inner", "2022-11-28 10:00:00", "2022-11-28 11:00:00"},
+        {"Nested", "2022-11-28 10:30:00", -1, "B", "Outer", "2022-11-28 09:00:00", "2022-11-28 12:00:00"},
+        {"Nested", "2022-11-28 10:30:00", -2, "A", "Inner", "2022-11-27 10:00:00", "2022-11-27 11:00:00"},
     };
     for (const TShiftCase &c : cases) {
         const std::string context = std::string(c.Schema) + " " + c.Moment + " offset " + std::to_string(c.Offset);
@@ -234,8 +231,6 @@ TEST_F(KXShiftTest, UserSchemas)
 TEST_F(KXShiftTest, NoShiftGivesFalseWithZeroTimes)
 {
     auto config = FromText({"[Gaps]", "A=08:00;12:00;Morning", "B=13:00;17:00;Afternoon", "[Empty]"});
-    config->WriteString("Empty", "x", "06:00;07:00;");
-    config->DeleteKey("Empty", "x");
 
     // A moment between the shifts: id and name are those of the last entry.
     const TAnswer gap = Ask(*config, "Gaps", At("2022-11-28 12:30:00"), -1);
