@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -72,19 +71,19 @@ constexpr std::array<Extended, kMaxExactPow10 + 1> makeExactPow10()
 }
 constexpr auto kExactPow10 = makeExactPow10();
 
-// 10^k for 0 <= k <= 308 as the nearest double (exact up to 10^22).
-double pow10Double(int k)
+// 10^0 .. 10^22: the powers of ten a double holds exactly.
+constexpr int kMaxExactPow10Double = 22;
+constexpr std::array<double, kMaxExactPow10Double + 1> makeExactPow10Double()
 {
-    static const auto table = [] {
-        std::array<double, 309> t{};
-        for (int i = 0; i <= 308; ++i) {
-            const std::string text = "1e" + std::to_string(i);
-            std::from_chars(text.data(), text.data() + text.size(), t[i]);
-        }
-        return t;
-    }();
-    return table[k];
+    std::array<double, kMaxExactPow10Double + 1> table{};
+    double p = 1;
+    for (auto &entry : table) {
+        entry = p;
+        p *= 10;
+    }
+    return table;
 }
+constexpr auto kExactPow10Double = makeExactPow10Double();
 
 // --- the decimal number grammar -----------------------------------------------------
 
@@ -93,11 +92,11 @@ double pow10Double(int k)
 struct DecimalParts
 {
     bool Negative = false;
-    uint64_t Significand = 0;     // up to 19 leading significant digits
-    int SignificantDigits = 0;    // all significant digits, leading zeros excluded
-    bool DroppedNonZero = false;  // a significant digit beyond the 19th is not 0
-    int64_t Scale = 0;            // power of ten applied to Significand
-    QVarLengthArray<char, 64> AllDigits; // every significant digit, for the slow path
+    uint64_t Significand = 0;        // up to 19 leading significant digits
+    int64_t SignificantDigits = 0;   // all significant digits, leading zeros excluded
+    bool DroppedNonZero = false;     // a significant digit beyond the 19th is not 0
+    int64_t Scale = 0;               // power of ten applied to Significand
+    QStringView Mantissa;            // the digits and the mark, for the slow path
 };
 
 constexpr int kMaxSignificandDigits = 19;
@@ -116,6 +115,7 @@ bool parseDecimal(QStringView text, QChar mark, DecimalParts &parts)
     bool anyDigit = false;
     bool seenMark = false;
     int64_t scale = 0;
+    const qsizetype mantissaStart = i;
     for (; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if (isAsciiDigit(c)) {
@@ -126,7 +126,6 @@ bool parseDecimal(QStringView text, QChar mark, DecimalParts &parts)
                 continue;
             }
             ++parts.SignificantDigits;
-            parts.AllDigits.append(static_cast<char>(c));
             if (parts.SignificantDigits <= kMaxSignificandDigits) {
                 parts.Significand = parts.Significand * 10 + (c - u'0');
                 if (seenMark)
@@ -144,6 +143,7 @@ bool parseDecimal(QStringView text, QChar mark, DecimalParts &parts)
     }
     if (!anyDigit)
         return false;
+    parts.Mantissa = text.sliced(mantissaStart, i - mantissaStart);
     if (i < n && (text[i] == u'e' || text[i] == u'E')) {
         ++i;
         bool negativeExponent = false;
@@ -172,7 +172,7 @@ bool parseDecimal(QStringView text, QChar mark, DecimalParts &parts)
 std::optional<Extended> slowDecimalToExtended(const DecimalParts &parts)
 {
     // Decimal exponent of the leading digit, to tell overflow from underflow.
-    const int64_t leadExponent = parts.Scale + std::min(parts.SignificantDigits, kMaxSignificandDigits) - 1;
+    const int64_t leadExponent = parts.Scale + std::min<int64_t>(parts.SignificantDigits, kMaxSignificandDigits) - 1;
     constexpr int maxExp10 = std::numeric_limits<Extended>::max_exponent10;
     constexpr int minExp10 = std::numeric_limits<Extended>::min_exponent10
                              - std::numeric_limits<Extended>::digits10 - 2;
@@ -182,8 +182,13 @@ std::optional<Extended> slowDecimalToExtended(const DecimalParts &parts)
         return Extended(0);
 
     // All significant digits, then the exponent that places the last one.
-    const int64_t lastDigitScale = parts.Scale - std::max(parts.SignificantDigits - kMaxSignificandDigits, 0);
-    std::string buffer(parts.AllDigits.constData(), parts.AllDigits.size());
+    const int64_t lastDigitScale = parts.Scale - std::max<int64_t>(parts.SignificantDigits - kMaxSignificandDigits, 0);
+    std::string buffer;
+    buffer.reserve(size_t(parts.SignificantDigits) + 24);
+    for (const QChar c : parts.Mantissa) {
+        if (isAsciiDigit(c.unicode()) && (!buffer.empty() || c != u'0'))
+            buffer += char(c.unicode());
+    }
     buffer += 'e';
     buffer += std::to_string(lastDigitScale);
     Extended value = 0;
@@ -201,8 +206,7 @@ std::optional<Extended> decimalToExtended(const DecimalParts &parts)
     Extended value = 0;
     if (parts.SignificantDigits == 0) {
         value = 0;
-    } else if (!parts.DroppedNonZero && parts.SignificantDigits <= kMaxSignificandDigits
-               && parts.Scale >= -kMaxExactPow10 && parts.Scale <= kMaxExactPow10
+    } else if (!parts.DroppedNonZero && parts.Scale >= -kMaxExactPow10 && parts.Scale <= kMaxExactPow10
                && (kExtendedDigits >= 64 || parts.Significand < (uint64_t(1) << kExtendedDigits))) {
         // Exact significand and exact power of ten: one correctly rounded operation
         // gives the correctly rounded value.
@@ -238,8 +242,8 @@ void exactProduct(Extended a, Extended b, Extended &hi, Extended &lo)
 double scaledToDouble(Extended n, int decimals)
 {
     constexpr Extended maxExactInDouble = 9007199254740992.0L; // 2^53
-    if (decimals <= 22 && std::fabs(n) <= maxExactInDouble)
-        return static_cast<double>(n) / pow10Double(decimals);
+    if (decimals <= kMaxExactPow10Double && std::fabs(n) <= maxExactInDouble)
+        return static_cast<double>(n) / kExactPow10Double[decimals];
     return static_cast<double>(n / kExactPow10[decimals]);
 }
 
@@ -314,7 +318,6 @@ QString scientificText(double x, QChar mark)
     return out;
 }
 
-
 // --- delimited text ------------------------------------------------------------------------
 
 constexpr char16_t kDoubleQuote = u'"';
@@ -322,13 +325,24 @@ constexpr char16_t kApostrophe = u'\'';
 // A line break inside an item; written in place of CR LF, CR or LF.
 constexpr QStringView kLineBreakCode = u"$D$A";
 
-// Makes `target` hold `source`, reusing target's buffer when nobody else shares it.
-void assignReusing(QString &target, QStringView source)
+// Gives `target` room for `size` characters, reusing its buffer when nobody else
+// shares it, so reading line after line into one list allocates little.
+QChar *reuseBuffer(QString &target, qsizetype size)
 {
     if (!target.isDetached())
         target = QString();
-    target.resize(source.size());
-    std::copy(source.begin(), source.end(), target.data());
+    target.resize(size);
+    return target.data();
+}
+
+void assignReusing(QString &target, QStringView source)
+{
+    std::copy(source.begin(), source.end(), reuseBuffer(target, source.size()));
+}
+
+bool startsAndEndsWithApostrophe(QStringView text)
+{
+    return text.size() >= 2 && text.front() == kApostrophe && text.back() == kApostrophe;
 }
 
 // Turns a read field into its item: a field enclosed in apostrophes loses them, a
@@ -337,16 +351,13 @@ void assignReusing(QString &target, QStringView source)
 // is how the writer keeps an item's own "$D$A" text.
 void decodeField(QStringView field, QString &item)
 {
-    const bool apostropheForm = field.size() >= 2 && field.front() == kApostrophe && field.back() == kApostrophe;
+    const bool apostropheForm = startsAndEndsWithApostrophe(field);
     if (!apostropheForm && !field.contains(u'$')) {
         assignReusing(item, field);
         return;
     }
     const QStringView body = apostropheForm ? field.sliced(1, field.size() - 2) : field;
-    if (!item.isDetached())
-        item = QString();
-    item.resize(body.size()); // the item is never longer than the field
-    QChar *out = item.data();
+    QChar *out = reuseBuffer(item, body.size()); // the item is never longer than the field
     qsizetype length = 0;
     qsizetype runStart = 0; // "$D$A" is recognised only within one run
     for (qsizetype i = 0; i < body.size(); ++i) {
@@ -394,11 +405,6 @@ private:
     bool m_skipEmpty;
     qsizetype m_count = 0;
 };
-
-bool startsAndEndsWithApostrophe(QStringView item)
-{
-    return item.size() >= 2 && item.front() == kApostrophe && item.back() == kApostrophe;
-}
 
 // Appends an item with its line breaks (CR LF, CR or LF) written as "$D$A". In the
 // apostrophe form the item's apostrophes are doubled and its own "$D$A" texts are
@@ -711,7 +717,7 @@ bool ParamStrToBool(const QString &value)
 
 int32_t StrToIntOrName(const QString &text, const std::function<int32_t(const QString &)> &nameToInt)
 {
-    // The largest integer stands for "no number", as it did in the files.
+    // The largest integer stands for a text that is no number: such a text is a name.
     constexpr int32_t noNumber = std::numeric_limits<int32_t>::max();
     const int32_t value = StrToIntDef(text, noNumber);
     if (value != noNumber || !nameToInt)
