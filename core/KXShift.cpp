@@ -74,14 +74,18 @@ public:
 
     int Count() const { return int(m_entries.size()); }
     const QString &ID(int index) const { return m_entries[size_t(index)].ID; }
-    QString Caption(int index) const { return KXLib::SubString(m_entries[size_t(index)].Value, 2, u';'); }
+    const QString &Value(int index) const { return m_entries[size_t(index)].Value; }
+    // The value's fields: start time, end time, caption.
+    QString StartText(int index) const { return KXLib::SubString(Value(index), 0, u';'); }
+    QString EndText(int index) const { return KXLib::SubString(Value(index), 1, u';'); }
+    QString Caption(int index) const { return KXLib::SubString(Value(index), 2, u';'); }
 
     const TShiftTimes &Times(int index)
     {
         TEntry &entry = m_entries[size_t(index)];
         if (!entry.Times)
-            entry.Times = TShiftTimes{TKXShiftConfig::ReadShiftTime(KXLib::SubString(entry.Value, 0, u';')),
-                                      TKXShiftConfig::ReadShiftTime(KXLib::SubString(entry.Value, 1, u';'))};
+            entry.Times = TShiftTimes{TKXShiftConfig::ReadShiftTime(StartText(index)),
+                                      TKXShiftConfig::ReadShiftTime(EndText(index))};
         return *entry.Times;
     }
 
@@ -292,13 +296,14 @@ QStringList TKXShiftConfig::Validate() const
 {
     QStringList problems;
     for (const QString &schema : m_ini->ReadSections()) {
-        for (const QString &line : m_ini->ReadSectionValues(schema)) {
-            const QString value = line.mid(line.indexOf(u'=') + 1);
-            for (int field : {0, 1}) {
+        const TSchemaEntries entries(m_ini->ReadSectionValues(schema));
+        for (int i = 0; i < entries.Count(); ++i) {
+            for (const QString &time : {entries.StartText(i), entries.EndText(i)}) {
                 try {
-                    ReadShiftTime(KXLib::SubString(value, field, u';'));
+                    ReadShiftTime(time);
                 } catch (const EConvertError &error) {
-                    problems << QStringLiteral("[%1] %2: %3").arg(schema, line, error.Message());
+                    problems << QStringLiteral("[%1] %2=%3: %4").arg(schema, entries.ID(i), entries.Value(i),
+                                                                    error.Message());
                 }
             }
         }
