@@ -61,7 +61,11 @@ QString UnusedTempName(const QFileInfo &target)
 
 TKxZipWriter::TKxZipWriter(const QString &archivePath) : m_archivePath(archivePath)
 {
-    const QFileInfo target(archivePath);
+    // A link to an archive is kept: the archive it points to is replaced, as every
+    // other file the program writes.
+    const QFileInfo link(archivePath);
+    m_targetPath = link.isSymLink() && link.exists() ? link.canonicalFilePath() : archivePath;
+    const QFileInfo target(m_targetPath);
     if (target.fileName().isEmpty() || !QFileInfo(target.absolutePath()).isDir())
         throw WriteError(archivePath, QStringLiteral("the folder does not exist"));
     if (target.exists()) {
@@ -147,7 +151,7 @@ void TKxZipWriter::Commit()
         throw WriteError(m_archivePath, QStringLiteral("the archive is already closed"));
     if (m_entryNames.isEmpty()) {
         Discard();
-        WriteFileAtomically(m_archivePath, EmptyArchive());
+        WriteFileAtomically(m_targetPath, EmptyArchive());
         m_committed = true;
         return;
     }
@@ -157,7 +161,7 @@ void TKxZipWriter::Commit()
         throw WriteError(m_archivePath, reason);
     }
     m_zip = nullptr;
-    if (std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_archivePath).constData()) != 0) {
+    if (std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0) {
         const QString reason = qt_error_string(errno);
         Discard();
         throw WriteError(m_archivePath, reason);

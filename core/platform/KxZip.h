@@ -21,9 +21,10 @@ namespace kx {
 class TKxZipWriter
 {
 public:
-    // Starts a new archive that will replace `archivePath`. Throws EInOutError when
-    // the archive cannot be written there (no such folder, the name is a folder or a
-    // read-only file, the temporary file cannot be made).
+    // Starts a new archive that will replace `archivePath` (when that is a link, the
+    // file it points to, so the link stays). Throws EInOutError when the archive
+    // cannot be written there (no such folder, the name is a folder or a read-only
+    // file, the temporary file cannot be made).
     explicit TKxZipWriter(const QString &archivePath);
     // Discards the archive unless it was committed.
     ~TKxZipWriter();
@@ -57,6 +58,7 @@ private:
     void Discard() noexcept;
 
     QString m_archivePath;
+    QString m_targetPath; // the file replaced at the end: the archive path, links resolved
     QString m_tempPath;
     zip *m_zip = nullptr; // open until committed or discarded
     QStringList m_entryNames;

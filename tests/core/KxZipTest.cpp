@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -162,6 +163,18 @@ TEST_F(KxZipWriterTest, ReplacesAnExistingArchiveOnCommit)
     // Like any new file: readable for the group and others as the umask allows.
     EXPECT_TRUE(QFile::permissions(archive) & QFileDevice::ReadOwner);
     EXPECT_THROW(zip.Commit(), EInOutError) << "a writer commits once";
+}
+
+TEST_F(KxZipWriterTest, ALinkKeepsPointingToTheNewArchive)
+{
+    const QString real = dir.write("store/real.zip", "the previous archive");
+    ASSERT_TRUE(QFile::link(real, archive));
+    TKxZipWriter zip(archive);
+    zip.AddFile(dir.write("src/a.txt", "a"), "a.txt");
+    zip.Commit();
+    EXPECT_TRUE(QFileInfo(archive).isSymLink());
+    EXPECT_EQ(ReadArchive(real).size(), 1u);
+    EXPECT_EQ(FolderContents(dir.file("store")), QStringList{"real.zip"});
 }
 
 TEST_F(KxZipWriterTest, AnArchiveWithoutEntriesIsStillAnArchive)
