@@ -2,13 +2,14 @@
 // rectangles, the store, and the only calls into the window system.
 #include "core/ZelWin.h"
 
+#include "core/KXLibFiles.h"
+
 #include "core/platform/KxIniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <limits>
@@ -155,11 +156,10 @@ TPlacementStore PlacementStoreFor(const QString &appRegKey)
         return {appRegKey, windowSection};
     // Other systems keep this in the registry under the key; here a registry key
     // becomes a section path in one file of the user's configuration folder.
-    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QString key = appRegKey;
     while (key.endsWith(QLatin1Char('\\')))
         key.chop(1);
-    return {configHome + QStringLiteral("/Zel/KX Monitor/Registry.ini"),
+    return {KXLib::GetUserConfigDir() + QLatin1Char('/') + KXLib::ProductFolder.toString() + QStringLiteral("/Registry.ini"),
             key.isEmpty() ? windowSection : key + QLatin1Char('\\') + windowSection};
 }
 
