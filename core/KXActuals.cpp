@@ -25,6 +25,11 @@ bool Earlier(kx::TDateTime a, kx::TDateTime b)
 
 } // namespace
 
+bool TActuals::Slot::Effective() const
+{
+    return selected && KXLib::IsDoubleOK(value);
+}
+
 TActuals::TActuals() = default;
 TActuals::~TActuals() = default;
 
@@ -37,14 +42,15 @@ int TActuals::Add(const QString &AMeasID, uint32_t Status, const QString &AScanF
     const uint64_t arrival = m_nextArrival++;
     auto entry = std::make_unique<Entry>(Entry{TActual{ADate, AMeasID, AScanFileName, true, Status, AValue}, arrival});
     // Before the first later value: values of the same date keep the order of arrival.
-    const auto at = std::upper_bound(m_slots.begin(), m_slots.end(), ADate,
-                                     [](kx::TDateTime date, const Slot &slot) { return Earlier(date, slot.date); });
-    const auto index = at - m_slots.begin();
-    m_slots.insert(at, Slot{ADate, AValue, arrival, Status, true});
+    const auto at = std::upper_bound(m_order.begin(), m_order.end(), ADate,
+                                     [](kx::TDateTime date, const OrderKey &key) { return Earlier(date, key.date); });
+    const auto index = at - m_order.begin();
+    m_order.insert(at, OrderKey{ADate, arrival});
+    m_slots.insert(m_slots.begin() + index, Slot{AValue, Status, true});
     m_byMeasID.insert(AMeasID, entry.get());
     m_entries.insert(m_entries.begin() + index, std::move(entry));
     ++m_selectedCount;
-    m_statsDirty = true;
+    MarkChanged();
     return static_cast<int>(index);
 }
 
@@ -58,8 +64,9 @@ void TActuals::Delete(int index)
         --m_selectedCount;
     m_byMeasID.remove(actual.MeasID);
     m_entries.erase(at);
+    m_order.erase(m_order.begin() + index);
     m_slots.erase(m_slots.begin() + index);
-    m_statsDirty = true;
+    MarkChanged();
 }
 
 void TActuals::DeleteMeasID(const QString &AMeasID)
@@ -72,9 +79,10 @@ void TActuals::Clear()
 {
     m_byMeasID.clear();
     m_entries.clear();
+    m_order.clear();
     m_slots.clear();
     m_selectedCount = 0;
-    m_statsDirty = true;
+    MarkChanged();
 }
 
 const TActual *TActuals::Find(const QString &AMeasID) const
@@ -93,13 +101,13 @@ int TActuals::IndexOf(const QString &AMeasID) const
 int TActuals::IndexOfEntry(const Entry &entry) const
 {
     const kx::TDateTime date = entry.actual.Date;
-    const auto at = std::lower_bound(m_slots.begin(), m_slots.end(), entry.arrival,
-                                     [date](const Slot &slot, uint64_t arrival) {
-                                         if (Earlier(slot.date, date))
+    const auto at = std::lower_bound(m_order.begin(), m_order.end(), entry.arrival,
+                                     [date](const OrderKey &key, uint64_t arrival) {
+                                         if (Earlier(key.date, date))
                                              return true;
-                                         return !Earlier(date, slot.date) && slot.arrival < arrival;
+                                         return !Earlier(date, key.date) && key.arrival < arrival;
                                      });
-    return static_cast<int>(at - m_slots.begin());
+    return static_cast<int>(at - m_order.begin());
 }
 
 const TActual *TActuals::GetItem(int I) const
@@ -117,7 +125,7 @@ const TActual *TActuals::GetSelected(int Index) const
 {
     if (Index < 0 || Index >= m_selectedCount)
         return nullptr;
-    return &m_entries[Stats().selected[Index]]->actual;
+    return &m_entries[SelectedIndexes()[Index]]->actual;
 }
 
 void TActuals::SetSelected(const QString &AMeasID, bool selected)
@@ -128,7 +136,7 @@ void TActuals::SetSelected(const QString &AMeasID, bool selected)
     entry->actual.Selected = selected;
     m_slots[IndexOfEntry(*entry)].selected = selected;
     m_selectedCount += selected ? 1 : -1;
-    m_statsDirty = true;
+    MarkChanged();
 }
 
 void TActuals::SelectMeasID(const QString &AMeasID) { SetSelected(AMeasID, true); }
@@ -142,7 +150,7 @@ void TActuals::UnselectAll()
     for (Slot &slot : m_slots)
         slot.selected = false;
     m_selectedCount = 0;
-    m_statsDirty = true;
+    MarkChanged();
 }
 
 void TActuals::SetDecimals(int decimals)
@@ -150,7 +158,14 @@ void TActuals::SetDecimals(int decimals)
     if (decimals == m_decimals)
         return;
     m_decimals = decimals;
-    m_statsDirty = true; // the deviations are taken on the decimal grid
+    MarkChanged(); // the deviations are taken on the decimal grid
+}
+
+void TActuals::MarkChanged()
+{
+    m_statsDirty = true;
+    m_selectedIndexesStale = true;
+    m_trendPositionsStale = true;
 }
 
 void TActuals::UpdateStats()
@@ -178,28 +193,15 @@ void TActuals::Rebuild() const
     double min = NaN;
     double max = NaN;
     TStableMoments moments(m_decimals);
-    std::vector<int> &selected = m_figures.selected;
-    std::vector<int> &trendPositions = m_figures.trendPositions;
-    selected.clear();
-    selected.reserve(m_selectedCount);
-    trendPositions.assign(m_slots.size(), 0);
 
-    int index = 0;
-    int trendPosition = 0;
-    for (auto slot = m_slots.cbegin(); slot != m_slots.cend(); ++slot, ++index) {
-        if (!slot->selected)
-            continue;
-        selected.push_back(index);
-        if (!KXLib::IsDoubleOK(slot->value))
+    for (const Slot &slot : m_slots) {
+        if (!slot.Effective())
             continue;
         ++effectiveCount;
-        if (!IsReasonableStatus(slot->status))
-            continue;
-        trendPositions[index] = ++trendPosition;
-        if (slot->status & asOutsideMask)
+        if (!slot.Reasonable() || slot.Masked())
             continue;
 
-        const double x = slot->value;
+        const double x = slot.value;
         const int n = ++reasonableCount;
         sumX += x;
         sumXSqr += x * x;
@@ -208,9 +210,9 @@ void TActuals::Rebuild() const
             max = x;
         if (std::isnan(min) || x < min)
             min = x;
-        if (IsOKStatus(slot->status))
+        if (IsOKStatus(slot.status))
             ++okCount;
-        else if (IsNOKStatus(slot->status))
+        else if (IsNOKStatus(slot.status))
             ++nokCount;
         moments.Add(x);
     }
@@ -229,17 +231,35 @@ void TActuals::Rebuild() const
     f.trendSlope = moments.TrendSlope();
     f.trendIntercept = moments.TrendIntercept();
     m_statsDirty = false;
-    m_entryTrendPositionsStale = true;
 }
 
-// Lets a trend value be looked up from its measurement id alone; done only when a
-// trend value is asked for, so rebuilds stay within the packed slots.
-void TActuals::CopyTrendPositionsToEntries() const
+const std::vector<int> &TActuals::SelectedIndexes() const
 {
-    const std::vector<int> &positions = m_figures.trendPositions;
-    for (size_t i = 0; i < positions.size(); ++i)
-        m_entries[i]->trendPosition = positions[i];
-    m_entryTrendPositionsStale = false;
+    if (m_selectedIndexesStale) {
+        m_selectedIndexes.clear();
+        m_selectedIndexes.reserve(m_selectedCount);
+        int index = 0;
+        for (const Slot &slot : m_slots) {
+            if (slot.selected)
+                m_selectedIndexes.push_back(index);
+            ++index;
+        }
+        m_selectedIndexesStale = false;
+    }
+    return m_selectedIndexes;
+}
+
+// Places on the trend line count the selected, valid and reasonable values,
+// including those outside the mask limits.
+void TActuals::UpdateTrendPositions() const
+{
+    int position = 0;
+    auto entry = m_entries.begin();
+    for (const Slot &slot : m_slots) {
+        (*entry)->trendPosition = slot.Effective() && slot.Reasonable() ? ++position : 0;
+        ++entry;
+    }
+    m_trendPositionsStale = false;
 }
 
 double TActuals::Mean() const
@@ -256,8 +276,8 @@ double TActuals::GetRegressionValue(const QString &AMeasID) const
     if (!entry)
         return NaN;
     const Figures &f = Stats();
-    if (m_entryTrendPositionsStale)
-        CopyTrendPositionsToEntries();
+    if (m_trendPositionsStale)
+        UpdateTrendPositions();
     if (entry->trendPosition == 0 || std::isnan(f.trendSlope) || std::isnan(f.trendIntercept))
         return NaN;
     return entry->trendPosition * f.trendSlope + f.trendIntercept;

@@ -100,17 +100,26 @@ private:
     {
         TActual actual;
         uint64_t arrival;      // orders values of the same date
-        int trendPosition = 0; // copied from the figures when a trend value is asked for
+        int trendPosition = 0; // 1-based place on the trend line, 0 when not on it
     };
-    // What ordering and the figures need of a value, packed, in list order: a
-    // rebuild walks these instead of the values themselves.
-    struct Slot
+    // The list order of a value: by date, then by arrival.
+    struct OrderKey
     {
         kx::TDateTime date;
-        double value;
         uint64_t arrival;
+    };
+    // What the figures need of a value, packed, in list order: a rebuild walks
+    // these instead of the values themselves.
+    struct Slot
+    {
+        double value;
         uint32_t status;
         bool selected;
+
+        // Selected and valid.
+        bool Effective() const;
+        bool Reasonable() const { return ZelStatistics::IsReasonableStatus(status); }
+        bool Masked() const { return (status & ZelStatistics::asOutsideMask) != 0; }
     };
     struct Figures
     {
@@ -126,26 +135,32 @@ private:
         ZelStatistics::TStableMoments moments;
         double trendSlope = std::numeric_limits<double>::quiet_NaN();
         double trendIntercept = std::numeric_limits<double>::quiet_NaN();
-        std::vector<int> selected;       // list indexes of the selected values
-        std::vector<int> trendPositions; // per list index, 0 when not on the trend line
     };
 
+    // Every change of the values or the selection ends up here.
+    void MarkChanged();
     const Figures &Stats() const;
     void Rebuild() const;
-    void CopyTrendPositionsToEntries() const;
+    const std::vector<int> &SelectedIndexes() const;
+    void UpdateTrendPositions() const;
     int IndexOfEntry(const Entry &entry) const;
     void SetSelected(const QString &AMeasID, bool selected);
 
     // Deques keep both ends cheap: values arrive newest first when files are read
     // from the top of the index and oldest first in live mode.
     std::deque<std::unique_ptr<Entry>> m_entries;
-    std::deque<Slot> m_slots; // parallel to m_entries
+    std::deque<OrderKey> m_order; // parallel to m_entries
+    std::deque<Slot> m_slots;     // parallel to m_entries
     QHash<QString, Entry *> m_byMeasID;
     uint64_t m_nextArrival = 0;
     int m_selectedCount = 0;
     int m_decimals = 0;
 
-    mutable bool m_statsDirty = false; // an empty list's figures are the defaults
-    mutable bool m_entryTrendPositionsStale = false;
+    // Derived from the list on demand, each by one pass over it. The figures of
+    // an empty list are the defaults.
+    mutable bool m_statsDirty = false;
     mutable Figures m_figures;
+    mutable bool m_selectedIndexesStale = false;
+    mutable std::vector<int> m_selectedIndexes; // list indexes of the selected values
+    mutable bool m_trendPositionsStale = false;
 };
