@@ -329,7 +329,7 @@ TChar *TFeatureList::FindChar(const QString &ASEQName, const QString &AGroup, co
 }
 
 template<typename Operation>
-void TFeatureList::ForEachChar(Operation operation) const
+void TFeatureList::ForEachChar(Operation operation)
 {
     for (TFeature *f : *this)
         for (TChar *c : f->Chars())

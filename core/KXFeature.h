@@ -337,5 +337,5 @@ public:
 
 private:
     template<typename Operation>
-    void ForEachChar(Operation operation) const;
+    void ForEachChar(Operation operation);
 };
