@@ -3,7 +3,7 @@
 // reasonable limits; standard deviation, process capability and linear trend;
 // the colours and captions that pages use for them; a chart's value range.
 // A missing number is NaN throughout; limits that are NaN do not apply.
-#include "core/KXConstTypes.h"
+#include "core/KXConst.h"
 
 #include <QString>
 #include <algorithm>
