@@ -1,0 +1,193 @@
+#pragma once
+// INI files with the semantics of the Windows profile functions, which the files of
+// other stations (settings, User.ini, layout files, shift configuration) rely on:
+//
+// - Section lines: the first non-blank character is '[' and the name runs to the
+//   first ']'. Names may hold '=', '|' and '\'. Key lines: the key is the text before
+//   the first '=', the value the rest; both trimmed of blanks (space, tab). A value
+//   enclosed in one pair of matching single or double quotes loses them on reading.
+// - Section and key names are compared without regard to case; the first of
+//   duplicate sections or keys wins; an empty key never matches. Lines before the
+//   first section, comment lines (';') and other lines are kept but hold no keys.
+// - Writing keeps every untouched line byte for byte, its line break included. A
+//   rewritten key is replaced in place; a new key goes after the last non-blank line
+//   of its section; a new section is appended at the end, without a blank line. New
+//   lines end in CR LF. DeleteKey leaves the section header; EraseSection removes the
+//   header and all its lines (of every section of that name).
+// - The file keeps the encoding it was read in; a new file is Windows-1252. A value
+//   that Windows-1252 cannot hold switches the file to UTF-16LE with byte-order mark,
+//   which the Windows profile functions read natively; nothing is written as '?'.
+// - Names and values are written only when they read back as written: a value or
+//   name holding CR or LF, an empty section or key name, a section name with ']', or
+//   a key name with '=' or starting with '[' or ';' is refused with EKxIniWriteError.
+//   Line breaks are not escaped here: the callers store delimited text, which already
+//   writes them as "$D$A", and a second escape would be unknown to other stations.
+// - No length limits.
+#include "core/platform/KxTextFile.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace kx {
+
+class TIniDocument;
+
+// The operations every INI file offers. Reads return the default when the key is
+// missing; writes raise EKxIniWriteError when they cannot be carried out.
+class TCustomIniFile
+{
+public:
+    virtual ~TCustomIniFile() = default;
+    TCustomIniFile(const TCustomIniFile &) = delete;
+    TCustomIniFile &operator=(const TCustomIniFile &) = delete;
+
+    const QString &FileName() const { return m_fileName; }
+
+    virtual QString ReadString(const QString &section, const QString &ident, const QString &def) = 0;
+    virtual void WriteString(const QString &section, const QString &ident, const QString &value) = 0;
+    // The keys of a section in file order, each name once (as first spelt).
+    virtual QStringList ReadSection(const QString &section) = 0;
+    // The section names in file order, each once.
+    virtual QStringList ReadSections() = 0;
+    // "key=value" for each key of ReadSection, with the value as ReadString gives it.
+    virtual QStringList ReadSectionValues(const QString &section) = 0;
+    // True for a section header even when the section has no keys.
+    virtual bool SectionExists(const QString &section) = 0;
+    virtual bool ValueExists(const QString &section, const QString &ident) = 0;
+    virtual void DeleteKey(const QString &section, const QString &ident) = 0;
+    virtual void EraseSection(const QString &section) = 0;
+    // Writes what is not on disk yet.
+    virtual void UpdateFile() = 0;
+
+    // The program's integer text: decimal, or hexadecimal after "$", "x" or "0x".
+    int32_t ReadInteger(const QString &section, const QString &ident, int32_t def);
+    void WriteInteger(const QString &section, const QString &ident, int32_t value);
+    // An integer other than 0 is true; any other text gives the default ("true" too).
+    bool ReadBool(const QString &section, const QString &ident, bool def);
+    // "1" or "0".
+    void WriteBool(const QString &section, const QString &ident, bool value);
+    // A number with the process-wide decimal separator; the default when unreadable.
+    double ReadFloat(const QString &section, const QString &ident, double def);
+    // The shortest text that reads back as the same double, with the process-wide
+    // decimal separator; NaN and infinities are written as the empty text.
+    void WriteFloat(const QString &section, const QString &ident, double value);
+
+protected:
+    explicit TCustomIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+
+private:
+    QString m_fileName;
+};
+
+// An INI document held in memory, optionally read from and written back to a file
+// on request (UpdateFile).
+class TMemIniFile final : public TCustomIniFile
+{
+public:
+    // Empty, without a file.
+    TMemIniFile();
+    // Reads the file when it exists (missing: empty). Throws EInOutError when the file
+    // exists but cannot be read.
+    explicit TMemIniFile(const QString &fileName);
+    ~TMemIniFile() override;
+
+    QString ReadString(const QString &section, const QString &ident, const QString &def) override;
+    void WriteString(const QString &section, const QString &ident, const QString &value) override;
+    QStringList ReadSection(const QString &section) override;
+    QStringList ReadSections() override;
+    QStringList ReadSectionValues(const QString &section) override;
+    bool SectionExists(const QString &section) override;
+    bool ValueExists(const QString &section, const QString &ident) override;
+    void DeleteKey(const QString &section, const QString &ident) override;
+    void EraseSection(const QString &section) override;
+    // Writes the document to FileName atomically; EKxIniWriteError when that fails
+    // or there is no file name.
+    void UpdateFile() override;
+
+    void Clear();
+    // The document as lines (without breaks), and replaced by lines.
+    QStringList GetStrings() const;
+    void SetStrings(const QStringList &lines);
+    // The document read from the bytes of a file (encoding detected) and as such bytes.
+    void LoadFromBytes(QByteArrayView bytes);
+    QByteArray SaveToBytes() const;
+    // The encoding the document was read in (Windows-1252 when new).
+    TTextEncoding Encoding() const { return m_encoding; }
+
+private:
+    std::unique_ptr<TIniDocument> m_doc;
+    TTextEncoding m_encoding = TTextEncoding::Windows1252;
+};
+
+// An INI file on disk with immediate writes: every public write is on disk when it
+// returns, written whole to a temporary file that then replaces the old one. Before
+// every read or write the file is checked, and read again when it changed on disk
+// (size, time or identity), so a file shared with other stations is never overwritten
+// with stale content. A file that exists but cannot be read gives defaults on
+// reading and refuses writes, so it is never replaced by what little we know of it.
+class TKxIniFile final : public TCustomIniFile
+{
+public:
+    explicit TKxIniFile(const QString &fileName);
+    ~TKxIniFile() override;
+
+    QString ReadString(const QString &section, const QString &ident, const QString &def) override;
+    void WriteString(const QString &section, const QString &ident, const QString &value) override;
+    QStringList ReadSection(const QString &section) override;
+    QStringList ReadSections() override;
+    QStringList ReadSectionValues(const QString &section) override;
+    bool SectionExists(const QString &section) override;
+    bool ValueExists(const QString &section, const QString &ident) override;
+    void DeleteKey(const QString &section, const QString &ident) override;
+    void EraseSection(const QString &section) override;
+    void UpdateFile() override;
+
+    // The encoding of the file as last read or written.
+    TTextEncoding Encoding() const { return m_encoding; }
+
+    // Defers writing to the end of an operation: while the outermost scope lives, the
+    // writes change the document only, and its end writes the file once. The file is
+    // not read again while writes are pending. The end raises EKxIniWriteError when
+    // writing fails, unless another exception is already on its way.
+    class BatchScope
+    {
+    public:
+        explicit BatchScope(TKxIniFile &file);
+        ~BatchScope() noexcept(false);
+        BatchScope(const BatchScope &) = delete;
+        BatchScope &operator=(const BatchScope &) = delete;
+
+    private:
+        TKxIniFile &m_file;
+        int m_uncaughtAtStart;
+    };
+
+private:
+    struct TFileStamp
+    {
+        bool Exists = false;
+        int64_t Size = 0;
+        int64_t ModifiedNs = 0;
+        uint64_t Inode = 0;
+        uint64_t Device = 0;
+        bool operator==(const TFileStamp &) const = default;
+    };
+
+    TFileStamp CurrentStamp() const;
+    void Refresh();
+    void CheckWritable() const;
+    void Changed();
+    void Flush();
+
+    std::unique_ptr<TIniDocument> m_doc;
+    TTextEncoding m_encoding = TTextEncoding::Windows1252;
+    std::optional<TFileStamp> m_stamp; // of the file m_doc was read from or written to
+    bool m_unreadable = false;
+    bool m_dirty = false;
+    int m_batchDepth = 0;
+};
+
+} // namespace kx
