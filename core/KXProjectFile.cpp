@@ -105,7 +105,8 @@ private:
 };
 
 // The numbers of the table: written with the project's decimal separator, rounded to
-// the characteristic's decimals (halves away from zero); NaN when not a number.
+// the characteristic's decimals (halves away from zero); NaN when not a number. The
+// separator is handed to the number reader, so the process-wide one is never touched.
 double TableNumber(QStringView text, int decimals, QChar decimalSeparator)
 {
     const std::optional<long double> value = KXLib::ReadFloat(text, decimalSeparator);
