@@ -590,7 +590,9 @@ TEST(KXProjectFile, MseqFileEncodingAndRefusals)
     KXProjectFile::WriteMseqFile(path, DoorsKeywords(), {row}, '\t');
     EXPECT_TRUE(kxtest::readBytes(path).startsWith("\xEF\xBB\xBF$FORMAT"));
     TFeatureList points;
-    KXProjectFile::ReadTable(KXProjectFile::ReadLines(path, feAnsi), {pftMSEQ}, points);
+    TKXProjectTableOptions options;
+    options.FileType = pftMSEQ;
+    KXProjectFile::ReadTable(KXProjectFile::ReadLines(path, feAnsi), options, points);
     ASSERT_EQ(1, points.Count());
     EXPECT_EQ(QString::fromUtf8("\xCE\xA9"), points.GetItem(0)->Chars().GetItem(0)->Name());
 
