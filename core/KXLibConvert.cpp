@@ -1,7 +1,11 @@
 #include "core/KXLibConvert.h"
 
+#include "KxVersion.h"
+#include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -310,6 +314,177 @@ QString scientificText(double x, QChar mark)
     return out;
 }
 
+
+// --- delimited text ------------------------------------------------------------------------
+
+constexpr char16_t kDoubleQuote = u'"';
+constexpr char16_t kApostrophe = u'\'';
+// A line break inside an item; written in place of CR LF, CR or LF.
+constexpr QStringView kLineBreakCode = u"$D$A";
+
+// Makes `target` hold `source`, reusing target's buffer when nobody else shares it.
+void assignReusing(QString &target, QStringView source)
+{
+    if (!target.isDetached())
+        target = QString();
+    target.resize(source.size());
+    std::copy(source.begin(), source.end(), target.data());
+}
+
+// Turns a read field into its item: a field enclosed in apostrophes loses them, a
+// doubled apostrophe inside becomes one and a lone one is dropped; "$D$A" becomes
+// CR LF. A lone apostrophe also separates: "$D'$A" stays as the four characters, which
+// is how the writer keeps an item's own "$D$A" text.
+void decodeField(QStringView field, QString &item)
+{
+    const bool apostropheForm = field.size() >= 2 && field.front() == kApostrophe && field.back() == kApostrophe;
+    if (!apostropheForm && !field.contains(u'$')) {
+        assignReusing(item, field);
+        return;
+    }
+    const QStringView body = apostropheForm ? field.sliced(1, field.size() - 2) : field;
+    if (!item.isDetached())
+        item = QString();
+    item.resize(body.size()); // the item is never longer than the field
+    QChar *out = item.data();
+    qsizetype length = 0;
+    qsizetype runStart = 0; // "$D$A" is recognised only within one run
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body[i];
+        if (apostropheForm && c == kApostrophe) {
+            if (i + 1 < body.size() && body[i + 1] == kApostrophe) {
+                ++i;
+            } else {
+                runStart = length;
+                continue;
+            }
+        }
+        out[length++] = c;
+        if (c == u'A' && length - runStart >= 4 && out[length - 4] == u'$' && out[length - 3] == u'D'
+            && out[length - 2] == u'$') {
+            out[length - 4] = u'\r';
+            out[length - 3] = u'\n';
+            length -= 2;
+        }
+    }
+    item.resize(length);
+}
+
+// Stores the next item in `items`, reusing the strings already in the list.
+class ItemSink
+{
+public:
+    ItemSink(QStringList &items, bool skipEmpty) : m_items(items), m_skipEmpty(skipEmpty) {}
+    ~ItemSink() { m_items.resize(m_count); }
+
+    QString &next()
+    {
+        if (m_count == m_items.size())
+            m_items.emplaceBack();
+        return m_items[m_count++];
+    }
+    void commit(const QString &item)
+    {
+        if (m_skipEmpty && item.isEmpty())
+            --m_count;
+    }
+
+private:
+    QStringList &m_items;
+    bool m_skipEmpty;
+    qsizetype m_count = 0;
+};
+
+bool startsAndEndsWithApostrophe(QStringView item)
+{
+    return item.size() >= 2 && item.front() == kApostrophe && item.back() == kApostrophe;
+}
+
+// Appends an item with its line breaks (CR LF, CR or LF) written as "$D$A". In the
+// apostrophe form the item's apostrophes are doubled and its own "$D$A" texts are
+// written "$D'$A", so that they do not turn into line breaks when read.
+void appendEncodedItem(QString &out, QStringView item, bool apostropheForm)
+{
+    if (apostropheForm)
+        out.append(kApostrophe);
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        const QChar c = item[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < item.size() && item[i + 1] == u'\n')
+                ++i;
+            out.append(kLineBreakCode);
+        } else if (apostropheForm && c == kApostrophe) {
+            out.append(kApostrophe).append(kApostrophe);
+        } else if (apostropheForm && c == u'$' && item.sliced(i).startsWith(kLineBreakCode)) {
+            out.append(u"$D'$A");
+            i += kLineBreakCode.size() - 1;
+        } else {
+            out.append(c);
+        }
+    }
+    if (apostropheForm)
+        out.append(kApostrophe);
+}
+
+void appendDelimitedItem(QString &out, QStringView item, QChar delimiter, QString &scratch)
+{
+    scratch.resize(0);
+    const bool apostropheForm = startsAndEndsWithApostrophe(item) || item.contains(kLineBreakCode);
+    appendEncodedItem(scratch, item, apostropheForm);
+    if (!scratch.contains(delimiter) && !scratch.contains(kDoubleQuote)) {
+        out.append(scratch);
+        return;
+    }
+    out.append(kDoubleQuote);
+    for (const QChar c : std::as_const(scratch)) {
+        if (c == kDoubleQuote)
+            out.append(kDoubleQuote);
+        out.append(c);
+    }
+    out.append(kDoubleQuote);
+}
+
+// --- NAME=value entries ---------------------------------------------------------------
+
+constexpr char16_t asciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+}
+
+// The value that starts at `start`: in double quotes up to the closing one (or the end),
+// otherwise up to the next space (or the end).
+QString entryValue(QStringView text, qsizetype start)
+{
+    if (start < text.size() && text[start] == kDoubleQuote) {
+        const qsizetype close = text.indexOf(kDoubleQuote, start + 1);
+        return text.sliced(start + 1, (close < 0 ? text.size() : close) - start - 1).toString();
+    }
+    const qsizetype end = text.indexOf(u' ', start);
+    return text.sliced(start, (end < 0 ? text.size() : end) - start).toString();
+}
+
+// Where the entry that begins at `start` ends: at the first space outside a value in
+// double quotes (a value is quoted when its first character, right after the first
+// "=", is a double quote).
+qsizetype entryEnd(QStringView text, qsizetype start)
+{
+    qsizetype i = start;
+    bool seenEquals = false;
+    while (i < text.size() && text[i] != u' ') {
+        if (!seenEquals && text[i] == u'=') {
+            seenEquals = true;
+            if (i + 1 < text.size() && text[i + 1] == kDoubleQuote) {
+                const qsizetype close = text.indexOf(kDoubleQuote, i + 2);
+                if (close < 0)
+                    return text.size();
+                i = close;
+            }
+        }
+        ++i;
+    }
+    return i;
+}
+
 } // namespace
 
 // --- integers ---------------------------------------------------------------------
@@ -506,7 +681,174 @@ double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator)
     return RoundHalfAwayFromZero(*value, decimals);
 }
 
-// --- tokens -------------------------------------------------------------------------------------
+// --- truth values, signed integers, start parameters and entries -------------------------
+
+bool OptionEnabled(uint32_t option, uint32_t options)
+{
+    return (options & option) == option;
+}
+
+int16_t BoolToInt(bool value)
+{
+    return value ? 1 : 0;
+}
+
+bool ParamStrToBool(const QString &value)
+{
+    QStringView text(value);
+    while (!text.isEmpty() && text.front().unicode() <= u' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back().unicode() <= u' ')
+        text.chop(1);
+    QString upper(text.size(), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), upper.begin(), [](QChar c) { return QChar(asciiUpper(c.unicode())); });
+    if (upper == u"YES")
+        return true;
+    if (upper == u"NO")
+        return false;
+    return StrToIntDef(upper, 0) != 0;
+}
+
+int32_t StrToIntOrName(const QString &text, const std::function<int32_t(const QString &)> &nameToInt)
+{
+    // The largest integer stands for "no number", as it did in the files.
+    constexpr int32_t noNumber = std::numeric_limits<int32_t>::max();
+    const int32_t value = StrToIntDef(text, noNumber);
+    if (value != noNumber || !nameToInt)
+        return value;
+    return nameToInt(text);
+}
+
+QString GetParamValue(const QString &text, const QString &name)
+{
+    QString key = name;
+    if (!key.endsWith(u'='))
+        key.append(u'=');
+    if (key.contains(u' '))
+        return QString(); // an entry never holds a space outside its quoted value
+
+    // Entries are read from left to right, so a name inside an earlier entry's quoted
+    // value is never taken for an entry. Letters of the text compare in ASCII upper
+    // case; positions stay those of the text.
+    const QStringView line(text);
+    qsizetype start = 0;
+    while (start < line.size()) {
+        if (line[start] == u' ') {
+            ++start;
+            continue;
+        }
+        qsizetype matched = 0;
+        while (matched < key.size() && start + matched < line.size()
+               && asciiUpper(line[start + matched].unicode()) == key[matched].unicode())
+            ++matched;
+        if (matched == key.size())
+            return entryValue(line, start + matched);
+        start = entryEnd(line, start);
+    }
+    return QString();
+}
+
+QString IntToSignedStr(int32_t value)
+{
+    char text[16];
+    char *begin = text;
+    if (value > 0)
+        *begin++ = '+';
+    const auto result = std::to_chars(begin, text + sizeof text, value);
+    return QString::fromLatin1(text, result.ptr - text);
+}
+
+// --- delimited text and tokens --------------------------------------------------------------------
+
+QString ArrayToDelimitedStr(const QStringList &items, QChar delimiter)
+{
+    if (items.isEmpty())
+        return QString();
+    if (items.size() == 1 && items.front().isEmpty())
+        return QStringLiteral("\"\""); // tells one empty item from no items
+    qsizetype capacity = items.size();
+    for (const QString &item : items)
+        capacity += item.size() + 2;
+    QString out;
+    out.reserve(capacity);
+    QString scratch;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out.append(delimiter);
+        appendDelimitedItem(out, items[i], delimiter, scratch);
+    }
+    return out;
+}
+
+void DelimitedStrToArray(QStringView text, QChar delimiter, QStringList &items, bool skipEmpty)
+{
+    ItemSink sink(items, skipEmpty);
+    if (text.isEmpty())
+        return;
+    QString unquoted; // a field in double quotes, with its doubled quotes made single
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (true) {
+        QString &item = sink.next();
+        if (text[i] == kDoubleQuote) {
+            unquoted.resize(0);
+            qsizetype from = i + 1;
+            while (true) {
+                const qsizetype close = text.indexOf(kDoubleQuote, from);
+                if (close < 0) { // unclosed: the field runs to the end
+                    unquoted.append(text.sliced(from));
+                    i = n;
+                    break;
+                }
+                unquoted.append(text.sliced(from, close - from));
+                if (close + 1 < n && text[close + 1] == kDoubleQuote) {
+                    unquoted.append(kDoubleQuote);
+                    from = close + 2;
+                } else {
+                    i = close + 1;
+                    break;
+                }
+            }
+            decodeField(unquoted, item);
+        } else {
+            qsizetype end = text.indexOf(delimiter, i);
+            if (end < 0)
+                end = n;
+            decodeField(text.sliced(i, end - i), item);
+            i = end;
+        }
+        sink.commit(item);
+
+        if (i >= n)
+            break;
+        if (text[i] == delimiter) {
+            ++i;
+            if (i == n) { // a delimiter at the very end is followed by one empty item
+                sink.next().resize(0);
+                sink.commit(QString());
+                break;
+            }
+        }
+        // Any other character right after a closing quote begins the next field.
+    }
+}
+
+QString SubString(QStringView s, int index, QChar separator)
+{
+    if (index < 0)
+        return QString();
+    qsizetype start = 0;
+    for (int field = 0; field < index; ++field) {
+        const qsizetype next = s.indexOf(separator, start);
+        if (next < 0)
+            return QString();
+        start = next + 1;
+    }
+    qsizetype end = s.indexOf(separator, start);
+    if (end < 0)
+        end = s.size();
+    return s.sliced(start, end - start).toString();
+}
 
 QString GetNextToken(QString &s, const QString &separators, const QString &stop)
 {
@@ -524,6 +866,62 @@ QString GetNextToken(QString &s, const QString &separators, const QString &stop)
     QString token = std::move(s);
     s = QString();
     return token;
+}
+
+// --- versions ------------------------------------------------------------------------------
+
+TProductVersion StrToProdVersion(QString s)
+{
+    const QString separator = QStringLiteral(".");
+    const auto nextPart = [&] { return static_cast<uint32_t>(StrToIntDef(GetNextToken(s, separator), 0)); };
+    TProductVersion version;
+    version.Major = nextPart();
+    version.Minor = nextPart();
+    version.Release = nextPart();
+    version.Build = nextPart();
+    return version;
+}
+
+QString ProdVersionToStr(const TProductVersion &version, bool includeBuild)
+{
+    QString text = QString::number(version.Major) + u'.' + QString::number(version.Minor) + u'.'
+                   + QString::number(version.Release);
+    if (includeBuild)
+        text += u'.' + QString::number(version.Build);
+    return text;
+}
+
+int CompareProdVersion(const TProductVersion &v1, const TProductVersion &v2)
+{
+    const uint32_t parts1[] = {v1.Major, v1.Minor, v1.Release, v1.Build};
+    const uint32_t parts2[] = {v2.Major, v2.Minor, v2.Release, v2.Build};
+    for (int i = 0; i < 4; ++i) {
+        if (parts1[i] != parts2[i])
+            return parts1[i] < parts2[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+TProductVersion ProgramVersion()
+{
+    return {kx::VersionMajor, kx::VersionMinor, kx::VersionRelease, kx::VersionBuild};
+}
+
+TProductVersion GetAppVersion(const QString &exeName)
+{
+    if (exeName.isEmpty())
+        return {};
+    const QFileInfo file(exeName);
+    if (!file.exists())
+        return {};
+    // Linux executables carry no version resource: the program knows its own version,
+    // and any other file has none to give.
+    if (QCoreApplication::instance()) {
+        const QString ownPath = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+        if (!ownPath.isEmpty() && file.canonicalFilePath() == ownPath)
+            return ProgramVersion();
+    }
+    throw EInOutError(QStringLiteral("The file \"%1\" has no version information.").arg(exeName));
 }
 
 } // namespace KXLib

@@ -1,11 +1,16 @@
 #include "core/KXLibConvert.h"
 
+#include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"
+#include "support/TempDir.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace KXLib;
 
@@ -321,6 +326,304 @@ TEST_F(KXLibConvert, ScientificTextReadsBackToFifteenDigits)
         const QString text = DoubleToStr(x, 2, u'.');
         EXPECT_NEAR(StrToDouble(text, 2), x, std::fabs(x) * 1e-14) << text.toStdString();
     }
+}
+
+// --- truth values, signed integers, start parameters -------------------------------------------
+
+TEST_F(KXLibConvert, OptionEnabledNeedsEveryBit)
+{
+    EXPECT_TRUE(OptionEnabled(0, 0));
+    EXPECT_TRUE(OptionEnabled(0, 5));
+    EXPECT_TRUE(OptionEnabled(1, 3));
+    EXPECT_TRUE(OptionEnabled(0x80000001u, 0xFFFFFFFFu));
+    EXPECT_FALSE(OptionEnabled(3, 1));
+    EXPECT_FALSE(OptionEnabled(4, 3));
+}
+
+TEST_F(KXLibConvert, IntToSignedStrSignsEveryNonZeroValue)
+{
+    EXPECT_EQ(IntToSignedStr(0), "0");
+    EXPECT_EQ(IntToSignedStr(5), "+5");
+    EXPECT_EQ(IntToSignedStr(-5), "-5");
+    EXPECT_EQ(IntToSignedStr(std::numeric_limits<int32_t>::max()), "+2147483647");
+    EXPECT_EQ(IntToSignedStr(std::numeric_limits<int32_t>::min()), "-2147483648");
+}
+
+TEST_F(KXLibConvert, ParamStrToBoolTakesYesNoOrANonZeroInteger)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {" yes ", true}, {"Yes", true}, {"YES\t\r\n", true}, {"2", true},  {"-1", true},
+        {"$10", true},   {" 1 ", true}, {"No", false},       {"no", false}, {"", false},
+        {"0", false},    {"abc", false}, {"yes please", false},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(ParamStrToBool(text), expected) << text;
+}
+
+TEST_F(KXLibConvert, StrToIntOrNameFallsBackToTheName)
+{
+    const auto pageFormat = [](const QString &name) {
+        const QString upper = name.toUpper();
+        return upper == "A4" ? 9 : upper == "LETTER" ? 1 : 42;
+    };
+    EXPECT_EQ(StrToIntOrName("9", pageFormat), 9);
+    EXPECT_EQ(StrToIntOrName("$101", pageFormat), 257);
+    EXPECT_EQ(StrToIntOrName("A4", pageFormat), 9);
+    EXPECT_EQ(StrToIntOrName("a4", pageFormat), 9);
+    EXPECT_EQ(StrToIntOrName("letter", pageFormat), 1);
+    EXPECT_EQ(StrToIntOrName("2147483647", pageFormat), 42); // stands for "no number"
+    EXPECT_EQ(StrToIntOrName("99999999999", pageFormat), 42);
+    EXPECT_EQ(StrToIntOrName("zz", pageFormat), 42);
+}
+
+struct ParamCase
+{
+    QString Line;
+    QString Name;
+    QString Expected;
+};
+
+TEST_F(KXLibConvert, GetParamValueReadsNameValueEntries)
+{
+    const QString tcpLine = R"(FILENAME="/data/gauge data/Door_20240501_101500.txt" SEQ=Door WARNING="Gap NOK")";
+    const ParamCase cases[] = {
+        {tcpLine, "FILENAME", "/data/gauge data/Door_20240501_101500.txt"},
+        {tcpLine, "SEQ", "Door"},
+        {tcpLine, "SEQ=", "Door"},
+        {tcpLine, "WARNING", "Gap NOK"},
+        {tcpLine, "MYSEQ", ""},
+        {tcpLine, "DATA", ""},
+        {"seq=x", "SEQ", "x"},
+        {"Seq=MixedCase", "SEQ", "MixedCase"},
+        {"MYSEQ=x", "SEQ", ""},
+        {"MYSEQ=x SEQ=y", "SEQ", "y"},
+        {R"(FILENAME="unclosed path)", "FILENAME", "unclosed path"},
+        {"A=1   SEQ=2", "SEQ", "2"},
+        {"SEQ=a\tb c", "SEQ", "a\tb"}, // only a space ends a value
+        {"SEQ=", "SEQ", ""},
+        {"", "SEQ", ""},
+        {"stra\u00DFe=1 SEQ=\u00DFx", "SEQ", "\u00DFx"}, // no Unicode case mapping
+        // Names inside an earlier quoted value are not entries.
+        {R"(FILENAME="x SEQ=evil" SEQ=Door)", "SEQ", "Door"},
+        {R"(FILENAME="x SEQ=evil")", "SEQ", ""},
+        {R"(WARNING="a "SEQ=1)", "SEQ", ""},
+    };
+    for (const ParamCase &c : cases)
+        EXPECT_EQ(GetParamValue(c.Line, c.Name), c.Expected) << c.Line.toStdString() << " / " << c.Name.toStdString();
+}
+
+TEST_F(KXLibConvert, GetParamValueStaysLinearOnHugeLines)
+{
+    // Many entries that nearly match, the last quote unbalanced: one pass, no blow-up.
+    QString line;
+    for (int i = 0; i < 50001; ++i)
+        line += "SEQ_=\"x ";
+    line += "SEQ=hidden";
+    EXPECT_EQ(GetParamValue(line, "SEQ"), "");
+    EXPECT_EQ(GetParamValue(line + "\" SEQ=found", "SEQ"), "found");
+    EXPECT_EQ(GetParamValue(QString(200000, u' ') + "SEQ=found", "SEQ"), "found");
+}
+
+// --- delimited text ------------------------------------------------------------------------------
+
+struct WriteCase
+{
+    QStringList Items;
+    char16_t Delimiter;
+    QString Expected;
+};
+
+TEST_F(KXLibConvert, ArrayToDelimitedStrQuotesOnlyWhatNeedsIt)
+{
+    const WriteCase cases[] = {
+        {{"a;b", "x", ""}, u';', R"("a;b";x;)"},
+        {{"say \"hi\"", "l1\r\nl2"}, u',', R"("say ""hi""",l1$D$Al2)"},
+        {{}, u';', ""},
+        {{""}, u';', R"("")"},
+        {{"", ""}, u';', ";"},
+        {{"  padded  ", "x"}, u';', "  padded  ;x"},
+        // every line break becomes "$D$A", so no raw break reaches a file
+        {{"l1\nl2"}, u';', "l1$D$Al2"},
+        {{"l1\rl2"}, u';', "l1$D$Al2"},
+        {{"a\r\r\nb\n"}, u';', "a$D$A$D$Ab$D$A"},
+        // items enclosed in apostrophes, or holding "$D$A" text, read back unchanged
+        {{"'A'"}, u';', "'''A'''"},
+        {{"'it's'"}, u';', "'''it''s'''"},
+        {{"''"}, u';', "''''''"},
+        {{"'"}, u';', "'"},
+        {{"it's"}, u';', "it's"},
+        {{"cost $D$A"}, u';', "'cost $D'$A'"},
+        {{"'a;b'"}, u';', R"("'''a;b'''")"},
+    };
+    for (const WriteCase &c : cases)
+        EXPECT_EQ(ArrayToDelimitedStr(c.Items, c.Delimiter), c.Expected) << c.Expected.toStdString();
+}
+
+struct ReadCase
+{
+    QString Text;
+    char16_t Delimiter;
+    bool SkipEmpty;
+    QStringList Expected;
+};
+
+TEST_F(KXLibConvert, DelimitedStrToArrayReadsFields)
+{
+    const ReadCase cases[] = {
+        {"", u';', false, {}},
+        {R"("a;b";x;)", u';', false, {"a;b", "x", ""}},
+        {R"("a"b,c)", u',', false, {"a", "b", "c"}},
+        {"a;", u';', false, {"a", ""}},
+        {"a;", u';', true, {"a"}},
+        {";;", u';', false, {"", "", ""}},
+        {";;", u';', true, {}},
+        {R"("")", u';', false, {""}},
+        {R"("")", u';', true, {}},
+        {" a ; b ", u';', false, {" a ", " b "}},
+        {R"("a""b")", u';', false, {"a\"b"}},
+        {R"(x"y;z)", u';', false, {"x\"y", "z"}},
+        {R"("unclosed;x)", u';', false, {"unclosed;x"}},
+        {R"("a";)", u';', false, {"a", ""}},
+        {"l1$D$Al2", u';', false, {"l1\r\nl2"}},
+        {"$d$a", u';', false, {"$d$a"}},
+        {"'it''s'", u',', false, {"it's"}},
+        {"'$D'$A'", u',', false, {"$D$A"}},
+        // texts written before apostrophe items were enclosed read as they always did
+        {"'A'", u';', false, {"A"}},
+        {"'it's'", u';', false, {"its"}},
+        {"'l1$D$Al2'", u';', false, {"l1\r\nl2"}},
+        {"'", u';', false, {"'"}},
+        {"a\tb\t", u'\t', false, {"a", "b", ""}},
+    };
+    for (const ReadCase &c : cases) {
+        QStringList items{"left", "over"};
+        DelimitedStrToArray(c.Text, c.Delimiter, items, c.SkipEmpty);
+        EXPECT_EQ(items, c.Expected) << c.Text.toStdString();
+    }
+}
+
+TEST_F(KXLibConvert, ReadingReusesTheListWithoutTouchingCopies)
+{
+    QStringList items{"first field", "second field", "third"};
+    const QStringList copy = items;
+    const QString firstBefore = items[0];
+    DelimitedStrToArray(u"a;b", u';', items, false);
+    EXPECT_EQ(items, QStringList({"a", "b"}));
+    EXPECT_EQ(copy, QStringList({"first field", "second field", "third"}));
+    EXPECT_EQ(firstBefore, "first field");
+}
+
+// What reading gives back for an item: every line break as CR LF.
+QString withCrLfBreaks(QString item)
+{
+    item.replace("\r\n", "\n").replace(u'\r', u'\n');
+    return item.replace("\n", "\r\n");
+}
+
+void expectRoundTrip(const QStringList &items, QChar delimiter)
+{
+    QStringList expected;
+    for (const QString &item : items)
+        expected << withCrLfBreaks(item);
+    const QString text = ArrayToDelimitedStr(items, delimiter);
+    EXPECT_FALSE(text.contains(u'\r') || text.contains(u'\n')) << text.toStdString();
+    QStringList read;
+    DelimitedStrToArray(text, delimiter, read, false);
+    EXPECT_EQ(read, expected) << "written as " << text.toStdString();
+    QStringList nonEmpty;
+    DelimitedStrToArray(text, delimiter, nonEmpty, true);
+    expected.removeAll(QString());
+    EXPECT_EQ(nonEmpty, expected) << "written as " << text.toStdString();
+}
+
+TEST_F(KXLibConvert, DelimitedTextRoundTrips)
+{
+    const QList<QStringList> lists = {
+        {"a;b", "x", ""},
+        {""},
+        {"", ""},
+        {"say \"hi\"", "\"", "\"\""},
+        {"'A'", "'it's'", "'", "''", "it's", "'x"},
+        {"l1\r\nl2", "lone\nLF", "lone\rCR", "\r\n", "\n\r"},
+        {"$D$A", "'$D$A'", "$D$$D$AA", "$D\r\n$A", "$\r\nD$A"},
+        {"  blanks  ", "\t", ";;;"},
+    };
+    for (QChar delimiter : {u';', u',', u'\t', u'|', u' ', u'\''}) {
+        for (const QStringList &items : lists)
+            expectRoundTrip(items, delimiter);
+    }
+}
+
+TEST_F(KXLibConvert, RandomDelimitedItemsRoundTrip)
+{
+    const QString pieces[] = {"a", "b", " ", ";", ",", "\t", "\"", "'", "''", "\r\n", "\n", "\r", "$", "D", "A", "$D$A"};
+    std::mt19937 random(20240501);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> length(0, 6);
+    std::uniform_int_distribution<int> count(0, 5);
+    for (int round = 0; round < 3000; ++round) {
+        QStringList items;
+        for (int i = count(random); i > 0; --i) {
+            QString item;
+            for (int k = length(random); k > 0; --k)
+                item += pieces[piece(random)];
+            items << item;
+        }
+        expectRoundTrip(items, round % 2 ? u';' : u'\t');
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(KXLibConvert, SubStringCutsWithoutQuoting)
+{
+    EXPECT_EQ(SubString(u"a;;b", 0, u';'), "a");
+    EXPECT_EQ(SubString(u"a;;b", 1, u';'), "");
+    EXPECT_EQ(SubString(u"a;;b", 2, u';'), "b");
+    EXPECT_EQ(SubString(u"a;;b", 5, u';'), "");
+    EXPECT_EQ(SubString(u"a;;b", -1, u';'), "");
+    EXPECT_EQ(SubString(u"", 0, u';'), "");
+    EXPECT_EQ(SubString(u"a;b;", 2, u';'), "");
+    EXPECT_EQ(SubString(u"\"a;b\";c", 1, u';'), "b\"");
+}
+
+// --- versions ------------------------------------------------------------------------------
+
+TEST_F(KXLibConvert, ProductVersionsReadWriteAndCompare)
+{
+    EXPECT_EQ(StrToProdVersion("1.2"), (TProductVersion{1, 2, 0, 0}));
+    EXPECT_EQ(StrToProdVersion("5"), (TProductVersion{5, 0, 0, 0}));
+    EXPECT_EQ(StrToProdVersion("1.2.3.4.5"), (TProductVersion{1, 2, 3, 4}));
+    EXPECT_EQ(StrToProdVersion(""), (TProductVersion{}));
+    EXPECT_EQ(StrToProdVersion("a.$A.3 .$FFFFFFFF"), (TProductVersion{0, 10, 0, 4294967295u}));
+
+    EXPECT_EQ(ProdVersionToStr({3, 5, 0, 17}), "3.5.0");
+    EXPECT_EQ(ProdVersionToStr({3, 5, 0, 17}, true), "3.5.0.17");
+    EXPECT_EQ(ProdVersionToStr({4294967295u, 0, 0, 0}), "4294967295.0.0");
+    EXPECT_EQ(StrToProdVersion(ProdVersionToStr({3, 4, 6, 0})), (TProductVersion{3, 4, 6, 0}));
+
+    EXPECT_EQ(CompareProdVersion(StrToProdVersion("1.10.0.0"), StrToProdVersion("1.9.0.0")), 1);
+    EXPECT_EQ(CompareProdVersion(StrToProdVersion("1.9"), StrToProdVersion("1.10")), -1);
+    EXPECT_EQ(CompareProdVersion(StrToProdVersion("1.0.0.1"), StrToProdVersion("1.0.0.2")), -1);
+    EXPECT_EQ(CompareProdVersion(StrToProdVersion("3.4.6"), StrToProdVersion("3.4.6.0")), 0);
+    EXPECT_EQ(CompareProdVersion({4294967295u, 0, 0, 0}, {1, 0, 0, 0}), 1);
+}
+
+TEST_F(KXLibConvert, GetAppVersionKnowsOnlyTheProgramItself)
+{
+    EXPECT_EQ(ProgramVersion(), (TProductVersion{4, 0, 0, 0}));
+    EXPECT_EQ(GetAppVersion(""), (TProductVersion{}));
+
+    kxtest::TempDir dir;
+    EXPECT_EQ(GetAppVersion(dir.file("missing.exe")), (TProductVersion{}));
+
+    const QString self = QCoreApplication::applicationFilePath();
+    EXPECT_EQ(GetAppVersion(self), ProgramVersion());
+    const QString link = dir.file("link-to-self");
+    ASSERT_TRUE(QFile::link(self, link));
+    EXPECT_EQ(GetAppVersion(link), ProgramVersion());
+
+    EXPECT_THROW(GetAppVersion(dir.write("other.exe", "MZ")), EInOutError);
 }
 
 } // namespace
