@@ -4,10 +4,18 @@
 
 namespace kx {
 
-TKxCursor::TKxCursor(std::shared_ptr<TKxRecordTable> table) : m_table(std::move(table))
+namespace {
+const std::shared_ptr<TKxRecordTable> &Checked(const std::shared_ptr<TKxRecordTable> &table)
 {
-    if (!m_table)
+    if (!table)
         throw EKxRecordError(QStringLiteral("A cursor needs a table"));
+    return table;
+}
+} // namespace
+
+TKxCursor::TKxCursor(std::shared_ptr<TKxRecordTable> table)
+    : m_table(Checked(table)), m_buffer(m_table->Fields())
+{
     m_table->AttachCursor(this);
     First();
 }
@@ -21,6 +29,7 @@ TKxCursor::TKxCursor(const TKxCursor &other)
       m_filterText(other.m_filterText),
       m_expr(other.m_expr),
       m_filtered(other.m_filtered),
+      m_buffer(m_table->Fields()),
       m_countCache(other.m_countCache)
 {
     m_table->AttachCursor(this);
@@ -35,6 +44,7 @@ TKxCursor &TKxCursor::operator=(const TKxCursor &other)
         m_table->DetachCursor(this);
         m_table = other.m_table;
         m_table->AttachCursor(this);
+        m_buffer = TKxRecordBuffer(m_table->Fields());
     }
     m_current = other.m_current;
     m_pos = other.m_pos;
@@ -43,8 +53,7 @@ TKxCursor &TKxCursor::operator=(const TKxCursor &other)
     m_filterText = other.m_filterText;
     m_expr = other.m_expr;
     m_filtered = other.m_filtered;
-    m_state = TState::Browse;
-    m_buffer.reset();
+    Cancel();
     m_countCache = other.m_countCache;
     m_table->NotifyFilterChanged(*this);
     return *this;
@@ -270,10 +279,19 @@ bool TKxCursor::GotoBookmark(TKxRecordId id)
 
 // --- fields --------------------------------------------------------------------------------------------
 
+// The buffer when it holds the field's value: every field of a new record, the fields
+// set so far of an edited one.
+const TKxRecordBuffer *TKxCursor::BufferFor(int field) const
+{
+    if (m_state == TState::Insert || (m_state == TState::Edit && m_buffer.IsSet(field)))
+        return &m_buffer;
+    return nullptr;
+}
+
 bool TKxCursor::IsNull(int field) const
 {
-    if (m_buffer)
-        return m_buffer->IsNull(field);
+    if (const TKxRecordBuffer *buffer = BufferFor(field))
+        return buffer->IsNull(field);
     if (!HasRecord()) {
         m_table->CheckField(field);
         return true;
@@ -283,8 +301,8 @@ bool TKxCursor::IsNull(int field) const
 
 QString TKxCursor::AsString(int field) const
 {
-    if (m_buffer)
-        return m_buffer->AsString(field);
+    if (const TKxRecordBuffer *buffer = BufferFor(field))
+        return buffer->AsString(field);
     if (!HasRecord()) {
         m_table->CheckField(field, TKxFieldType::String);
         return {};
@@ -294,8 +312,8 @@ QString TKxCursor::AsString(int field) const
 
 qint64 TKxCursor::AsInteger(int field) const
 {
-    if (m_buffer)
-        return m_buffer->AsInteger(field);
+    if (const TKxRecordBuffer *buffer = BufferFor(field))
+        return buffer->AsInteger(field);
     if (!HasRecord()) {
         m_table->CheckField(field, TKxFieldType::Integer);
         return 0;
@@ -305,8 +323,8 @@ qint64 TKxCursor::AsInteger(int field) const
 
 TDateTime TKxCursor::AsDateTime(int field) const
 {
-    if (m_buffer)
-        return m_buffer->AsDateTime(field);
+    if (const TKxRecordBuffer *buffer = BufferFor(field))
+        return buffer->AsDateTime(field);
     if (!HasRecord()) {
         m_table->CheckField(field, TKxFieldType::DateTime);
         return 0;
@@ -316,8 +334,8 @@ TDateTime TKxCursor::AsDateTime(int field) const
 
 QString TKxCursor::DisplayText(int field) const
 {
-    if (m_buffer)
-        return m_table->DisplayText(*m_buffer, field);
+    if (const TKxRecordBuffer *buffer = BufferFor(field))
+        return m_table->DisplayText(*buffer, field);
     if (!HasRecord()) {
         m_table->CheckField(field);
         return {};
@@ -327,9 +345,9 @@ QString TKxCursor::DisplayText(int field) const
 
 TKxRecordBuffer &TKxCursor::WritableBuffer()
 {
-    if (!m_buffer)
+    if (m_state == TState::Browse)
         throw EKxRecordError(QStringLiteral("The record is not being edited: call Edit or Append first"));
-    return *m_buffer;
+    return m_buffer;
 }
 
 void TKxCursor::SetString(int field, const QString &value) { WritableBuffer().SetString(field, value); }
@@ -351,14 +369,14 @@ void TKxCursor::Edit()
         return;
     if (!HasRecord())
         throw EKxRecordError(QStringLiteral("There is no current record to edit"));
-    m_buffer.emplace(m_table->ReadBuffer(m_current));
+    m_buffer.Reset();
     m_state = TState::Edit;
 }
 
 void TKxCursor::Append()
 {
     CheckBrowseMode();
-    m_buffer.emplace(m_table->Fields());
+    m_buffer.Reset();
     m_state = TState::Insert;
 }
 
@@ -368,13 +386,13 @@ void TKxCursor::Post()
     case TState::Browse:
         return;
     case TState::Insert: {
-        const TKxRecordId id = m_table->Insert(*m_buffer);
+        const TKxRecordId id = m_table->Insert(m_buffer);
         Cancel();
         MoveTo(id, {});
         return;
     }
     case TState::Edit:
-        m_table->Update(m_current, *m_buffer, m_pos);
+        m_table->Update(m_current, m_buffer, m_pos);
         Cancel();
         m_eof = false;
         m_bof = false;
@@ -384,7 +402,8 @@ void TKxCursor::Post()
 
 void TKxCursor::Cancel()
 {
-    m_buffer.reset();
+    if (m_state != TState::Browse)
+        m_buffer.Reset(); // let go of the texts
     m_state = TState::Browse;
 }
 

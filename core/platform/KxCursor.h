@@ -22,7 +22,6 @@
 #include "core/platform/KxRecordTable.h"
 
 #include <memory>
-#include <optional>
 
 namespace kx {
 
@@ -104,8 +103,10 @@ public:
     // Starts a new record with every field empty; Post adds it at its place in the
     // order and makes it current.
     void Append();
-    // Stores the edited or appended record; nothing in browse state. A record whose
-    // sort key changed moves, and the cursor stays on it.
+    // Stores the edited or appended record; nothing in browse state. An edit stores
+    // the fields set since Edit (the others keep what they hold, also a value another
+    // cursor stored meanwhile). A record whose sort key changed moves, and the cursor
+    // stays on it.
     void Post();
     void Cancel();
     // Removes the current record (EKxRecordError without one); while appending it
@@ -125,6 +126,7 @@ private:
     TPos NextVisible(TPos pos) const;
     TPos PriorVisible(TPos pos) const;
     TKxRecordBuffer &WritableBuffer();
+    const TKxRecordBuffer *BufferFor(int field) const;
     template <class Match> bool LocateIf(Match match);
     // Called by the table around the removal of the current record.
     TKxRecordId SuccessorForRemoval(TPos pos, bool &atEnd) const;
@@ -140,7 +142,7 @@ private:
     std::shared_ptr<const TKxFilterExpr> m_expr; // immutable, shared by clones
     bool m_filtered = false;
     TState m_state = TState::Browse;
-    std::optional<TKxRecordBuffer> m_buffer;
+    TKxRecordBuffer m_buffer; // the edited or appended record's values
     struct TCountCache
     {
         std::uint64_t DataVersion = 0;

@@ -179,6 +179,8 @@ TKxRecordBuffer::TKxRecordBuffer(const QList<TKxFieldDef> &fields) : m_fields(&f
 {
 }
 
+void TKxRecordBuffer::Reset() { std::fill(m_cells.begin(), m_cells.end(), TCell{}); }
+
 const TKxRecordBuffer::TCell &TKxRecordBuffer::Cell(int field) const
 {
     CheckFieldOf(*m_fields, field);
@@ -191,11 +193,15 @@ const TKxRecordBuffer::TCell &TKxRecordBuffer::Cell(int field, TKxFieldType type
     return m_cells[size_t(field)];
 }
 
-TKxRecordBuffer::TCell &TKxRecordBuffer::Cell(int field, TKxFieldType type)
+TKxRecordBuffer::TCell &TKxRecordBuffer::SetCell(int field, TKxFieldType type)
 {
-    return const_cast<TCell &>(std::as_const(*this).Cell(field, type));
+    CheckFieldOf(*m_fields, field, type);
+    TCell &cell = m_cells[size_t(field)];
+    cell.Set = true;
+    return cell;
 }
 
+bool TKxRecordBuffer::IsSet(int field) const { return Cell(field).Set; }
 bool TKxRecordBuffer::IsNull(int field) const { return Cell(field).Null; }
 const QString &TKxRecordBuffer::AsString(int field) const { return Cell(field, TKxFieldType::String).Text; }
 qint64 TKxRecordBuffer::AsInteger(int field) const { return Cell(field, TKxFieldType::Integer).Integer; }
@@ -203,26 +209,30 @@ TDateTime TKxRecordBuffer::AsDateTime(int field) const { return Cell(field, TKxF
 
 void TKxRecordBuffer::SetString(int field, const QString &value)
 {
-    TCell &cell = Cell(field, TKxFieldType::String);
+    TCell &cell = SetCell(field, TKxFieldType::String);
     cell.Null = value.isEmpty();
     cell.Text = cell.Null ? QString() : value;
 }
 
 void TKxRecordBuffer::SetInteger(int field, qint64 value)
 {
-    TCell &cell = Cell(field, TKxFieldType::Integer);
+    TCell &cell = SetCell(field, TKxFieldType::Integer);
     cell.Integer = value;
     cell.Null = false;
 }
 
 void TKxRecordBuffer::SetDateTime(int field, TDateTime value)
 {
-    TCell &cell = Cell(field, TKxFieldType::DateTime);
+    TCell &cell = SetCell(field, TKxFieldType::DateTime);
     cell.Null = !std::isfinite(value);
     cell.Date = cell.Null ? 0 : value;
 }
 
-void TKxRecordBuffer::SetNull(int field) { const_cast<TCell &>(Cell(field)) = TCell{}; }
+void TKxRecordBuffer::SetNull(int field)
+{
+    CheckFieldOf(*m_fields, field);
+    m_cells[size_t(field)] = TCell{{}, 0, 0, true, true};
+}
 
 // --- table ------------------------------------------------------------------------------------------
 
@@ -360,24 +370,6 @@ TKxRecordTable::TPos TKxRecordTable::PositionOf(TKxRecordId id, TPos hint) const
     return m_slots.Find(id.m_slot, [this](std::uint32_t a, std::uint32_t b) { return SlotLess(a, b); });
 }
 
-TKxRecordBuffer TKxRecordTable::ReadBuffer(TKxRecordId id) const
-{
-    const TKxRecordView record = Record(id);
-    TKxRecordBuffer buffer(m_fields);
-    for (int field = 0; field < m_fields.size(); ++field) {
-        TKxRecordBuffer::TCell &cell = buffer.m_cells[size_t(field)];
-        cell.Null = record.IsNull(field);
-        if (cell.Null)
-            continue;
-        switch (m_fields[field].Type) {
-        case TKxFieldType::Integer: cell.Integer = record.AsInteger(field); break;
-        case TKxFieldType::String: cell.Text = record.AsString(field); break;
-        case TKxFieldType::DateTime: cell.Date = record.AsDateTime(field); break;
-        }
-    }
-    return buffer;
-}
-
 QString TKxRecordTable::Shared(TColumn &column, const QString &value)
 {
     for (const QString &recent : column.Recent)
@@ -388,11 +380,13 @@ QString TKxRecordTable::Shared(TColumn &column, const QString &value)
     return value;
 }
 
-void TKxRecordTable::WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffer)
+void TKxRecordTable::WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffer, bool onlySet)
 {
     for (size_t field = 0; field < m_columns.size(); ++field) {
         TColumn &column = m_columns[field];
         const TKxRecordBuffer::TCell &cell = buffer.m_cells[field];
+        if (onlySet && !cell.Set)
+            continue;
         switch (column.Type) {
         case TKxFieldType::Integer:
             column.Integers[slot] = cell.Null ? 0 : cell.Integer;
@@ -459,7 +453,7 @@ TKxRecordId TKxRecordTable::Insert(const TKxRecordBuffer &buffer)
         }
     }
     m_serials[slot] = ++m_lastSerial;
-    WriteCells(slot, buffer);
+    WriteCells(slot, buffer, false);
     m_slots.Insert(slot, [this](std::uint32_t a, std::uint32_t b) { return SlotLess(a, b); });
     ++m_recordCount;
     Changed();
@@ -474,7 +468,7 @@ void TKxRecordTable::Update(TKxRecordId id, const TKxRecordBuffer &buffer, TPos 
         throw EKxRecordError(QStringLiteral("The record being edited no longer exists"));
     Notify([id](TKxRecordTableListener &l) { l.RecordAboutToChange(id); });
     const TPos pos = PositionOf(id, hint);
-    WriteCells(id.m_slot, buffer);
+    WriteCells(id.m_slot, buffer, true);
     // The record stays in place when it still sorts between its neighbours.
     const TPos prior = m_slots.Prior(pos);
     const TPos next = m_slots.Next(pos);

@@ -85,15 +85,18 @@ private:
 };
 
 // The values of one record outside the table: the buffer of a record being edited or
-// appended.
+// appended. It knows which fields were set, so storing an edit touches only those.
 class TKxRecordBuffer
 {
 public:
     explicit TKxRecordBuffer(const QList<TKxFieldDef> &fields);
+    // Every field empty and not set.
+    void Reset();
+    bool IsSet(int field) const;
     bool IsNull(int field) const;
     const QString &AsString(int field) const;
-    qint64 AsInteger(int field) const;
-    TDateTime AsDateTime(int field) const;
+    qint64 AsInteger(int field) const;     // 0 when empty
+    TDateTime AsDateTime(int field) const; // 0 when empty
     // Setting the empty text, or a NaN or infinite date-time, empties the field.
     void SetString(int field, const QString &value);
     void SetInteger(int field, qint64 value);
@@ -108,10 +111,11 @@ private:
         qint64 Integer = 0;
         TDateTime Date = 0;
         bool Null = true;
+        bool Set = false;
     };
     const TCell &Cell(int field) const;
     const TCell &Cell(int field, TKxFieldType type) const;
-    TCell &Cell(int field, TKxFieldType type);
+    TCell &SetCell(int field, TKxFieldType type);
     const QList<TKxFieldDef> *m_fields;
     std::vector<TCell> m_cells;
 };
@@ -245,7 +249,6 @@ private:
     // The position of an existing record: `hint` when it still holds the record (a
     // cursor's last position, O(1)), else found by binary search.
     TPos PositionOf(TKxRecordId id, TPos hint) const;
-    TKxRecordBuffer ReadBuffer(TKxRecordId id) const;
     QString DisplayText(const TKxRecordBuffer &buffer, int field) const;
     template <class TRecordLike> QString DisplayTextOf(const TRecordLike &record, int field) const;
     TKxRecordId Insert(const TKxRecordBuffer &buffer);
@@ -256,7 +259,8 @@ private:
 
     void CheckField(int field) const;
     void CheckField(int field, TKxFieldType type) const;
-    void WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffer);
+    // Writes the buffer's set fields, or all of them.
+    void WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffer, bool onlySet);
     void ReleaseSlot(std::uint32_t slot);
     QString Shared(TColumn &column, const QString &value);
     void Changed();

@@ -336,11 +336,18 @@ TEST_F(RecordTableTest, EditingBuffersValuesUntilPost)
     EXPECT_TRUE(cursor.IsNull(SELECTED));
     EXPECT_EQ(cursor.AsInteger(SELECTED), 0) << "an empty integer reads as 0";
 
+    // Post stores the fields set since Edit, not a copy of the whole record, so a
+    // change another cursor made meanwhile stays.
     cursor.Edit();
     cursor.SetString(TRACEID, "x");
+    reader.Edit();
+    reader.SetInteger(SELECTED, 1);
+    reader.Post();
+    EXPECT_EQ(cursor.AsInteger(SELECTED), 1);
     cursor.Next(); // moving posts
     EXPECT_EQ(cursor.State(), TKxCursor::TState::Browse);
     EXPECT_EQ(reader.AsString(TRACEID), "x");
+    EXPECT_EQ(reader.AsInteger(SELECTED), 1);
 
     cursor.Edit();
     EXPECT_THROW(cursor.SetString(SELECTED, "1"), EKxRecordError);
