@@ -8,6 +8,13 @@
 // clone (same table, position and filter) and is cheap, so a temporary cursor costs
 // little.
 //
+//   for (cursor.First(); !cursor.Eof(); cursor.Next())    // every visible record
+//       if (cursor.AsInteger(selected) == 0) {
+//           cursor.Edit();
+//           cursor.SetInteger(selected, 1);
+//           cursor.Post();
+//       }
+//
 // Positions follow the dataset rules:
 //   - First sets Bof, Last sets Eof; an empty cursor has both and no current record.
 //   - Next on the last visible record sets Eof and stays on it; Prior on the first
@@ -16,9 +23,10 @@
 //     last record and sets Eof, so "while (!Eof()) Delete or Next" ends.
 //   - A record that stops passing the filter through a change stays current until the
 //     cursor moves; moves go on from its place in the order.
-//   - Changing the filter or switching it goes to the first visible record.
-//   - Moving, filtering, Append or Delete while a record is being edited posts it
-//     first (Delete and Cancel discard instead).
+//   - Switching the filter on or off, or changing the one in force, goes to the first
+//     visible record.
+//   - Moving, filtering or Append while a record is being edited or appended posts
+//     it first; Delete and Cancel discard it.
 #include "core/platform/KxRecordTable.h"
 
 #include <memory>

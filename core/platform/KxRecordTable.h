@@ -65,8 +65,9 @@ private:
     std::uint64_t m_serial = 0;
 };
 
-// Read access to one stored record; valid until that record is changed or removed.
-// Reading a field as another type than its own raises EKxRecordError.
+// Read access to one stored record. A view, and the texts it returns, are valid until
+// the table next changes. Reading a field as another type than its own raises
+// EKxRecordError.
 class TKxRecordView
 {
 public:
