@@ -305,6 +305,18 @@ TEST_F(RecordTableTest, FilteredWalkLocateAndBookmarks)
     EXPECT_TRUE(cursor.Eof() && cursor.Bof());
     cursor.SetFilter("");
     EXPECT_EQ(cursor.RecordCount(), 5);
+
+    // The first selected record in sort order, as after a range selection.
+    for (const char *name : {"a", "c"}) {
+        ASSERT_TRUE(cursor.GotoBookmark(ids[name]));
+        cursor.Edit();
+        cursor.SetInteger(SELECTED, 1);
+        cursor.Post();
+    }
+    EXPECT_TRUE(cursor.Locate(SELECTED, qint64(1)));
+    EXPECT_EQ(cursor.GetBookmark(), ids["c"]);
+    EXPECT_FALSE(cursor.Locate(SELECTED, qint64(0))) << "empty is not 0 for Locate";
+    EXPECT_EQ(cursor.GetBookmark(), ids["c"]);
 }
 
 TEST_F(RecordTableTest, ARecordLeavingTheFilterStaysCurrentUntilTheCursorMoves)
