@@ -1,0 +1,580 @@
+#include "core/platform/KxRecordTable.h"
+
+#include "core/platform/KxCursor.h"
+#include "core/platform/KxFilterExpr.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+const char *TypeName(TKxFieldType type)
+{
+    switch (type) {
+    case TKxFieldType::Integer: return "an integer";
+    case TKxFieldType::String: return "a text";
+    case TKxFieldType::DateTime: return "a date-time";
+    }
+    return "";
+}
+
+template <class T> int Sign(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+void CheckFieldOf(const QList<TKxFieldDef> &fields, int field)
+{
+    if (field < 0 || field >= fields.size())
+        throw EKxRecordError(QStringLiteral("There is no field %1").arg(field));
+}
+
+void CheckFieldOf(const QList<TKxFieldDef> &fields, int field, TKxFieldType type)
+{
+    CheckFieldOf(fields, field);
+    if (fields[field].Type != type)
+        throw EKxRecordError(
+            QStringLiteral("Field '%1' is not %2 field").arg(fields[field].Name, QLatin1StringView(TypeName(type))));
+}
+
+} // namespace
+
+// --- the sort order --------------------------------------------------------------------------------
+
+template <class Less>
+TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Insert(std::uint32_t slot, const Less &less)
+{
+    if (m_blocks.empty()) {
+        m_blocks.emplace_back().push_back(slot);
+        return {0, 0};
+    }
+    // Records mostly arrive in order or in reverse order: both ends take one comparison.
+    qsizetype block = 0;
+    if (!less(slot, m_blocks.back().back())) {
+        block = qsizetype(m_blocks.size() - 1);
+    } else if (less(slot, m_blocks.front().front())) {
+        block = 0;
+    } else {
+        // The first block whose last slot comes after the new one.
+        const auto found = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                                [&](const std::vector<std::uint32_t> &b) { return less(b.back(), slot); });
+        block = found - m_blocks.begin();
+    }
+    std::vector<std::uint32_t> &slotList = m_blocks[size_t(block)];
+    const auto at = std::partition_point(slotList.begin(), slotList.end(), [&](std::uint32_t s) { return less(s, slot); });
+    qsizetype offset = at - slotList.begin();
+    slotList.insert(at, slot);
+    if (slotList.size() > MaxBlockSize) {
+        const size_t half = slotList.size() / 2;
+        std::vector<std::uint32_t> upper(slotList.begin() + qsizetype(half), slotList.end());
+        slotList.resize(half);
+        m_blocks.insert(m_blocks.begin() + block + 1, std::move(upper));
+        if (offset >= qsizetype(half)) {
+            ++block;
+            offset -= qsizetype(half);
+        }
+    }
+    return {block, offset};
+}
+
+template <class Less>
+TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Find(std::uint32_t slot, const Less &less) const
+{
+    const auto block = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                            [&](const std::vector<std::uint32_t> &b) { return less(b.back(), slot); });
+    if (block == m_blocks.end())
+        return {};
+    const auto at = std::partition_point(block->begin(), block->end(), [&](std::uint32_t s) { return less(s, slot); });
+    if (at == block->end() || *at != slot)
+        return {};
+    return {block - m_blocks.begin(), at - block->begin()};
+}
+
+bool TKxRecordTable::TSlotOrder::Holds(TPos pos, std::uint32_t slot) const
+{
+    return pos.Block >= 0 && size_t(pos.Block) < m_blocks.size() && pos.Offset >= 0
+           && size_t(pos.Offset) < m_blocks[size_t(pos.Block)].size() && At(pos) == slot;
+}
+
+void TKxRecordTable::TSlotOrder::Erase(TPos pos)
+{
+    std::vector<std::uint32_t> &slotList = m_blocks[size_t(pos.Block)];
+    slotList.erase(slotList.begin() + pos.Offset);
+    if (slotList.empty()) {
+        m_blocks.erase(m_blocks.begin() + pos.Block);
+        return;
+    }
+    // Keep blocks from dwindling, so a long delete sequence does not leave many tiny ones.
+    const size_t next = size_t(pos.Block) + 1;
+    if (slotList.size() < MaxBlockSize / 8 && next < m_blocks.size()
+        && slotList.size() + m_blocks[next].size() <= MaxBlockSize / 2) {
+        slotList.insert(slotList.end(), m_blocks[next].begin(), m_blocks[next].end());
+        m_blocks.erase(m_blocks.begin() + qsizetype(next));
+    }
+}
+
+TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::First() const
+{
+    return m_blocks.empty() ? TPos{} : TPos{0, 0};
+}
+
+TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Last() const
+{
+    return m_blocks.empty() ? TPos{} : TPos{qsizetype(m_blocks.size() - 1), qsizetype(m_blocks.back().size() - 1)};
+}
+
+TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Next(TPos pos) const
+{
+    if (size_t(pos.Offset + 1) < m_blocks[size_t(pos.Block)].size())
+        return {pos.Block, pos.Offset + 1};
+    if (size_t(pos.Block + 1) < m_blocks.size())
+        return {pos.Block + 1, 0};
+    return {};
+}
+
+TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Prior(TPos pos) const
+{
+    if (pos.Offset > 0)
+        return {pos.Block, pos.Offset - 1};
+    if (pos.Block > 0)
+        return {pos.Block - 1, qsizetype(m_blocks[size_t(pos.Block - 1)].size() - 1)};
+    return {};
+}
+
+// --- record view and buffer ----------------------------------------------------------------------
+
+TKxRecordId TKxRecordView::Id() const { return m_table->IdOfSlot(m_slot); }
+
+bool TKxRecordView::IsNull(int field) const
+{
+    m_table->CheckField(field);
+    const TKxRecordTable::TColumn &column = m_table->m_columns[size_t(field)];
+    switch (column.Type) {
+    case TKxFieldType::Integer: return column.IntegerNull[m_slot];
+    case TKxFieldType::String: return column.Strings[m_slot].isEmpty();
+    case TKxFieldType::DateTime: return std::isnan(column.Dates[m_slot]);
+    }
+    return true;
+}
+
+const QString &TKxRecordView::AsString(int field) const
+{
+    m_table->CheckField(field, TKxFieldType::String);
+    return m_table->m_columns[size_t(field)].Strings[m_slot];
+}
+
+qint64 TKxRecordView::AsInteger(int field) const
+{
+    m_table->CheckField(field, TKxFieldType::Integer);
+    return m_table->m_columns[size_t(field)].Integers[m_slot];
+}
+
+TDateTime TKxRecordView::AsDateTime(int field) const
+{
+    m_table->CheckField(field, TKxFieldType::DateTime);
+    const TDateTime value = m_table->m_columns[size_t(field)].Dates[m_slot];
+    return std::isnan(value) ? 0 : value;
+}
+
+TKxRecordBuffer::TKxRecordBuffer(const QList<TKxFieldDef> &fields) : m_fields(&fields), m_cells(size_t(fields.size()))
+{
+}
+
+void TKxRecordBuffer::Reset() { std::fill(m_cells.begin(), m_cells.end(), TCell{}); }
+
+const TKxRecordBuffer::TCell &TKxRecordBuffer::Cell(int field) const
+{
+    CheckFieldOf(*m_fields, field);
+    return m_cells[size_t(field)];
+}
+
+const TKxRecordBuffer::TCell &TKxRecordBuffer::Cell(int field, TKxFieldType type) const
+{
+    CheckFieldOf(*m_fields, field, type);
+    return m_cells[size_t(field)];
+}
+
+TKxRecordBuffer::TCell &TKxRecordBuffer::SetCell(int field, TKxFieldType type)
+{
+    CheckFieldOf(*m_fields, field, type);
+    TCell &cell = m_cells[size_t(field)];
+    cell.Set = true;
+    return cell;
+}
+
+bool TKxRecordBuffer::IsSet(int field) const { return Cell(field).Set; }
+bool TKxRecordBuffer::IsNull(int field) const { return Cell(field).Null; }
+const QString &TKxRecordBuffer::AsString(int field) const { return Cell(field, TKxFieldType::String).Text; }
+qint64 TKxRecordBuffer::AsInteger(int field) const { return Cell(field, TKxFieldType::Integer).Integer; }
+TDateTime TKxRecordBuffer::AsDateTime(int field) const { return Cell(field, TKxFieldType::DateTime).Date; }
+
+void TKxRecordBuffer::SetString(int field, const QString &value)
+{
+    TCell &cell = SetCell(field, TKxFieldType::String);
+    cell.Null = value.isEmpty();
+    cell.Text = cell.Null ? QString() : value;
+}
+
+void TKxRecordBuffer::SetInteger(int field, qint64 value)
+{
+    TCell &cell = SetCell(field, TKxFieldType::Integer);
+    cell.Integer = value;
+    cell.Null = false;
+}
+
+void TKxRecordBuffer::SetDateTime(int field, TDateTime value)
+{
+    TCell &cell = SetCell(field, TKxFieldType::DateTime);
+    cell.Null = !std::isfinite(value);
+    cell.Date = cell.Null ? 0 : value;
+}
+
+void TKxRecordBuffer::SetNull(int field)
+{
+    CheckFieldOf(*m_fields, field);
+    m_cells[size_t(field)] = TCell{{}, 0, 0, true, true};
+}
+
+// --- table ------------------------------------------------------------------------------------------
+
+TKxRecordTable::TKxRecordTable(QList<TKxFieldDef> fields, TKxRecordCompare order)
+    : m_fields(std::move(fields)), m_order(std::move(order))
+{
+    m_columns.reserve(size_t(m_fields.size()));
+    for (const TKxFieldDef &def : m_fields)
+        m_columns.push_back(TColumn{def.Type, {}, {}, {}, {}, {}, 0});
+}
+
+TKxRecordTable::~TKxRecordTable() = default;
+
+TKxRecordCompare TKxRecordTable::OrderByFields(const QList<TKxFieldDef> &fields, const QList<TKxSortKey> &keys)
+{
+    struct TKey
+    {
+        TKxSortKey Key;
+        TKxFieldType Type;
+    };
+    std::vector<TKey> typed;
+    for (const TKxSortKey &key : keys) {
+        if (key.Field < 0 || key.Field >= fields.size())
+            throw EKxRecordError(QStringLiteral("There is no field %1 to sort by").arg(key.Field));
+        typed.push_back({key, fields[key.Field].Type});
+    }
+    return [typed](const TKxRecordView &a, const TKxRecordView &b) {
+        for (const TKey &k : typed) {
+            const int field = k.Key.Field;
+            const bool nullA = a.IsNull(field);
+            const bool nullB = b.IsNull(field);
+            int order = 0;
+            if (nullA || nullB) {
+                order = Sign(!nullA, !nullB);
+            } else {
+                switch (k.Type) {
+                case TKxFieldType::Integer: order = Sign(a.AsInteger(field), b.AsInteger(field)); break;
+                case TKxFieldType::DateTime: order = Sign(a.AsDateTime(field), b.AsDateTime(field)); break;
+                case TKxFieldType::String:
+                    order = k.Key.CaseInsensitive ? CompareTextIgnoreCase(a.AsString(field), b.AsString(field))
+                                                  : QStringView(a.AsString(field)).compare(b.AsString(field));
+                    order = Sign(order, 0);
+                    break;
+                }
+            }
+            if (order != 0)
+                return k.Key.Descending ? -order : order;
+        }
+        return 0;
+    };
+}
+
+int TKxRecordTable::FieldIndex(QStringView name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (QStringView(m_fields[i].Name).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TKxRecordTable::FieldByName(QStringView name) const
+{
+    const int field = FieldIndex(name);
+    if (field < 0)
+        throw EKxRecordError(QStringLiteral("Field '%1' not found").arg(name));
+    return field;
+}
+
+void TKxRecordTable::CheckField(int field) const { CheckFieldOf(m_fields, field); }
+
+void TKxRecordTable::CheckField(int field, TKxFieldType type) const { CheckFieldOf(m_fields, field, type); }
+
+bool TKxRecordTable::Contains(TKxRecordId id) const
+{
+    return !id.IsNull() && id.m_slot < m_serials.size() && m_serials[id.m_slot] == id.m_serial;
+}
+
+TKxRecordView TKxRecordTable::Record(TKxRecordId id) const
+{
+    if (!Contains(id))
+        throw EKxRecordError(QStringLiteral("The record no longer exists"));
+    return {this, id.m_slot};
+}
+
+bool TKxRecordTable::SlotLess(std::uint32_t a, std::uint32_t b) const
+{
+    if (m_order) {
+        const int order = m_order(TKxRecordView(this, a), TKxRecordView(this, b));
+        if (order != 0)
+            return order < 0;
+    }
+    return m_serials[a] < m_serials[b]; // insertion order makes the order total
+}
+
+int TKxRecordTable::Compare(TKxRecordId a, TKxRecordId b) const
+{
+    const bool validA = Contains(a);
+    const bool validB = Contains(b);
+    if (!validA || !validB)
+        return Sign(validA, validB);
+    if (a == b)
+        return 0;
+    return SlotLess(a.m_slot, b.m_slot) ? -1 : 1;
+}
+
+template <class TRecordLike> QString TKxRecordTable::DisplayTextOf(const TRecordLike &record, int field) const
+{
+    if (record.IsNull(field))
+        return {};
+    switch (m_fields[field].Type) {
+    case TKxFieldType::Integer: return QString::number(record.AsInteger(field));
+    case TKxFieldType::String: return record.AsString(field);
+    case TKxFieldType::DateTime: {
+        const TDateTime value = record.AsDateTime(field);
+        return IsValidDateTime(value) ? FormatDateTime(m_fields[field].DisplayFormat, value) : QString();
+    }
+    }
+    return {};
+}
+
+QString TKxRecordTable::DisplayText(const TKxRecordView &record, int field) const
+{
+    return DisplayTextOf(record, field);
+}
+
+QString TKxRecordTable::DisplayText(const TKxRecordBuffer &buffer, int field) const
+{
+    return DisplayTextOf(buffer, field);
+}
+
+TKxRecordTable::TPos TKxRecordTable::PositionOf(TKxRecordId id, TPos hint) const
+{
+    if (m_slots.Holds(hint, id.m_slot))
+        return hint;
+    return m_slots.Find(id.m_slot, [this](std::uint32_t a, std::uint32_t b) { return SlotLess(a, b); });
+}
+
+QString TKxRecordTable::Shared(TColumn &column, const QString &value)
+{
+    for (const QString &recent : column.Recent)
+        if (recent.size() == value.size() && recent == value)
+            return recent;
+    column.Recent[column.NextRecent] = value;
+    column.NextRecent = (column.NextRecent + 1) % std::size(column.Recent);
+    return value;
+}
+
+void TKxRecordTable::WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffer, bool onlySet)
+{
+    for (size_t field = 0; field < m_columns.size(); ++field) {
+        TColumn &column = m_columns[field];
+        const TKxRecordBuffer::TCell &cell = buffer.m_cells[field];
+        if (onlySet && !cell.Set)
+            continue;
+        switch (column.Type) {
+        case TKxFieldType::Integer:
+            column.Integers[slot] = cell.Null ? 0 : cell.Integer;
+            column.IntegerNull[slot] = cell.Null;
+            break;
+        case TKxFieldType::String:
+            if (cell.Null)
+                column.Strings[slot] = QString();
+            else if (!(column.Strings[slot] == cell.Text))
+                column.Strings[slot] = Shared(column, cell.Text);
+            break;
+        case TKxFieldType::DateTime:
+            column.Dates[slot] = cell.Null ? NAN : cell.Date;
+            break;
+        }
+    }
+}
+
+void TKxRecordTable::ReleaseSlot(std::uint32_t slot)
+{
+    for (TColumn &column : m_columns)
+        if (column.Type == TKxFieldType::String)
+            column.Strings[slot] = QString();
+    m_serials[slot] = 0;
+    m_freeSlots.push_back(slot);
+}
+
+void TKxRecordTable::Changed()
+{
+    ++m_dataVersion;
+    if (m_updateHold > 0)
+        m_changedWhileHeld = true;
+}
+
+template <class Notice> void TKxRecordTable::Notify(Notice notice)
+{
+    if (m_updateHold > 0)
+        return;
+    // A copy: a listener may remove itself.
+    const std::vector<TKxRecordTableListener *> listeners = m_listeners;
+    for (TKxRecordTableListener *listener : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+            notice(*listener);
+}
+
+TKxRecordId TKxRecordTable::Insert(const TKxRecordBuffer &buffer)
+{
+    std::uint32_t slot = 0;
+    if (!m_freeSlots.empty()) {
+        slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        slot = std::uint32_t(m_serials.size());
+        m_serials.push_back(0);
+        for (TColumn &column : m_columns) {
+            switch (column.Type) {
+            case TKxFieldType::Integer:
+                column.Integers.push_back(0);
+                column.IntegerNull.push_back(true);
+                break;
+            case TKxFieldType::String: column.Strings.emplace_back(); break;
+            case TKxFieldType::DateTime: column.Dates.push_back(NAN); break;
+            }
+        }
+    }
+    m_serials[slot] = ++m_lastSerial;
+    WriteCells(slot, buffer, false);
+    m_slots.Insert(slot, [this](std::uint32_t a, std::uint32_t b) { return SlotLess(a, b); });
+    ++m_recordCount;
+    Changed();
+    const TKxRecordId id = IdOfSlot(slot);
+    Notify([id](TKxRecordTableListener &l) { l.RecordInserted(id); });
+    return id;
+}
+
+void TKxRecordTable::Update(TKxRecordId id, const TKxRecordBuffer &buffer, TPos hint)
+{
+    if (!Contains(id))
+        throw EKxRecordError(QStringLiteral("The record being edited no longer exists"));
+    Notify([id](TKxRecordTableListener &l) { l.RecordAboutToChange(id); });
+    const TPos pos = PositionOf(id, hint);
+    WriteCells(id.m_slot, buffer, true);
+    // The record stays in place when it still sorts between its neighbours.
+    const TPos prior = m_slots.Prior(pos);
+    const TPos next = m_slots.Next(pos);
+    if ((prior.IsValid() && !SlotLess(m_slots.At(prior), id.m_slot))
+        || (next.IsValid() && !SlotLess(id.m_slot, m_slots.At(next)))) {
+        m_slots.Erase(pos);
+        m_slots.Insert(id.m_slot, [this](std::uint32_t a, std::uint32_t b) { return SlotLess(a, b); });
+    }
+    Changed();
+    Notify([id](TKxRecordTableListener &l) { l.RecordChanged(id); });
+}
+
+void TKxRecordTable::Remove(TKxRecordId id, TPos hint)
+{
+    if (!Contains(id))
+        throw EKxRecordError(QStringLiteral("The record no longer exists"));
+    const TPos pos = PositionOf(id, hint);
+    // Cursors on the record move on as the dataset rules say; their new records are
+    // found while the removed one still holds its place.
+    struct TMove
+    {
+        TKxCursor *Cursor;
+        TKxRecordId Successor;
+        bool AtEnd;
+    };
+    std::vector<TMove> moves;
+    for (TKxCursor *cursor : m_cursors)
+        if (cursor->m_current == id) {
+            TMove move{cursor, {}, false};
+            move.Successor = cursor->SuccessorForRemoval(pos, move.AtEnd);
+            moves.push_back(move);
+        }
+    Notify([id](TKxRecordTableListener &l) { l.RecordAboutToBeRemoved(id); });
+    m_slots.Erase(pos);
+    ReleaseSlot(id.m_slot);
+    --m_recordCount;
+    Changed();
+    for (const TMove &move : moves)
+        move.Cursor->RecordRemoved(move.Successor, move.AtEnd);
+}
+
+void TKxRecordTable::Clear()
+{
+    m_slots.Clear();
+    m_columns.clear();
+    for (const TKxFieldDef &def : m_fields)
+        m_columns.push_back(TColumn{def.Type, {}, {}, {}, {}, {}, 0});
+    m_serials.clear();
+    m_serials.shrink_to_fit();
+    m_freeSlots.clear();
+    m_freeSlots.shrink_to_fit();
+    m_recordCount = 0;
+    Changed();
+    for (TKxCursor *cursor : m_cursors)
+        cursor->TableCleared();
+    Notify([](TKxRecordTableListener &l) { l.TableReset(); });
+}
+
+void TKxRecordTable::BeginUpdate() { ++m_updateHold; }
+
+void TKxRecordTable::EndUpdate()
+{
+    if (m_updateHold == 0)
+        return;
+    if (--m_updateHold == 0 && m_changedWhileHeld) {
+        m_changedWhileHeld = false;
+        Notify([](TKxRecordTableListener &l) { l.TableReset(); });
+    }
+}
+
+void TKxRecordTable::AddListener(TKxRecordTableListener *listener)
+{
+    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void TKxRecordTable::RemoveListener(TKxRecordTableListener *listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void TKxRecordTable::AttachCursor(TKxCursor *cursor) { m_cursors.push_back(cursor); }
+
+void TKxRecordTable::DetachCursor(TKxCursor *cursor)
+{
+    const auto found = std::find(m_cursors.begin(), m_cursors.end(), cursor);
+    if (found != m_cursors.end()) {
+        *found = m_cursors.back();
+        m_cursors.pop_back();
+    }
+}
+
+void TKxRecordTable::NotifyFilterChanged(const TKxCursor &cursor)
+{
+    if (m_updateHold > 0)
+        m_changedWhileHeld = true;
+    Notify([&cursor](TKxRecordTableListener &l) { l.CursorFilterChanged(cursor); });
+}
+
+void TKxRecordTable::NotifyCursorDestroyed(const TKxCursor &cursor)
+{
+    // Also while held: a listener must never keep a destroyed cursor.
+    const std::vector<TKxRecordTableListener *> listeners = m_listeners;
+    for (TKxRecordTableListener *listener : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+            listener->CursorDestroyed(cursor);
+}
+
+} // namespace kx
