@@ -20,9 +20,6 @@ class QPainter;
 // enumerations; a header cell only stores one.
 enum TKXField : int;
 
-// The class library's text alignment.
-enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-
 namespace KXLib {
 
 // --- fonts ------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 // The small value types of the layout layer: integer and floating-point points,
-// sizes and rectangles, and the class library's font description.
+// sizes and rectangles, and the class library's font description and text alignment.
 //
 // Rectangles follow the class library's rule, not QRect's: Right and Bottom are
 // EXCLUSIVE, so Width() = Right - Left and a point is inside when
@@ -140,6 +140,9 @@ struct TRectF
 
     friend constexpr bool operator==(const TRectF &, const TRectF &) = default;
 };
+
+// The class library's text alignment.
+enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 // Font styles; the values are the bits of the style number in font texts.
 enum class TFontStyle : uint8_t {

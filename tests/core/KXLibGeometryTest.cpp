@@ -1,5 +1,7 @@
 #include "core/KXLibGeometry.h"
 
+#include "core/KXLibConvert.h"
+
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -384,6 +386,23 @@ TEST(PageFormats, UnknownCodesAndNamesGiveA4OrNoSize)
     };
     for (const auto &n : names)
         EXPECT_EQ(PageFormatFromShortName(QString::fromLatin1(n.text)), n.expected) << n.text;
+}
+
+TEST(PageFormats, StartParameterTextGivesAKnownFormat)
+{
+    // A code or short name from the command line: numbers outside the table and
+    // empty or unknown names all give A4.
+    const struct {
+        const char *text;
+        uint16_t expected;
+    } cases[] = {
+        {"16:9", 259}, {"259", 259}, {"a4", 9}, {"9", 9}, {"Letter", 1}, {"1", 1},
+        {"", 9}, {"5", 9}, {"2", 9}, {"-1", 9}, {"2147483647", 9}, {"xyz", 9},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(ValidPageFormat(StrToIntOrName(text, PageFormatFromShortName)), c.expected) << c.text;
+    }
 }
 
 // --- locale and header cells ------------------------------------------------------------------
