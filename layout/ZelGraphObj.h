@@ -98,6 +98,9 @@ public:
     virtual void SetObjName(const QString &name);
 
     // --- drawing ---------------------------------------------------------------------------------
+    // A class that overrides one Draw declares `using TzelCustomGraphObj::Draw;` so
+    // that the other stays visible.
+    //
     // Sets the frame pen; then, for an object with positive width and height,
     // background, content and frame in this order. Nothing at all is drawn otherwise.
     virtual void Draw(TZelGraphics &g);

@@ -153,10 +153,11 @@ bool isFontFamilyInstalled(const QString &family)
     const auto found = known.constFind(key);
     if (found != known.cend())
         return *found;
-    bool installed = !family.trimmed().isEmpty() && QFontDatabase::families().contains(family, Qt::CaseInsensitive);
-    if (!installed && !family.trimmed().isEmpty()) {
+    bool installed = false;
+    if (!family.trimmed().isEmpty()) {
         static const QString unknownResolvesTo = QFontInfo(QFont(QStringLiteral("Kx No Such Family 7f3c"))).family();
-        installed = QFontInfo(QFont(family)).family().compare(unknownResolvesTo, Qt::CaseInsensitive) != 0;
+        installed = QFontDatabase::families().contains(family, Qt::CaseInsensitive)
+                 || QFontInfo(QFont(family)).family().compare(unknownResolvesTo, Qt::CaseInsensitive) != 0;
     }
     known.insert(key, installed);
     return installed;
@@ -578,7 +579,11 @@ void TZelGraphics::SetFont(const QString &family, float size, TFontStyles style)
     if (!(size > 0) || !std::isfinite(size))
         return; // no font of that size: keep the current one
     m_fontPoints = m_pageScale * std::min(size, MaxFontPoints);
-    m_font = referenceFont(isFontFamilyInstalled(family) ? family : defaultFontFamily(), style);
+    const QString &drawnFamily = isFontFamilyInstalled(family) ? family : defaultFontFamily();
+    QFont font = referenceFont(drawnFamily, style);
+    if (m_metrics && font == m_font)
+        return; // only the size changed: the reference font and its metrics stay valid
+    m_font = std::move(font);
     m_metrics.emplace(m_font);
 }
 
@@ -654,7 +659,13 @@ void TZelGraphics::DrawStringW(float x, float y, const QString &text)
 
 void TZelGraphics::DrawString(const TRectF &rect, const QString &text)
 {
-    drawText(rect.toQRectF().normalized(), text, true);
+    const QRectF area = rect.toQRectF().normalized();
+    // A side of length 0 does not bound the text that way: a rectangle without
+    // width and height places the text like a point.
+    if (area.width() == 0 && area.height() == 0)
+        DrawString(rect.Left, rect.Top, text);
+    else
+        drawText(area, text, true);
 }
 
 void TZelGraphics::drawText(const QRectF &pageRect, const QString &text, bool wrapAndClip)
@@ -662,8 +673,6 @@ void TZelGraphics::drawText(const QRectF &pageRect, const QString &text, bool wr
     const double scale = textScale();
     if (text.isEmpty() || !(scale > 0) || !std::isfinite(scale)
         || !allFinite({pageRect.x(), pageRect.y(), pageRect.width(), pageRect.height()}))
-        return;
-    if (wrapAndClip && (pageRect.width() <= 0 || pageRect.height() <= 0))
         return;
 
     // Laid out at the reference size and scaled onto the page, so that line breaks and
@@ -676,12 +685,16 @@ void TZelGraphics::drawText(const QRectF &pageRect, const QString &text, bool wr
                       pageRect.height() / scale);
     const Qt::Alignment alignment = horizontalAlignment(m_hAlign) | verticalAlignment(m_vAlign);
     const QString lines = textLines(text).join(QLatin1Char('\n'));
-    if (wrapAndClip) {
+    if (!wrapAndClip) {
+        m_painter->drawText(rect, int(alignment) | Qt::TextDontClip, lines);
+    } else if (rect.width() == 0) {
+        m_painter->drawText(rect, int(alignment) | Qt::TextDontClip, lines); // unbounded across
+    } else if (rect.height() == 0) {
+        m_painter->drawText(rect, int(alignment) | Qt::TextDontClip | Qt::TextWordWrap, lines);
+    } else {
         QTextOption option(alignment);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         m_painter->drawText(rect, lines, option);
-    } else {
-        m_painter->drawText(rect, int(alignment) | Qt::TextDontClip, lines);
     }
     m_painter->setWorldTransform(pageTransform);
 }

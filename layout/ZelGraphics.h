@@ -290,7 +290,8 @@ public:
     void DrawString(float x, float y, const QString &text);
     void DrawStringW(float x, float y, const QString &text);
     // The text aligned inside the rectangle, wrapped at its width (inside a word
-    // when the word alone is wider) and clipped to it.
+    // when the word alone is wider) and clipped to it. A side of length 0 bounds
+    // nothing: the text is aligned to that edge, unwrapped across a width of 0.
     void DrawString(const TRectF &rect, const QString &text);
 
     // --- pictures -------------------------------------------------------------------------

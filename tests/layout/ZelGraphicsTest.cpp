@@ -500,6 +500,31 @@ TEST(Text, PointTextIsPlacedByTheAlignments)
     EXPECT_GT(farFar.height(), 60); // two lines of about 48 units
 }
 
+TEST(Text, RectanglesWithoutWidthOrHeightDoNotBoundTheText)
+{
+    const auto draw = [](const std::function<void(TZelGraphics &)> &drawText) {
+        QImage page = MakePage(600, 300);
+        DrawOn(page, zpuDocument, [&](TZelGraphics &g) {
+            g.SetFont("Arial", 12);
+            g.SetHTextAlign(zsaCenter);
+            g.SetVTextAlign(zsaFar);
+            drawText(g);
+        });
+        return page;
+    };
+    const QString text = QStringLiteral("Nominal value 12.5");
+    const QImage atPoint = draw([&](TZelGraphics &g) { g.DrawString(300, 150, text); });
+    EXPECT_EQ(draw([&](TZelGraphics &g) { g.DrawString(TRectF(300, 150, 300, 150), text); }), atPoint);
+
+    // Zero width: centred on x, not wrapped; zero height: ending at y, wrapped at the width.
+    const QRect narrow = kxtest::InkBounds(draw([&](TZelGraphics &g) { g.DrawString(TRectF(300, 100, 300, 200), text); }));
+    EXPECT_NEAR(narrow.center().x(), 300, 4);
+    EXPECT_LT(narrow.height(), 60);
+    const QRect flat = kxtest::InkBounds(draw([&](TZelGraphics &g) { g.DrawString(TRectF(200, 150, 400, 150), text); }));
+    EXPECT_LE(flat.bottom(), 150);
+    EXPECT_GT(flat.height(), 60);
+}
+
 // --- shapes and clipping ------------------------------------------------------------------------------------------
 
 TEST(Shapes, PolygonIsClosed)
