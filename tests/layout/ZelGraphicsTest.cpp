@@ -243,7 +243,7 @@ TEST(Pens, TheThreeWidthRules)
     }
 }
 
-TEST(Pens, FlatCapsAndMiterJoinsLikeTheOriginalSurface)
+TEST(Pens, FlatCapsAndMiterJoins)
 {
     QImage page = MakePage(400, 400);
     DrawOn(page, zpuDocument, [](TZelGraphics &g) {
