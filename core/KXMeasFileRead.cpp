@@ -1,0 +1,441 @@
+// Reading measurement files: their encoding, their lines and fields, the header values
+// of the first counting line, the values of every counting line, and the names of the
+// scan profiles that belong to the values.
+#include "core/KXMeasFile.h"
+
+#include "core/KXFeature.h"
+#include "core/KXLibConvert.h"
+#include "core/platform/KxError.h"
+#include "core/platform/KxFormatSettings.h"
+#include "core/platform/KxPath.h"
+#include "core/platform/KxTextFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The header of a file is nearly always its first line: read that much first, and
+// twice as much again while no counting line has turned up.
+constexpr qint64 kFirstHeaderChunk = 8 * 1024;
+
+const QString kEmpty;
+
+// The trimming of the platform the files come from: control characters and blanks,
+// nothing else (a no-break space belongs to the value).
+QStringView TrimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool SameAsciiNoCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'a' && x <= u'z')
+            x -= u'a' - u'A';
+        if (y >= u'a' && y <= u'z')
+            y -= u'a' - u'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool HasByteOrderMark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// Steps through the lines of a text (ended by CR LF, LF or CR) without copying them.
+class TLineCursor
+{
+public:
+    explicit TLineCursor(QStringView text) : m_text(text) {}
+
+    // The next line; false after the last. `terminated` tells whether a line break
+    // ended it (only the last line can lack one).
+    bool Next(QStringView &line, bool &terminated)
+    {
+        const qsizetype n = m_text.size();
+        if (m_pos >= n)
+            return false;
+        qsizetype end = m_pos;
+        while (end < n && m_text[end] != u'\r' && m_text[end] != u'\n')
+            ++end;
+        line = m_text.sliced(m_pos, end - m_pos);
+        terminated = end < n;
+        m_pos = end;
+        if (m_pos < n) {
+            if (m_text[m_pos] == u'\r' && m_pos + 1 < n && m_text[m_pos + 1] == u'\n')
+                ++m_pos;
+            ++m_pos;
+        }
+        return true;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+// A file opened for reading without following it into a FIFO or device (where a read
+// could wait forever).
+class TFileReader
+{
+public:
+    explicit TFileReader(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (m_fd < 0) {
+            m_state = errno == ENOENT || errno == ENOTDIR ? TKXMeasFileState::Missing
+                                                          : TKXMeasFileState::Unreadable;
+            return;
+        }
+        struct stat status;
+        if (::fstat(m_fd, &status) != 0)
+            m_state = TKXMeasFileState::Unreadable;
+        else if (S_ISDIR(status.st_mode))
+            m_state = TKXMeasFileState::Missing; // a folder is no file of that name
+        else if (!S_ISREG(status.st_mode))
+            m_state = TKXMeasFileState::Unreadable;
+        else {
+            m_state = TKXMeasFileState::Read;
+            m_sizeHint = status.st_size;
+        }
+    }
+    ~TFileReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TFileReader(const TFileReader &) = delete;
+    TFileReader &operator=(const TFileReader &) = delete;
+
+    // Read when the file is open and readable.
+    TKXMeasFileState State() const { return m_state; }
+    bool AtEnd() const { return m_atEnd; }
+
+    // Appends up to `count` bytes; false on a read error.
+    bool ReadMore(QByteArray &bytes, qint64 count)
+    {
+        const qsizetype start = bytes.size();
+        bytes.resize(start + count);
+        qsizetype filled = start;
+        while (filled < bytes.size()) {
+            const ssize_t got = ::read(m_fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                bytes.resize(filled);
+                return false;
+            }
+            if (got == 0) {
+                m_atEnd = true;
+                break;
+            }
+            filled += got;
+        }
+        bytes.resize(filled);
+        return true;
+    }
+
+    // Reads to the end; false on a read error.
+    bool ReadAll(QByteArray &bytes)
+    {
+        // One more byte than the size: a file that grew meanwhile is still read whole.
+        qint64 chunk = qMax<qint64>(m_sizeHint + 1, 4096);
+        while (!m_atEnd) {
+            if (!ReadMore(bytes, chunk))
+                return false;
+            chunk = qMax<qint64>(bytes.size(), 4096);
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    TKXMeasFileState m_state = TKXMeasFileState::Missing;
+    qint64 m_sizeHint = 0;
+    bool m_atEnd = false;
+};
+
+// What every scan-file name of one measurement file begins with: its name with the
+// extension replaced by "_".
+QString ScanFileStem(QStringView measFileName)
+{
+    return kx::ChangeFileExt(kx::ExtractFileName(measFileName), u"_");
+}
+
+QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelName,
+                             TKXScanFileNameFormat format)
+{
+    QString name;
+    name.reserve(stem.size() + qMax<qsizetype>(labelName.size(), 11) + 4);
+    name += stem;
+    if (format == sffCharLabel) {
+        name += labelName;
+    } else {
+        // At least four digits; zeros go after the sign of a (never expected) negative ID.
+        const qint64 id = charId;
+        const QString digits = QString::number(id < 0 ? -id : id);
+        if (id < 0)
+            name += u'-';
+        for (qsizetype i = digits.size(); i < 4; ++i)
+            name += u'0';
+        name += digits;
+    }
+    name += u".sgs";
+    return name;
+}
+
+} // namespace
+
+// --- scan-file names ------------------------------------------------------------------------
+
+namespace KXMeasFile {
+
+QString ScanFileName(QStringView measFileName, int charId, QStringView labelName,
+                     TKXScanFileNameFormat format)
+{
+    return ScanFileNameFromStem(ScanFileStem(measFileName), charId, labelName, format);
+}
+
+QString ScanFileName(QStringView measFileName, const TChar &c, TKXScanFileNameFormat format)
+{
+    return ScanFileName(measFileName, c.KX().ID(), c.KX().LabelName(), format);
+}
+
+} // namespace KXMeasFile
+
+// --- the fields of one line ----------------------------------------------------------------
+
+// The fields of the current line. The field list and the trimming buffers live as long
+// as the reading of a file, so a line costs no allocation once the first lines have
+// sized them.
+class TKXMeasFileReader::TLineFields
+{
+public:
+    TLineFields(QChar separator, int columnCount) : m_separator(separator), m_columnCount(columnCount) {}
+
+    // Splits a line; true when it counts (has at least as many fields as columns).
+    bool Split(QStringView line)
+    {
+        KXLib::DelimitedStrToArray(line, m_separator, m_fields, false);
+        return m_fields.size() >= m_columnCount;
+    }
+
+    // The field at a column's position, trimmed; empty for a column the format lacks.
+    QStringView Field(int column) const
+    {
+        return column >= 0 && column < m_fields.size() ? TrimBlanks(m_fields[column]) : QStringView();
+    }
+
+    // The same as a string: the stored field itself when it needs no trimming, else a
+    // trimmed copy in `buffer`. Valid until the next Split or use of `buffer`.
+    const QString &Text(int column, QString &buffer) const
+    {
+        if (column < 0 || column >= m_fields.size())
+            return kEmpty;
+        const QString &field = m_fields[column];
+        const QStringView trimmed = TrimBlanks(field);
+        if (trimmed.size() == field.size())
+            return field;
+        buffer.resize(0);
+        buffer.append(trimmed);
+        return buffer;
+    }
+
+    QString String(int column) const
+    {
+        QString buffer;
+        return Text(column, buffer);
+    }
+
+private:
+    QChar m_separator;
+    qsizetype m_columnCount;
+    QStringList m_fields;
+};
+
+// --- the reader --------------------------------------------------------------------------------
+
+TKXMeasFileReader::TKXMeasFileReader() = default;
+
+void TKXMeasFileReader::SetColumns(const QStringList &columns)
+{
+    m_columns = columns;
+    TColumnMap map;
+    map.Trace = ColumnIndex(u"TRACE");
+    for (int i = 0; i < int(map.Users.size()); ++i)
+        map.Users[i] = ColumnIndex(QStringLiteral("USER%1").arg(i + 1));
+    map.Date = ColumnIndex(u"DATE");
+    map.Time = ColumnIndex(u"TIME");
+    map.GroupName = ColumnIndex(u"GROUPNAME");
+    map.PointName = ColumnIndex(u"POINTNAME");
+    map.Label = ColumnIndex(u"LABEL");
+    map.Value = ColumnIndex(u"VALUE");
+    map.Profile = ColumnIndex(u"PROFILE");
+    m_map = map;
+}
+
+int TKXMeasFileReader::ColumnIndex(QStringView name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (SameAsciiNoCase(m_columns[i], name))
+            return i;
+    return -1;
+}
+
+QString TKXMeasFileReader::DecodeText(QByteArrayView bytes) const
+{
+    if (m_fileEncoding == feDefault || HasByteOrderMark(bytes))
+        return kx::DecodeText(bytes).Text;
+    if (m_fileEncoding == feUTF8)
+        return QString::fromUtf8(bytes);
+    return kx::DecodeWindows1252(bytes);
+}
+
+TKXMeasHeader TKXMeasFileReader::HeaderFromLine(const TLineFields &line) const
+{
+    TKXMeasHeader header;
+    header.TraceID = line.String(m_map.Trace);
+    for (int i = 0; i < int(header.Users.size()); ++i)
+        header.Users[i] = line.String(m_map.Users[i]);
+    const QStringView date = line.Field(m_map.Date);
+    const QStringView time = line.Field(m_map.Time);
+    if (!date.isEmpty() && !time.isEmpty()) {
+        try {
+            const std::int64_t day = kx::DateTimeToMSecs(KXMeasFile::DateStrToDate(date, m_dateFormat));
+            const std::int64_t timeOfDay = kx::DateTimeToMSecs(KXMeasFile::TimeStrToTime(time));
+            // On the timeline, so that a day before 30 December 1899 gets its time too.
+            header.Date = kx::MSecsToDateTime(day + timeOfDay);
+        } catch (const EConvertError &) {
+            // A date the gauge wrote badly leaves the file's time stamp in force.
+        }
+    }
+    return header;
+}
+
+std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeaderFromText(QStringView text) const
+{
+    TLineFields line(m_fieldSeparator, ColumnCount());
+    TLineCursor lines(text);
+    QStringView lineText;
+    bool terminated = false;
+    while (lines.Next(lineText, terminated))
+        if (line.Split(lineText))
+            return HeaderFromLine(line);
+    return std::nullopt;
+}
+
+std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeader(const QString &path) const
+{
+    TFileReader file(path);
+    if (file.State() != TKXMeasFileState::Read)
+        return std::nullopt;
+
+    TLineFields line(m_fieldSeparator, ColumnCount());
+    QByteArray bytes;
+    qint64 chunk = kFirstHeaderChunk;
+    while (!file.AtEnd()) {
+        if (!file.ReadMore(bytes, chunk))
+            return std::nullopt;
+        chunk = bytes.size();
+        // Before the end only whole lines are judged: a cut line could have too few
+        // fields, or a cut last field. Cutting after the last CR or LF byte also keeps
+        // multi-byte characters whole (those bytes occur in no UTF-8 sequence); in a
+        // UTF-16 file the decoded text tells which lines are whole.
+        qsizetype usable = bytes.size();
+        if (!file.AtEnd()) {
+            usable = qMax(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r')) + 1;
+            if (usable == 0)
+                continue;
+        }
+        const QString text = DecodeText(QByteArrayView(bytes).first(usable));
+        TLineCursor lines(text);
+        QStringView lineText;
+        bool terminated = false;
+        while (lines.Next(lineText, terminated)) {
+            if (!terminated && !file.AtEnd())
+                break;
+            if (line.Split(lineText))
+                return HeaderFromLine(line);
+        }
+    }
+    return std::nullopt;
+}
+
+TKXMeasValuesResult TKXMeasFileReader::ReadValues(const QString &path, const TKXMeasFileRef &file,
+                                                  TFeatureList &features, bool takeHeader) const
+{
+    TKXMeasValuesResult result;
+    TFileReader reader(path);
+    result.State = reader.State();
+    if (result.State != TKXMeasFileState::Read)
+        return result;
+    QByteArray bytes;
+    if (!reader.ReadAll(bytes)) {
+        result.State = TKXMeasFileState::Unreadable;
+        return result;
+    }
+    return ReadValuesFromText(DecodeText(bytes), file, features, takeHeader);
+}
+
+TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, const TKXMeasFileRef &file,
+                                                          TFeatureList &features, bool takeHeader) const
+{
+    TKXMeasValuesResult result;
+    result.State = TKXMeasFileState::Read;
+
+    // Values without "." or "," are read with the index's separator.
+    const kx::FormatSettingsGuard restoreSeparator;
+    kx::FormatSettings().DecimalSeparator = m_decimalSeparator;
+
+    const bool anyGroup = m_charIdentification == ciLabel;
+    const QString scanStem = ScanFileStem(file.FileName);
+    kx::TDateTime date = file.Date;
+    TLineFields line(m_fieldSeparator, ColumnCount());
+    QString groupBuffer, pointBuffer, labelBuffer;
+
+    TLineCursor lines(text);
+    QStringView lineText;
+    bool terminated = false;
+    while (lines.Next(lineText, terminated)) {
+        if (!line.Split(lineText))
+            continue;
+        ++result.CountingLines;
+        if (takeHeader && !result.Header) {
+            result.Header = HeaderFromLine(line);
+            if (result.Header->Date)
+                date = *result.Header->Date;
+        }
+
+        const QString &group = anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer);
+        TChar *c = features.FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
+                                     line.Text(m_map.Label, labelBuffer));
+        if (!c || c->Actuals().Exists(file.MeasID))
+            continue;
+        const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true);
+        const QStringView profile = line.Field(m_map.Profile);
+        const QString scanName = profile.isEmpty()
+            ? ScanFileNameFromStem(scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat)
+            : profile.toString();
+        c->AddActual(file.MeasID, date, value, scanName);
+        ++result.ValuesAdded;
+    }
+    return result;
+}

@@ -1,0 +1,302 @@
+#include "core/KXProjectFile.h"
+
+#include "core/KXFeature.h"
+#include "core/KXLibConvert.h"
+#include "core/platform/KxPath.h"
+#include "core/platform/KxTextFile.h"
+
+#include <QSet>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qsizetype kMaxProjectNameLength = 50;
+constexpr int kMaxDecimals = 15;
+const QString kFrontPage = QStringLiteral("Front Page");
+
+// --- keyword lines ---
+
+struct TKeyword
+{
+    QStringView Key;
+    QString TKXProjectKeywords::*Value;
+};
+
+// "$DEPENDS" is not here: its value is a list.
+const TKeyword kKeywords[] = {
+    {u"$PROJECTNAME", &TKXProjectKeywords::ProjectName},
+    {u"$FORMAT", &TKXProjectKeywords::FormatFile},
+    {u"$PICKLIST", &TKXProjectKeywords::PickList},
+    {u"$SEQFILES", &TKXProjectKeywords::SEQFiles},
+    {u"$SHORTDESC", &TKXProjectKeywords::ShortDesc},
+};
+constexpr QStringView kDependsKey = u"$DEPENDS";
+
+// The value begins one blank after the keyword, whatever stands there.
+QString KeywordValue(const QString &line, QStringView key)
+{
+    return line.mid(key.size() + 1);
+}
+
+// At most `length` characters, never half of a surrogate pair.
+QString Truncated(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    if (length > 0 && text[length - 1].isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+bool IsKeywordLine(const QString &line) { return line.startsWith(u'$'); }
+
+// --- the table's columns ---
+
+enum TTableColumn {
+    tcLabel, tcPointName, tcGroupName, tcSEQName, tcProject, tcShortDesc, tcNDecimals,
+    tcFeature, tcGage, tcID, tcSource, tcFormula, tcAlgorithm,
+    tcBmpImage, tcBmpCol, tcBmpRow, tcBmLabelX, tcBmLabelY,
+    tcNomValue, tcMinValue, tcMaxValue, tcRMinValue, tcRMaxValue,
+    tcColumnCount
+};
+
+constexpr QStringView kTableColumnNames[tcColumnCount] = {
+    u"LABEL", u"POINTNAME", u"GROUPNAME", u"SEQNAME", u"PROJECT", u"SHORTDESC", u"NDECIMALS",
+    u"FEATURE", u"GAGE", u"ID", u"SOURCE", u"FORMULA", u"ALGORITHM",
+    u"BMP_Image", u"BMP_Col", u"BMP_Row", u"BMLabelX", u"BMLabelY",
+    u"NOM_VALUE", u"MIN_VALUE", u"MAX_VALUE", u"RMIN_VALUE", u"RMAX_VALUE",
+};
+
+// The fields of one line, looked up by the reader's column names.
+class TRowFields
+{
+public:
+    // Finds every column in the header: the first header field of that name, letter
+    // case ignored.
+    explicit TRowFields(const QStringList &header)
+    {
+        for (int column = 0; column < tcColumnCount; ++column) {
+            m_index[column] = -1;
+            for (qsizetype i = 0; i < header.size(); ++i) {
+                if (QStringView(header[i]).trimmed().compare(kTableColumnNames[column], Qt::CaseInsensitive) == 0) {
+                    m_index[column] = i;
+                    break;
+                }
+            }
+        }
+    }
+
+    QStringList &Fields() { return m_fields; }
+
+    // The trimmed field; empty when the header lacks the column or the row is too short.
+    QString Text(TTableColumn column) const { return View(column).toString(); }
+    QStringView View(TTableColumn column) const
+    {
+        const qsizetype i = m_index[column];
+        return i >= 0 && i < m_fields.size() ? QStringView(m_fields[i]).trimmed() : QStringView();
+    }
+    int Integer(TTableColumn column, int missing) const { return KXLib::StrToIntDef(View(column), missing); }
+
+private:
+    qsizetype m_index[tcColumnCount];
+    QStringList m_fields;
+};
+
+// The numbers of the table: written with the project's decimal separator, rounded to
+// the characteristic's decimals (halves away from zero); NaN when not a number.
+double TableNumber(QStringView text, int decimals, QChar decimalSeparator)
+{
+    const std::optional<long double> value = KXLib::ReadFloat(text, decimalSeparator);
+    return value ? KXLib::RoundHalfAwayFromZero(*value, decimals) : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The groups in order of appearance, "Front Page" first.
+class TGroupCollector
+{
+public:
+    void Add(const QString &name, const QString &pictureFileName)
+    {
+        if (m_groups.empty())
+            Append(kFrontPage, pictureFileName);
+        if (!m_names.contains(name))
+            Append(name, pictureFileName);
+    }
+    std::vector<TKXGroupEntry> Take() { return std::move(m_groups); }
+
+private:
+    void Append(const QString &name, const QString &pictureFileName)
+    {
+        m_groups.push_back({name, pictureFileName});
+        m_names.insert(name);
+    }
+
+    std::vector<TKXGroupEntry> m_groups;
+    QSet<QString> m_names;
+};
+
+// Inserts into a list sorted without regard to case, unless it holds the text already.
+void AddSortedUnique(QStringList &list, const QString &text)
+{
+    const auto less = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
+    const auto at = std::lower_bound(list.begin(), list.end(), text, less);
+    if (at == list.end() || at->compare(text, Qt::CaseInsensitive) != 0)
+        list.insert(at, text);
+}
+
+} // namespace
+
+QString TKXProjectKeywords::FormatFileName() const
+{
+    if (!FormatFile.isEmpty())
+        return FormatFile;
+    for (const QString &name : Depends)
+        if (name.endsWith(u".fmt", Qt::CaseInsensitive))
+            return name;
+    return QString();
+}
+
+namespace KXProjectFile {
+
+TKXPFileType FileTypeOf(const QString &fileName)
+{
+    return kx::ExtractFileExt(fileName).compare(u".MSEQ", Qt::CaseInsensitive) == 0 ? pftMSEQ : pftSensorMaster;
+}
+
+QStringList ReadLines(const QString &fileName, TKXFileEncoding encoding)
+{
+    kx::TDecodedText decoded = kx::ReadTextFile(fileName);
+    // Decoding is lossless, so encoding the text again gives back the file's bytes.
+    if (encoding == feAnsi && decoded.Encoding == kx::TTextEncoding::Utf8)
+        decoded.Text = kx::DecodeWindows1252(decoded.Text.toUtf8());
+    return kx::SplitLines(decoded.Text);
+}
+
+TKXProjectKeywords ReadKeywords(const QStringList &lines)
+{
+    TKXProjectKeywords keywords;
+    for (const QString &line : lines) {
+        if (!IsKeywordLine(line)) {
+            keywords.HeaderColumns = line.split(u'\t');
+            break;
+        }
+        if (line.startsWith(kDependsKey)) {
+            keywords.Depends = KeywordValue(line, kDependsKey).split(u' ', Qt::SkipEmptyParts);
+            continue;
+        }
+        for (const TKeyword &keyword : kKeywords) {
+            if (line.startsWith(keyword.Key)) {
+                keywords.*keyword.Value = KeywordValue(line, keyword.Key);
+                break;
+            }
+        }
+    }
+    keywords.ProjectName = Truncated(keywords.ProjectName, kMaxProjectNameLength);
+    return keywords;
+}
+
+QString CompanionPath(const QString &projectDir, const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    // Windows ignores blanks and dots at the end of a name; "." and ".." stay folders.
+    qsizetype end = name.size();
+    while (end > 0 && (name[end - 1] == u' ' || name[end - 1] == u'.'))
+        --end;
+    if (end == 0 || name[end - 1] == u'/' || name[end - 1] == u'\\')
+        end = name.size();
+    return kx::ResolveCaseInsensitive(QStringView(name).first(end), projectDir);
+}
+
+TKXProjectTable ReadTable(const QStringList &lines, const TKXProjectTableOptions &options, TFeatureList &points)
+{
+    points.Clear();
+    TKXProjectTable table;
+    TGroupCollector groups;
+    const bool multiProject = options.FileType == pftMSEQ;
+
+    qsizetype i = 0;
+    const auto nextTableLine = [&]() -> const QString * {
+        for (; i < lines.size(); ++i)
+            if (!IsKeywordLine(lines[i]) && !QStringView(lines[i]).trimmed().isEmpty())
+                return &lines[i++];
+        return nullptr;
+    };
+
+    const QString *headerLine = nextTableLine();
+    if (headerLine) {
+        QStringList header;
+        KXLib::DelimitedStrToArray(*headerLine, options.FieldSeparator, header, false);
+        TRowFields row(header);
+        int rowNumber = 0;
+        while (const QString *line = nextTableLine()) {
+            ++rowNumber;
+            KXLib::DelimitedStrToArray(*line, options.FieldSeparator, row.Fields(), false);
+            const QString label = row.Text(tcLabel);
+            if (label.isEmpty())
+                continue;
+
+            const QString seqName = multiProject ? row.Text(tcSEQName) : options.SEQName;
+            QString project = row.Text(tcProject);
+            if (project.isEmpty())
+                project = options.ProjectName;
+            QString shortDesc = row.Text(tcShortDesc);
+            if (shortDesc.isEmpty())
+                shortDesc = options.ShortDesc;
+            const QString pointName = row.Text(tcPointName);
+
+            TFeature *point = points.FindOrCreate(seqName, row.Text(tcGroupName), pointName);
+            point->SetProject(project);
+            TChar *c = point->Chars().FindOrCreate(label);
+            TKXChar &kx = c->KX();
+            kx.SetPointName(pointName);
+            kx.SetProject(project);
+            kx.SetProjectShortDesc(shortDesc);
+
+            int decimals = row.Integer(tcNDecimals, options.Decimals);
+            if (decimals < 0 || decimals > kMaxDecimals)
+                decimals = options.Decimals;
+            c->SetDecimals(decimals);
+
+            const QString picture = row.Text(tcBmpImage);
+            kx.SetFeature(row.Text(tcFeature));
+            kx.SetGage(row.Text(tcGage));
+            kx.SetGroupName(point->GroupName());
+            kx.SetID(rowNumber);
+            kx.SetIDText(row.Text(tcID));
+            kx.SetSource(row.Text(tcSource));
+            kx.SetFormula(row.Text(tcFormula));
+            kx.SetAlgorithm(row.Text(tcAlgorithm));
+            kx.SetBMP_Image(picture);
+            kx.SetBMP_ImageIndex(KXLib::StrToIntDef(picture, -1));
+
+            groups.Add(point->GroupName(), picture);
+
+            kx.SetBMP_Col(row.Integer(tcBmpCol, -1));
+            kx.SetBMP_Row(row.Integer(tcBmpRow, -1));
+            kx.SetBMLabelX(row.Integer(tcBmLabelX, -1));
+            kx.SetBMLabelY(row.Integer(tcBmLabelY, -1));
+            const auto number = [&](TTableColumn column) {
+                return TableNumber(row.View(column), decimals, options.DecimalSeparator);
+            };
+            kx.SetNom_Value(number(tcNomValue));
+            kx.SetMin_Value(number(tcMinValue));
+            kx.SetMax_Value(number(tcMaxValue));
+            kx.SetRMin_Value(number(tcRMinValue));
+            kx.SetRMax_Value(number(tcRMaxValue));
+            if (options.MaskUnreasonable) {
+                c->SetLMask(kx.RMin_Value());
+                c->SetUMask(kx.RMax_Value());
+            }
+
+            AddSortedUnique(table.CharTypes, kx.CharType());
+        }
+    }
+
+    table.Groups = groups.Take();
+    table.FeaturesLoadedText =
+        QStringLiteral("%1 groups, %2 points").arg(qsizetype(table.Groups.size())).arg(points.Count());
+    return table;
+}
+
+} // namespace KXProjectFile

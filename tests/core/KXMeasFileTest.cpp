@@ -1,0 +1,632 @@
+#include "core/KXMeasFile.h"
+
+#include "core/KXFeature.h"
+#include "core/ZelStatistics.h"
+#include "core/platform/KxDateTime.h"
+#include "core/platform/KxError.h"
+#include "core/platform/KxFormatSettings.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+using namespace KXMeasFile;
+
+namespace {
+
+QDateTime Local(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+// The format of the door project: ";" between ten columns.
+const QStringList kDoorColumns = {"TRACE", "DATE", "TIME", "USER1", "USER2",
+                                  "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"};
+
+// The gauge writes a ";" after the last field too, which adds the (empty) tenth field.
+const QByteArray kDoorFile =
+    "A1001;11/28/2022;10:15:00;Line 1;Anna;Front;P1;P1_Gap;4.104;\r\n"
+    "A1001;11/28/2022;10:15:00;Line 1;Anna;Front;P1;P1_Flush;-0.25;\r\n"
+    "A1001;11/28/2022;10:15:00;Line 1;Anna;Rear;P2;P2_Gap;5,07;\r\n"
+    "A1001;11/28/2022;10:15:00;Line 1;Anna;Front;P1;P1_Gap;9.999;\r\n"
+    "short;line\r\n";
+
+TKXMeasFileReader DoorReader()
+{
+    TKXMeasFileReader reader;
+    reader.SetColumns(kDoorColumns);
+    reader.SetFieldSeparator(u';');
+    return reader;
+}
+
+// Points P1 (group Front: P1_Gap, P1_Flush) and P2 (group Rear: P2_Gap) of project Door.
+struct DoorFeatures
+{
+    TFeatureList points;
+    TChar *p1Gap = nullptr;
+    TChar *p1Flush = nullptr;
+    TChar *p2Gap = nullptr;
+
+    DoorFeatures()
+    {
+        TFeature *p1 = points.NewFeature("Door", "Front", "P1");
+        TFeature *p2 = points.NewFeature("Door", "Rear", "P2");
+        p1Gap = AddChar(p1, "P1_Gap", 1, 2);
+        p1Flush = AddChar(p1, "P1_Flush", 2, 2);
+        p2Gap = AddChar(p2, "P2_Gap", 3, 1);
+    }
+
+    static TChar *AddChar(TFeature *point, const QString &label, int id, int decimals)
+    {
+        TChar *c = point->Chars().NewChar(label);
+        c->KX().SetID(id);
+        c->SetDecimals(decimals);
+        return c;
+    }
+};
+
+TKXMeasFileRef DoorRef(kx::TDateTime date = kx::EncodeDateTime(2022, 11, 28, 10, 15, 0))
+{
+    return {"Door_221128 101500.txt", "Door_221128 101500.txt", "Door", date};
+}
+
+} // namespace
+
+// --- names and the folder scan --------------------------------------------------------------
+
+TEST(KXMeasFileNames, MaskMatchesProjectUnderscoreAnythingExtensionIgnoringCase)
+{
+    struct Case
+    {
+        const char *file;
+        const char *seq;
+        const char *ext;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Door_221128 101500.txt", "Door", ".txt", true},
+        {"door_x.TXT", "Door", ".txt", true},
+        {"Door_.txt", "Door", ".txt", true},          // "*" may be empty
+        {"Door_Left_1.txt", "Door", ".txt", true},    // another project's files match too
+        {"DoorX_1.txt", "Door", ".txt", false},
+        {"Door.txt", "Door", ".txt", false},
+        {"Door_1.txtx", "Door", ".txt", false},
+        {"Door_1.csv", "Door", ".txt", false},
+        {"Door_anything", "Door", "", true},
+        {"Door_txt", "Door", "_txt", false},          // "_" cannot serve name and extension
+        {"Door__txt", "Door", "_txt", true},
+        {"[Door]_1.txt", "[Door]", ".txt", true},     // "[" stands for itself
+        {"D_1.txt", "[D]", ".txt", false},
+        {"*_1.txt", "*", ".txt", true},
+        {"Door_1.txt", "*", ".txt", false},
+        {"_1.txt", "", ".txt", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.matches, MatchesFileMask(QString::fromUtf8(c.file), QString::fromUtf8(c.seq),
+                                             QString::fromUtf8(c.ext)))
+            << c.file << " / " << c.seq << " / " << c.ext;
+}
+
+TEST(KXMeasFileNames, MeasIdIsTheNameWithExtensionWithoutFolder)
+{
+    EXPECT_EQ("Door_1.txt", GetMeasID(u"/data/meas/Door_1.txt"));
+    EXPECT_EQ("Door_1.txt", GetMeasID(u"C:\\Data\\Door_1.txt"));
+    EXPECT_EQ("Door_1.txt", GetMeasID(u"Door_1.txt"));
+}
+
+TEST(KXMeasFileNames, ScanFileNames)
+{
+    struct Case
+    {
+        const char *file;
+        int id;
+        const char *label;
+        TKXScanFileNameFormat format;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Door_221128 101500.txt", 7, "P1_Gap", sffCharId, "Door_221128 101500_0007.sgs"},
+        {"Door_221128 101500.txt", 12345, "P1_Gap", sffCharId, "Door_221128 101500_12345.sgs"},
+        {"Door_221128 101500.txt", 0, "P1_Gap", sffCharId, "Door_221128 101500_0000.sgs"},
+        {"Door_221128 101500.txt", 7, "P1_Gap", sffCharLabel, "Door_221128 101500_P1_Gap.sgs"},
+        {"/data/Door_1.2.txt", 42, "", sffCharId, "Door_1.2_0042.sgs"}, // no folder, last extension
+        {"Door_1", 7, "", sffCharId, "Door_1_0007.sgs"},                 // no extension: "_" appended
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.expected),
+                  ScanFileName(QString::fromUtf8(c.file), c.id, QString::fromUtf8(c.label), c.format))
+            << c.file;
+
+    DoorFeatures door;
+    EXPECT_EQ("Door_2_0003.sgs", ScanFileName(u"Door_2.txt", *door.p2Gap, sffCharId));
+    EXPECT_EQ("Door_2_P2_Gap.sgs", ScanFileName(u"Door_2.txt", *door.p2Gap, sffCharLabel));
+}
+
+TEST(KXMeasFileScan, FindsMatchingRegularFilesWithTheirTimeStamps)
+{
+    kxtest::TempDir dir;
+    const QStringList files = {"Door_221128 101500.txt", "door_lower.TXT", "Door_Left_1.txt",
+                               "DoorX_1.txt", "[Door]_1.txt", "D_1.txt", "Door_1.csv"};
+    for (const QString &name : files)
+        kxtest::TempDir::setModified(dir.write(name, "x;y\r\n"), Local(2022, 11, 28, 10, 15, 0));
+    kxtest::TempDir::setModified(dir.file("Door_Left_1.txt"), Local(2023, 3, 1, 6, 0, 59));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Door_dir.txt"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.file("Door_fifo.txt")).constData(), 0600));
+    ASSERT_TRUE(QFile::link(dir.file("gone"), dir.file("Door_dangling.txt")));
+    ASSERT_TRUE(QFile::link(dir.file("DoorX_1.txt"), dir.file("Door_link.txt")));
+
+    std::vector<TKXMeasFileEntry> found = ScanFolder(dir.path(), {"Door", "[Door]", "Door_Left"}, u".txt");
+    std::sort(found.begin(), found.end(), [](const TKXMeasFileEntry &a, const TKXMeasFileEntry &b) {
+        return std::tie(a.FileName, a.SEQName) < std::tie(b.FileName, b.SEQName);
+    });
+    std::vector<std::pair<QString, QString>> names;
+    for (const TKXMeasFileEntry &f : found)
+        names.emplace_back(f.FileName, f.SEQName);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"Door_221128 101500.txt", "Door"},
+        {"Door_Left_1.txt", "Door"},
+        {"Door_Left_1.txt", "Door_Left"},
+        {"Door_link.txt", "Door"}, // a link to a regular file is a file
+        {"[Door]_1.txt", "[Door]"},
+        {"door_lower.TXT", "Door"},
+    };
+    EXPECT_EQ(expected, names);
+
+    for (const TKXMeasFileEntry &f : found)
+        EXPECT_EQ(kx::FileModifiedTime(dir.file(f.FileName)), f.TimeStamp) << f.FileName.toStdString();
+    EXPECT_EQ(kx::EncodeDateTime(2022, 11, 28, 10, 15, 0), found.front().TimeStamp);
+    EXPECT_EQ(kx::EncodeDateTime(2023, 3, 1, 6, 0, 59), found[1].TimeStamp);
+}
+
+TEST(KXMeasFileScan, MissingFolderOrNoNamesFindNothing)
+{
+    kxtest::TempDir dir;
+    dir.write("Door_1.txt", "x");
+    EXPECT_TRUE(ScanFolder(dir.file("missing"), {"Door"}, u".txt").empty());
+    EXPECT_TRUE(ScanFolder(QString(), {"Door"}, u".txt").empty());
+    EXPECT_TRUE(ScanFolder(dir.path(), {}, u".txt").empty());
+    EXPECT_TRUE(ScanFolder(dir.file("Door_1.txt"), {"Door"}, u".txt").empty()); // a file, no folder
+    EXPECT_EQ(1u, ScanFolder(dir.path(), {"Door"}, u".txt").size());
+}
+
+// --- dates and times ------------------------------------------------------------------------
+
+TEST(KXMeasFileDates, DatesByFormat)
+{
+    const kx::ClockOverride clock(kx::EncodeDateTime(2026, 6, 15, 12, 0, 0));
+    struct Case
+    {
+        const char *text;
+        const char *format;
+        int year, month, day;
+    };
+    const Case cases[] = {
+        {"11/28/2022", "MM/DD/YYYY", 2022, 11, 28},
+        {"11.28.2022", "MM/DD/YYYY", 2022, 11, 28},
+        {"11-28-2022", "MM/DD/YYYY", 2022, 11, 28},
+        {"11/28/2022", "MM.DD.YYYY", 2022, 11, 28},
+        {"28.11.2022", "dd.mm.yyyy", 2022, 11, 28},
+        {"2022\\11\\28", "YYYY-MM-DD", 2022, 11, 28},
+        {"1/2/2022", "MM/DD/YYYY", 2022, 1, 2},
+        {"11/28/22", "MM/DD/YY", 2022, 11, 28},
+        {"20221128", "YYYYMMDD", 2022, 11, 28},
+        {"28112022", "DDMMYYYY", 2022, 11, 28},
+        {"221128", "YYMMDD", 2022, 11, 28},      // a two-digit year in the current century
+        {"000101", "YYMMDD", 2000, 1, 1},
+        {"20221128 101500", "YYYYMMDD", 2022, 11, 28}, // characters after the runs are not read
+        {"x2022y11z28", "?YYYY?MM?DD", 2022, 11, 28},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " / " << c.format);
+        EXPECT_EQ(kx::EncodeDate(c.year, c.month, c.day),
+                  DateStrToDate(QString::fromUtf8(c.text), QString::fromUtf8(c.format)));
+    }
+}
+
+TEST(KXMeasFileDates, TwoDigitYearsLieInTheClocksCenturyInBothForms)
+{
+    const kx::ClockOverride clock(kx::EncodeDate(2150, 1, 1));
+    EXPECT_EQ(kx::EncodeDate(2122, 11, 28), DateStrToDate(u"221128", u"YYMMDD"));
+    EXPECT_EQ(kx::EncodeDate(2122, 11, 28), DateStrToDate(u"11/28/22", u"MM/DD/YY"));
+    // Four written digits are a year as it stands.
+    EXPECT_EQ(kx::EncodeDate(2022, 11, 28), DateStrToDate(u"20221128", u"YYYYMMDD"));
+}
+
+TEST(KXMeasFileDates, TextsThatAreNoDateRaise)
+{
+    const kx::ClockOverride clock(kx::EncodeDate(2026, 6, 15));
+    const std::pair<const char *, const char *> cases[] = {
+        {"13/28/2022", "MM/DD/YYYY"},
+        {"02/30/2022", "MM/DD/YYYY"},
+        {"11/28/2022 10:15", "MM/DD/YYYY"},
+        {"11/28", "MM/DD/YYYY"},
+        {"", "MM/DD/YYYY"},
+        {"abc", "MM/DD/YYYY"},
+        {"2022/11/28", "YYYYMMDD"},  // "/1" is no month at its fixed place
+        {"2022112", "YYYYMMDD"},     // too short for the day
+        {"20221332", "YYYYMMDD"},
+        {"202211", "YYYYMM"},        // a format without a day gives day 0
+        {"1128", "MMDD"},            // nor without a year
+        {"AB1128", "YYMMDD"},        // a year that does not read is not placed in a century
+        {"20221128", ""},
+    };
+    for (const auto &[text, format] : cases)
+        EXPECT_THROW(DateStrToDate(QString::fromUtf8(text), QString::fromUtf8(format)), EConvertError)
+            << text << " / " << format;
+}
+
+TEST(KXMeasFileDates, TimesWithSeparatorsOrAtFixedPlaces)
+{
+    struct Case
+    {
+        const char *text;
+        int hour, minute, second, msec;
+    };
+    const Case cases[] = {
+        {"101500", 10, 15, 0, 0},
+        {"1015", 10, 15, 0, 0},
+        {"10155", 10, 15, 0, 0},     // a part the text is too short for is 0
+        {"101530123", 10, 15, 30, 123},
+        {"10ab30", 10, 0, 30, 0},    // a part without digits is 0
+        {"10:15:00", 10, 15, 0, 0},
+        {"10:15", 10, 15, 0, 0},
+        {"10.15.30", 10, 15, 30, 0},
+        {"10-15-30", 10, 15, 30, 0},
+        {"10/15/30", 10, 15, 30, 0},
+        {"10\\15\\30", 10, 15, 30, 0},
+        {"10'15'30", 10, 15, 30, 0},
+        {"10\"15\"30", 10, 15, 30, 0},
+        {"10 15 30", 10, 15, 30, 0},
+        {"0:00", 0, 0, 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kx::EncodeTime(c.hour, c.minute, c.second, c.msec), TimeStrToTime(QString::fromUtf8(c.text)))
+            << c.text;
+
+    for (const char *bad : {"2400", "1060", "101575", "10:75", "25:00", "ab:cd", "10:15 PM", "10::15"})
+        EXPECT_THROW(TimeStrToTime(QString::fromUtf8(bad)), EConvertError) << bad;
+    EXPECT_DOUBLE_EQ(0.999988425925926, LastSecondOfDay);
+}
+
+// --- headers -----------------------------------------------------------------------------------
+
+TEST(KXMeasFileHeader, TakenFromTheFirstCountingLine)
+{
+    kxtest::TempDir dir;
+    const TKXMeasFileReader reader = DoorReader();
+    const QString path = dir.write("Door_1.txt",
+                                   "too;few;fields\r\n"
+                                   "\r\n"
+                                   " B7 ;11/28/2022;10:15:30;Line 2;Bob;Front;P1;P1_Gap;4.1;\r\n"
+                                   "C9;12/01/2022;11:00:00;Line 3;Cid;Front;P1;P1_Gap;4.1;\r\n");
+    const std::optional<TKXMeasHeader> header = reader.ReadHeader(path);
+    ASSERT_TRUE(header);
+    EXPECT_EQ("B7", header->TraceID); // trimmed
+    EXPECT_EQ("Line 2", header->Users[0]);
+    EXPECT_EQ("Bob", header->Users[1]);
+    for (int i = 2; i < 10; ++i)
+        EXPECT_TRUE(header->Users[i].isEmpty()); // not in the format
+    ASSERT_TRUE(header->Date);
+    EXPECT_EQ(kx::EncodeDateTime(2022, 11, 28, 10, 15, 30), *header->Date);
+}
+
+TEST(KXMeasFileHeader, DatesThatDoNotReadAreLeftOut)
+{
+    struct Case
+    {
+        const char *date;
+        const char *time;
+    };
+    const Case cases[] = {{"", "10:15:00"}, {"11/28/2022", ""}, {"28/11/2022", "10:15:00"},
+                          {"11/28/2022", "25:00"}, {"garbage", "garbage"}};
+    const TKXMeasFileReader reader = DoorReader();
+    for (const Case &c : cases) {
+        const QString line = QStringLiteral("T1;%1;%2;u1;u2;Front;P1;P1_Gap;4.1;").arg(c.date, c.time);
+        const std::optional<TKXMeasHeader> header = reader.ReadHeaderFromText(line);
+        ASSERT_TRUE(header) << c.date << " " << c.time;
+        EXPECT_EQ("T1", header->TraceID);
+        EXPECT_FALSE(header->Date) << c.date << " " << c.time;
+    }
+}
+
+TEST(KXMeasFileHeader, DateFormatWithoutSeparatorsAndBeforeDayZero)
+{
+    TKXMeasFileReader reader = DoorReader();
+    reader.SetDateFormat("YYYYMMDD");
+    std::optional<TKXMeasHeader> header = reader.ReadHeaderFromText(u"T;20221128;101530;;;;;;;");
+    ASSERT_TRUE(header && header->Date);
+    EXPECT_EQ(kx::EncodeDateTime(2022, 11, 28, 10, 15, 30), *header->Date);
+    // Before 30 December 1899 the day counts down but the time of day still runs forward.
+    header = reader.ReadHeaderFromText(u"T;18991229;060000;;;;;;;");
+    ASSERT_TRUE(header && header->Date);
+    EXPECT_EQ(kx::EncodeDateTime(1899, 12, 29, 6, 0, 0), *header->Date);
+}
+
+TEST(KXMeasFileHeader, FilesWithoutCountingLineOrThatCannotBeReadGiveNone)
+{
+    kxtest::TempDir dir;
+    const TKXMeasFileReader reader = DoorReader();
+    EXPECT_FALSE(reader.ReadHeader(dir.write("Door_short.txt", "a;b;c;d;e;f;g;h;i\r\nx\r\n")));
+    EXPECT_FALSE(reader.ReadHeader(dir.write("Door_empty.txt", "")));
+    EXPECT_FALSE(reader.ReadHeader(dir.file("Door_missing.txt")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Door_dir.txt"));
+    EXPECT_FALSE(reader.ReadHeader(dir.file("Door_dir.txt")));
+    // A FIFO is never opened for a read that could wait for a writer forever.
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.file("Door_fifo.txt")).constData(), 0600));
+    EXPECT_FALSE(reader.ReadHeader(dir.file("Door_fifo.txt")));
+}
+
+TEST(KXMeasFileHeader, FoundBeyondTheFirstReadAndNeverFromACutLine)
+{
+    kxtest::TempDir dir;
+    // User field 1 is the last column: a line cut inside it would still count.
+    TKXMeasFileReader reader;
+    reader.SetColumns({"TRACE", "USER1"});
+    reader.SetFieldSeparator(u';');
+    const QString longValue = QString(300, u'v') + QStringLiteral("end");
+
+    // Short lines filling far more than the first read, then the counting line.
+    QByteArray late;
+    while (late.size() < 40000)
+        late += "short\r\n";
+    std::optional<TKXMeasHeader> header = reader.ReadHeader(dir.write("Door_late.txt", late + "T1;u1\r\n"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ("T1", header->TraceID);
+
+    // The first read ends at several places in and around the counting line.
+    for (qsizetype pad : {8192 - 100, 8192 - 6, 8192 - 2, 8192 - 1, 8192}) {
+        const QByteArray bytes = QByteArray(pad, ' ') + "\r\nT2;" + longValue.toLatin1();
+        header = reader.ReadHeader(dir.write("Door_cut.txt", bytes));
+        ASSERT_TRUE(header) << pad;
+        EXPECT_EQ(longValue, header->Users[0]) << pad;
+    }
+
+    // In UTF-16 a character can hold the byte of a line feed (U+0A41 is 41 0A): the
+    // text up to it is no whole line.
+    const QString text = QString(4000, u' ') + QStringLiteral("\r\nT3;ab\u0A41") + longValue + QStringLiteral("\r\n");
+    QByteArray wide("\xFF\xFE");
+    wide.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    header = reader.ReadHeader(dir.write("Door_wide.txt", wide));
+    ASSERT_TRUE(header);
+    EXPECT_EQ("T3", header->TraceID);
+    EXPECT_EQ(QStringLiteral("ab\u0A41") + longValue, header->Users[0]);
+}
+
+TEST(KXMeasFileHeader, Encodings)
+{
+    struct Case
+    {
+        const char *name;
+        TKXFileEncoding encoding;
+        QByteArray user1; // as bytes in the file
+        QString expected;
+    };
+    const QString umlaut = QStringLiteral("M\u00FCller \u20AC");
+    const Case cases[] = {
+        {"ANSI", feAnsi, "M\xFCller \x80", umlaut},
+        {"ANSI reads UTF-8 bytes as they are", feAnsi, "M\xC3\xBCller", QStringLiteral("M\u00C3\u00BCller")},
+        {"UTF-8", feUTF8, "M\xC3\xBCller \xE2\x82\xAC", umlaut},
+        {"default, valid UTF-8", feDefault, "M\xC3\xBCller \xE2\x82\xAC", umlaut},
+        {"default, Windows-1252", feDefault, "M\xFCller \x80", umlaut},
+    };
+    kxtest::TempDir dir;
+    TKXMeasFileReader reader = DoorReader();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reader.SetFileEncoding(c.encoding);
+        const QString path = dir.write("Door_enc.txt", "T;11/28/2022;10:15:00;" + c.user1 + ";;G;P;L;1;\r\n");
+        const std::optional<TKXMeasHeader> header = reader.ReadHeader(path);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(c.expected, header->Users[0]);
+        EXPECT_EQ("T", header->TraceID);
+    }
+
+    // By content: a first read that ends inside a two-byte character does not make the
+    // valid UTF-8 look like Windows-1252.
+    reader.SetFileEncoding(feDefault);
+    QByteArray longFile = "T;11/28/2022;10:15:00;M\xC3\xBCller;;G;P;L;1;\r\n";
+    if (longFile.size() % 2 == 0)
+        longFile.prepend("\r\n");
+    while (longFile.size() < 20000)
+        longFile += "\xC3\xBC";
+    EXPECT_EQ(QStringLiteral("M\u00FCller"), reader.ReadHeader(dir.write("Door_long.txt", longFile))->Users[0]);
+
+    // A byte-order mark decides whatever the setting, and is no part of the first field.
+    const QByteArray line = "T\xC3\xA9;11/28/2022;10:15:00;u;;G;P;L;1;\r\n";
+    const QString wideText = QStringLiteral("T\u00E9;11/28/2022;10:15:00;u;;G;P;L;1;\r\n");
+    QByteArray utf16le("\xFF\xFE");
+    utf16le.append(reinterpret_cast<const char *>(wideText.utf16()), wideText.size() * 2);
+    for (TKXFileEncoding encoding : {feAnsi, feUTF8, feDefault}) {
+        reader.SetFileEncoding(encoding);
+        EXPECT_EQ(QStringLiteral("T\u00E9"), reader.ReadHeader(dir.write("Door_bom.txt", "\xEF\xBB\xBF" + line))->TraceID)
+            << encoding;
+        EXPECT_EQ(QStringLiteral("T\u00E9"), reader.ReadHeader(dir.write("Door_u16.txt", utf16le))->TraceID)
+            << encoding;
+    }
+}
+
+TEST(KXMeasFileHeader, ColumnsAreFoundByNameIgnoringCase)
+{
+    TKXMeasFileReader reader;
+    reader.SetColumns({"seqname", "Label", "trace", "User10", "user1", "TRACE"});
+    EXPECT_EQ(2, reader.ColumnIndex(u"TRACE")); // the first of equal names
+    EXPECT_EQ(4, reader.ColumnIndex(u"USER1"));
+    EXPECT_EQ(-1, reader.ColumnIndex(u"VALUE"));
+    const std::optional<TKXMeasHeader> header = reader.ReadHeaderFromText(u"Door,L,T5,ten,one,other");
+    ASSERT_TRUE(header);
+    EXPECT_EQ("T5", header->TraceID);
+    EXPECT_EQ("one", header->Users[0]);
+    EXPECT_EQ("ten", header->Users[9]);
+}
+
+// --- values ---------------------------------------------------------------------------------------
+
+TEST(KXMeasFileValues, TheDoorFile)
+{
+    kxtest::TempDir dir;
+    DoorFeatures door;
+    const TKXMeasFileReader reader = DoorReader();
+    const TKXMeasValuesResult result =
+        reader.ReadValues(dir.write("Door_221128 101500.txt", kDoorFile), DoorRef(), door.points);
+    EXPECT_EQ(TKXMeasFileState::Read, result.State);
+    EXPECT_EQ(4, result.CountingLines);
+    EXPECT_EQ(3, result.ValuesAdded);
+    EXPECT_FALSE(result.Header); // not asked for
+
+    struct Expected
+    {
+        TChar *c;
+        double value;
+        const char *scanName;
+    };
+    const Expected expected[] = {
+        {door.p1Gap, 4.10, "Door_221128 101500_0001.sgs"}, // the first of two lines wins
+        {door.p1Flush, -0.25, "Door_221128 101500_0002.sgs"},
+        {door.p2Gap, 5.1, "Door_221128 101500_0003.sgs"}, // "," found, one decimal
+    };
+    for (const Expected &e : expected) {
+        ASSERT_EQ(1, e.c->Actuals().Count()) << e.c->Name().toStdString();
+        const TActual *a = e.c->Actuals().GetItem(0);
+        EXPECT_DOUBLE_EQ(e.value, a->Value);
+        EXPECT_EQ("Door_221128 101500.txt", a->MeasID);
+        EXPECT_EQ(kx::EncodeDateTime(2022, 11, 28, 10, 15, 0), a->Date);
+        EXPECT_EQ(QString::fromUtf8(e.scanName), a->ScanFileName);
+    }
+
+    // Reading the file again adds nothing: each characteristic holds this id already.
+    EXPECT_EQ(0, reader.ReadValues(dir.file("Door_221128 101500.txt"), DoorRef(), door.points).ValuesAdded);
+    EXPECT_EQ(1, door.p1Gap->Actuals().Count());
+}
+
+TEST(KXMeasFileValues, LinesOfTheWrongProjectGroupOrFieldCountAreIgnored)
+{
+    DoorFeatures door;
+    TKXMeasFileReader reader = DoorReader();
+    const QString text = "T;;;;;Rear;P1;P1_Gap;4.1;\r\n"    // P1 is in group Front
+                         "T;;;;;Front;P1;P1_Gap;4.2\r\n"     // no trailing ";": nine fields
+                         "T;;;;;Front;P1;P1_Nope;4.3;\r\n"   // no such characteristic
+                         "T;;;;;Front;P1;p1_gap;4.4;\r\n";   // names compare with case
+    EXPECT_EQ(0, reader.ReadValuesFromText(text, DoorRef(), door.points).ValuesAdded);
+
+    TKXMeasFileRef otherProject = DoorRef();
+    otherProject.SEQName = "Hood";
+    EXPECT_EQ(0, reader.ReadValuesFromText(u"T;;;;;Front;P1;P1_Gap;4.1;", otherProject, door.points).ValuesAdded);
+
+    // Identified by label only, the group does not matter.
+    reader.SetCharIdentification(ciLabel);
+    EXPECT_EQ(1, reader.ReadValuesFromText(text, DoorRef(), door.points).ValuesAdded);
+    EXPECT_DOUBLE_EQ(4.1, door.p1Gap->Actuals().GetItem(0)->Value);
+}
+
+TEST(KXMeasFileValues, ValuesThatDoNotReadAreMissing)
+{
+    const std::pair<const char *, double> cases[] = {
+        {"4.104", 4.10}, {" 4,125 ", 4.13}, {"-0.125", -0.13}, {"4", 4.0}, {"1e1", 10.0},
+        {"", NAN}, {"abc", NAN}, {"inf", NAN}, {"nan", NAN}, {"1e999", NAN}, {"4.1.2", NAN}, {"1,000.5", NAN},
+    };
+    const TKXMeasFileReader reader = DoorReader();
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text);
+        DoorFeatures door;
+        const QString line = QStringLiteral("T;;;;;Front;P1;P1_Gap;%1;").arg(QString::fromUtf8(text));
+        ASSERT_EQ(1, reader.ReadValuesFromText(line, DoorRef(), door.points).ValuesAdded);
+        const TActual *a = door.p1Gap->Actuals().GetItem(0);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(a->Value));
+            EXPECT_TRUE(a->Status & ZelStatistics::asMissing);
+        } else {
+            EXPECT_DOUBLE_EQ(expected, a->Value);
+        }
+    }
+}
+
+TEST(KXMeasFileValues, DecimalSeparatorIsTheReadersOnlyWhileReading)
+{
+    DoorFeatures door;
+    TKXMeasFileReader reader = DoorReader();
+    reader.SetDecimalSeparator(u'\'');
+    const kx::FormatSettingsGuard restore;
+    kx::FormatSettings().DecimalSeparator = u'.';
+    reader.ReadValuesFromText(u"T;;;;;Front;P1;P1_Gap;4'25;", DoorRef(), door.points);
+    EXPECT_DOUBLE_EQ(4.25, door.p1Gap->Actuals().GetItem(0)->Value);
+    EXPECT_EQ(u'.', kx::FormatSettings().DecimalSeparator);
+}
+
+TEST(KXMeasFileValues, ProfilesLabelsQuotesAndTrimming)
+{
+    DoorFeatures door;
+    TFeature *quoted = door.points.NewFeature("Door", "Front", "P;3");
+    TChar *quotedGap = DoorFeatures::AddChar(quoted, "P3 Gap", 4, 1);
+    TKXMeasFileReader reader = DoorReader();
+    reader.SetScanFileNameFormat(sffCharLabel);
+    const QString text = "T;;;;; Front ;\tP1 ;P1_Gap;1.0; scans/p1.sgs \r\n"
+                         "T;;;;;Front;P1;P1_Flush;2.0;\r\n"
+                         "T;;;;;Front;\"P;3\";P3 Gap;3.0;\r\n";
+    EXPECT_EQ(3, reader.ReadValuesFromText(text, DoorRef(), door.points).ValuesAdded);
+    EXPECT_EQ("scans/p1.sgs", door.p1Gap->Actuals().GetItem(0)->ScanFileName);
+    EXPECT_EQ("Door_221128 101500_P1_Flush.sgs", door.p1Flush->Actuals().GetItem(0)->ScanFileName);
+    ASSERT_EQ(1, quotedGap->Actuals().Count());
+    EXPECT_EQ("Door_221128 101500_P3 Gap.sgs", quotedGap->Actuals().GetItem(0)->ScanFileName);
+}
+
+TEST(KXMeasFileValues, FormatsWithoutValueOrProfileColumns)
+{
+    DoorFeatures door;
+    TKXMeasFileReader reader;
+    reader.SetColumns({"pointname", "label"});
+    EXPECT_EQ(1, reader.ReadValuesFromText(u"P1,P1_Gap,4.1,extra", DoorRef(), door.points).ValuesAdded);
+    const TActual *a = door.p1Gap->Actuals().GetItem(0);
+    EXPECT_TRUE(std::isnan(a->Value));
+    EXPECT_EQ("Door_221128 101500_0001.sgs", a->ScanFileName);
+}
+
+TEST(KXMeasFileValues, HeaderDateIsTheDateOfTheValuesWhenTakenTogether)
+{
+    DoorFeatures door;
+    const TKXMeasFileReader reader = DoorReader();
+    const kx::TDateTime fileTime = kx::EncodeDateTime(2023, 1, 2, 3, 4, 5);
+    const QString text = "short\r\n"
+                         "A1;11/28/2022;10:15:00;u1;u2;Front;P1;P1_Gap;4.1;\r\n"
+                         "A2;12/28/2022;10:15:00;v1;v2;Front;P1;P1_Flush;0.1;\r\n";
+    TKXMeasValuesResult result = reader.ReadValuesFromText(text, DoorRef(fileTime), door.points, true);
+    ASSERT_TRUE(result.Header);
+    EXPECT_EQ("A1", result.Header->TraceID);
+    EXPECT_EQ(kx::EncodeDateTime(2022, 11, 28, 10, 15, 0), door.p1Gap->Actuals().GetItem(0)->Date);
+    EXPECT_EQ(kx::EncodeDateTime(2022, 11, 28, 10, 15, 0), door.p1Flush->Actuals().GetItem(0)->Date);
+
+    // Without the header the record's date stays, also when the file has a date.
+    DoorFeatures other;
+    result = reader.ReadValuesFromText(text, DoorRef(fileTime), other.points);
+    EXPECT_FALSE(result.Header);
+    EXPECT_EQ(fileTime, other.p1Gap->Actuals().GetItem(0)->Date);
+
+    // A header whose date does not read leaves the record's date too.
+    DoorFeatures bad;
+    result = reader.ReadValuesFromText(u"A1;99/99/2022;10:15:00;;;Front;P1;P1_Gap;4.1;", DoorRef(fileTime),
+                                       bad.points, true);
+    ASSERT_TRUE(result.Header);
+    EXPECT_FALSE(result.Header->Date);
+    EXPECT_EQ(fileTime, bad.p1Gap->Actuals().GetItem(0)->Date);
+}
+
+TEST(KXMeasFileValues, FilesThatAreMissingOrCannotBeRead)
+{
+    kxtest::TempDir dir;
+    DoorFeatures door;
+    const TKXMeasFileReader reader = DoorReader();
+    EXPECT_EQ(TKXMeasFileState::Missing, reader.ReadValues(dir.file("Door_none.txt"), DoorRef(), door.points).State);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Door_dir.txt"));
+    EXPECT_EQ(TKXMeasFileState::Missing, reader.ReadValues(dir.file("Door_dir.txt"), DoorRef(), door.points).State);
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.file("Door_fifo.txt")).constData(), 0600));
+    EXPECT_EQ(TKXMeasFileState::Unreadable,
+              reader.ReadValues(dir.file("Door_fifo.txt"), DoorRef(), door.points).State);
+    const TKXMeasValuesResult empty = reader.ReadValues(dir.write("Door_empty.txt", ""), DoorRef(), door.points, true);
+    EXPECT_EQ(TKXMeasFileState::Read, empty.State);
+    EXPECT_FALSE(empty.Header);
+    EXPECT_EQ(0, door.p1Gap->Actuals().Count());
+}
