@@ -376,7 +376,9 @@ QStringList FileSEQNames(const QString &seqName, const QStringList &subSEQNames)
 
 QString SampleFileName(const QString &seqName, kx::TDateTime time, const QString &extension)
 {
-    return KXLib::StrToFileName(seqName) + u'_' + kx::FormatDateTime(u"YYMMDD HHNNSS", time) + extension;
+    // Cleaned as a whole: neither a project name nor an extension from a format file
+    // can lead the file out of the data folder.
+    return KXLib::StrToFileName(seqName + u'_' + kx::FormatDateTime(u"YYMMDD HHNNSS", time) + extension);
 }
 
 TKXSampleResult CreateSampleFiles(const std::vector<TKXSampleChar> &chars, const TKXSampleFormat &format,

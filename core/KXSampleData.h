@@ -121,8 +121,9 @@ std::vector<TKXSampleChar> SampleChars(const TFeatureList &points);
 // else the project's own name. Duplicates and empty names are dropped.
 QStringList FileSEQNames(const QString &seqName, const QStringList &subSEQNames);
 
-// The file name (without folder) of a measurement: the SEQ name without characters
-// that file names cannot hold, "_", the time as "YYMMDD HHNNSS", the extension.
+// The file name (without folder) of a measurement: the SEQ name, "_", the time as
+// "YYMMDD HHNNSS" and the extension, without characters that file names cannot hold
+// (KXLib::StrToFileName), so the name never reaches into another folder.
 QString SampleFileName(const QString &seqName, kx::TDateTime time, const QString &extension);
 
 // Writes the measurements. Raises EInOutError when a file cannot be written (files

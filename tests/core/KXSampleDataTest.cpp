@@ -198,6 +198,7 @@ TEST(KXSampleDataTest, FileSEQNamesFallBackToTheProjectsOwnName)
     EXPECT_EQ(FileSEQNames("Door", {"Hood"}), QStringList{"Hood"});
     EXPECT_EQ(SampleFileName("Do/or:L", kStart, ".txt"), "DoorL_221128 140000.txt")
         << "no path separator from a project file reaches the file name";
+    EXPECT_EQ(SampleFileName("Door", kStart, "./../x"), "Door_221128 140000...x");
 }
 
 // Files written in several formats read back through the measurement-file reader
