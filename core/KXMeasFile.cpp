@@ -9,13 +9,17 @@ namespace KXMeasFile {
 
 namespace {
 
-// Upper case with every character of `separators` replaced by `unified`.
+// ASCII letters in upper case (so that no character changes the length and moves the
+// fixed places), every character of `separators` replaced by `unified`.
 QString Normalized(QStringView text, QStringView separators, QChar unified)
 {
-    QString result = text.toString().toUpper();
-    for (QChar &c : result)
-        if (separators.contains(c))
+    QString result = text.toString();
+    for (QChar &c : result) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+        else if (separators.contains(c))
             c = unified;
+    }
     return result;
 }
 

@@ -358,7 +358,10 @@ std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeader(const QString &path) 
         // Before the end only whole lines are judged: a cut line could have too few
         // fields, or a cut last field. Cutting after the last CR or LF byte also keeps
         // multi-byte characters whole (those bytes occur in no UTF-8 sequence); in a
-        // UTF-16 file the decoded text tells which lines are whole.
+        // UTF-16 file the decoded text tells which lines are whole. Under feDefault
+        // the encoding is judged on the bytes read so far, which differs from the
+        // judgement on the whole file only for a file that is valid UTF-8 up to its
+        // first counting line and broken later.
         qsizetype usable = bytes.size();
         if (!file.AtEnd()) {
             usable = qMax(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r')) + 1;

@@ -84,7 +84,7 @@ std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QString
             continue;
         // A name that is no valid text in the file-name encoding could not be opened
         // again by its decoded form.
-        if (QFile::encodeName(name) != QByteArrayView(entry->d_name))
+        if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != QByteArrayView(entry->d_name))
             continue;
         struct stat status;
         if (::fstatat(dirFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))

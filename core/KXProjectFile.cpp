@@ -5,6 +5,7 @@
 #include "core/platform/KxPath.h"
 #include "core/platform/KxTextFile.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <limits>
@@ -104,7 +105,8 @@ private:
 };
 
 // The numbers of the table: written with the project's decimal separator, rounded to
-// the characteristic's decimals (halves away from zero); NaN when not a number.
+// the characteristic's decimals (halves away from zero); NaN when not a number. The
+// separator is handed to the number reader, so the process-wide one is never touched.
 double TableNumber(QStringView text, int decimals, QChar decimalSeparator)
 {
     const std::optional<long double> value = KXLib::ReadFloat(text, decimalSeparator);
@@ -133,6 +135,34 @@ private:
 
     std::vector<TKXGroupEntry> m_groups;
     QSet<QString> m_names;
+};
+
+// The points of the table by project file, group and name. A point that the list
+// finds for a name stays the one it finds while points are only appended, so each name
+// is looked up in the list once.
+class TPointLookup
+{
+public:
+    explicit TPointLookup(TFeatureList &points) : m_points(points) {}
+
+    TFeature *FindOrCreate(const QString &seqName, const QString &groupName, const QString &pointName)
+    {
+        TFeature *&point = m_found[{seqName, groupName, pointName}];
+        if (!point)
+            point = m_points.FindOrCreate(seqName, groupName, pointName);
+        return point;
+    }
+
+private:
+    struct TKey
+    {
+        QString SEQName, GroupName, PointName;
+        bool operator==(const TKey &) const = default;
+        friend size_t qHash(const TKey &key, size_t seed) { return qHashMulti(seed, key.SEQName, key.GroupName, key.PointName); }
+    };
+
+    TFeatureList &m_points;
+    QHash<TKey, TFeature *> m_found;
 };
 
 // Inserts into a list sorted without regard to case, unless it holds the text already.
@@ -213,6 +243,7 @@ TKXProjectTable ReadTable(const QStringList &lines, const TKXProjectTableOptions
     points.Clear();
     TKXProjectTable table;
     TGroupCollector groups;
+    TPointLookup pointLookup(points);
     const bool multiProject = options.FileType == pftMSEQ;
 
     qsizetype i = 0;
@@ -245,7 +276,7 @@ TKXProjectTable ReadTable(const QStringList &lines, const TKXProjectTableOptions
                 shortDesc = options.ShortDesc;
             const QString pointName = row.Text(tcPointName);
 
-            TFeature *point = points.FindOrCreate(seqName, row.Text(tcGroupName), pointName);
+            TFeature *point = pointLookup.FindOrCreate(seqName, row.Text(tcGroupName), pointName);
             point->SetProject(project);
             TChar *c = point->Chars().FindOrCreate(label);
             TKXChar &kx = c->KX();

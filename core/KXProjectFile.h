@@ -130,7 +130,8 @@ QString CompanionPath(const QString &projectDir, const QString &name);
 // Rows are counted from 1 after the header (rows without a label too) and that number
 // is a characteristic's ID; rows naming the same project, group, point and label
 // describe one characteristic, the later row winning. "NDECIMALS" outside 0..15 gives
-// the project default.
+// the project default. Numbers are read with options.DecimalSeparator only; the
+// process-wide separator is neither used nor changed.
 TKXProjectTable ReadTable(const QStringList &lines, const TKXProjectTableOptions &options, TFeatureList &points);
 
 // --- writing ---------------------------------------------------------------------------------

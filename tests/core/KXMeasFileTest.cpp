@@ -220,6 +220,7 @@ TEST(KXMeasFileDates, DatesByFormat)
         {"000101", "YYMMDD", 2000, 1, 1},
         {"20221128 101500", "YYYYMMDD", 2022, 11, 28}, // characters after the runs are not read
         {"x2022y11z28", "?YYYY?MM?DD", 2022, 11, 28},
+        {"\u00DF20221128", "?YYYYMMDD", 2022, 11, 28}, // no upper case moves the places ("SS")
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " / " << c.format);
