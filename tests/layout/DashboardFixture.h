@@ -14,7 +14,11 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <utility>
+
+// Shows texts as text in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace kxtest {
 
@@ -49,6 +53,7 @@ public:
         ch.KX().SetRMax_Value(rmax);
         ch.KX().SetGroupName(feature.GroupName());
         ch.KX().SetPointName(feature.Name());
+        ch.KX().SetIDText("ID-" + label);
         return ch;
     }
 
@@ -124,5 +129,65 @@ inline kx::TDateTime At(int year, int month, int day, int hour, int minute, int 
 {
     return kx::EncodeDateTime(year, month, day, hour, minute, second, msec);
 }
+
+// A production day of the default "Shifts" schema, measured from the early shift of
+// 28 November to the night shift after midnight; "now" is 29 November 02:00, in the
+// night shift (22:00 to 06:00).
+//
+//   point (group)   characteristic   limits          reasonable
+//   P1 (Doors)      P1_Gap           3 .. 4          0 .. 10
+//                   P1_Flush         -0.5 .. 0.5     -5 .. 5
+//   P2 (Doors)      P2_Gap           3 .. 4          0 .. 10
+//   P3 (Hood)       P3_Len           none            0 .. 100
+//                   P3_Gap           3 .. 4          0 .. 10
+//
+//   measurement  date              shift  NOK values                  missing
+//   M01          28.11. 13:00      early  P1_Gap                      -
+//   M02          28.11. 14:29:59   early  P1_Gap, P3_Gap              P1_Flush
+//   M03          28.11. 14:30:00   late   P1_Flush                    -
+//   M04          28.11. 21:59:59   late   P1_Gap (P2_Gap 12: unreasonable)
+//   M05          28.11. 22:00:00   night  -                           P2_Gap, P3_Len
+//   M06          28.11. 23:30      night  P1_Gap, P2_Gap              -
+//   M07          29.11. 00:30      night  P1_Flush, P3_Gap            -
+//   M08          29.11. 01:00      night  -                           P1_Flush
+//   M09          29.11. 01:59:59   night  P1_Gap (not selected)       -
+struct TPlantDay
+{
+    static kx::TDateTime Now() { return At(2022, 11, 29, 2, 0); }
+
+    explicit TPlantDay(TDashboardData &data)
+    {
+        TFeature &p1 = data.AddFeature("Doors", "P1");
+        P1Gap = &data.AddChar(p1, "P1_Gap", 3, 4, 0, 10);
+        P1Flush = &data.AddChar(p1, "P1_Flush", -0.5, 0.5, -5, 5);
+        TFeature &p2 = data.AddFeature("Doors", "P2");
+        P2Gap = &data.AddChar(p2, "P2_Gap", 3, 4, 0, 10);
+        TFeature &p3 = data.AddFeature("Hood", "P3");
+        P3Len = &data.AddChar(p3, "P3_Len", NoValue, NoValue, 0, 100);
+        P3Gap = &data.AddChar(p3, "P3_Gap", 3, 4, 0, 10);
+
+        const auto add = [&](const char *id, kx::TDateTime date, double p1Gap, double p1Flush, double p2Gap,
+                             double p3Len, double p3Gap, bool selected = true) {
+            data.AddMeasurement(id, date,
+                                {{P1Gap, p1Gap}, {P1Flush, p1Flush}, {P2Gap, p2Gap}, {P3Len, p3Len}, {P3Gap, p3Gap}},
+                                selected);
+        };
+        add("M01", At(2022, 11, 28, 13, 0), 4.3, 0.1, 3.6, 55, 3.5);
+        add("M02", At(2022, 11, 28, 14, 29, 59), 4.4, NoValue, 3.5, 55, 5.0);
+        add("M03", At(2022, 11, 28, 14, 30, 0), 3.5, 0.7, 3.5, 55, 3.5);
+        add("M04", At(2022, 11, 28, 21, 59, 59), 4.5, 0.1, 12.0, 55, 3.5);
+        add("M05", At(2022, 11, 28, 22, 0, 0), 3.5, 0.1, NoValue, NoValue, 3.5);
+        add("M06", At(2022, 11, 28, 23, 30), 4.2, 0.1, 4.1, 55, 3.5);
+        add("M07", At(2022, 11, 29, 0, 30), 3.5, -0.6, 3.5, 55, 2.9);
+        add("M08", At(2022, 11, 29, 1, 0), 3.5, NoValue, 3.5, 55, 3.5);
+        add("M09", At(2022, 11, 29, 1, 59, 59), 4.6, 0.1, 3.5, 55, 3.5, false);
+    }
+
+    TChar *P1Gap = nullptr;
+    TChar *P1Flush = nullptr;
+    TChar *P2Gap = nullptr;
+    TChar *P3Len = nullptr;
+    TChar *P3Gap = nullptr;
+};
 
 } // namespace kxtest
