@@ -117,21 +117,21 @@ void TKXCustomDashboardObj::SetGroupName(const QString &value)
     if (value == m_groupName)
         return;
     m_groupName = value;
-    InvalidateRatings();
+    InvalidateData();
 }
 
 void TKXCustomDashboardObj::SetUnmeasuredChars(TUnmeasuredChars value)
 {
     m_unmeasuredChars = value;
     m_statusRanking = statusRanking(m_unmeasuredChars);
-    InvalidateRatings();
+    InvalidateData();
 }
 
 void TKXCustomDashboardObj::SetCharsWithoutSpecs(TUnmeasuredChars value)
 {
     m_charsWithoutSpecs = value;
     m_statusRanking = statusRanking(m_unmeasuredChars);
-    InvalidateRatings();
+    InvalidateData();
 }
 
 TKXDashboardSource TKXCustomDashboardObj::DataSource() const { return {m_sourcePoints, m_sourceRecords}; }
@@ -140,7 +140,7 @@ void TKXCustomDashboardObj::SetDataSource(const TFeatureList *points, const kx::
 {
     m_sourcePoints = points;
     m_sourceRecords = records;
-    InvalidateRatings();
+    InvalidateData();
 }
 
 bool TKXCustomDashboardObj::FeatureTakesPart(const TFeature &feature) const
@@ -197,16 +197,20 @@ uint32_t TKXCustomDashboardObj::MeasurementStatus(const QString &measID) const
     return result;
 }
 
-TKXCustomDashboardObj::TRatingsKey TKXCustomDashboardObj::CurrentRatingsKey(const TKXDashboardSource &source) const
+TKXCustomDashboardObj::TDataKey TKXCustomDashboardObj::CurrentDataKey(const TKXDashboardSource &source) const
 {
-    TRatingsKey key;
+    TDataKey key;
     key.Points = source.Points;
     if (source.Points) {
-        // Values are added and removed together with records, except when a project
-        // is loaded again; their number tells that apart cheaply.
-        for (const TFeature *feature : *source.Points)
-            for (const TChar *ch : feature->Chars())
+        // Values and their selection change together with the index's records, except
+        // when a project is loaded again or values are selected in the model directly;
+        // their numbers tell those apart cheaply.
+        for (const TFeature *feature : *source.Points) {
+            for (const TChar *ch : feature->Chars()) {
                 key.ValueCount += ch->Actuals().Count();
+                key.SelectedValueCount += ch->Actuals().SelectedCount();
+            }
+        }
     }
     if (source.Records) {
         key.Table = &source.Records->Table();
@@ -217,14 +221,23 @@ TKXCustomDashboardObj::TRatingsKey TKXCustomDashboardObj::CurrentRatingsKey(cons
     return key;
 }
 
+std::uint64_t TKXCustomDashboardObj::DataGeneration() const
+{
+    TDataKey key = CurrentDataKey(DataSource());
+    if (!m_dataKeyValid || !(key == m_dataKey)) {
+        m_dataKey = std::move(key);
+        m_dataKeyValid = true;
+        ++m_dataGeneration;
+    }
+    return m_dataGeneration;
+}
+
 const std::vector<TKXRatedMeasurement> &TKXCustomDashboardObj::RatedMeasurements() const
 {
-    const TKXDashboardSource source = DataSource();
-    TRatingsKey key = CurrentRatingsKey(source);
-    if (!m_ratingsValid || !(key == m_ratingsKey)) {
-        RebuildRatedMeasurements(source);
-        m_ratingsKey = std::move(key);
-        m_ratingsValid = true;
+    const std::uint64_t generation = DataGeneration();
+    if (generation != m_ratedGeneration) {
+        RebuildRatedMeasurements(DataSource());
+        m_ratedGeneration = generation;
     }
     return m_ratedMeasurements;
 }
@@ -262,10 +275,11 @@ void TKXCustomDashboardObj::RebuildRatedMeasurements(const TKXDashboardSource &s
     }
 }
 
-void TKXCustomDashboardObj::InvalidateRatings()
+void TKXCustomDashboardObj::InvalidateData()
 {
-    m_ratingsValid = false;
+    m_dataKeyValid = false;
     m_ratedMeasurements.clear();
+    m_ratedGeneration = 0;
 }
 
 TColor TKXCustomDashboardObj::OKLimitColor(double percent) const
@@ -302,7 +316,7 @@ void TKXCustomDashboardObj::SetFieldAsString(TObjField field, const QString &val
 
 bool TKXCustomDashboardObj::IsDashboardObj() const { return true; }
 
-void TKXCustomDashboardObj::UpdateData() { InvalidateRatings(); }
+void TKXCustomDashboardObj::UpdateData() { InvalidateData(); }
 
 // --- TKXCustomShiftObj -----------------------------------------------------------------------
 

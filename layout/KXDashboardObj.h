@@ -185,6 +185,12 @@ public:
     // The records with SELECTED = 1 in the order of the records cursor, each with its
     // measurement status. Kept until the data change; valid until the next call.
     const std::vector<TKXRatedMeasurement> &RatedMeasurements() const;
+    // A number that changes whenever the data evaluated may have changed: the index's
+    // records or their filter, the number of values or of selected values in the
+    // feature model, the points or records given, the rating rules or the group, or a
+    // call of UpdateData. Costs one pass over the characteristics; results kept by a
+    // descendant under this number are valid while it stays.
+    std::uint64_t DataGeneration() const;
 
     // NOKColor when `percent` is below OKLimit or the limit is missing, else OKColor.
     TColor OKLimitColor(double percent) const;
@@ -193,18 +199,17 @@ public:
     QString GetFieldAsString(TObjField field) const override;
     void SetFieldAsString(TObjField field, const QString &value) override;
     bool IsDashboardObj() const override;
-    // The data changed: forgets the kept measurements. Descendants that compute here
+    // The data changed: starts a new data generation. Descendants that compute here
     // call it first.
     void UpdateData() override;
 
 protected:
-    // Forget the kept measurements (the rating rules or the data changed).
-    void InvalidateRatings();
+    // Starts a new data generation: what was computed from the data is forgotten.
+    void InvalidateData();
 
 private:
-    // What the kept measurements were taken from; a change of any of these rebuilds
-    // them.
-    struct TRatingsKey
+    // What the data generation was taken from; a change of any of these starts a new one.
+    struct TDataKey
     {
         const void *Points = nullptr;
         const void *Table = nullptr;
@@ -212,9 +217,10 @@ private:
         QString Filter;
         bool Filtered = false;
         qint64 ValueCount = 0;
-        bool operator==(const TRatingsKey &) const = default;
+        qint64 SelectedValueCount = 0;
+        bool operator==(const TDataKey &) const = default;
     };
-    TRatingsKey CurrentRatingsKey(const TKXDashboardSource &source) const;
+    TDataKey CurrentDataKey(const TKXDashboardSource &source) const;
     void RebuildRatedMeasurements(const TKXDashboardSource &source) const;
 
     QString m_groupName;
@@ -229,8 +235,10 @@ private:
     const TFeatureList *m_sourcePoints = nullptr;
     const kx::TKxCursor *m_sourceRecords = nullptr;
 
-    mutable bool m_ratingsValid = false;
-    mutable TRatingsKey m_ratingsKey;
+    mutable bool m_dataKeyValid = false;
+    mutable TDataKey m_dataKey;
+    mutable std::uint64_t m_dataGeneration = 0;
+    mutable std::uint64_t m_ratedGeneration = 0; // of m_ratedMeasurements; 0: none
     mutable std::vector<TKXRatedMeasurement> m_ratedMeasurements;
 };
 

@@ -111,12 +111,22 @@ bool TKXParetoObj::CountsAsNOK(const TActual &actual) const
 
 void TKXParetoObj::BuildList()
 {
+    const std::optional<TWindow> window = Window();
+    const std::uint64_t generation = DataGeneration();
+    if (generation == m_entriesGeneration && window == m_entriesWindow)
+        return;
+    CountNOKValues(window);
+    m_entriesGeneration = generation;
+    m_entriesWindow = window;
+}
+
+void TKXParetoObj::CountNOKValues(const std::optional<TWindow> &window)
+{
     m_entries.clear();
     const TFeatureList *points = DataSource().Points;
     if (!points)
         return;
 
-    const std::optional<TWindow> window = Window();
     std::int64_t firstSecond = 0;
     std::int64_t lastSecond = 0;
     if (window) {

@@ -60,12 +60,13 @@ public:
     {
         kx::TDateTime Start = 0;
         kx::TDateTime End = 0;
+        bool operator==(const TWindow &) const = default;
     };
     std::optional<TWindow> Window() const;
     // Counts the NOK values of every characteristic that takes part: selected values
     // within the window (all selected values without one) that are not unreasonable,
     // rated $100 or $800, or under ucRatedNOK also rated 0, 1 or $400. Done at the
-    // start of every drawing.
+    // start of every drawing; the counts are kept while the data and the window stay.
     void BuildList();
     // The characteristics with NOK values in table order: the most first; among equal
     // counts the one whose "feature;characteristic" index text is greater by character
@@ -82,6 +83,7 @@ public:
 
 private:
     bool CountsAsNOK(const TActual &actual) const;
+    void CountNOKValues(const std::optional<TWindow> &window);
 
     QString m_title;
     uint32_t m_fields = 786;
@@ -90,4 +92,7 @@ private:
     QString m_shortDescCaption;
     QString m_idTextCaption;
     std::vector<TKXParetoEntry> m_entries;
+    // What m_entries were counted for: counting visits every value of the project.
+    std::uint64_t m_entriesGeneration = 0; // 0: never counted
+    std::optional<TWindow> m_entriesWindow;
 };

@@ -43,6 +43,7 @@ TEST_F(ParetoTest, CountsSelectedNOKValuesOfTheLastShifts)
         int ShiftCount;
         TUnmeasuredChars Rule;
         QStringList Ranking;
+        const char *Schema = "Shifts";
     };
     const TCase cases[] = {
         // The night shift, across midnight; among equal counts the greater index text first.
@@ -58,12 +59,17 @@ TEST_F(ParetoTest, CountsSelectedNOKValuesOfTheLastShifts)
         {0, ucIgnore, {"P1_Gap:4", "P3_Gap:2", "P1_Flush:2", "P2_Gap:1"}},
         {0, ucRatedOK, {"P1_Gap:4", "P3_Gap:2", "P1_Flush:2", "P2_Gap:1"}},
         {0, ucRatedNOK, {"P1_Flush:4", "P1_Gap:4", "P3_Gap:2", "P2_Gap:2"}},
+        // A schema whose shifts cross the start of the production day: 20:00 to 04:00.
+        {1, ucIgnore, {"P1_Gap:2", "P3_Gap:1", "P2_Gap:1", "P1_Flush:1"}, "Across"},
+        // Shift ids that are letters step like any others.
+        {2, ucIgnore, {"P1_Flush:2", "P1_Gap:2", "P3_Gap:1", "P2_Gap:1"}, "Letters"},
     };
     for (const TCase &c : cases) {
+        pareto.SetShiftType(c.Schema);
         pareto.SetShiftCount(c.ShiftCount);
         pareto.SetUnmeasuredChars(c.Rule);
         pareto.BuildList();
-        EXPECT_EQ(ranking(pareto), c.Ranking) << "shifts " << c.ShiftCount << " rule " << c.Rule;
+        EXPECT_EQ(ranking(pareto), c.Ranking) << c.Schema << " shifts " << c.ShiftCount << " rule " << c.Rule;
     }
 }
 
@@ -81,6 +87,23 @@ TEST_F(ParetoTest, WindowRunsFromTheFirstCountedShiftToTheEndOfTheCurrentOne)
     EXPECT_FALSE(pareto.Window());
     pareto.BuildList();
     EXPECT_EQ(ranking(pareto), QStringList({"P1_Gap:4", "P3_Gap:2", "P1_Flush:2", "P2_Gap:1"}));
+}
+
+TEST_F(ParetoTest, KeptCountsFollowTheClockAndTheData)
+{
+    pareto.SetShiftCount(1);
+    {
+        kx::ClockOverride late(At(2022, 11, 29, 5, 59, 59, 999));
+        pareto.BuildList();
+        EXPECT_EQ(ranking(pareto), QStringList({"P3_Gap:1", "P2_Gap:1", "P1_Flush:1", "P1_Gap:1"}));
+        data.SetSelected("M06", false);
+        pareto.BuildList();
+        EXPECT_EQ(ranking(pareto), QStringList({"P3_Gap:1", "P1_Flush:1"}));
+    }
+    // The early shift of 29 November has no values yet.
+    kx::ClockOverride next(At(2022, 11, 29, 6, 0));
+    pareto.BuildList();
+    EXPECT_TRUE(pareto.Entries().empty());
 }
 
 TEST_F(ParetoTest, GroupRestriction)
