@@ -6,8 +6,8 @@
 #include "core/platform/KxError.h"
 #include "core/platform/KxPath.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <algorithm>
 
@@ -50,11 +50,7 @@ TKXProject::TKXProject() : m_data(std::make_unique<TKXData>())
     SetDefaultUIFName(StandardUIFName());
 }
 
-TKXProject::~TKXProject()
-{
-    // The index refers to the points; it goes first.
-    m_data.reset();
-}
+TKXProject::~TKXProject() = default;
 
 // --- settings ----------------------------------------------------------------------------
 
@@ -311,12 +307,7 @@ void TKXProject::DataSelectionChanged()
     const QString seqName = m_data->GetFieldValue(phfSEQName, nullptr);
     if (seqName.isEmpty() || seqName == m_seqName)
         return;
-    m_loadingFromSelection = true;
-    struct TReset
-    {
-        bool &flag;
-        ~TReset() { flag = false; }
-    } reset{m_loadingFromSelection};
+    const QScopedValueRollback loading(m_loadingFromSelection, true);
     LoadFromFile(KXLib::AddBackSlash(CurrentDir()) + seqName + QStringLiteral(".seq"));
 }
 

@@ -250,7 +250,7 @@ private:
     TKXGroupList m_groups;
     int m_groupIndex = -1;
     QStringList m_charTypes;
-    std::unique_ptr<TKXData> m_data;
+    std::unique_ptr<TKXData> m_data; // after the points it refers to, so it goes first
 
     int m_decimals = 1;
     QString m_defaultUIFName;

@@ -235,6 +235,23 @@ TEST_F(ProjectTest, CompanionFilesWrittenOnWindowsAreFound)
     EXPECT_EQ(m_project.Groups().GetItem(1)->PictureFileName(), "pictures\\door.kxb");
 }
 
+TEST_F(ProjectTest, EmptyLabelRowsAndDuplicateRowsThroughALoad)
+{
+    Write("SEQ/Door.fmt", DoorFormat);
+    const QString seq = Write("SEQ/Door.seq", Lines({"$FORMAT Door.fmt", "", "label\tPOINTNAME\tGROUPNAME\tNOM_VALUE",
+                                                     "P1_Gap\tP1\tFront\t4.0", "\tP1\tFront\t9.9",
+                                                     "P1_Flush\tP1\tFront\t0.0", "P1_Gap\tP1\tFront\t4.2"}));
+    EXPECT_TRUE(m_project.LoadFromFile(seq).IsEmpty());
+    ASSERT_EQ(m_project.Points().Count(), 1);
+    EXPECT_EQ(m_project.Points().GetItem(0)->CharCount(), 2);
+    const TChar *gap = FindChar(m_project, "Door", "P1_Gap");
+    EXPECT_EQ(gap->KX().ID(), 4) << "the later row wins; the row without label is counted";
+    EXPECT_DOUBLE_EQ(gap->KX().Nom_Value(), 4.2);
+    EXPECT_EQ(FindChar(m_project, "Door", "P1_Flush")->KX().ID(), 3);
+    EXPECT_EQ(m_project.GetColumnIndex("label"), -1) << "the empty line ends the keyword part";
+    EXPECT_EQ(LogLines().back().Text, "2 groups, 1 points");
+}
+
 TEST_F(ProjectTest, MultiProjectFileGivesPointsPerProjectName)
 {
     Write("SEQ/Door.fmt", DoorFormat);
