@@ -268,6 +268,23 @@ TEST(KXProfileChartTest, GridLinesEveryFiveUnitsAndLabels)
     EXPECT_FALSE(IsBlank(leftMargin));
 }
 
+TEST(KXProfileChartTest, GridOfAHugeScaleThinsOut)
+{
+    // Every 5 units over 200,000 units would be 40,000 lines, a grey plot that takes
+    // seconds to draw; the step grows instead, and most of the plot stays white.
+    TKXProfileChart chart;
+    plain(chart, TRect::Bounds(50, 50, 1200, 800));
+    chart.SetScaleLeft(-100000);
+    chart.SetScaleRight(100000);
+    chart.SetScaleVertCenter(0);
+    const QImage page = render(chart);
+    const TRect port = chart.ChartRect();
+    int white = 0;
+    for (int x = port.Left; x < port.Right; ++x)
+        white += Near(page.pixel(x, port.Top + port.Height() / 3), kWhite, 10);
+    EXPECT_GT(white, port.Width() / 2);
+}
+
 TEST(KXProfileChartTest, HorizontalGridStaysInsideThePlot)
 {
     // A plot from about y 13.5 to 26.5 (and the same below zero): a line at 10 (or

@@ -23,6 +23,7 @@ protected:
         dir.write("Scans/Door_221128 101500.txt", "a copy of the measurement\n");
         dir.write("Scans/Door_221128 111500_0001.sgs", "PROFILE\n0 0 12\n");
         dir.write("Scans/Door_[1]_0001.sgs", "PROFILE\n0 0 12\n");
+        dir.write("Scans/Tür 3_0001.sgs", "PROFILE\n-7 0 12\n7 0 12\n");
         dir.write("Scans/Door_221128 101500_sub/x.sgs", "PROFILE\n0 0 12\n"); // a folder: not listed
         view.SetScanDir(dir.path() + "/Scans");
         view.SetShown(true);
@@ -53,6 +54,12 @@ TEST_F(KXScanViewTest, ListsTheScanFilesOfTheCurrentMeasurement)
     // Brackets in a name are plain characters.
     view.SetCurrentMeasurement("Door_[1].txt", true);
     EXPECT_EQ(view.ScanFiles(), QStringList({"Door_[1]_0001.sgs"}));
+
+    // Blanks and letters outside ASCII.
+    view.SetCurrentMeasurement("Tür 3.txt", true);
+    ASSERT_EQ(view.ScanFiles(), QStringList({"Tür 3_0001.sgs"}));
+    view.ChooseFile(view.ScanFiles().front());
+    EXPECT_EQ(view.Chart().ScaleLeft(), -7);
 
     view.SetCurrentMeasurement(QString(), false);
     EXPECT_TRUE(view.ScanFiles().isEmpty());
