@@ -143,7 +143,8 @@ public:
             if (trimmed(line).isEmpty())
                 continue;
             KXLib::DelimitedStrToArray(line, u' ', fields, false);
-            parseLine(fields);
+            if (!fields.isEmpty())
+                parseLine(fields);
         }
         return std::move(m_items);
     }
