@@ -3,9 +3,11 @@
 #include "core/KXFeature.h"
 #include "core/KXLibConvert.h"
 #include "core/KXMeasFile.h"
+#include "core/platform/KxError.h"
 #include "core/platform/KxPath.h"
 #include "core/platform/KxTextFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -114,6 +116,25 @@ TPointScan pointScan(const TKXSampleFile &file, const std::vector<TKXSampleChar>
     return scan;
 }
 
+// Writes the file under a temporary name and renames it, so a reader never sees half
+// a profile. Not synced to disk: thousands of sample profiles are written in a row, and
+// a profile lost in a crash is only a sample.
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.remove();
+        throw EInOutError(QStringLiteral("Unable to write file %1: %2").arg(path, reason));
+    }
+    file.close();
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw EInOutError(QStringLiteral("Unable to write file %1").arg(path));
+    }
+}
+
 std::uint64_t seedOf(const QString &text)
 {
     std::uint64_t hash = 1469598103934665603ULL; // FNV-1a
@@ -204,7 +225,7 @@ int WriteSampleProfiles(const TKXSampleFile &file, const std::vector<TKXSampleCh
         const TPointScan scan = pointScan(file, chars, c);
         // The same section for every characteristic of the point in this measurement.
         const std::uint64_t seed = seedOf(kx::ExtractFileName(file.FileName) + u'|' + c.GroupName + u'|' + c.PointName);
-        kx::WriteTextFile(path, SampleProfileText(scan.Gap, scan.Flush, seed), kx::TTextEncoding::Windows1252);
+        writeWhole(path, kx::EncodeText(SampleProfileText(scan.Gap, scan.Flush, seed), kx::TTextEncoding::Windows1252));
         ++written;
     }
     return written;
