@@ -2,6 +2,7 @@
 
 #include "core/KXFeature.h"
 #include "core/KXLibConvert.h"
+#include "core/KXProject.h"
 #include "core/KXSessionLog.h"
 #include "core/KXShift.h"
 #include "core/ZelStatistics.h"
@@ -134,7 +135,12 @@ void TKXCustomDashboardObj::SetCharsWithoutSpecs(TUnmeasuredChars value)
     InvalidateData();
 }
 
-TKXDashboardSource TKXCustomDashboardObj::DataSource() const { return {m_sourcePoints, m_sourceRecords}; }
+TKXDashboardSource TKXCustomDashboardObj::DataSource() const
+{
+    if (m_sourcePoints || m_sourceRecords || !Project())
+        return {m_sourcePoints, m_sourceRecords};
+    return {&Project()->Points(), &Project()->Data().DataSet()};
+}
 
 void TKXCustomDashboardObj::SetDataSource(const TFeatureList *points, const kx::TKxCursor *records)
 {

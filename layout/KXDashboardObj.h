@@ -160,8 +160,10 @@ public:
 
     // --- data ------------------------------------------------------------------------------
     // The points and records evaluated: those given to SetDataSource, else the
-    // project's (none without a project).
+    // project's points and its measurement index's DataSet (none without a project).
     TKXDashboardSource DataSource() const;
+    // Evaluate other data than the project's (tests, previews); none and none returns
+    // to the project's.
     void SetDataSource(const TFeatureList *points, const kx::TKxCursor *records);
     // The group restriction: the object's group is empty, the feature's group is empty,
     // or the two are equal (letter case counting).
