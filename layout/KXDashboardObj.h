@@ -33,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+class TChar;
 class TFeature;
 class TFeatureList;
 class TKXShiftConfig;
@@ -182,7 +183,8 @@ public:
     uint32_t WorseStatus(uint32_t a, uint32_t b) const;
     // The worst rated status of the values of a measurement over the characteristics
     // that take part, in list order, starting from 0 and ending at the first status of
-    // $100 or more. 0 for a measurement without values.
+    // $100 or more. 0 for a measurement without values. Computed on each call (one
+    // look-up per characteristic): for the selected records, RatedMeasurements keeps them.
     uint32_t MeasurementStatus(const QString &measID) const;
     // The records with SELECTED = 1 in the order of the records cursor, each with its
     // measurement status. Kept until the data change; valid until the next call.
@@ -208,6 +210,8 @@ public:
 protected:
     // Starts a new data generation: what was computed from the data is forgotten.
     void InvalidateData();
+    // The characteristics of the points that take part, in list order.
+    std::vector<const TChar *> CharsTakingPart() const;
 
 private:
     // What the data generation was taken from; a change of any of these starts a new one.
@@ -223,6 +227,7 @@ private:
         bool operator==(const TDataKey &) const = default;
     };
     TDataKey CurrentDataKey(const TKXDashboardSource &source) const;
+    uint32_t MeasurementStatus(const QString &measID, const std::vector<const TChar *> &chars) const;
     void RebuildRatedMeasurements(const TKXDashboardSource &source) const;
 
     QString m_groupName;
