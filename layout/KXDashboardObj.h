@@ -54,9 +54,9 @@ inline constexpr int MaxDetailShiftCount = 100;
 int BoundedCount(int value, int maxCount);
 
 // The present moment (kx::Now) truncated to the whole second, the time every shift
-// look-up of the dashboards is made at: shifts run from start up to, not including,
-// their end at whole seconds, so a moment with milliseconds would otherwise fall
-// into the gap before a shift's end.
+// look-up of the dashboards is made at. Shifts run from their start up to, not
+// including, their end at whole seconds; a moment in whole seconds lies in exactly
+// one shift of a gapless schema, also in the last second before a shift change.
 kx::TDateTime CurrentTime();
 
 // count × 100 / total, computed in this order so that a share that is exactly a limit
