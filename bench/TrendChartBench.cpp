@@ -1,7 +1,10 @@
-// Repainting trend charts on a 1920 x 1080 screen image: one chart of 10,000 values
-// (all on the x axis), and a page of 60 charts of 125 values each, with the
-// measurement index read through its record table. Reports milliseconds per
-// repaint.
+// Repainting trend charts on a 1920 x 1080 screen image: one chart of 10,000 values,
+// and a page of 60 charts of 125 values each, with the measurement index read
+// through its record table. The arguments: the chart's M (0 puts every value on the
+// x axis, 5, the settings' default, only the newest five), and whether the charts
+// are filled opaque instead of with the translucent default colour of layout
+// objects (Qt blends translucent fills of larger areas on its thread pool, which
+// costs much wall time on some machines). Reports milliseconds per repaint.
 #include "BenchSupport.h"
 #include "core/KXFeature.h"
 #include "core/platform/KxCursor.h"
@@ -63,9 +66,10 @@ public:
         }
     }
 
-    // One chart per point, in a grid of `columns` over the page, every value on the
-    // x axis, with a regression line and two statistic results.
-    std::vector<std::unique_ptr<TKXLineChart>> MakeCharts(int columns) const
+    // One chart per point, in a grid of `columns` over the page, `m` positions on the
+    // x axis, with a regression line and two statistic results; filled with the
+    // objects' translucent default colour or, with `opaque`, opaque white.
+    std::vector<std::unique_ptr<TKXLineChart>> MakeCharts(int columns, int m, bool opaque) const
     {
         std::vector<std::unique_ptr<TKXLineChart>> charts;
         const int count = int(m_features.size());
@@ -78,11 +82,13 @@ public:
             chart->SetMeasIndex(&m_view);
             chart->SetCharType(QStringLiteral("Gap"));
             chart->SetDecimals(2);
-            chart->SetM(0);
+            chart->SetM(m);
             chart->SetVScale(18);
             chart->SetShowRegressionLine(true);
             chart->SetStatResults(1, statCpk);
             chart->SetStatResults(2, statNOKPercent);
+            if (opaque)
+                chart->SetColor(0xFFFFFFFF);
             chart->SetBoundsRect(TRect::Bounds(i % columns * cellWidth + 12, i / columns * cellHeight + 12,
                                                cellWidth - 24, cellHeight - 24));
             charts.push_back(std::move(chart));
@@ -123,7 +129,7 @@ void Repaint(QImage &screen, const std::vector<std::unique_ptr<TKXLineChart>> &c
 void RunRepaints(benchmark::State &state, int features, int measurements, int columns)
 {
     const TrendPage page(features, measurements);
-    const auto charts = page.MakeCharts(columns);
+    const auto charts = page.MakeCharts(columns, int(state.range(0)), state.range(1) != 0);
     QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     Repaint(screen, charts); // the first paint takes the index snapshot
     for (auto _ : state)
@@ -136,13 +142,19 @@ void BM_RepaintTrendChartOf10000Values(benchmark::State &state)
 {
     RunRepaints(state, 1, int(kxbench::scaled(10000, 50)), 1);
 }
-BENCHMARK(BM_RepaintTrendChartOf10000Values)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintTrendChartOf10000Values)
+    ->ArgsProduct({{0, 5}, {0, 1}})
+    ->ArgNames({"M", "opaque"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RepaintPageOf60TrendCharts(benchmark::State &state)
 {
     RunRepaints(state, int(kxbench::scaled(60, 6)), int(kxbench::scaled(125, 20)), 10);
 }
-BENCHMARK(BM_RepaintPageOf60TrendCharts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintPageOf60TrendCharts)
+    ->ArgsProduct({{0, 5}, {0, 1}})
+    ->ArgNames({"M", "opaque"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

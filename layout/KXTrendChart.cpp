@@ -527,15 +527,21 @@ private:
         }
     }
 
-    // Device pixels per page unit across; 0 when the device is transformed otherwise
-    // than by scaling.
-    double DevicePixelsPerUnit() const
+    // Where page x coordinates fall on the device's pixel columns: column = x * Scale
+    // + Offset. A scale of 0 when the device is rotated or sheared.
+    struct TDeviceColumns
+    {
+        double Scale = 0;
+        double Offset = 0;
+    };
+    TDeviceColumns DeviceColumns() const
     {
         const QPainter &painter = m_g.GPGraphics();
         const QTransform t = painter.combinedTransform();
-        if (t.type() > QTransform::TxScale)
-            return 0;
-        return std::fabs(t.m11()) * painter.device()->devicePixelRatio();
+        if (t.type() > QTransform::TxScale || !(t.m11() > 0))
+            return {};
+        const double ratio = painter.device()->devicePixelRatio();
+        return {t.m11() * ratio, t.dx() * ratio};
     }
 
     void DrawValues()
@@ -578,8 +584,8 @@ private:
     // a line across the device's width does.
     void DrawValueLine()
     {
-        const double pixelsPerUnit = DevicePixelsPerUnit();
-        const double columns = m_plot.Width() * pixelsPerUnit;
+        const TDeviceColumns device = DeviceColumns();
+        const double columns = m_plot.Width() * device.Scale;
         if (!(columns > 0) || double(m_points.size()) < columns) {
             for (size_t i = 1; i < m_points.size(); ++i)
                 m_g.DrawLine(m_points[i - 1].X, m_points[i - 1].Y, m_points[i].X, m_points[i].Y);
@@ -587,7 +593,8 @@ private:
         }
         const float halfPen = m_g.PenWidth() / 2;
         m_g.SetBrushColor(Black, 255);
-        const auto columnOf = [&](const TPointF &p) { return std::floor(double(p.X) * pixelsPerUnit); };
+        const auto columnOf = [&](const TPointF &p) { return std::floor(double(p.X) * device.Scale + device.Offset); };
+        const auto pageX = [&](double column) { return float((column - device.Offset) / device.Scale); };
         size_t i = 0;
         while (i < m_points.size()) {
             const double column = columnOf(m_points[i]);
@@ -598,8 +605,7 @@ private:
                 top = std::min(top, m_points[i].Y);
                 bottom = std::max(bottom, m_points[i].Y);
             }
-            m_g.FillRectangle(TRectF(float(column / pixelsPerUnit), top - halfPen, float((column + 1) / pixelsPerUnit),
-                                     bottom + halfPen));
+            m_g.FillRectangle(TRectF(pageX(column), top - halfPen, pageX(column + 1), bottom + halfPen));
         }
     }
 

@@ -302,6 +302,34 @@ TEST_F(TrendChartTest, ValuesBeyondTheRangeAreClippedOnePointOutsideThePlot)
     EXPECT_EQ(countColour(page, QRect(column.left(), column.top(), column.width(), top - 5 - column.top()), Red), 0);
 }
 
+TEST_F(TrendChartTest, ALineThroughMoreValuesThanPixelsCoversTheSpanOfEveryColumn)
+{
+    TrendData data;
+    TChar *gap = data.AddChar("P1_Gap", "Gap", 3.5, 3.0, 4.0);
+    for (int i = 0; i < 1500; ++i)
+        data.AddMeasurement({{gap, i % 2 == 0 ? 3.1 : 3.7}});
+    TKXLineChart chart;
+    chart.SetCharType("Gap");
+    chart.SetM(0);
+    const TRect bounds = TRect::Bounds(50, 40, 600, 700);
+    place(chart, data, bounds);
+
+    const QImage page = render(chart);
+    const PlotGeometry p = expectedPlot(bounds, 1500, 2.5, 4.5);
+    const int from = int(p.Plot.Left) + 8;
+    const int to = int(p.Plot.Right) - 8;
+    const auto darkAcross = [&](double value) {
+        int dark = 0;
+        for (int x = from; x < to; ++x)
+            dark += kxtest::IsDark(page, x, int(p.Y(value))) ? 1 : 0;
+        return dark;
+    };
+    EXPECT_EQ(darkAcross(3.4), to - from); // between the discs, the line everywhere
+    EXPECT_EQ(darkAcross(3.9), 0);         // above the highest disc nothing
+    // The discs of every value lie over the line.
+    EXPECT_EQ(countColour(page, QRect(from, int(p.Y(3.7)), to - from, 1), Green), to - from);
+}
+
 // --- gaps ------------------------------------------------------------------------------------------
 
 TEST_F(TrendChartTest, AMeasurementWithoutTheCharacteristicLeavesAGapThatTheLineBridges)
