@@ -36,6 +36,7 @@ public:
     explicit TKXCursorMeasIndexView(const kx::TKxCursor &cursor);
 
     const std::vector<TRecord> &Records() const override;
+    const kx::TKxCursor &Cursor() const { return m_cursor; }
 
 private:
     // What the snapshot was taken of: a change of any of these rebuilds it.

@@ -1,7 +1,9 @@
 #include "layout/KXTrendChart.h"
 
+#include "core/KXData.h"
 #include "core/KXFeature.h"
 #include "core/KXLibConvert.h"
+#include "core/KXProject.h"
 #include "core/ZelStatistics.h"
 #include "layout/KXMeasIndexView.h"
 #include "layout/KXStatValueText.h"
@@ -173,9 +175,25 @@ std::vector<TPointF> withoutCollinearPoints(const std::vector<TPointF> &points)
 // --- TKXTrendChartBase ------------------------------------------------------------------------
 
 TKXTrendChartBase::TKXTrendChartBase(TKXProject *project)
-    : TKXCustomObj(project)
+    : TKXFeatureObj(project)
 {
     Font().Size = DefaultFontSize;
+}
+
+TKXTrendChartBase::~TKXTrendChartBase() = default;
+
+const TKXMeasIndexView *TKXTrendChartBase::MeasIndex() const
+{
+    if (m_measIndex)
+        return m_measIndex;
+    if (!Project())
+        return nullptr;
+    // The view is kept for its snapshot of the records; it is made anew should the
+    // project ever show its index through another cursor.
+    const kx::TKxCursor &cursor = Project()->Data().DataSet();
+    if (!m_projectIndex || &m_projectIndex->Cursor() != &cursor)
+        m_projectIndex = std::make_unique<TKXCursorMeasIndexView>(cursor);
+    return m_projectIndex.get();
 }
 
 TStatResult TKXTrendChartBase::StatResults(int index) const
@@ -198,7 +216,7 @@ bool TKXTrendChartBase::HasStatResults() const
 
 void TKXTrendChartBase::SetFieldAsString(TObjField field, const QString &value)
 {
-    TKXCustomObj::SetFieldAsString(field, value);
+    TKXFeatureObj::SetFieldAsString(field, value);
     if (field == ofFont && KXLib::CompareProdVersion(LastSavedVersion(), FontRuleVersion) < 0)
         Font().Size = DefaultFontSize;
 }
@@ -257,7 +275,7 @@ int MeasureTitleWidth(int size, const QStringList &titles)
 
 // --- TKXLineChart -------------------------------------------------------------------------------
 
-const TKXObjClassInfo TKXLineChart::ClassInfo{"TKXLineChart", &TKXCustomObj::ClassInfo,
+const TKXObjClassInfo TKXLineChart::ClassInfo{"TKXLineChart", &TKXFeatureObj::ClassInfo,
                                               &KXGraphObjects::CreateObjOf<TKXLineChart>};
 
 static const KXGraphObjects::TKXObjClassRegistrar lineChartRegistrar(otLineChart, &TKXLineChart::ClassInfo);

@@ -9,12 +9,14 @@
 // sets their chart options from the object settings on every load, so the options
 // are not part of the object string.
 #include "core/KXConst.h"
-#include "layout/KXGraphObjects.h"
+#include "layout/KXFeatureObj.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class TChar;
+class TKXCursorMeasIndexView;
 class TKXMeasIndexView;
 
 // The chart options the trend chart and the trend chart group share.
@@ -41,14 +43,11 @@ struct TKXTrendChartOptions
 // What the trend chart and the group have in common: a feature object with the
 // chart options, the view of the measurement index that gives the values their
 // order, the default font size 8 and its rule for objects of older versions.
-class TKXTrendChartBase : public TKXCustomObj
+class TKXTrendChartBase : public TKXFeatureObj
 {
 public:
     explicit TKXTrendChartBase(TKXProject *project = nullptr);
-
-    // Only the characteristics with NOK values are shown (the renderer's NOK filter).
-    bool HideOKChars() const { return m_hideOKChars; }
-    void SetHideOKChars(bool value) { m_hideOKChars = value; }
+    ~TKXTrendChartBase() override;
 
     const TKXTrendChartOptions &TrendOptions() const { return m_options; }
     void SetTrendOptions(const TKXTrendChartOptions &options) { m_options = options; }
@@ -70,11 +69,12 @@ public:
     bool HasStatResults() const;
 
     // The measurement index whose records order the values (newest first) and say
-    // which measurements are selected; not owned. Without one no value is drawn.
-    const TKXMeasIndexView *MeasIndex() const { return m_measIndex; }
+    // which measurements are selected: the one set, else the project's index as its
+    // file grid shows it; none without either, and then no value is drawn.
+    const TKXMeasIndexView *MeasIndex() const;
+    // Not owned; none returns to the project's index.
     void SetMeasIndex(const TKXMeasIndexView *view) { m_measIndex = view; }
 
-    bool IsSatelliteObj() const override { return true; }
     // After the font (field 4): an object last saved by a version below 3.4.6 gets
     // font size 8. Fields are read in order and the version is field 29, so the
     // version compared is the one the object had before this string.
@@ -87,9 +87,9 @@ protected:
     int FontSize() const;
 
 private:
-    bool m_hideOKChars = false;
     TKXTrendChartOptions m_options;
     const TKXMeasIndexView *m_measIndex = nullptr;
+    mutable std::unique_ptr<TKXCursorMeasIndexView> m_projectIndex; // made on first use
 };
 
 // The trend chart of one characteristic of its feature.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-const TKXObjClassInfo TKXTrendChartGroup::ClassInfo{"TKXTrendChartGroup", &TKXCustomObj::ClassInfo,
+const TKXObjClassInfo TKXTrendChartGroup::ClassInfo{"TKXTrendChartGroup", &TKXFeatureObj::ClassInfo,
                                                     &KXGraphObjects::CreateObjOf<TKXTrendChartGroup>};
 
 static const KXGraphObjects::TKXObjClassRegistrar trendChartGroupRegistrar(otTrendChartGroup,

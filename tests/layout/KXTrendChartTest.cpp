@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "core/KXFeature.h"
 #include "core/KXLibConvert.h"
+#include "core/KXProject.h"
 #include "core/ZelLang.h"
 #include "core/platform/KxCursor.h"
 #include "core/platform/KxFormatSettings.h"
@@ -979,6 +980,20 @@ TEST_F(TrendChartTest, TheIndexViewFollowsChangesOfTheIndex)
     EXPECT_FALSE(data.View().Records()[1].Selected);
     data.AddMeasurement({{gap, 3.3}});
     EXPECT_EQ(data.View().Records().size(), 3u);
+}
+
+TEST_F(TrendChartTest, WithoutAViewOfItsOwnAChartReadsTheIndexOfItsProject)
+{
+    TKXProject project;
+    TKXLineChart chart(&project);
+    ASSERT_NE(chart.MeasIndex(), nullptr);
+    EXPECT_TRUE(chart.MeasIndex()->Records().empty());
+    EXPECT_EQ(chart.MeasIndex(), chart.MeasIndex()); // kept, with its snapshot
+
+    TrendData data;
+    chart.SetMeasIndex(&data.View());
+    EXPECT_EQ(chart.MeasIndex(), &data.View());
+    EXPECT_EQ(TKXLineChart().MeasIndex(), nullptr);
 }
 
 } // namespace
