@@ -10,6 +10,9 @@
 
 using namespace KXGraphObjects;
 
+// Shows texts as text in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 const QChar US(31); // separates the parts of a font text
