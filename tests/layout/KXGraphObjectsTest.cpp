@@ -6,6 +6,8 @@
 #include "core/platform/KxIniFile.h"
 #include "layout/KXGraphObjectsPlaceholder.h"
 
+#include "PlaceholderClasses.h"
+
 #include <gtest/gtest.h>
 
 using namespace KXGraphObjects;
@@ -76,27 +78,13 @@ public:
 };
 const TKXObjClassInfo TTestFrame::ClassInfo{"TTestFrame", &TKXCustomObj::ClassInfo, &CreateObjOf<TTestFrame>};
 
-// The base is tested through the placeholder classes, whatever real classes the
-// layout library registers for the types.
 class GraphObjectsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ZelLang::SetCurrentLanguage(ZelLang::LangEnglish);
-        for (int type = 0; type < ObjTypeCount; ++type) {
-            m_registered[type] = GraphObjClass(type);
-            RegisterGraphObjClass(TObjType(type), PlaceholderObjClass(TObjType(type)));
-        }
-    }
-    void TearDown() override
-    {
-        for (int type = 0; type < ObjTypeCount; ++type)
-            RegisterGraphObjClass(TObjType(type), m_registered[type]);
-    }
+    void SetUp() override { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); }
 
 private:
-    TKXCustomObjClass m_registered[ObjTypeCount] = {};
+    kxtest::TPlaceholderClasses m_placeholders; // the base, not the real classes
 };
 
 } // namespace
