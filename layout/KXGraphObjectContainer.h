@@ -89,8 +89,9 @@ public:
     // dragging a region over them. Without it every object counts as shown.
     std::function<bool(const TKXCustomObj *obj)> IsShown;
 
-    // Why the last load could not write its section back (the file is read-only or
-    // its folder is gone); empty when it could. The objects are loaded either way.
+    // Why a load since the last Clear could not write its section back (the file is
+    // read-only or its folder is gone): the first such failure; empty when every
+    // load could. The objects are loaded either way.
     const QString &WriteError() const { return m_writeError; }
 
     // --- adding and creating ---------------------------------------------------------------
@@ -218,7 +219,8 @@ public:
 private:
     kx::TCustomIniFile *iniFileForScope(const TKXCustomObj *obj) const;
     QString iniSectionForScope(const TKXCustomObj *obj) const;
-    QString newObjName(const TKXCustomObj *obj) const;
+    // A new name for `obj`, which is to be stored in `section` of `ini`.
+    QString newObjName(const TKXCustomObj *obj, kx::TCustomIniFile *ini, const QString &section) const;
     bool keepsNameAcrossFiles(const TKXCustomObj *obj) const;
     void storeUnder(TKXCustomObj *obj, kx::TCustomIniFile *ini, const QString &section, bool rename);
     void forgetObject(const TKXCustomObj *obj);
