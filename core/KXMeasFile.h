@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -61,9 +62,12 @@ bool MatchesFileMask(QStringView fileName, QStringView seqName, QStringView exte
 // once per name ("Door_*" also matches "Door_Left_…"): which name claims it is the
 // caller's choice. Folders, devices, FIFOs and dangling links are skipped; a missing
 // or unreadable folder, and the empty folder name, give no files. One read of the
-// folder and one status query per matching name: no file is opened.
+// folder and one status query per matching name: no file is opened. A matching name
+// for which `skip` returns true is left out before its status is asked (a live
+// refresh passes over the files it has indexed already).
 std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QStringList &seqNames,
-                                         QStringView extension);
+                                         QStringView extension,
+                                         const std::function<bool(const QString &fileName)> &skip = {});
 
 // The name of the scan profile file of a value when the file does not name one: the
 // measurement file's name (folder dropped) with its extension replaced by "_", then

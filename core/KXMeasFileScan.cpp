@@ -60,7 +60,8 @@ bool IsDotEntry(const char *name)
 } // namespace
 
 std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QStringList &seqNames,
-                                         QStringView extension)
+                                         QStringView extension,
+                                         const std::function<bool(const QString &fileName)> &skip)
 {
     std::vector<TKXMeasFileEntry> found;
     if (directory.isEmpty() || seqNames.isEmpty())
@@ -80,7 +81,7 @@ std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QString
         for (int i = 0; i < seqNames.size(); ++i)
             if (MatchesFileMask(name, seqNames[i], extension))
                 matching.push_back(i);
-        if (matching.empty())
+        if (matching.empty() || (skip && skip(name)))
             continue;
         // A name that is no valid text in the file-name encoding could not be opened
         // again by its decoded form.

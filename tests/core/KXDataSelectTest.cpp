@@ -1,0 +1,300 @@
+#include "core/KXData.h"
+
+#include "KXDataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kxdatatest;
+
+namespace {
+
+// Five indexed files Door_1.txt (oldest) … Door_5.txt (newest), nothing selected, with
+// counters of the index's events.
+class SelectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        index.WriteSeries(5);
+        data.LoadFiles("Door", lmUpdateAll);
+        data.UpdateFilter();
+        data.OnSelectionChanged = [this](TKXData *) { ++selectionChanged; };
+        data.OnDataChanged = [this](TKXData *) { ++dataChanged; };
+    }
+
+    // The record of a file (in DataSet) as a bookmark.
+    kx::TKxRecordId Bookmark(const QString &fileName)
+    {
+        EXPECT_TRUE(index.GoTo(fileName)) << fileName.toStdString();
+        return data.DataSet().GetBookmark();
+    }
+
+    void FilterTraces(const QString &traces)
+    {
+        data.GetFilter(0)->SetField(phfTraceID);
+        data.GetFilter(0)->SetValue(traces);
+        data.UpdateFilter();
+    }
+
+    static QStringList Files(std::initializer_list<int> numbers)
+    {
+        QStringList names;
+        for (int n : numbers)
+            names.append(QStringLiteral("Door_%1.txt").arg(n));
+        return names;
+    }
+
+    DoorIndex index;
+    TKXData &data = index.data;
+    int selectionChanged = 0;
+    int dataChanged = 0;
+};
+
+} // namespace
+
+TEST_F(SelectionTest, SelectingARecordReadsItOnceAndTellsOnce)
+{
+    ASSERT_TRUE(index.GoTo("Door_2.txt"));
+    data.SelectRecord(&data.DataSet());
+    EXPECT_EQ(data.SelectedCount(), 1);
+    EXPECT_EQ(selectionChanged, 1);
+    EXPECT_EQ(index.p1Gap->Actuals().Count(), 1);
+    EXPECT_TRUE(index.p1Gap->Actuals().Find("Door_2.txt")->Selected);
+
+    // Already selected: no event, nothing read.
+    index.p1Gap->Actuals().Clear();
+    data.SelectRecord(&data.DataSet());
+    EXPECT_EQ(selectionChanged, 1);
+    EXPECT_EQ(index.p1Gap->Actuals().Count(), 0);
+    EXPECT_EQ(data.SelectedCount(), 1);
+
+    // Unselecting keeps the values but unselects them, and tells nothing.
+    ASSERT_TRUE(index.GoTo("Door_4.txt"));
+    data.ToggleRecord(&data.DataSet());
+    EXPECT_TRUE(index.p2Gap->Actuals().Find("Door_4.txt")->Selected);
+    data.ToggleRecord(&data.DataSet());
+    EXPECT_FALSE(index.p2Gap->Actuals().Find("Door_4.txt")->Selected);
+    EXPECT_EQ(data.SelectedCount(), 1);
+    EXPECT_EQ(selectionChanged, 2);
+    EXPECT_EQ(index.Selected(), Files({2}));
+
+    // Without a cursor the operations act on FilesData.
+    data.FilesData().First();
+    data.SelectRecord(nullptr);
+    EXPECT_EQ(index.Selected(), Files({5, 2}));
+}
+
+TEST_F(SelectionTest, SelectAndUnselectAll)
+{
+    FilterTraces("T1;T2;T3");
+    data.SelectAllRecords();
+    EXPECT_EQ(index.Selected(), Files({3, 2, 1}));
+    EXPECT_EQ(selectionChanged, 1);
+    EXPECT_EQ(data.DataSet().AsString(TKXData::dfFileName), "Door_3.txt"); // back at the first record
+
+    // Unselecting reaches the records the filter hides too.
+    FilterTraces("T5");
+    data.UnselectAllRecords();
+    EXPECT_EQ(index.Selected(), QStringList());
+    EXPECT_EQ(data.SelectedCount(), 0);
+    EXPECT_EQ(selectionChanged, 1);
+
+    TKXData empty;
+    int changed = 0;
+    empty.OnSelectionChanged = [&](TKXData *) { ++changed; };
+    empty.SelectAllRecords();
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(empty.SelectedCount(), 0);
+}
+
+TEST_F(SelectionTest, SelectRecentFilesPassesOverTheIgnoredOnes)
+{
+    struct Case
+    {
+        int ignore;
+        int count;
+        QStringList selected;
+        int statsRefreshed;
+    };
+    const Case cases[] = {
+        {1, 3, Files({4, 3, 2}), 1},
+        {0, 0, Files({5, 4, 3, 2, 1}), 1},
+        {2, 0, Files({3, 2, 1}), 1},
+        {0, 2, Files({5, 4}), 1},
+        {4, 3, Files({1}), 1},
+        {0, -1, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("ignore %1, count %2").arg(c.ignore).arg(c.count).toStdString());
+        data.SelectAllRecords();
+        selectionChanged = 0;
+        dataChanged = 0;
+        data.SetIgnoreCount(c.ignore);
+        data.SelectRecentFiles(c.count);
+        EXPECT_EQ(index.Selected(), c.selected);
+        EXPECT_EQ(data.SelectedCount(), c.selected.size());
+        EXPECT_EQ(index.p1Gap->Actuals().SelectedCount(), c.selected.size());
+        EXPECT_EQ(dataChanged, c.statsRefreshed);
+        EXPECT_EQ(selectionChanged, 1);
+    }
+}
+
+TEST_F(SelectionTest, SelectRecentFilesFollowsTheFilterOfFilesData)
+{
+    FilterTraces("T1;T3;T5");
+    data.SetIgnoreCount(1);
+    data.SelectRecentFiles(5);
+    EXPECT_EQ(index.Selected(), Files({3, 1}));
+}
+
+TEST_F(SelectionTest, RangeByMeasurementIds)
+{
+    struct Case
+    {
+        const char *name;
+        QString traceFilter;
+        QString from;
+        QString to;
+        QStringList selected;
+    };
+    const Case cases[] = {
+        {"forward", "", "Door_4.txt", "Door_2.txt", Files({4, 3, 2})},
+        {"backward", "", "Door_2.txt", "Door_4.txt", Files({4, 3, 2})},
+        {"equal ends", "", "Door_3.txt", "Door_3.txt", Files({3})},
+        {"from unknown", "", "Door_9.txt", "Door_2.txt", Files({2})},
+        {"to unknown", "", "Door_4.txt", "Door_9.txt", Files({4})},
+        {"both unknown", "", "Door_8.txt", "Door_9.txt", {}},
+        {"end filtered out", "T1;T2;T3", "Door_4.txt", "Door_2.txt", Files({2})},
+        {"filtered range", "T1;T3;T5", "Door_5.txt", "Door_1.txt", Files({5, 3, 1})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FilterTraces(c.traceFilter);
+        data.UnselectAllRecords();
+        data.SelectAllRecords(); // the range replaces what was selected
+        selectionChanged = 0;
+        data.Select(c.from, c.to);
+        EXPECT_EQ(index.Selected(), c.selected);
+        EXPECT_EQ(data.SelectedCount(), c.selected.size());
+        EXPECT_EQ(selectionChanged, 1);
+        if (!c.selected.isEmpty()) {
+            // Both cursors end on the newest selected record.
+            EXPECT_EQ(data.DataSet().AsString(TKXData::dfFileName), c.selected.first());
+            EXPECT_EQ(data.FilesData().AsString(TKXData::dfFileName), c.selected.first());
+        }
+    }
+}
+
+TEST_F(SelectionTest, RangeByBookmarksTogglesBetweenTheEnds)
+{
+    ASSERT_TRUE(index.GoTo("Door_3.txt"));
+    data.SelectRecord(&data.DataSet());
+    selectionChanged = 0;
+
+    // To three records after From: both ends selected, the two between toggled.
+    data.Select(Bookmark("Door_5.txt"), Bookmark("Door_2.txt"));
+    EXPECT_EQ(index.Selected(), Files({5, 4, 2}));
+    EXPECT_EQ(selectionChanged, 1);
+    EXPECT_EQ(data.DataSet().AsString(TKXData::dfFileName), "Door_2.txt");
+
+    // Backward.
+    data.Select(Bookmark("Door_1.txt"), Bookmark("Door_4.txt"));
+    EXPECT_EQ(index.Selected(), Files({5, 4, 3, 1}));
+
+    // Equal bookmarks select that record only.
+    data.UnselectAllRecords();
+    data.Select(Bookmark("Door_3.txt"), Bookmark("Door_3.txt"));
+    EXPECT_EQ(index.Selected(), Files({3}));
+
+    // An end the cursor does not show: only the other end.
+    const kx::TKxRecordId hidden = Bookmark("Door_4.txt");
+    const kx::TKxRecordId shown = Bookmark("Door_1.txt");
+    FilterTraces("T1;T2;T3;T5");
+    data.UnselectAllRecords();
+    data.Select(shown, hidden);
+    EXPECT_EQ(index.Selected(), Files({1}));
+    data.UnselectAllRecords();
+    data.Select(kx::TKxRecordId(), shown);
+    EXPECT_EQ(index.Selected(), Files({1}));
+}
+
+TEST_F(SelectionTest, PatternSelectsMatchingRecordsWithinTheFilter)
+{
+    index.Write({"Door_it's.txt", Local(2022, 11, 28, 9, 0, 0), "Q"});
+    index.Write({"Door_1x5.txt", Local(2022, 11, 28, 9, 1, 0), "Q"});
+    data.LoadFiles("Door", lmUpdateAll);
+    data.UpdateFilter();
+    selectionChanged = 0;
+
+    data.Select("door_%5%"); // letter case ignored
+    EXPECT_EQ(index.Selected(), QStringList({"Door_5.txt", "Door_1x5.txt"}));
+    EXPECT_EQ(selectionChanged, 1);
+    EXPECT_FALSE(data.DataSet().Filtered());
+    EXPECT_EQ(data.DataSet().AsString(TKXData::dfFileName), "Door_5.txt");
+
+    // Within a filter, which stays as it was.
+    data.UnselectAllRecords();
+    FilterTraces("T1;T2;Q");
+    const QString filter = data.DataSet().Filter();
+    data.Select("%1%");
+    EXPECT_EQ(index.Selected(), QStringList({"Door_1.txt", "Door_1x5.txt"}));
+    EXPECT_EQ(data.DataSet().Filter(), filter);
+    EXPECT_TRUE(data.DataSet().Filtered());
+    EXPECT_EQ(data.DataSet().RecordCount(), 4);
+
+    // "_" is an ordinary character, an apostrophe stands for itself, and the pattern
+    // cannot reach into the filter language.
+    struct Case
+    {
+        QString pattern;
+        QStringList selected;
+    };
+    const Case cases[] = {
+        {"Door_it's.txt", {"Door_it's.txt"}},
+        {"Door_1_5.txt", {}},
+        {"%' or MEASID like '%", {}},
+        {"%') or (MEASID like '%", {}},
+        {QString(TKXData::MaxPatternLength + 1, '%'), {}},
+        {QString(TKXData::MaxPatternLength - 10, '%') + "Door_3.txt", {"Door_3.txt"}},
+    };
+    data.ClearFilters();
+    data.UpdateFilter();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pattern.left(40).toStdString());
+        data.UnselectAllRecords();
+        selectionChanged = 0;
+        data.Select(c.pattern);
+        EXPECT_EQ(index.Selected(), c.selected);
+        EXPECT_EQ(selectionChanged, 1);
+        EXPECT_FALSE(data.DataSet().Filtered());
+    }
+}
+
+TEST_F(SelectionTest, LocateFirstSelectedFindsTheNewest)
+{
+    EXPECT_FALSE(data.LocateFirstSelected());
+    ASSERT_TRUE(index.GoTo("Door_2.txt"));
+    data.SelectRecord(&data.DataSet());
+    ASSERT_TRUE(index.GoTo("Door_4.txt"));
+    data.SelectRecord(&data.DataSet());
+    data.DataSet().Last();
+    EXPECT_TRUE(data.LocateFirstSelected());
+    EXPECT_EQ(data.DataSet().AsString(TKXData::dfFileName), "Door_4.txt");
+    EXPECT_EQ(data.FilesData().AsString(TKXData::dfFileName), "Door_4.txt");
+}
+
+TEST_F(SelectionTest, ClearingTheIndexEmptiesTheSelection)
+{
+    data.SelectRecentFiles(0);
+    ASSERT_EQ(data.SelectedCount(), 5);
+    data.Clear();
+    EXPECT_EQ(data.SelectedCount(), 0);
+    EXPECT_EQ(data.LoadedCount(), 0);
+    EXPECT_EQ(data.TotalCount(), 0);
+    EXPECT_EQ(data.MaxFileTimeStamp(), 0);
+    EXPECT_EQ(index.p1Gap->Actuals().Count(), 0);
+    // Selecting on an empty index does nothing.
+    data.SelectRecord(nullptr);
+    data.ToggleRecord(&data.DataSet());
+    EXPECT_EQ(data.SelectedCount(), 0);
+}
