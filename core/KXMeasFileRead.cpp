@@ -442,6 +442,10 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
     TLineFields line(m_fieldSeparator, ColumnCount());
     QString groupBuffer, pointBuffer, labelBuffer;
 
+    // A file holds a line per characteristic: look them up by point and label rather
+    // than walking the points for every line.
+    std::optional<TCharLookup> characteristics;
+
     TLineCursor lines(text);
     QStringView lineText;
     bool terminated = false;
@@ -449,6 +453,8 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
         if (!line.Split(lineText))
             continue;
         ++result.CountingLines;
+        if (!characteristics)
+            characteristics.emplace(features);
         if (takeHeader && !result.Header) {
             result.Header = HeaderFromLine(line);
             if (result.Header->Date)
@@ -456,8 +462,8 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
         }
 
         const QString &group = anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer);
-        TChar *c = features.FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
-                                     line.Text(m_map.Label, labelBuffer));
+        TChar *c = characteristics->FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
+                                             line.Text(m_map.Label, labelBuffer));
         if (!c || c->Actuals().Exists(file.MeasID))
             continue;
         const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true);
