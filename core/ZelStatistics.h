@@ -4,15 +4,13 @@
 // the colours and captions that pages use for them; a chart's value range.
 // A missing number is NaN throughout; limits that are NaN do not apply.
 #include "core/KXConst.h"
+#include "core/platform/KxTypes.h"
 
 #include <QString>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-
-// A class-library colour value: $00BBGGRR, red in the low byte.
-using TColor = int32_t;
 
 namespace ZelStatistics {
 
