@@ -238,13 +238,18 @@ QString ScanFileName(QStringView measFileName, const TChar &c, TKXScanFileNameFo
 
 // --- the fields of one line ----------------------------------------------------------------
 
-// The fields of the current line. The field list and the trimming buffers live as long
-// as the reading of a file, so a line costs no allocation once the first lines have
-// sized them.
+// The fields of the current line. The field list and the trimming buffers live at least
+// as long as the reading of a file, so a line costs no allocation once the first lines
+// have sized them.
 class TKXMeasFileReader::TLineFields
 {
 public:
-    TLineFields(QChar separator, int columnCount) : m_separator(separator), m_columnCount(columnCount) {}
+    TLineFields(QChar separator, int columnCount) : TLineFields(separator, columnCount, m_ownFields) {}
+    // Keeps the fields in `storage`, which may outlive it.
+    TLineFields(QChar separator, int columnCount, QStringList &storage)
+        : m_separator(separator), m_columnCount(columnCount), m_fields(storage)
+    {
+    }
 
     // Splits a line; true when it counts (has at least as many fields as columns).
     bool Split(QStringView line)
@@ -283,7 +288,8 @@ public:
 private:
     QChar m_separator;
     qsizetype m_columnCount;
-    QStringList m_fields;
+    QStringList m_ownFields;
+    QStringList &m_fields;
 };
 
 // --- the reader --------------------------------------------------------------------------------
@@ -363,8 +369,9 @@ std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeader(const QString &path) 
     if (file.State() != TKXMeasFileState::Read)
         return std::nullopt;
 
-    TLineFields line(m_fieldSeparator, ColumnCount());
-    QByteArray bytes;
+    TLineFields line(m_fieldSeparator, ColumnCount(), m_headerFields);
+    QByteArray &bytes = m_headerBytes;
+    bytes.resize(0);
     qint64 chunk = kFirstHeaderChunk;
     bool firstLineTried = false;
     while (!file.AtEnd()) {
