@@ -198,22 +198,33 @@ QString ScanFileStem(QStringView measFileName)
 QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelName,
                              TKXScanFileNameFormat format)
 {
-    QString name;
-    name.reserve(stem.size() + qMax<qsizetype>(labelName.size(), 11) + 4);
-    name += stem;
+    constexpr QStringView extension = u".sgs";
     if (format == sffCharLabel) {
-        name += labelName;
-    } else {
-        // At least four digits; zeros go after the sign of a (never expected) negative ID.
-        const qint64 id = charId;
-        const QString digits = QString::number(id < 0 ? -id : id);
-        if (id < 0)
-            name += u'-';
-        for (qsizetype i = digits.size(); i < 4; ++i)
-            name += u'0';
-        name += digits;
+        QString name(stem.size() + labelName.size() + extension.size(), Qt::Uninitialized);
+        QChar *out = std::copy(stem.begin(), stem.end(), name.data());
+        out = std::copy(labelName.begin(), labelName.end(), out);
+        std::copy(extension.begin(), extension.end(), out);
+        return name;
     }
-    name += u".sgs";
+    // At least four digits; zeros go after the sign of a (never expected) negative ID.
+    // Written in place: a file of hundreds of values forms hundreds of these names.
+    const qint64 id = charId;
+    quint64 rest = quint64(id < 0 ? -id : id);
+    char16_t digits[20];
+    qsizetype count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    const qsizetype zeros = qMax<qsizetype>(0, 4 - count);
+    QString name(stem.size() + (id < 0 ? 1 : 0) + zeros + count + extension.size(), Qt::Uninitialized);
+    QChar *out = std::copy(stem.begin(), stem.end(), name.data());
+    if (id < 0)
+        *out++ = u'-';
+    out = std::fill_n(out, zeros, QChar(u'0'));
+    while (count > 0)
+        *out++ = QChar(digits[--count]);
+    std::copy(extension.begin(), extension.end(), out);
     return name;
 }
 
@@ -471,15 +482,19 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
         const QString &group = anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer);
         TChar *c = characteristics->FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
                                              line.Text(m_map.Label, labelBuffer));
-        if (!c || c->Actuals().Exists(file.MeasID))
+        if (!c)
             continue;
         const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true);
         const QStringView profile = line.Field(m_map.Profile);
         const QString scanName = profile.isEmpty()
             ? ScanFileNameFromStem(scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat)
             : profile.toString();
+        // A value of this id that is there already stays (the first line of a file
+        // wins); adding tells by the count, one look-up instead of two.
+        const int count = c->Actuals().Count();
         c->AddActual(file.MeasID, date, value, scanName);
-        ++result.ValuesAdded;
+        if (c->Actuals().Count() > count)
+            ++result.ValuesAdded;
     }
     return result;
 }
