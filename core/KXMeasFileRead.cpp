@@ -107,6 +107,17 @@ private:
     qsizetype m_pos = 0;
 };
 
+// A path in the file-name encoding. Paths are nearly always ASCII, which is the same in
+// every encoding and converts much faster than the general encoding that the rest get
+// (the index opens every file it takes in).
+QByteArray EncodedPath(const QString &path)
+{
+    for (QChar c : path)
+        if (c.unicode() >= 0x80)
+            return QFile::encodeName(path);
+    return path.toLatin1();
+}
+
 // A file opened for reading without following it into a FIFO or device (where a read
 // could wait forever).
 class TFileReader
@@ -114,7 +125,7 @@ class TFileReader
 public:
     explicit TFileReader(const QString &path)
     {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        m_fd = ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0) {
             m_state = errno == ENOENT || errno == ENOTDIR ? TKXMeasFileState::Missing
                                                           : TKXMeasFileState::Unreadable;
