@@ -281,6 +281,13 @@ bool SameProjectFile(const TFeature &feature, const QString &seqName)
     return feature.SEQName().isEmpty() || feature.SEQName() == seqName;
 }
 
+// The point qualifies for FindChar's search, the point name aside.
+bool InProjectAndGroup(const TFeature &feature, const QString &seqName, const QString &group)
+{
+    return SameProjectFile(feature, seqName)
+           && (group.isEmpty() || feature.GroupName().isEmpty() || feature.GroupName() == group);
+}
+
 } // namespace
 
 TFeature *TFeatureList::Find(const QString &ASEQName, const QString &AGroup, const QString &AFeatureName) const
@@ -317,9 +324,8 @@ TChar *TFeatureList::FindChar(const QString &ASEQName, const QString &AGroup, co
                               const QString &CharName) const
 {
     for (const TFeature *f : *this) {
-        const bool qualifies = SameProjectFile(*f, ASEQName)
-            && (AFeatureName.isEmpty() || f->Name() == AFeatureName)
-            && (AGroup.isEmpty() || f->GroupName().isEmpty() || f->GroupName() == AGroup);
+        const bool qualifies =
+            (AFeatureName.isEmpty() || f->Name() == AFeatureName) && InProjectAndGroup(*f, ASEQName, AGroup);
         if (!qualifies)
             continue;
         if (TChar *c = f->Chars().Find(CharName))
@@ -374,4 +380,28 @@ void TFeatureList::InvalidateStats()
 void TFeatureList::UpdateStats(bool ForceRefresh)
 {
     ForEachChar([&](TChar &c) { c.UpdateStats(ForceRefresh); });
+}
+
+// --- TCharLookup ------------------------------------------------------------------------------
+
+TCharLookup::TCharLookup(const TFeatureList &features) : m_features(features)
+{
+    m_byName.reserve(features.Count());
+    for (const TFeature *f : features)
+        m_byName[f->Name()].append(f);
+}
+
+TChar *TCharLookup::FindChar(const QString &ASEQName, const QString &AGroup, const QString &AFeatureName,
+                             const QString &CharName) const
+{
+    if (AFeatureName.isEmpty())
+        return m_features.FindChar(ASEQName, AGroup, AFeatureName, CharName); // any point: the whole list
+    const auto named = m_byName.constFind(AFeatureName);
+    if (named == m_byName.cend())
+        return nullptr;
+    for (const TFeature *f : *named)
+        if (InProjectAndGroup(*f, ASEQName, AGroup))
+            if (TChar *c = f->Chars().Find(CharName))
+                return c;
+    return nullptr;
 }

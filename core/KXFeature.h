@@ -7,8 +7,10 @@
 #include "core/platform/KxObjectList.h"
 
 #include <QChar>
+#include <QHash>
 #include <QPoint>
 #include <QString>
+#include <QVarLengthArray>
 #include <array>
 #include <limits>
 #include <memory>
@@ -338,4 +340,21 @@ public:
 private:
     template<typename Operation>
     void ForEachChar(Operation operation);
+};
+
+// FindChar over a feature list for many look-ups: the points indexed by name, so a
+// look-up by point name tests only the points of that name instead of walking every
+// point. It gives what FindChar gives for the list as it was when the lookup was made;
+// build a new one after the list changes.
+class TCharLookup
+{
+public:
+    explicit TCharLookup(const TFeatureList &features);
+    TChar *FindChar(const QString &ASEQName, const QString &AGroup, const QString &AFeatureName,
+                    const QString &CharName) const;
+
+private:
+    const TFeatureList &m_features;
+    // The points of each name, in list order (nearly always one).
+    QHash<QString, QVarLengthArray<const TFeature *, 1>> m_byName;
 };
