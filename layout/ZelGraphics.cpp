@@ -1,6 +1,7 @@
 #include "layout/ZelGraphics.h"
 
 #include "core/KXPicture.h"
+#include "layout/ZelGraphicsTextCache.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -175,21 +176,18 @@ QFont referenceFont(const QString &family, TFontStyles style)
     return font;
 }
 
-QStringList textLines(const QString &text)
-{
-    QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return normalised.split(QLatin1Char('\n'));
-}
+// --- fills ----------------------------------------------------------------------------------------
 
-qsizetype lengthWithoutTrailingBlanks(const QString &line)
-{
-    qsizetype length = line.size();
-    while (length > 0 && line.at(length - 1).isSpace())
-        --length;
-    return length;
-}
+// Qt's raster engine hands the spans (row pieces) of a translucent fill to its thread
+// pool once a batch holds about a hundred of them, and waits for the pool: on a busy
+// machine the hand-over costs many times the blending itself, and a page of translucent
+// object backgrounds took tens of milliseconds. A fill clipped to a band of whole device
+// rows yields exactly the spans of those rows, so a tall translucent rectangle is filled
+// band by band, each band few enough rows (up to two partly covered ones more, three
+// spans a row at most) to be blended on the painting thread.
+constexpr int FillBandRows = 24;
+// Band limits far beyond any device: the first band reaches up, the last down, without end.
+constexpr int BandReach = 1 << 28;
 
 // --- pictures ---------------------------------------------------------------------------------------
 
@@ -411,6 +409,10 @@ void TZelGraphics::initialise(TZelPageUnit pageUnit)
     m_baseTransform = m_painter->worldTransform();
     if (m_painter->hasClipping())
         m_baseClip = m_painter->clipPath();
+    const QPaintEngine *engine = m_painter->paintEngine();
+    m_baseClipIsRect = (!engine || engine->systemClip().rectCount() <= 1)
+                    && (!m_baseClip || m_painter->clipRegion().rectCount() <= 1);
+    m_clipIsRect = m_baseClipIsRect;
     m_painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
 
     m_pageUnit = pageUnit;
@@ -589,7 +591,10 @@ void TZelGraphics::SetFont(const QString &family, float size, TFontStyles style)
     if (m_metrics && font == m_font)
         return; // only the size changed: the reference font and its metrics stay valid
     m_font = std::move(font);
+    m_fontHash = qHash(m_font);
     m_metrics.emplace(m_font);
+    m_lineSpacing = m_metrics->lineSpacing();
+    m_painterFontKnown = false;
 }
 
 void TZelGraphics::SetFontColor(TColor color, uint8_t alpha)
@@ -619,12 +624,12 @@ double TZelGraphics::textScale() const
 
 float TZelGraphics::GetFontHeight() const
 {
-    return float(m_fontPoints * (m_metrics->ascent() + m_metrics->descent()) / m_metrics->lineSpacing());
+    return float(m_fontPoints * (m_metrics->ascent() + m_metrics->descent()) / m_lineSpacing);
 }
 
 float TZelGraphics::GetFontLineHeight() const
 {
-    return float(m_metrics->lineSpacing() * textScale());
+    return float(m_lineSpacing * textScale());
 }
 
 float TZelGraphics::GetTextWidth(const QString &text) const
@@ -636,12 +641,9 @@ TRectF TZelGraphics::MeasureString(const QString &text) const
 {
     if (text.isEmpty())
         return {};
-    const QStringList lines = textLines(text);
-    qreal widest = 0;
-    for (const QString &line : lines)
-        widest = std::max(widest, m_metrics->horizontalAdvance(line, int(lengthWithoutTrailingBlanks(line))));
+    const TTextExtent extent = TTextCache::Instance().Extent(*m_metrics, m_font, m_fontHash, text);
     const double scale = textScale();
-    return {0, 0, float(widest * scale), float(lines.size() * m_metrics->lineSpacing() * scale)};
+    return {0, 0, float(extent.WidestAdvance * scale), float(extent.LineCount * m_lineSpacing * scale)};
 }
 
 float TZelGraphics::PointToPageUnits(float value) const
@@ -684,24 +686,49 @@ void TZelGraphics::drawText(const QRectF &pageRect, const QString &text, bool wr
     // sizes agree with MeasureString on every device.
     const QTransform pageTransform = m_painter->worldTransform();
     m_painter->setWorldTransform(QTransform::fromScale(scale, scale) * pageTransform);
-    m_painter->setFont(m_font);
     m_painter->setPen(toQColor(m_fontColor));
     const QRectF rect(pageRect.x() / scale, pageRect.y() / scale, pageRect.width() / scale,
                       pageRect.height() / scale);
     const Qt::Alignment alignment = horizontalAlignment(m_hAlign) | verticalAlignment(m_vAlign);
-    const QString lines = textLines(text).join(QLatin1Char('\n'));
-    if (!wrapAndClip) {
-        m_painter->drawText(rect, int(alignment) | Qt::TextDontClip, lines);
-    } else if (rect.width() == 0) {
-        m_painter->drawText(rect, int(alignment) | Qt::TextDontClip, lines); // unbounded across
-    } else if (rect.height() == 0) {
-        m_painter->drawText(rect, int(alignment) | Qt::TextDontClip | Qt::TextWordWrap, lines);
-    } else {
+    if (wrapAndClip && rect.width() != 0 && rect.height() != 0) {
+        m_painter->setFont(m_font);
         QTextOption option(alignment);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        m_painter->drawText(rect, lines, option);
+        m_painter->drawText(rect, WithUniformLineBreaks(text), option);
+    } else {
+        // A rectangle without width does not bound the text across; one without
+        // height wraps it at its width.
+        drawUnclippedText(rect, alignment, text, wrapAndClip && rect.width() != 0 ? rect.width() : -1);
     }
     m_painter->setWorldTransform(pageTransform);
+}
+
+void TZelGraphics::drawUnclippedText(const QRectF &rect, Qt::Alignment alignment, const QString &text,
+                                     qreal lineWidth)
+{
+    const QFont &font = painterFont();
+    const Qt::LayoutDirection direction = m_painter->layoutDirection();
+    if (TLaidOutText::StandsIn(text, font, direction)) {
+        TTextCache::Instance().Layout(font, m_painterFontHash, text, direction, lineWidth).Draw(*m_painter, rect,
+                                                                                                alignment);
+        return;
+    }
+    const int wrap = lineWidth >= 0 ? Qt::TextWordWrap : 0;
+    m_painter->setFont(m_font);
+    m_painter->drawText(rect, int(alignment) | Qt::TextDontClip | wrap, WithUniformLineBreaks(text));
+}
+
+const QFont &TZelGraphics::painterFont()
+{
+    // The painter completes the font from its device (resolution, defaults); layouts
+    // are made with the font as it holds it, as its own text drawing does.
+    if (!m_painterFontKnown) {
+        m_painter->setFont(m_font);
+        m_painterFont = m_painter->font();
+        m_painterFontHash = qHash(m_painterFont);
+        m_painterFontKnown = true;
+    }
+    return m_painterFont;
 }
 
 // --- lines and shapes ---------------------------------------------------------------------------------
@@ -763,7 +790,63 @@ void TZelGraphics::FillRectangle(float x, float y, float width, float height)
 {
     if (!allFinite({x, y, width, height}))
         return;
-    m_painter->fillRect(QRectF(x, y, width, height).normalized(), m_brush);
+    const QRectF area = QRectF(x, y, width, height).normalized();
+    if (!fillInBands(area))
+        m_painter->fillRect(area, m_brush);
+}
+
+bool TZelGraphics::fillInBands(const QRectF &area)
+{
+    // Opaque fills are blended on the painting thread anyway. Clipping the sides of a
+    // fill changes how Qt computes its edges, so a clip that is not one rectangle
+    // (whose sides a band keeps) rules the bands out.
+    if (m_brush.color().alpha() == 255 || !m_clipIsRect)
+        return false;
+    const QPaintEngine *engine = m_painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || m_painter->viewTransformEnabled())
+        return false;
+    const QPaintDevice *device = m_painter->device();
+    const qreal ratio = device->devicePixelRatio();
+    const int pixelRatio = int(ratio);
+    const QTransform page = m_painter->worldTransform();
+    if (pixelRatio < 1 || pixelRatio != ratio || page.type() > QTransform::TxScale || !(page.m11() > 0)
+        || !(page.m22() > 0))
+        return false;
+
+    // Band limits lie on device rows that the rectangle covers fully, so that each band
+    // holds at least one whole row; rows off the device need no bands.
+    const QRectF onDevice = page.mapRect(area);
+    const double firstLimit = std::max(std::ceil(onDevice.top() * pixelRatio) + 1, 0.0);
+    const double lastLimit =
+        std::min(std::floor(onDevice.bottom() * pixelRatio) - 1, double(device->height()) * pixelRatio);
+    if (!(lastLimit - firstLimit > FillBandRows))
+        return false;
+
+    // Band limits in the painter's logical rows, which are whole device rows.
+    const auto logicalLimit = [pixelRatio](int deviceRow) { return (deviceRow + pixelRatio - 1) / pixelRatio; };
+    const int first = int(firstLimit);
+    const int last = int(lastLimit);
+    const bool clipped = m_painter->hasClipping();
+    int bandTop = -BandReach;
+    for (int row = first + FillBandRows;; row += FillBandRows) {
+        const bool lastBand = row > last || logicalLimit(row) * pixelRatio > last;
+        const int bandBottom = lastBand ? BandReach : logicalLimit(row);
+        if (clipped)
+            m_painter->save();
+        m_painter->setWorldTransform(QTransform());
+        m_painter->setClipRect(QRect(-BandReach, bandTop, 2 * BandReach, bandBottom - bandTop),
+                               clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+        m_painter->setWorldTransform(page);
+        m_painter->fillRect(area, m_brush);
+        if (clipped)
+            m_painter->restore();
+        if (lastBand)
+            break;
+        bandTop = bandBottom;
+    }
+    if (!clipped)
+        m_painter->setClipping(false);
+    return true;
 }
 
 void TZelGraphics::FillRectangle(const TRectF &rect)
@@ -999,6 +1082,7 @@ void TZelGraphics::SetClip(const TRect &rect, TZelClippingShape shape)
 void TZelGraphics::SetClip(const TRectF &rect, TZelClippingShape shape)
 {
     ResetClip();
+    m_clipIsRect = m_baseClipIsRect && shape != zelEllipse;
     const Qt::ClipOperation operation = m_baseClip ? Qt::IntersectClip : Qt::ReplaceClip;
     const QRectF area = rect.toQRectF().normalized();
     if (shape == zelEllipse) {
@@ -1012,6 +1096,7 @@ void TZelGraphics::SetClip(const TRectF &rect, TZelClippingShape shape)
 
 void TZelGraphics::ResetClip()
 {
+    m_clipIsRect = m_baseClipIsRect;
     if (!m_baseClip) {
         m_painter->setClipping(false);
         return;

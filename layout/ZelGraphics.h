@@ -360,9 +360,17 @@ private:
     // The text in page units: the reference em size scaled to the font's size.
     double textScale() const;
     void drawText(const QRectF &pageRect, const QString &text, bool wrapAndClip);
+    // In the reference font's pixels; a negative line width does not wrap.
+    void drawUnclippedText(const QRectF &rect, Qt::Alignment alignment, const QString &text, qreal lineWidth);
+    // The font as the painter holds it once set: completed from the device.
+    const QFont &painterFont();
     QRectF fittedPictureRect(QSizeF picture, const QRectF &box, TZelStringAlignment hAlignment,
                              TZelStringAlignment vAlignment) const;
     void drawPicture(const QImage &picture, const QRectF &target);
+
+    // Fills a translucent rectangle band by band on raster devices; false when it
+    // must be filled at once.
+    bool fillInBands(const QRectF &area);
 
     // Sets the painter up for an outline (pen, no brush) or a fill (brush, no pen).
     void useOutline();
@@ -374,6 +382,8 @@ private:
 
     QTransform m_baseTransform;
     std::optional<QPainterPath> m_baseClip; // in base coordinates
+    bool m_baseClipIsRect = true;            // no clip, or one rectangle on the device
+    bool m_clipIsRect = true;                // the same of the clip in force
 
     TZelPageUnit m_pageUnit = zpuDocument;
     float m_pageScale = 1;
@@ -388,7 +398,12 @@ private:
     TAlphaColor m_brushColor = 0xFFFFFFFF;
 
     QFont m_font;                       // at the reference em size
+    size_t m_fontHash = 0;
     std::optional<QFontMetricsF> m_metrics;
+    qreal m_lineSpacing = 0;            // of m_metrics
+    QFont m_painterFont;                // m_font as the painter holds it
+    size_t m_painterFontHash = 0;
+    bool m_painterFontKnown = false;
     float m_fontPoints = 10;            // em size in points
     TAlphaColor m_fontColor = 0xFF000000;
     TZelStringAlignment m_hAlign = zsaNear;

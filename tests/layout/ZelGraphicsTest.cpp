@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QRandomGenerator>
+#include <QRegion>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -584,6 +586,87 @@ TEST(Shapes, DashedLineToTheClampedInfinityFinishes)
         g.DrawLineW(0, 0.5f, 1e12f, 0.5f);
     });
     EXPECT_TRUE(kxtest::IsDark(page, 1, 50));
+}
+
+// Tall translucent fills are blended band by band on raster devices; every pixel must
+// come out as one antialiased fill of the whole rectangle makes it, whatever the
+// resolution, pixel ratio and clip.
+TEST(Fills, TranslucentRectanglesBlendExactlyAsOneFill)
+{
+    struct Case
+    {
+        const char *name;
+        int dpi;
+        int pixelRatio;
+        bool callerClip; // a rectangle the caller clips to
+        bool callerRegion; // two rectangles the caller clips to
+        bool ownClip;
+    };
+    const Case cases[] = {
+        {"plain", 300, 1, false, false, false},       {"screen resolution", 96, 1, false, false, false},
+        {"pixel ratio 2", 300, 2, false, false, false}, {"caller's clip", 300, 1, true, false, false},
+        {"own clip", 96, 1, false, false, true},        {"caller's and own clip", 300, 2, true, false, true},
+        {"caller's region", 300, 1, false, true, false},
+    };
+    QRandomGenerator random(20240607);
+    QImage background(400, 300, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < background.height(); ++y)
+        for (int x = 0; x < background.width(); ++x)
+            background.setPixel(x, y, qPremultiply(qRgba(int(random.bounded(256)), int(random.bounded(256)),
+                                                         int(random.bounded(256)), 128 + int(random.bounded(128)))));
+    const auto uniform = [&random](double low, double high) { return low + random.generateDouble() * (high - low); };
+
+    for (const Case &c : cases) {
+        for (int i = 0; i < 40; ++i) {
+            const float zoom = float(uniform(0.3, 3));
+            const TRectF rect(float(uniform(-200, 600)), float(uniform(-200, 500)), float(uniform(-200, 900)),
+                              float(uniform(-200, 800)));
+            const TRectF clip(float(uniform(0, 200)), float(uniform(0, 150)), float(uniform(200, 500)),
+                              float(uniform(150, 400)));
+            const TAlphaColor colour = TAlphaColor(random.bounded(1, 255)) << 24 | (random.generate() & 0xFFFFFF);
+            SCOPED_TRACE(testing::Message() << c.name << ", fill " << i);
+
+            const auto page = [&] {
+                QImage image = background.copy();
+                const int dotsPerMeter = int(std::lround(c.dpi / 0.0254));
+                image.setDotsPerMeterX(dotsPerMeter);
+                image.setDotsPerMeterY(dotsPerMeter);
+                image.setDevicePixelRatio(c.pixelRatio);
+                return image;
+            };
+            const auto clipAsCaller = [&](QPainter &painter) {
+                if (c.callerClip)
+                    painter.setClipRect(QRect(30, 20, 120, 100));
+                if (c.callerRegion)
+                    painter.setClipRegion(QRegion(0, 0, 150, 150) + QRegion(100, 50, 100, 80));
+            };
+
+            QImage banded = page();
+            QTransform pageTransform;
+            {
+                QPainter painter(&banded);
+                clipAsCaller(painter);
+                TZelGraphics g(painter, zpuDocument);
+                g.SetZoom(zoom);
+                if (c.ownClip)
+                    g.SetClip(clip);
+                g.SetBrushColor(colour);
+                g.FillRectangle(rect);
+                pageTransform = painter.worldTransform();
+            }
+            QImage whole = page();
+            {
+                QPainter painter(&whole);
+                clipAsCaller(painter);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setWorldTransform(pageTransform);
+                if (c.ownClip)
+                    painter.setClipRect(clip.toQRectF(), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+                painter.fillRect(rect.toQRectF().normalized(), QColor::fromRgba(colour));
+            }
+            ASSERT_EQ(banded, whole);
+        }
+    }
 }
 
 TEST(Clipping, RectangleEllipseAndTheCallersClip)

@@ -1,0 +1,88 @@
+#pragma once
+// Texts measured and laid out once and kept, for the drawing layer.
+//
+// Shaping and laying out a text costs several times what drawing its glyphs does, and
+// a page draws the same short texts again and again (axis labels, limits, captions,
+// table values), on every repaint and on every mouse move while it is edited. The
+// drawing layer therefore keeps, per font and text, what it measured and the layout
+// it drew. A kept layout is the one QPainter::drawText makes for a text it does not
+// clip, and it is placed the way QPainter::drawText places it, so the glyphs land on
+// exactly the same device positions as without the cache.
+//
+// Painting happens on the GUI thread only, so the caches need no lock. They are
+// emptied when the set of installed fonts changes and when the application ends.
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
+
+#include <memory>
+
+class QFontMetricsF;
+class QPainter;
+class QRectF;
+
+namespace ZelGraphics {
+
+// What measuring a text yields, in the pixels of the font it was measured with: the
+// advance of the widest line (trailing blanks not counted) and the number of lines.
+struct TTextExtent
+{
+    qreal WidestAdvance = 0;
+    int LineCount = 0;
+};
+
+// The lines of a text as they are measured and drawn: a CR LF, LF or lone CR
+// breaks a line.
+QStringList TextLines(const QString &text);
+// The text with its line breaks as LF.
+QString WithUniformLineBreaks(const QString &text);
+
+// A text laid out as QPainter::drawText lays out a text it does not clip: unbounded
+// across, or wrapped at word boundaries at a line width.
+class TLaidOutText
+{
+public:
+    // `font` is the font as the painter holds it (QPainter::font() after setFont),
+    // `lineWidth` the width to wrap at, or a negative number for no wrapping.
+    TLaidOutText(const QString &text, const QFont &font, Qt::LayoutDirection direction, qreal lineWidth);
+
+    // Whether a layout stands in exactly for QPainter::drawText with this text and
+    // font: not for decorated fonts (Qt draws their lines across a whole line at
+    // once), nor for right-to-left text (trailing blanks shift it), nor for texts
+    // with length variants.
+    static bool StandsIn(const QString &text, const QFont &font, Qt::LayoutDirection direction);
+
+    // Draws it as QPainter::drawText(rect, alignment | Qt::TextDontClip, text) draws
+    // the text with uniform line breaks (WithUniformLineBreaks), with Qt::TextWordWrap
+    // when the layout wraps: in the painter's pen and transform.
+    void Draw(QPainter &painter, const QRectF &rect, Qt::Alignment alignment) const;
+
+private:
+    QTextLayout m_layout;
+    qreal m_height = 0; // the lines with the leading between them, each on a whole pixel
+};
+
+class TTextCache
+{
+public:
+    static TTextCache &Instance();
+
+    // The extent of `text` measured with `metrics`, which belong to `font`;
+    // `fontHash` is qHash(font), passed in because callers keep their fonts.
+    TTextExtent Extent(const QFontMetricsF &metrics, const QFont &font, size_t fontHash, const QString &text);
+
+    // The layout of `text`, made on first use (see TLaidOutText).
+    const TLaidOutText &Layout(const QFont &font, size_t fontHash, const QString &text,
+                               Qt::LayoutDirection direction, qreal lineWidth);
+
+    void Clear();
+
+private:
+    TTextCache();
+    ~TTextCache();
+
+    struct TData;
+    std::unique_ptr<TData> d;
+};
+
+} // namespace ZelGraphics
