@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 using namespace ZelStatistics;
 
@@ -270,15 +271,27 @@ double TActuals::Mean() const
 
 double TActuals::GetRegressionValue(const QString &AMeasID) const
 {
-    if (Count() < 2)
-        return NaN;
     const Entry *entry = m_byMeasID.value(AMeasID, nullptr);
-    if (!entry)
+    return entry ? RegressionValue(*entry) : NaN;
+}
+
+double TActuals::GetRegressionValue(const TActual &actual) const
+{
+    // An actual of the list is the first member of its entry.
+    static_assert(std::is_standard_layout_v<Entry>);
+    const Entry &entry = *reinterpret_cast<const Entry *>(&actual);
+    Q_ASSERT(m_byMeasID.value(actual.MeasID) == &entry);
+    return RegressionValue(entry);
+}
+
+double TActuals::RegressionValue(const Entry &entry) const
+{
+    if (Count() < 2)
         return NaN;
     const Figures &f = Stats();
     if (m_trendPositionsStale)
         UpdateTrendPositions();
-    if (entry->trendPosition == 0 || std::isnan(f.trendSlope) || std::isnan(f.trendIntercept))
+    if (entry.trendPosition == 0 || std::isnan(f.trendSlope) || std::isnan(f.trendIntercept))
         return NaN;
-    return entry->trendPosition * f.trendSlope + f.trendIntercept;
+    return entry.trendPosition * f.trendSlope + f.trendIntercept;
 }

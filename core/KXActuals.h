@@ -94,6 +94,9 @@ public:
     // counted here). NaN when the list has fewer than two values or the measurement
     // is not among the counted ones.
     double GetRegressionValue(const QString &AMeasID) const;
+    // The same for a value of this list (as Find returns it), without looking its
+    // measurement up again: for charts that walk thousands of values on every paint.
+    double GetRegressionValue(const TActual &actual) const;
 
 private:
     struct Entry
@@ -143,6 +146,7 @@ private:
     void Rebuild() const;
     const std::vector<int> &SelectedIndexes() const;
     void UpdateTrendPositions() const;
+    double RegressionValue(const Entry &entry) const;
     int IndexOfEntry(const Entry &entry) const;
     void SetSelected(const QString &AMeasID, bool selected);
 

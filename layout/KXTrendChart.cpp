@@ -62,8 +62,9 @@ bool valid(double x) { return KXLib::IsDoubleOK(x); }
 // move while a page is edited, and a true antialiased circle costs about ten times
 // as much as copying a small image: on raster devices (screens, images) each
 // colour's disc is drawn once into a small image that is then stamped at every
-// centre, to the nearest device pixel. Vector devices (PDF, printer, SVG) and
-// transformed or very large discs get true circles.
+// centre, to the nearest device pixel, in device coordinates for as long as the
+// stamper lives. Vector devices (PDF, printer, SVG) and transformed or very large
+// discs get true circles.
 class TDiscStamper
 {
 public:
@@ -79,7 +80,18 @@ public:
                && !painter.viewTransformEnabled() && plainScale && std::isfinite(m_deviceRadius)
                && m_deviceRadius > 0 && m_deviceRadius <= MaxStampRadius;
         m_toDevice = t;
+        if (m_stamp)
+            painter.setWorldTransform(QTransform());
     }
+
+    ~TDiscStamper()
+    {
+        if (m_stamp)
+            m_g.GPGraphics().setWorldTransform(m_toDevice);
+    }
+
+    TDiscStamper(const TDiscStamper &) = delete;
+    TDiscStamper &operator=(const TDiscStamper &) = delete;
 
     void Fill(TPointF centre, TColor color)
     {
@@ -98,11 +110,7 @@ public:
             return; // far off any device
         const QPointF topLeft(std::round(device.x() - half) / m_pixelRatio,
                               std::round(device.y() - half) / m_pixelRatio);
-        QPainter &painter = m_g.GPGraphics();
-        const QTransform page = painter.worldTransform();
-        painter.setWorldTransform(QTransform());
-        painter.drawImage(topLeft, stamp);
-        painter.setWorldTransform(page);
+        m_g.GPGraphics().drawImage(topLeft, stamp);
     }
 
 private:
@@ -110,16 +118,26 @@ private:
 
     const QImage &Stamp(TColor color)
     {
+        if (m_lastStamp && color == m_lastColor)
+            return *m_lastStamp; // neighbouring values mostly share their colour
         // Stamps are kept across paints: a page uses few colours and radii.
         static QHash<QPair<TAlphaColor, int>, QImage> stamps;
         const TAlphaColor argb = ZelGraphics::MakeAlphaColor(color, 255);
         const int radiusKey = int(std::lround(m_deviceRadius * 16));
         const QPair<TAlphaColor, int> key(argb, radiusKey);
         auto found = stamps.constFind(key);
-        if (found != stamps.cend())
-            return *found;
-        if (stamps.size() >= 256)
-            stamps.clear();
+        if (found == stamps.cend()) {
+            if (stamps.size() >= 256)
+                stamps.clear();
+            found = stamps.insert(key, MakeStamp(argb));
+        }
+        m_lastColor = color;
+        m_lastStamp = &*found;
+        return *found;
+    }
+
+    QImage MakeStamp(TAlphaColor argb) const
+    {
         const int side = int(std::ceil(2 * m_deviceRadius)) + 2;
         QImage stamp(side, side, QImage::Format_ARGB32_Premultiplied);
         stamp.fill(Qt::transparent);
@@ -131,7 +149,7 @@ private:
             painter.drawEllipse(QPointF(side / 2.0, side / 2.0), m_deviceRadius, m_deviceRadius);
         }
         stamp.setDevicePixelRatio(m_pixelRatio);
-        return *stamps.insert(key, stamp);
+        return stamp;
     }
 
     TZelGraphics &m_g;
@@ -140,6 +158,8 @@ private:
     double m_pixelRatio = 1;
     double m_deviceRadius = 0;
     QTransform m_toDevice;
+    TColor m_lastColor = 0;
+    const QImage *m_lastStamp = nullptr; // valid while the stamper lives: nothing else touches the stamps
 };
 
 // Drops the points of a polyline that lie on the straight line between their
@@ -636,7 +656,7 @@ private:
         WalkPositions([&](const TSeriesRecord &record, int x) {
             if (!record.Actual)
                 return;
-            const double trend = actuals.GetRegressionValue(record.Actual->MeasID);
+            const double trend = actuals.GetRegressionValue(*record.Actual);
             if (valid(trend))
                 m_points.push_back({m_g.TransX(float(x)), m_g.TransY(float(trend))});
         });

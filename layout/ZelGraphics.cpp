@@ -586,6 +586,10 @@ void TZelGraphics::SetFont(const QString &family, float size, TFontStyles style)
     if (!(size > 0) || !std::isfinite(size))
         return; // no font of that size: keep the current one
     m_fontPoints = m_pageScale * std::min(size, MaxFontPoints);
+    if (m_metrics && style == m_requestedStyle && family == m_requestedFamily)
+        return; // the font asked for last, at another size: nothing else changes
+    m_requestedFamily = family;
+    m_requestedStyle = style;
     const QString &drawnFamily = isFontFamilyInstalled(family) ? family : defaultFontFamily();
     QFont font = referenceFont(drawnFamily, style);
     if (m_metrics && font == m_font)

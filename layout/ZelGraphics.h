@@ -397,6 +397,8 @@ private:
     QBrush m_brush;
     TAlphaColor m_brushColor = 0xFFFFFFFF;
 
+    QString m_requestedFamily;          // as last given to SetFont
+    TFontStyles m_requestedStyle;
     QFont m_font;                       // at the reference em size
     size_t m_fontHash = 0;
     std::optional<QFontMetricsF> m_metrics;

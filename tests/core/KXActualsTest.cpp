@@ -354,8 +354,12 @@ protected:
                     EXPECT_EQ(e.selected[i], a.GetSelected(i)->MeasID);
             },
             [&] {
-                for (const Value &v : model)
+                for (const Value &v : model) {
                     ExpectFigure(e.regression.value(v.id, NaN), a.GetRegressionValue(v.id), "regression");
+                    if (const TActual *actual = a.Find(v.id))
+                        ExpectFigure(e.regression.value(v.id, NaN), a.GetRegressionValue(*actual),
+                                     "regression of the value");
+                }
             },
         };
         std::shuffle(readers.begin(), readers.end(), random);
