@@ -645,7 +645,9 @@ TRectF TZelGraphics::MeasureString(const QString &text) const
 {
     if (text.isEmpty())
         return {};
-    const TTextExtent extent = TTextCache::Instance().Extent(*m_metrics, m_font, m_fontHash, text);
+    const TTextExtent extent = TTextCache::Usable()
+                                 ? TTextCache::Instance().Extent(*m_metrics, m_font, m_fontHash, text)
+                                 : MeasureText(*m_metrics, text);
     const double scale = textScale();
     return {0, 0, float(extent.WidestAdvance * scale), float(extent.LineCount * m_lineSpacing * scale)};
 }
@@ -710,9 +712,12 @@ void TZelGraphics::drawText(const QRectF &pageRect, const QString &text, bool wr
 void TZelGraphics::drawUnclippedText(const QRectF &rect, Qt::Alignment alignment, const QString &text,
                                      qreal lineWidth)
 {
+    // Screens and images repaint all the time; printers, PDF and SVG files draw a page once.
+    const QPaintEngine *engine = m_painter->paintEngine();
+    const bool repainted = engine && engine->type() == QPaintEngine::Raster && TTextCache::Usable();
     const QFont &font = painterFont();
     const Qt::LayoutDirection direction = m_painter->layoutDirection();
-    if (TLaidOutText::StandsIn(text, font, direction)) {
+    if (repainted && TLaidOutText::StandsIn(text, font, direction)) {
         TTextCache::Instance().Layout(font, m_painterFontHash, text, direction, lineWidth).Draw(*m_painter, rect,
                                                                                                 alignment);
         return;
@@ -729,7 +734,8 @@ const QFont &TZelGraphics::painterFont()
     if (!m_painterFontKnown) {
         m_painter->setFont(m_font);
         m_painterFont = m_painter->font();
-        m_painterFontHash = qHash(m_painterFont);
+        // Layouts of one font made for devices of other resolutions are kept apart.
+        m_painterFontHash = qHashMulti(0, m_painterFont, m_painter->device()->logicalDpiY());
         m_painterFontKnown = true;
     }
     return m_painterFont;
@@ -807,7 +813,8 @@ bool TZelGraphics::fillInBands(const QRectF &area)
     if (m_brush.color().alpha() == 255 || !m_clipIsRect)
         return false;
     const QPaintEngine *engine = m_painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || m_painter->viewTransformEnabled())
+    if (!engine || engine->type() != QPaintEngine::Raster || m_painter->viewTransformEnabled()
+        || !m_painter->worldMatrixEnabled())
         return false;
     const QPaintDevice *device = m_painter->device();
     const qreal ratio = device->devicePixelRatio();

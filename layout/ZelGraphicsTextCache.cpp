@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTextOption>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,15 @@ size_t qHash(const TTextKey &key, size_t seed = 0)
 }
 
 } // namespace
+
+TTextExtent MeasureText(const QFontMetricsF &metrics, const QString &text)
+{
+    const QStringList lines = TextLines(text);
+    qreal widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line, int(lengthWithoutTrailingBlanks(line))));
+    return {widest, int(lines.size())};
+}
 
 QStringList TextLines(const QString &text)
 {
@@ -175,6 +185,12 @@ TTextCache &TTextCache::Instance()
     return cache;
 }
 
+bool TTextCache::Usable()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
 TTextCache::TTextCache() : d(std::make_unique<TData>()) {}
 
 TTextCache::~TTextCache() = default;
@@ -190,11 +206,7 @@ TTextExtent TTextCache::Extent(const QFontMetricsF &metrics, const QFont &font, 
     TTextKey key{font, fontHash, text};
     if (const TTextExtent *known = d->Extents.object(key))
         return *known;
-    const QStringList lines = TextLines(text);
-    qreal widest = 0;
-    for (const QString &line : lines)
-        widest = std::max(widest, metrics.horizontalAdvance(line, int(lengthWithoutTrailingBlanks(line))));
-    const TTextExtent extent{widest, int(lines.size())};
+    const TTextExtent extent = MeasureText(metrics, text);
     d->Extents.insert(std::move(key), new TTextExtent(extent));
     return extent;
 }

@@ -31,6 +31,9 @@ struct TTextExtent
     int LineCount = 0;
 };
 
+// The extent of `text` measured with `metrics`.
+TTextExtent MeasureText(const QFontMetricsF &metrics, const QString &text);
+
 // The lines of a text as they are measured and drawn: a CR LF, LF or lone CR
 // breaks a line.
 QStringList TextLines(const QString &text);
@@ -66,12 +69,16 @@ class TTextCache
 {
 public:
     static TTextCache &Instance();
+    // Whether this thread may use the cache: fonts belong to the thread that made
+    // them, and the cache to the GUI thread.
+    static bool Usable();
 
-    // The extent of `text` measured with `metrics`, which belong to `font`;
-    // `fontHash` is qHash(font), passed in because callers keep their fonts.
+    // MeasureText(metrics, text), where the metrics belong to `font`; `fontHash` is
+    // qHash(font), passed in because callers keep their fonts.
     TTextExtent Extent(const QFontMetricsF &metrics, const QFont &font, size_t fontHash, const QString &text);
 
-    // The layout of `text`, made on first use (see TLaidOutText).
+    // The layout of `text`, made on first use (see TLaidOutText). `fontHash` is a
+    // hash of the font and anything else that must keep layouts apart.
     const TLaidOutText &Layout(const QFont &font, size_t fontHash, const QString &text,
                                Qt::LayoutDirection direction, qreal lineWidth);
 
