@@ -697,34 +697,43 @@ void TZelGraphics::drawText(const QRectF &pageRect, const QString &text, bool wr
                       pageRect.height() / scale);
     const Qt::Alignment alignment = horizontalAlignment(m_hAlign) | verticalAlignment(m_vAlign);
     if (wrapAndClip && rect.width() != 0 && rect.height() != 0) {
-        m_painter->setFont(m_font);
         QTextOption option(alignment);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        m_painter->drawText(rect, WithUniformLineBreaks(text), option);
+        // Tabs are expanded in some alignments of wrapped text: those texts are left to Qt.
+        if (const TLaidOutText *laidOut = keptLayout(text, option.textDirection(), option.wrapMode(),
+                                                     std::max<qreal>(0, rect.width()), !text.contains(u'\t'))) {
+            laidOut->DrawClipped(*m_painter, rect, alignment);
+        } else {
+            m_painter->setFont(m_font);
+            m_painter->drawText(rect, WithUniformLineBreaks(text), option);
+        }
     } else {
         // A rectangle without width does not bound the text across; one without
         // height wraps it at its width.
-        drawUnclippedText(rect, alignment, text, wrapAndClip && rect.width() != 0 ? rect.width() : -1);
+        const bool wrapped = wrapAndClip && rect.width() != 0;
+        if (const TLaidOutText *laidOut = keptLayout(text, m_painter->layoutDirection(), QTextOption::WordWrap,
+                                                     wrapped ? std::max<qreal>(0, rect.width()) : -1, true)) {
+            laidOut->Draw(*m_painter, rect, alignment);
+        } else {
+            m_painter->setFont(m_font);
+            m_painter->drawText(rect, int(alignment) | Qt::TextDontClip | (wrapped ? Qt::TextWordWrap : 0),
+                                WithUniformLineBreaks(text));
+        }
     }
     m_painter->setWorldTransform(pageTransform);
 }
 
-void TZelGraphics::drawUnclippedText(const QRectF &rect, Qt::Alignment alignment, const QString &text,
-                                     qreal lineWidth)
+const TLaidOutText *TZelGraphics::keptLayout(const QString &text, Qt::LayoutDirection direction,
+                                             QTextOption::WrapMode wrap, qreal lineWidth, bool eligible)
 {
     // Screens and images repaint all the time; printers, PDF and SVG files draw a page once.
     const QPaintEngine *engine = m_painter->paintEngine();
-    const bool repainted = engine && engine->type() == QPaintEngine::Raster && TTextCache::Usable();
+    if (!eligible || !engine || engine->type() != QPaintEngine::Raster || !TTextCache::Usable())
+        return nullptr;
     const QFont &font = painterFont();
-    const Qt::LayoutDirection direction = m_painter->layoutDirection();
-    if (repainted && TLaidOutText::StandsIn(text, font, direction)) {
-        TTextCache::Instance().Layout(font, m_painterFontHash, text, direction, lineWidth).Draw(*m_painter, rect,
-                                                                                                alignment);
-        return;
-    }
-    const int wrap = lineWidth >= 0 ? Qt::TextWordWrap : 0;
-    m_painter->setFont(m_font);
-    m_painter->drawText(rect, int(alignment) | Qt::TextDontClip | wrap, WithUniformLineBreaks(text));
+    if (!TLaidOutText::StandsIn(text, font, direction))
+        return nullptr;
+    return &TTextCache::Instance().Layout(font, m_painterFontHash, text, direction, wrap, lineWidth);
 }
 
 const QFont &TZelGraphics::painterFont()

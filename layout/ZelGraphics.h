@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QString>
+#include <QTextOption>
 #include <QTransform>
 #include <cstdint>
 #include <memory>
@@ -83,6 +84,8 @@ using enum TZelClippingShape;
 using TPolygon = QList<TPointF>;
 
 namespace ZelGraphics {
+
+class TLaidOutText;
 
 // The unit of every layout coordinate, size, margin and snap distance, in memory
 // and in layout files: 1/300 inch. Never changed.
@@ -360,8 +363,11 @@ private:
     // The text in page units: the reference em size scaled to the font's size.
     double textScale() const;
     void drawText(const QRectF &pageRect, const QString &text, bool wrapAndClip);
-    // In the reference font's pixels; a negative line width does not wrap.
-    void drawUnclippedText(const QRectF &rect, Qt::Alignment alignment, const QString &text, qreal lineWidth);
+    // The kept layout of the text in the current font when one may be drawn instead
+    // of the painter laying the text out again: on raster devices, for texts and fonts
+    // it stands in for, and `eligible`. A negative line width does not wrap.
+    const ZelGraphics::TLaidOutText *keptLayout(const QString &text, Qt::LayoutDirection direction,
+                                                QTextOption::WrapMode wrap, qreal lineWidth, bool eligible);
     // The font as the painter holds it once set: completed from the device.
     const QFont &painterFont();
     QRectF fittedPictureRect(QSizeF picture, const QRectF &box, TZelStringAlignment hAlignment,

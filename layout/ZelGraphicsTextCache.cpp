@@ -54,17 +54,18 @@ struct TTextKey
     QString Text;
     qreal LineWidth = -1;
     Qt::LayoutDirection Direction = Qt::LeftToRight;
+    QTextOption::WrapMode Wrap = QTextOption::WordWrap;
 
     friend bool operator==(const TTextKey &a, const TTextKey &b)
     {
         return a.FontHash == b.FontHash && a.LineWidth == b.LineWidth && a.Direction == b.Direction
-            && a.Text == b.Text && a.Font == b.Font;
+            && a.Wrap == b.Wrap && a.Text == b.Text && a.Font == b.Font;
     }
 };
 
 size_t qHash(const TTextKey &key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.FontHash, key.Text, key.LineWidth, int(key.Direction));
+    return qHashMulti(seed, key.FontHash, key.Text, key.LineWidth, int(key.Direction), int(key.Wrap));
 }
 
 } // namespace
@@ -95,10 +96,12 @@ QString WithUniformLineBreaks(const QString &text)
 
 // --- TLaidOutText ---------------------------------------------------------------------------
 
-TLaidOutText::TLaidOutText(const QString &text, const QFont &font, Qt::LayoutDirection direction, qreal lineWidth)
+TLaidOutText::TLaidOutText(const QString &text, const QFont &font, Qt::LayoutDirection direction,
+                           QTextOption::WrapMode wrap, qreal lineWidth)
     : m_layout(asDrawn(text), font)
 {
     QTextOption option;
+    option.setWrapMode(wrap);
     option.setTextDirection(direction);
     option.setAlignment(Qt::AlignLeft); // the alignment places the lines when they are drawn
     m_layout.setTextOption(option);
@@ -115,9 +118,9 @@ TLaidOutText::TLaidOutText(const QString &text, const QFont &font, Qt::LayoutDir
         height = std::ceil(height + leading);
         line.setPosition(QPointF(0, height));
         height += line.ascent() + line.descent();
+        m_bottoms.push_back(height);
     }
     m_layout.endLayout();
-    m_height = height;
 }
 
 bool TLaidOutText::StandsIn(const QString &text, const QFont &font, Qt::LayoutDirection direction)
@@ -131,12 +134,54 @@ bool TLaidOutText::StandsIn(const QString &text, const QFont &font, Qt::LayoutDi
 
 void TLaidOutText::Draw(QPainter &painter, const QRectF &rect, Qt::Alignment alignment) const
 {
-    qreal yOffset = 0;
+    drawLines(painter, rect, alignment, int(m_bottoms.size()));
+}
+
+void TLaidOutText::DrawClipped(QPainter &painter, const QRectF &rect, Qt::Alignment alignment) const
+{
+    // The lines that reach into the rectangle: Qt stops at the first one ending at or
+    // below its bottom.
+    int count = 0;
+    qreal width = 0;
+    while (count < int(m_bottoms.size())) {
+        width = std::max(width, m_layout.lineAt(count).naturalTextWidth());
+        if (m_bottoms[size_t(count++)] >= rect.height())
+            break;
+    }
+    if (count == 0)
+        return;
+    const qreal height = m_bottoms[size_t(count - 1)];
+    qreal xOffset = 0;
+    if (alignment & Qt::AlignRight)
+        xOffset = rect.width() - width;
+    else if (alignment & Qt::AlignHCenter)
+        xOffset = (rect.width() - width) / 2;
+    const QRectF bounds(rect.x() + xOffset, rect.y() + verticalOffset(rect, alignment, height), width, height);
+    if (rect.contains(bounds)) {
+        drawLines(painter, rect, alignment, count);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    drawLines(painter, rect, alignment, count);
+    painter.restore();
+}
+
+qreal TLaidOutText::verticalOffset(const QRectF &rect, Qt::Alignment alignment, qreal height)
+{
     if (alignment & Qt::AlignBottom)
-        yOffset = rect.height() - m_height;
-    else if (alignment & Qt::AlignVCenter)
-        yOffset = (rect.height() - m_height) / 2;
-    for (int i = 0; i < m_layout.lineCount(); ++i) {
+        return rect.height() - height;
+    if (alignment & Qt::AlignVCenter)
+        return (rect.height() - height) / 2;
+    return 0;
+}
+
+void TLaidOutText::drawLines(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, int count) const
+{
+    if (count == 0)
+        return;
+    const qreal yOffset = verticalOffset(rect, alignment, m_bottoms[size_t(count - 1)]);
+    for (int i = 0; i < count; ++i) {
         const QTextLine line = m_layout.lineAt(i);
         const qreal advance = line.horizontalAdvance();
         qreal xOffset = 0;
@@ -212,12 +257,12 @@ TTextExtent TTextCache::Extent(const QFontMetricsF &metrics, const QFont &font, 
 }
 
 const TLaidOutText &TTextCache::Layout(const QFont &font, size_t fontHash, const QString &text,
-                                       Qt::LayoutDirection direction, qreal lineWidth)
+                                       Qt::LayoutDirection direction, QTextOption::WrapMode wrap, qreal lineWidth)
 {
-    TTextKey key{font, fontHash, text, lineWidth, direction};
+    TTextKey key{font, fontHash, text, lineWidth, direction, wrap};
     if (const TLaidOutText *known = d->Layouts.object(key))
         return *known;
-    auto *laidOut = new TLaidOutText(text, font, direction, lineWidth);
+    auto *laidOut = new TLaidOutText(text, font, direction, wrap, lineWidth);
     d->Layouts.insert(std::move(key), laidOut); // stays: the cost of one is far below the limit
     return *laidOut;
 }

@@ -14,8 +14,10 @@
 #include <QFont>
 #include <QString>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <memory>
+#include <vector>
 
 class QFontMetricsF;
 class QPainter;
@@ -40,14 +42,16 @@ QStringList TextLines(const QString &text);
 // The text with its line breaks as LF.
 QString WithUniformLineBreaks(const QString &text);
 
-// A text laid out as QPainter::drawText lays out a text it does not clip: unbounded
-// across, or wrapped at word boundaries at a line width.
+// A text laid out as QPainter::drawText lays it out: unbounded across, or wrapped at
+// a line width.
 class TLaidOutText
 {
 public:
-    // `font` is the font as the painter holds it (QPainter::font() after setFont),
-    // `lineWidth` the width to wrap at, or a negative number for no wrapping.
-    TLaidOutText(const QString &text, const QFont &font, Qt::LayoutDirection direction, qreal lineWidth);
+    // `font` is the font as the painter holds it (QPainter::font() after setFont).
+    // `wrap` is the wrap mode of the text option and `lineWidth` the width to wrap at,
+    // or a negative number for no bound.
+    TLaidOutText(const QString &text, const QFont &font, Qt::LayoutDirection direction, QTextOption::WrapMode wrap,
+                 qreal lineWidth);
 
     // Whether a layout stands in exactly for QPainter::drawText with this text and
     // font: not for decorated fonts (Qt draws their lines across a whole line at
@@ -55,14 +59,25 @@ public:
     // with length variants.
     static bool StandsIn(const QString &text, const QFont &font, Qt::LayoutDirection direction);
 
-    // Draws it as QPainter::drawText(rect, alignment | Qt::TextDontClip, text) draws
-    // the text with uniform line breaks (WithUniformLineBreaks), with Qt::TextWordWrap
-    // when the layout wraps: in the painter's pen and transform.
+    // Both draw in the painter's pen and transform, as QPainter::drawText draws the
+    // text with uniform line breaks (WithUniformLineBreaks).
+    // As drawText(rect, alignment | Qt::TextDontClip, text), with Qt::TextWordWrap
+    // when the layout has a line width (and the default wrap mode).
     void Draw(QPainter &painter, const QRectF &rect, Qt::Alignment alignment) const;
+    // As drawText(rect, text, option) with a text option of this alignment, wrap mode
+    // and direction and no tabs: the lines that reach into the rectangle, clipped to
+    // it when they overflow it.
+    void DrawClipped(QPainter &painter, const QRectF &rect, Qt::Alignment alignment) const;
 
 private:
+    static qreal verticalOffset(const QRectF &rect, Qt::Alignment alignment, qreal height);
+    // The first `count` lines, aligned as a block of their height.
+    void drawLines(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, int count) const;
+
     QTextLayout m_layout;
-    qreal m_height = 0; // the lines with the leading between them, each on a whole pixel
+    // Per line, the height from the top to its end: the lines with the leading
+    // between them, each on a whole pixel.
+    std::vector<qreal> m_bottoms;
 };
 
 class TTextCache
@@ -80,7 +95,7 @@ public:
     // The layout of `text`, made on first use (see TLaidOutText). `fontHash` is a
     // hash of the font and anything else that must keep layouts apart.
     const TLaidOutText &Layout(const QFont &font, size_t fontHash, const QString &text,
-                               Qt::LayoutDirection direction, qreal lineWidth);
+                               Qt::LayoutDirection direction, QTextOption::WrapMode wrap, qreal lineWidth);
 
     void Clear();
 
