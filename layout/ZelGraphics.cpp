@@ -366,6 +366,11 @@ double UnitsToInch(int x, TZelPageUnit unit)
     return x * conversionFactor(unit, 1, true);
 }
 
+QImage CachedPicture(const QString &fileName)
+{
+    return TPictureFileCache::Instance().Picture(fileName);
+}
+
 void ClearPictureCache()
 {
     TPictureFileCache::Instance().Clear();

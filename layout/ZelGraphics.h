@@ -126,6 +126,10 @@ constexpr TColor AlphaColorToColor(TAlphaColor value)
     return TColor((value & 0xFF000000) | (value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
 }
 
+// The picture of a file as DrawImage draws it, through the same cache: decoded
+// once and kept until the file changes. A null image when the file cannot be read.
+QImage CachedPicture(const QString &fileName);
+
 // Forgets every picture file decoded for DrawImage and every scaled copy, so the
 // next drawing reads the files again. Pictures are otherwise decoded once and kept
 // until their file changes (size or modification time).

@@ -6,6 +6,8 @@
 #include "core/platform/KxIniFile.h"
 #include "layout/KXGraphObjectsPlaceholder.h"
 
+#include "PlaceholderClasses.h"
+
 #include <gtest/gtest.h>
 
 using namespace KXGraphObjects;
@@ -80,6 +82,9 @@ class GraphObjectsTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); }
+
+private:
+    kxtest::TPlaceholderClasses m_placeholders; // the base, not the real classes
 };
 
 } // namespace

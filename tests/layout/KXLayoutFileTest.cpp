@@ -5,6 +5,8 @@
 #include "layout/KXGraphObjects.h"
 #include "support/TempDir.h"
 
+#include "PlaceholderClasses.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -73,6 +75,9 @@ protected:
     QByteArray Read(const QString &path) { return kxtest::readBytes(path); }
 
     kxtest::TempDir m_dir;
+
+private:
+    kxtest::TPlaceholderClasses m_placeholders; // the files' own behaviour, not the real classes'
 };
 
 std::vector<TKXCustomObj *> pointers(const TLoadedObjects &loaded)

@@ -1,0 +1,89 @@
+// Repainting a page of 100 text and data fields on a 1920 x 1080 screen image
+// through the real layout objects: background, wrapped text in the object's font,
+// frame; the data fields ask the project for their values on every paint. Reports
+// milliseconds per repaint.
+#include "BenchSupport.h"
+#include "core/KXProject.h"
+#include "layout/KXDataField.h"
+#include "layout/KXTextField.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int PageWidth = 3508; // A4 landscape in layout units
+constexpr int PageHeight = 2480;
+
+// Half text fields with two lines each, half data fields of the project, page and
+// layout, in a grid of ten columns.
+std::vector<std::unique_ptr<TKXTextField>> MakeFields(TKXProject &project, int count)
+{
+    const TKXField dataFields[] = {phfProject, phfLayout, phfSEQName, phfCurrentDate, phfImage};
+    std::vector<std::unique_ptr<TKXTextField>> fields;
+    const int columns = 10;
+    const int cellWidth = PageWidth / columns;
+    const int cellHeight = PageHeight / ((count + columns - 1) / columns);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<TKXTextField> field;
+        if (i % 2 == 0) {
+            field = std::make_unique<TKXTextField>(&project);
+            field->SetText(QStringLiteral("Point P%1\r\nGap %2 mm, Flush -0.%3 mm").arg(i).arg(1 + i % 7).arg(i % 10));
+        } else {
+            auto dataField = std::make_unique<TKXDataField>(&project);
+            dataField->SetField(dataFields[i / 2 % std::size(dataFields)]);
+            dataField->SetCurrentLayout(otFeatTable);
+            field = std::move(dataField);
+        }
+        field->SetBoundsRect(TRect::Bounds(i % columns * cellWidth + 12, i / columns * cellHeight + 12,
+                                           cellWidth - 24, cellHeight - 24));
+        field->Font().Size = 10;
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+void Repaint(QImage &screen, const std::vector<std::unique_ptr<TKXTextField>> &fields)
+{
+    screen.fill(Qt::lightGray);
+    QPainter painter(&screen);
+    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+    // The screen's 96 dpi shows the page 794 pixels high; zoom it to the screen's height.
+    g.SetZoom(float(screen.height()) / (PageHeight * 96.0f / 300));
+    g.SetBrushColor(TAlphaColor(0xFFFFFFFF));
+    g.FillRectangle(0, 0, PageWidth, PageHeight);
+    for (const auto &field : fields)
+        field->Draw(g);
+}
+
+void BM_RepaintTextAndDataFields(benchmark::State &state)
+{
+    TKXProject project;
+    project.SetName(QStringLiteral("Body in white, line 1"));
+    const auto fields = MakeFields(project, int(kxbench::scaled(100, 10)));
+    QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        Repaint(screen, fields);
+    state.counters["fields"] = double(fields.size());
+}
+BENCHMARK(BM_RepaintTextAndDataFields)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QGuiApplication app(argc, argv); // fonts need it
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
