@@ -1,0 +1,172 @@
+// Repainting trend charts on a 1920 x 1080 screen image: one chart of 10,000 values,
+// and a page of 60 charts of 125 values each, with the measurement index read
+// through its record table. The arguments: the chart's M (0 puts every value on the
+// x axis, 5, the settings' default, only the newest five), and whether the charts
+// are filled opaque instead of with the translucent default colour of layout
+// objects (Qt blends translucent fills of larger areas on its thread pool, which
+// costs much wall time on some machines). Reports milliseconds per repaint.
+#include "BenchSupport.h"
+#include "core/KXFeature.h"
+#include "core/platform/KxCursor.h"
+#include "layout/KXMeasIndexView.h"
+#include "layout/KXTrendChart.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int PageWidth = 3508; // A4 landscape in layout units
+constexpr int PageHeight = 2480;
+
+// A project of `features` points with one characteristic each, measured in
+// `measurements` files, every file selected: the index (newest first) and the
+// values, near nominal with a few outside tolerance.
+class TrendPage
+{
+public:
+    TrendPage(int features, int measurements)
+        : m_table(std::make_shared<kx::TKxRecordTable>(
+              fields(), kx::TKxRecordTable::OrderByFields(fields(), {{DateField, true}}))),
+          m_cursor(m_table), m_view(m_cursor)
+    {
+        for (int f = 0; f < features; ++f) {
+            auto feature = std::make_unique<TFeature>();
+            feature->SetName(QStringLiteral("P%1").arg(f + 1));
+            TChar *c = feature->Chars().NewChar(QStringLiteral("P%1_Gap").arg(f + 1));
+            c->KX().SetFeature(QStringLiteral("Gap"));
+            c->KX().SetNom_Value(3.5);
+            c->KX().SetMin_Value(3.0);
+            c->KX().SetMax_Value(4.0);
+            c->KX().SetRMin_Value(0);
+            c->KX().SetRMax_Value(10);
+            c->SetDecimals(2);
+            m_features.push_back(std::move(feature));
+        }
+        kx::TKxUpdateHold hold(*m_table);
+        for (int m = 0; m < measurements; ++m) {
+            const QString id = QStringLiteral("Door_%1.txt").arg(m, 6, 10, QLatin1Char('0'));
+            const kx::TDateTime date = 44890 + m / 1440.0;
+            for (int f = 0; f < features; ++f) {
+                const double wave = 0.35 * std::sin(m * 0.37 + f) + 0.1 * std::sin(m * 2.3);
+                const double value = std::round((3.5 + wave + (m % 97 == 0 ? 0.8 : 0)) * 100) / 100;
+                m_features[size_t(f)]->Chars().GetItem(0)->AddActual(id, date, value, QString());
+            }
+            m_cursor.Append();
+            m_cursor.SetString(MeasIdField, id);
+            m_cursor.SetInteger(SelectedField, 1);
+            m_cursor.SetDateTime(DateField, date);
+            m_cursor.Post();
+        }
+    }
+
+    // One chart per point, in a grid of `columns` over the page, `m` positions on the
+    // x axis, with a regression line and two statistic results; filled with the
+    // objects' translucent default colour or, with `opaque`, opaque white.
+    std::vector<std::unique_ptr<TKXLineChart>> MakeCharts(int columns, int m, bool opaque) const
+    {
+        std::vector<std::unique_ptr<TKXLineChart>> charts;
+        const int count = int(m_features.size());
+        const int rows = (count + columns - 1) / columns;
+        const int cellWidth = PageWidth / columns;
+        const int cellHeight = PageHeight / rows;
+        for (int i = 0; i < count; ++i) {
+            auto chart = std::make_unique<TKXLineChart>();
+            chart->SetFeature(m_features[size_t(i)].get());
+            chart->SetMeasIndex(&m_view);
+            chart->SetCharType(QStringLiteral("Gap"));
+            chart->SetDecimals(2);
+            chart->SetM(m);
+            chart->SetVScale(18);
+            chart->SetShowRegressionLine(true);
+            chart->SetStatResults(1, statCpk);
+            chart->SetStatResults(2, statNOKPercent);
+            if (opaque)
+                chart->SetColor(0xFFFFFFFF);
+            chart->SetBoundsRect(TRect::Bounds(i % columns * cellWidth + 12, i / columns * cellHeight + 12,
+                                               cellWidth - 24, cellHeight - 24));
+            charts.push_back(std::move(chart));
+        }
+        return charts;
+    }
+
+private:
+    static constexpr int MeasIdField = 0;
+    static constexpr int SelectedField = 1;
+    static constexpr int DateField = 2;
+    static QList<kx::TKxFieldDef> fields()
+    {
+        return {{"MEASID", kx::TKxFieldType::String, {}},
+                {"SELECTED", kx::TKxFieldType::Integer, {}},
+                {"DATE", kx::TKxFieldType::DateTime, {}}};
+    }
+
+    std::vector<std::unique_ptr<TFeature>> m_features;
+    std::shared_ptr<kx::TKxRecordTable> m_table;
+    kx::TKxCursor m_cursor;
+    TKXCursorMeasIndexView m_view;
+};
+
+void Repaint(QImage &screen, const std::vector<std::unique_ptr<TKXLineChart>> &charts)
+{
+    screen.fill(Qt::lightGray);
+    QPainter painter(&screen);
+    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+    // The screen's 96 dpi shows the page 794 pixels high; zoom it to the screen's height.
+    g.SetZoom(float(screen.height()) / (PageHeight * 96.0f / 300));
+    g.SetBrushColor(TAlphaColor(0xFFFFFFFF));
+    g.FillRectangle(0, 0, PageWidth, PageHeight);
+    for (const auto &chart : charts)
+        chart->Draw(g);
+}
+
+void RunRepaints(benchmark::State &state, int features, int measurements, int columns)
+{
+    const TrendPage page(features, measurements);
+    const auto charts = page.MakeCharts(columns, int(state.range(0)), state.range(1) != 0);
+    QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    Repaint(screen, charts); // the first paint takes the index snapshot
+    for (auto _ : state)
+        Repaint(screen, charts);
+    state.counters["charts"] = double(charts.size());
+    state.counters["values"] = double(measurements);
+}
+
+void BM_RepaintTrendChartOf10000Values(benchmark::State &state)
+{
+    RunRepaints(state, 1, int(kxbench::scaled(10000, 50)), 1);
+}
+BENCHMARK(BM_RepaintTrendChartOf10000Values)
+    ->ArgsProduct({{0, 5}, {0, 1}})
+    ->ArgNames({"M", "opaque"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RepaintPageOf60TrendCharts(benchmark::State &state)
+{
+    RunRepaints(state, int(kxbench::scaled(60, 6)), int(kxbench::scaled(125, 20)), 10);
+}
+BENCHMARK(BM_RepaintPageOf60TrendCharts)
+    ->ArgsProduct({{0, 5}, {0, 1}})
+    ->ArgNames({"M", "opaque"})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QGuiApplication app(argc, argv); // fonts need it
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
