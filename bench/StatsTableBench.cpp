@@ -1,0 +1,112 @@
+// Repainting a statistics table of 500 characteristics on a 1920 x 1080 screen
+// image: the table spans an A4 landscape page zoomed to the screen's height, each
+// characteristic with 50 selected values. Once with the default results (Cp, Cpk,
+// Xbar, S), once with results that read the newest selected measurement. Reports
+// milliseconds per repaint; the statistics are built by the first paint, as on a
+// page that is shown again.
+#include "BenchSupport.h"
+#include "core/KXFeature.h"
+#include "layout/KXMeasIndexView.h"
+#include "layout/KXStatsTable.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int PageWidth = 3508; // A4 landscape in layout units
+constexpr int PageHeight = 2480;
+constexpr int Measurements = 50;
+
+class BenchMeasIndex : public TKXMeasIndexView
+{
+public:
+    BenchMeasIndex()
+    {
+        for (int m = Measurements; m >= 1; --m) // newest first
+            m_records.push_back({QStringLiteral("M%1").arg(m), true});
+    }
+    const std::vector<TRecord> &Records() const override { return m_records; }
+
+private:
+    std::vector<TRecord> m_records;
+};
+
+// A feature of `count` characteristics, each with values around 3.5 in 3.0..4.0.
+void FillFeature(TFeature &feature, int count)
+{
+    feature.SetName(QStringLiteral("P1"));
+    for (int i = 0; i < count; ++i) {
+        TChar &c = *feature.Chars().NewChar(QStringLiteral("Gap%1").arg(i));
+        c.KX().SetFeature(QStringLiteral("Gap"));
+        c.KX().SetNom_Value(3.5);
+        c.KX().SetMin_Value(3.0);
+        c.KX().SetMax_Value(4.0);
+        c.SetDecimals(1);
+        for (int m = 1; m <= Measurements; ++m)
+            c.AddActual(QStringLiteral("M%1").arg(m), 44000 + m, 3.0 + ((i + m) % 12) / 10.0, QString());
+    }
+}
+
+void Repaint(QImage &screen, TKXStatsTable &table)
+{
+    screen.fill(Qt::lightGray);
+    QPainter painter(&screen);
+    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+    // The screen's 96 dpi shows the page 794 pixels high; zoom it to the screen's height.
+    g.SetZoom(float(screen.height()) / (PageHeight * 96.0f / 300));
+    g.SetBrushColor(TAlphaColor(0xFFFFFFFF));
+    g.FillRectangle(0, 0, PageWidth, PageHeight);
+    table.Draw(g);
+}
+
+void RunRepaints(benchmark::State &state, const std::vector<TStatResult> &results)
+{
+    TFeature feature;
+    const int count = int(kxbench::scaled(500, 20));
+    FillFeature(feature, count);
+    BenchMeasIndex index;
+    TKXStatsTable table;
+    table.SetFeature(&feature);
+    table.SetMeasIndex(&index);
+    for (int k = 1; k <= int(results.size()); ++k)
+        table.SetStatResults(k, results[k - 1]);
+    table.SetBoundsRect(TRect::Bounds(118, 118, PageWidth - 2 * 118, 600));
+
+    QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    Repaint(screen, table); // builds the statistics
+    for (auto _ : state)
+        Repaint(screen, table);
+    state.counters["characteristics"] = double(count);
+}
+
+void BM_RepaintStatsTable(benchmark::State &state)
+{
+    RunRepaints(state, {statCp, statCpk, statXBar, statStdDev});
+}
+BENCHMARK(BM_RepaintStatsTable)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintStatsTableWithLastValues(benchmark::State &state)
+{
+    RunRepaints(state, {statOKPercent, statNOKPercent, statLastActual, statLastDeviation});
+}
+BENCHMARK(BM_RepaintStatsTableWithLastValues)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QGuiApplication app(argc, argv); // fonts need it
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
