@@ -10,7 +10,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=ON >/dev/n
 cmake --build "$build" -j "$(nproc)"
 
 # Recent sample measurements for the example project, so there is always data to show.
-"$build/tools/sampledata/sampledata" examples/SEQ/Door.seq examples/Data --count 150 --until now --top-up
+"$build/tools/sampledata/sampledata" examples/SEQ/Door.seq examples/Data --count 150 --until now --top-up \
+  --scans examples/Scans
 
 if [ -x "$build/app/kxmonitor" ]; then
   exec "$build/app/kxmonitor" "$@"

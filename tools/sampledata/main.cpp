@@ -1,5 +1,5 @@
 // sampledata <project file> <data folder> [--count <n>] [--until now|<yyyy-mm-dd hh:nn[:ss]>]
-//            [--interval <minutes>] [--seed <n>] [--top-up]
+//            [--interval <minutes>] [--seed <n>] [--top-up] [--scans <scan folder>]
 //
 // Writes <n> sample measurements (default 150) of the project into the data folder, one
 // every <minutes> (default 10), the last one at --until (default now), in the format the
@@ -8,12 +8,18 @@
 //
 // --top-up writes only what is missing since the project's newest file in the folder,
 // so calling it before every start keeps the data recent without piling up files.
+//
+// --scans also writes a scan profile (.sgs) into the scan folder for every value of a
+// scanned characteristic: those the project marks as scanned, else every gap and flush
+// characteristic. The files are named as the index expects them when a measurement
+// file names none (the characteristic's ID).
 #include "core/KXFeature.h"
 #include "core/KXFormatFile.h"
 #include "core/KXLibConvert.h"
 #include "core/KXMeasFile.h"
 #include "core/KXProjectFile.h"
 #include "core/KXSampleData.h"
+#include "core/KXSampleProfile.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxError.h"
 
@@ -37,6 +43,7 @@ struct TArguments
     int IntervalMinutes = 10;
     std::optional<std::uint64_t> Seed;
     bool TopUp = false;
+    QString ScanDir; // empty: no scan profiles
 };
 
 int fail(const QString &message)
@@ -47,7 +54,7 @@ int fail(const QString &message)
 
 const char *const Usage =
     "usage: sampledata <project file> <data folder> [--count <n>] [--until now|<yyyy-mm-dd hh:nn[:ss]>]\n"
-    "                  [--interval <minutes>] [--seed <n>] [--top-up]";
+    "                  [--interval <minutes>] [--seed <n>] [--top-up] [--scans <scan folder>]";
 
 std::optional<int> nonNegative(const QString &text)
 {
@@ -103,6 +110,10 @@ std::optional<TArguments> parseArguments(QStringList args)
         } else if (arg == u"--until") {
             if (!parseUntil(value, parsed.Until))
                 return std::nullopt;
+        } else if (arg == u"--scans") {
+            if (value.isEmpty())
+                return std::nullopt;
+            parsed.ScanDir = value;
         } else {
             return std::nullopt;
         }
@@ -194,14 +205,25 @@ int main(int argc, char *argv[])
                 options.Count = int(std::max<std::int64_t>(kx::SecondsDiff(until, newest) / interval, 0));
             }
         }
-        // Scan profile files (.sgs) of the values belong beside these files in the scan
-        // folder; options.OnFileWritten is where they will be written once the profile
-        // format can be produced.
+        const std::vector<TKXSampleChar> chars = KXSampleData::SampleChars(project.Points);
+        int profiles = 0;
+        if (!args->ScanDir.isEmpty()) {
+            if (!QDir().mkpath(args->ScanDir))
+                return fail(QStringLiteral("cannot create the folder %1").arg(args->ScanDir));
+            // The profiles of each measurement's values, written beside it as a gauge does.
+            options.OnFileWritten = [&, scanned = KXSampleProfile::ScannedChars(project.Points)](
+                                        const TKXSampleFile &file) {
+                profiles += KXSampleProfile::WriteSampleProfiles(file, chars, scanned, args->ScanDir);
+            };
+        }
 
-        const TKXSampleResult result =
-            KXSampleData::CreateSampleFiles(KXSampleData::SampleChars(project.Points), project.Format, options);
-        QTextStream(stdout) << "sampledata: " << result.Files.size() << " files written to " << args->DataDir
-                            << " (" << result.MovedFiles << " moved to a later minute)" << Qt::endl;
+        const TKXSampleResult result = KXSampleData::CreateSampleFiles(chars, project.Format, options);
+        QTextStream out(stdout);
+        out << "sampledata: " << result.Files.size() << " files written to " << args->DataDir << " ("
+            << result.MovedFiles << " moved to a later minute)";
+        if (!args->ScanDir.isEmpty())
+            out << ", " << profiles << " scan profiles to " << args->ScanDir;
+        out << Qt::endl;
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));
     }
