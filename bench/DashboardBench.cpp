@@ -1,0 +1,207 @@
+// The dashboard objects on every repaint: 10,000 selected measurements of 500
+// characteristics (100 points of 5), one measurement every 30 seconds over about
+// three and a half days of the default shifts. Reports milliseconds per call:
+//   - the selected measurements with their statuses, first after a data change (cold)
+//     and then as a repaint finds them (warm);
+//   - what a shift table of two days does with them on a repaint (warm);
+//   - the Pareto list over the last three shifts, and over all selected values;
+//   - the KPI box's figure at the value and the measurement level.
+#include "BenchSupport.h"
+#include "core/KXFeature.h"
+#include "core/KXShift.h"
+#include "core/platform/KxCursor.h"
+#include "core/platform/KxDateTime.h"
+#include "core/platform/KxRecordTable.h"
+#include "layout/KXDashboardObj.h"
+#include "layout/KXKPIBox.h"
+#include "layout/KXPareto.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+const kx::TDateTime kNow = kx::EncodeDateTime(2022, 11, 28, 12, 0, 0);
+
+class TBenchData
+{
+public:
+    TBenchData()
+        : m_fields({{"MEASID", kx::TKxFieldType::String, QString()},
+                    {"DATE", kx::TKxFieldType::DateTime, QString()},
+                    {"SELECTED", kx::TKxFieldType::Integer, QString()}}),
+          Table(std::make_shared<kx::TKxRecordTable>(
+              m_fields, kx::TKxRecordTable::OrderByFields(m_fields, {{1, true}, {0, true}}))),
+          Records(Table)
+    {
+        const int points = int(kxbench::scaled(100, 4));
+        const int charsPerPoint = 5;
+        const int measurements = int(kxbench::scaled(10000, 50));
+        std::vector<TChar *> chars;
+        for (int p = 0; p < points; ++p) {
+            TFeature *feature = Points.NewFeature(QString(), QStringLiteral("Doors"), QStringLiteral("P%1").arg(p));
+            for (int c = 0; c < charsPerPoint; ++c) {
+                TChar *ch = feature->Chars().NewChar(QStringLiteral("P%1_C%2").arg(p).arg(c));
+                ch->KX().SetMin_Value(-0.5);
+                ch->KX().SetMax_Value(0.5);
+                ch->KX().SetRMin_Value(-5);
+                ch->KX().SetRMax_Value(5);
+                chars.push_back(ch);
+            }
+        }
+        std::mt19937 random(42);
+        std::normal_distribution<double> deviation(0, 0.2);
+        std::uniform_int_distribution<int> percent(0, 99);
+        kx::TKxUpdateHold hold(*Table);
+        for (int m = 0; m < measurements; ++m) {
+            const QString id = QStringLiteral("Door_%1").arg(m, 6, 10, QLatin1Char('0'));
+            const kx::TDateTime date = kx::IncSecond(kNow, -30 * std::int64_t(m));
+            Records.Append();
+            Records.SetString(0, id);
+            Records.SetDateTime(1, date);
+            Records.SetInteger(2, 1);
+            Records.Post();
+            for (TChar *ch : chars) {
+                const double value = percent(random) == 0 ? std::nan("") : deviation(random);
+                ch->AddActual(id, date, value, QString());
+            }
+        }
+        Points.UpdateStats(true);
+    }
+
+    TFeatureList Points;
+
+private:
+    QList<kx::TKxFieldDef> m_fields;
+
+public:
+    std::shared_ptr<kx::TKxRecordTable> Table;
+    kx::TKxCursor Records;
+    TKXShiftConfig Shifts;
+};
+
+TBenchData &Data()
+{
+    static TBenchData data;
+    return data;
+}
+
+template<class T>
+void Prepare(T &obj)
+{
+    TBenchData &data = Data();
+    obj.SetDataSource(&data.Points, &data.Records);
+    obj.SetShiftConfig(&data.Shifts); // empty: receives the default schemas
+    obj.SetShiftType(QStringLiteral("Shifts"));
+}
+
+void BM_RatedMeasurementsCold(benchmark::State &state)
+{
+    kx::ClockOverride clock(kNow);
+    TKXCustomShiftObj obj;
+    Prepare(obj);
+    for (auto _ : state) {
+        obj.UpdateData();
+        benchmark::DoNotOptimize(obj.RatedMeasurements().size());
+    }
+    state.counters["measurements"] = double(obj.RatedMeasurements().size());
+}
+BENCHMARK(BM_RatedMeasurementsCold)->Unit(benchmark::kMillisecond);
+
+void BM_RatedMeasurementsWarm(benchmark::State &state)
+{
+    kx::ClockOverride clock(kNow);
+    TKXCustomShiftObj obj;
+    Prepare(obj);
+    obj.RatedMeasurements();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(obj.RatedMeasurements().size());
+}
+BENCHMARK(BM_RatedMeasurementsWarm)->Unit(benchmark::kMillisecond);
+
+// A shift table of two days of three shifts, counted as the table does on a repaint.
+void BM_ShiftTableCountsWarm(benchmark::State &state)
+{
+    kx::ClockOverride clock(kNow);
+    TKXCustomShiftObj obj;
+    Prepare(obj);
+    obj.RatedMeasurements();
+    for (auto _ : state) {
+        std::vector<TKXShiftWindow> windows;
+        std::vector<TKXPercentValues> cells;
+        const std::optional<TKXShiftWindow> current = obj.CurrentShift(obj.ShiftType());
+        const int c = current ? obj.ShiftPosition(obj.ShiftType(), current->Id) : -1;
+        for (int day = 0; day < 2 && c >= 0; ++day)
+            for (int s = 0; s < obj.ShiftCount(obj.ShiftType()); ++s)
+                if (auto w = obj.FindShift(obj.ShiftType(), kx::IncDay(KXDashboardObj::CurrentTime(), -day), s - c))
+                    windows.push_back(*w);
+        cells.resize(windows.size());
+        for (const TKXRatedMeasurement &m : obj.RatedMeasurements()) {
+            if (m.Status == 0)
+                continue;
+            for (size_t i = 0; i < windows.size(); ++i)
+                if (windows[i].ContainsSecond(m.DateSecond))
+                    obj.CountMeasurement(m.Status, cells[i]);
+        }
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+BENCHMARK(BM_ShiftTableCountsWarm)->Unit(benchmark::kMillisecond);
+
+void BM_ParetoLastThreeShifts(benchmark::State &state)
+{
+    kx::ClockOverride clock(kNow);
+    TKXParetoObj pareto;
+    Prepare(pareto);
+    pareto.SetShiftCount(3);
+    for (auto _ : state) {
+        pareto.BuildList();
+        benchmark::DoNotOptimize(pareto.Entries().size());
+    }
+    state.counters["entries"] = double(pareto.Entries().size());
+}
+BENCHMARK(BM_ParetoLastThreeShifts)->Unit(benchmark::kMillisecond);
+
+void BM_ParetoAllSelected(benchmark::State &state)
+{
+    kx::ClockOverride clock(kNow);
+    TKXParetoObj pareto;
+    Prepare(pareto);
+    for (auto _ : state) {
+        pareto.BuildList();
+        benchmark::DoNotOptimize(pareto.Entries().size());
+    }
+}
+BENCHMARK(BM_ParetoAllSelected)->Unit(benchmark::kMillisecond);
+
+void BM_KPIBox(benchmark::State &state)
+{
+    kx::ClockOverride clock(kNow);
+    TKXKPIBox box;
+    Prepare(box);
+    box.SetAggregation(TKXAggregation(state.range(0)));
+    for (auto _ : state) {
+        box.UpdateData();
+        benchmark::DoNotOptimize(box.KPIValue());
+    }
+}
+BENCHMARK(BM_KPIBox)->Arg(agActual)->Arg(agItem)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QGuiApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
