@@ -1,0 +1,35 @@
+#include "layout/KXDashboardText.h"
+
+#include "core/KXLibConvert.h"
+#include "layout/ZelGraphics.h"
+
+namespace KXDashboardText {
+
+bool ShrinkToFit(TZelGraphics &g, const TFontSpec &font, TFontStyles style, int firstStep, const QString &text,
+                 float width)
+{
+    for (int step = firstStep; step <= MaxShrinkPoints; ++step) {
+        g.SetFont(font.Name, float(font.Size - step), style);
+        if (g.GetTextWidth(text) < width)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> FitPercentText(TZelGraphics &g, const TFontSpec &font, double percent, float width)
+{
+    const QString oneDecimal = PercentText(percent);
+    if (ShrinkToFit(g, font, font.Style, 0, oneDecimal, width))
+        return oneDecimal;
+    const QString whole = KXLib::DoubleToStr(percent, 0);
+    const QString wholeWithSign = whole + u'%';
+    if (g.GetTextWidth(wholeWithSign) < width)
+        return wholeWithSign;
+    if (g.GetTextWidth(whole) < width)
+        return whole;
+    return std::nullopt;
+}
+
+QString PercentText(double percent) { return KXLib::DoubleToStr(percent, 1) + u'%'; }
+
+} // namespace KXDashboardText
