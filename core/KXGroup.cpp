@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int txtUnableToReadFile = 278;
-constexpr int txtFileTypeNotSupported = 279;
-
 bool IsSupportedPictureExt(const QString &lowerExt)
 {
     static const QStringList supported = {".kxb", ".jpg", ".bmp", ".png", ".gif"};
@@ -25,7 +22,7 @@ bool IsSupportedPictureExt(const QString &lowerExt)
 
 QString UnableToReadText(const QString &fileName, const QString &reason)
 {
-    return ZelLang::LangText(txtUnableToReadFile) + QStringLiteral(" (") + fileName + QStringLiteral(")\r\n") + reason;
+    return ZelLang::LangText(ZelLang::txtUnableToReadFile) + QStringLiteral(" (") + fileName + QStringLiteral(")\r\n") + reason;
 }
 
 // The picture of one file, loaded and turned into a bitmap; nothing when the file
@@ -34,7 +31,7 @@ std::optional<TKXPicture> LoadGroupPicture(const QString &fileName)
 {
     const QString ext = kx::ExtractFileExt(fileName).toLower();
     if (!IsSupportedPictureExt(ext)) {
-        KXMsg::ShowMsg(UnableToReadText(fileName, ZelLang::LangText(txtFileTypeNotSupported) + QStringLiteral(": ") + ext));
+        KXMsg::ShowMsg(UnableToReadText(fileName, ZelLang::LangText(ZelLang::txtFileTypeNotSupported) + QStringLiteral(": ") + ext));
         return std::nullopt;
     }
     TKXPicture picture;

@@ -14,21 +14,11 @@ namespace KXLib {
 
 namespace {
 
-bool IsSeparator(QChar c) { return c == u'/' || c == u'\\'; }
-
-qsizetype LastSeparator(QStringView name)
-{
-    for (qsizetype i = name.size() - 1; i >= 0; --i)
-        if (IsSeparator(name[i]))
-            return i;
-    return -1;
-}
-
 // The name without separators at its end; a name of separators alone keeps its first.
 QString WithoutTrailingSeparators(QStringView name)
 {
     qsizetype end = name.size();
-    while (end > 1 && IsSeparator(name[end - 1]))
+    while (end > 1 && kx::IsPathSeparator(name[end - 1]))
         --end;
     return name.left(end).toString();
 }
@@ -39,12 +29,12 @@ QString WithoutTrailingSeparators(QStringView name)
 QString WindowsParentDir(QStringView name)
 {
     qsizetype end = name.size();
-    while (end > 0 && !IsSeparator(name[end - 1]) && name[end - 1] != u':')
+    while (end > 0 && !kx::IsPathSeparator(name[end - 1]) && name[end - 1] != u':')
         --end;
     QStringView folder = name.left(end);
-    if (!folder.isEmpty() && IsSeparator(folder.back()))
+    if (!folder.isEmpty() && kx::IsPathSeparator(folder.back()))
         folder.chop(1);
-    const qsizetype last = LastSeparator(folder);
+    const qsizetype last = kx::LastPathSeparator(folder);
     return (last >= 3 ? folder.left(last) : folder).toString();
 }
 
@@ -83,7 +73,7 @@ bool MatchWildcards(QStringView name, QStringView mask)
 
 QString AddBackSlash(const QString &fileName)
 {
-    if (!fileName.isEmpty() && IsSeparator(fileName.back()))
+    if (!fileName.isEmpty() && kx::IsPathSeparator(fileName.back()))
         return fileName;
     return fileName + u'/';
 }
@@ -102,11 +92,11 @@ QString ParentDir(const QString &fileName)
 {
     if (kx::IsWindowsAbsolutePath(fileName))
         return WindowsParentDir(fileName);
-    const qsizetype cut = LastSeparator(fileName);
+    const qsizetype cut = kx::LastPathSeparator(fileName);
     if (cut < 0)
         return QString();
     const QString folder = WithoutTrailingSeparators(QStringView(fileName).left(cut + 1));
-    const qsizetype last = LastSeparator(folder);
+    const qsizetype last = kx::LastPathSeparator(folder);
     if (last <= 0) // no folder above, or only the root: stay
         return folder;
     return WithoutTrailingSeparators(QStringView(folder).left(last + 1));

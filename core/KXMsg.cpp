@@ -10,16 +10,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMsg, "kx.msg")
 
-// Text numbers of the button captions.
-constexpr int TextYes = 394;
-constexpr int TextNo = 395;
-constexpr int TextOK = 101;
-constexpr int TextCancel = 102;
-constexpr int TextRetry = 396;
-constexpr int TextIgnore = 351;
-constexpr int TextAll = 191;
-constexpr int TextClose = 110;
-
 // A caption in the current language; should that language's table lack the text,
 // the English one, so that no box ever shows a blank button.
 QString Caption(int textId)
@@ -31,7 +21,7 @@ QString Caption(int textId)
 // "Yes (All)": the answer followed by the word for all in parentheses.
 QString ToAllCaption(int answerTextId)
 {
-    return Caption(answerTextId) + QStringLiteral(" (") + Caption(TextAll) + QLatin1Char(')');
+    return Caption(answerTextId) + QStringLiteral(" (") + Caption(ZelLang::txtAll) + QLatin1Char(')');
 }
 
 // The sink in place while the application has installed none: records, and leaves
@@ -72,17 +62,17 @@ int ModalResultOf(TMsgDlgBtn kind)
 QString ButtonCaption(int modalResult)
 {
     switch (modalResult) {
-    case mrYes: return Caption(TextYes);
-    case mrNo: return Caption(TextNo);
-    case mrOk: return Caption(TextOK);
+    case mrYes: return Caption(ZelLang::txtYes);
+    case mrNo: return Caption(ZelLang::txtNo);
+    case mrOk: return Caption(ZelLang::txtOK);
     case mrCancel:
-    case mrAbort: return Caption(TextCancel);
-    case mrRetry: return Caption(TextRetry);
-    case mrIgnore: return Caption(TextIgnore);
-    case mrAll: return Caption(TextAll);
-    case mrNoToAll: return ToAllCaption(TextNo);
-    case mrYesToAll: return ToAllCaption(TextYes);
-    case mrClose: return Caption(TextClose);
+    case mrAbort: return Caption(ZelLang::txtCancel);
+    case mrRetry: return Caption(ZelLang::txtRetry);
+    case mrIgnore: return Caption(ZelLang::txtIgnore);
+    case mrAll: return Caption(ZelLang::txtAll);
+    case mrNoToAll: return ToAllCaption(ZelLang::txtNo);
+    case mrYesToAll: return ToAllCaption(ZelLang::txtYes);
+    case mrClose: return Caption(ZelLang::txtClose);
     default: return QString();
     }
 }

@@ -12,8 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int txtUserField = 227;
 constexpr int MaxDecimals = 15; // more digits than a double holds make no sense
 
 // The encoding setting of project and measurement files: 0 by byte-order mark, 1 ANSI,
@@ -160,7 +158,7 @@ TKXUserField TKXProject::GetUserFields(int Index) const
         return TKXUserField();
     TKXUserField field = m_userFields[size_t(Index - 1)];
     if (field.Caption.isEmpty())
-        field.Caption = ZelLang::LangText(txtUserField) + u' ' + QString::number(Index);
+        field.Caption = ZelLang::LangText(ZelLang::txtUserField) + u' ' + QString::number(Index);
     return field;
 }
 

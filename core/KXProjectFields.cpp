@@ -9,27 +9,6 @@ namespace {
 
 using ZelLang::LangText;
 
-constexpr int txtPage = 154;
-constexpr int txtUnknown = 170;
-constexpr int txtAll = 191;
-constexpr int txtNone = 197;
-constexpr int txtProject = 216;
-constexpr int txtSEQName = 217;
-constexpr int txtGroup = 218;
-constexpr int txtLayout = 219;
-constexpr int txtImage = 220;
-constexpr int txtCurrentDate = 221;
-constexpr int txtMeasDate = 222;
-constexpr int txtMeasDateTime = 223;
-constexpr int txtPageCount = 224;
-constexpr int txtFeature = 225;
-constexpr int txtTraceID = 226;
-constexpr int txtUserField = 227;
-constexpr int txtFileHasAmbiguousPointNames = 250;
-constexpr int txtUnableToReadFile = 278;
-constexpr int txtErrorsFound = 303;
-constexpr int txtUnableToReadFormatFile = 304;
-
 const QString CRLF = QStringLiteral("\r\n");
 
 bool IsUserField(TKXField field) { return field >= phfUser1 && field <= phfUser10; }
@@ -42,39 +21,39 @@ QString SEQResultsToText(TSEQResults Results, const QString &fileName)
 {
     if (Results.IsEmpty())
         return QString();
-    QString text = LangText(txtErrorsFound) + u':' + CRLF;
+    QString text = LangText(ZelLang::txtErrorsFound) + u':' + CRLF;
     const auto addLine = [&](const QString &line) { text += QStringLiteral("- ") + line + CRLF; };
     if (Results.Contains(seqReadError))
-        addLine(fileName.isEmpty() ? LangText(txtUnableToReadFile)
-                                   : LangText(txtUnableToReadFile) + QStringLiteral(" (") + fileName + u')');
+        addLine(fileName.isEmpty() ? LangText(ZelLang::txtUnableToReadFile)
+                                   : LangText(ZelLang::txtUnableToReadFile) + QStringLiteral(" (") + fileName + u')');
     if (Results.Contains(seqAmbiguousPoints))
-        addLine(LangText(txtFileHasAmbiguousPointNames));
+        addLine(LangText(ZelLang::txtFileHasAmbiguousPointNames));
     // A shared format file that cannot be read leaves the index without columns just
     // as the project's own does.
     if (Results.Contains(seqFMTError) || Results.Contains(seqFMSError))
-        addLine(LangText(txtUnableToReadFormatFile));
+        addLine(LangText(ZelLang::txtUnableToReadFormatFile));
     return text;
 }
 
 QString FieldCaption(TKXField AFieldID)
 {
     if (IsUserField(AFieldID))
-        return LangText(txtUserField) + u' ' + QString::number(AFieldID - phfUser1 + 1);
+        return LangText(ZelLang::txtUserField) + u' ' + QString::number(AFieldID - phfUser1 + 1);
     switch (AFieldID) {
-    case phfNone: return LangText(txtNone);
-    case phfProject: return LangText(txtProject);
-    case phfSEQName: return LangText(txtSEQName);
-    case phfGroup: return LangText(txtGroup);
-    case phfLayout: return LangText(txtLayout);
-    case phfImage: return LangText(txtImage);
-    case phfMeasDate: return LangText(txtMeasDate);
-    case phfMeasDateTime: return LangText(txtMeasDateTime);
-    case phfPageNo: return LangText(txtPage);
-    case phfPageOfPages: return LangText(txtPage) + QStringLiteral(" / ") + LangText(txtPageCount);
-    case phfFeature: return LangText(txtFeature);
-    case phfTraceID: return LangText(txtTraceID);
-    case phfCurrentDate: return LangText(txtCurrentDate);
-    default: return LangText(txtUnknown);
+    case phfNone: return LangText(ZelLang::txtNone);
+    case phfProject: return LangText(ZelLang::txtKXProject);
+    case phfSEQName: return LangText(ZelLang::txtKXSEQName);
+    case phfGroup: return LangText(ZelLang::txtKXGroup);
+    case phfLayout: return LangText(ZelLang::txtLayout);
+    case phfImage: return LangText(ZelLang::txtImage);
+    case phfMeasDate: return LangText(ZelLang::txtMeasDate);
+    case phfMeasDateTime: return LangText(ZelLang::txtMeasDateTime);
+    case phfPageNo: return LangText(ZelLang::txtPage);
+    case phfPageOfPages: return LangText(ZelLang::txtPage) + QStringLiteral(" / ") + LangText(ZelLang::txtPageCount);
+    case phfFeature: return LangText(ZelLang::txtKXFeature);
+    case phfTraceID: return LangText(ZelLang::txtKXTraceID);
+    case phfCurrentDate: return LangText(ZelLang::txtCurrentDate);
+    default: return LangText(ZelLang::txtUnknown);
     }
 }
 
@@ -99,7 +78,7 @@ QString TKXProject::GetFieldValue(TKXField AFieldID, TFieldListOption AListType)
         const TKXGroup *group = m_groupIndex > 0 ? m_groups.GetItem(m_groupIndex) : nullptr;
         return group ? group->Name() : QString();
     }
-    case phfImage: return u'<' + LangText(txtImage) + u'>';
+    case phfImage: return u'<' + LangText(ZelLang::txtImage) + u'>';
     case phfPageNo: return QString::number(m_groupIndex + 1);
     case phfPageOfPages: return QString::number(m_groupIndex + 1) + QStringLiteral(" / ") + QString::number(GroupCount());
     case phfCurrentDate: return kx::DateToStr(kx::Date());
@@ -124,7 +103,7 @@ QString TKXProject::FilterContent(TKXField AFieldID) const
 {
     if (AFieldID == phfMeasDate || AFieldID == phfMeasDateTime) {
         if (m_data->DateTimeFilter() == dtfOff)
-            return LangText(txtAll);
+            return LangText(ZelLang::txtAll);
         const auto text = AFieldID == phfMeasDate ? &kx::DateToStr : &kx::DateTimeToStr;
         return text(m_data->StartDate(), kx::FormatSettings()) + QStringLiteral(" - ")
                + text(m_data->EndDate(), kx::FormatSettings());
@@ -132,7 +111,7 @@ QString TKXProject::FilterContent(TKXField AFieldID) const
     for (int i = 0; i < m_data->FilterCount(); ++i) {
         const TKXFilter *filter = m_data->GetFilter(i);
         if (filter && filter->Field() == AFieldID)
-            return filter->Value().trimmed().isEmpty() ? LangText(txtAll) : filter->Value();
+            return filter->Value().trimmed().isEmpty() ? LangText(ZelLang::txtAll) : filter->Value();
     }
-    return LangText(txtAll);
+    return LangText(ZelLang::txtAll);
 }

@@ -13,13 +13,6 @@ namespace {
 
 using kx::SecsPerDay;
 
-// Text numbers of the default schemas.
-constexpr int TextShifts = 327;
-constexpr int TextRounds = 366;
-constexpr int TextEarlyShift = 363;
-constexpr int TextLateShift = 364;
-constexpr int TextNightShift = 365;
-
 constexpr std::array<const char *, 12> DefaultRounds = {
     "06:00;08:13;", "08:13;10:30;", "10:30;12:42;", "12:42;14:30;", "14:30;16:42;", "16:42;19:00;",
     "19:00;20:42;", "20:42;22:00;", "22:00;00:00;", "00:00;02:30;", "02:30;04:30;", "04:30;06:00;",
@@ -226,12 +219,12 @@ int TKXShiftConfig::GetShiftCount(const QString &schema) const { return int(m_in
 void TKXShiftConfig::InitializeWithDefaults()
 {
     using ZelLang::LangText;
-    const QString shifts = LangText(TextShifts);
-    m_ini->WriteString(shifts, QStringLiteral("1"), QStringLiteral("06:00;14:30;") + LangText(TextEarlyShift));
-    m_ini->WriteString(shifts, QStringLiteral("2"), QStringLiteral("14:30;22:00;") + LangText(TextLateShift));
-    m_ini->WriteString(shifts, QStringLiteral("3"), QStringLiteral("22:00;06:00;") + LangText(TextNightShift));
+    const QString shifts = LangText(ZelLang::txtWorkShifts);
+    m_ini->WriteString(shifts, QStringLiteral("1"), QStringLiteral("06:00;14:30;") + LangText(ZelLang::txtEarlyShift));
+    m_ini->WriteString(shifts, QStringLiteral("2"), QStringLiteral("14:30;22:00;") + LangText(ZelLang::txtLateShift));
+    m_ini->WriteString(shifts, QStringLiteral("3"), QStringLiteral("22:00;06:00;") + LangText(ZelLang::txtNightShift));
 
-    const QString rounds = LangText(TextRounds);
+    const QString rounds = LangText(ZelLang::txtWorkRounds);
     for (size_t i = 0; i < DefaultRounds.size(); ++i)
         m_ini->WriteString(rounds, QString::number(i + 1), QString::fromLatin1(DefaultRounds[i]));
 

@@ -7,6 +7,9 @@
 // (number + 1000 × code) keeps its low 16 bits, so English lies at 9000 + n,
 // German at 7000 + n, Italian at 16000 + n and Portuguese (code 150) at
 // 18928 + n. Entry 0 of each block holds the locale name ("en-US", "de-DE", ...).
+// The named text numbers (txtOK, ...) come with it, generated from the table.
+#include "ZelLangIds.h"
+
 #include <QString>
 
 #include <cstdint>

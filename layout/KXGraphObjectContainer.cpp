@@ -4,6 +4,7 @@
 #include "core/KXGroup.h"
 #include "core/KXProject.h"
 #include "core/platform/KxIniFile.h"
+#include "layout/KXDashboardObj.h"
 #include "layout/KXImageObj.h"
 #include "layout/KXLayoutFile.h"
 #include "layout/ZelGraphics.h"
@@ -272,6 +273,8 @@ int TKXGraphObjects::Add(std::unique_ptr<TKXCustomObj> obj)
     TKXCustomObj *added = obj.get();
     if (added->ObjName().isEmpty())
         AssignNewObjName(added);
+    if (auto *dashboard = dynamic_cast<TKXCustomDashboardObj *>(added))
+        dashboard->SetGroupName(m_groupName);
 
     int index;
     auto *image = dynamic_cast<TKXImageObj *>(added);

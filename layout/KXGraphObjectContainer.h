@@ -95,10 +95,11 @@ public:
     const QString &WriteError() const { return m_writeError; }
 
     // --- adding and creating ---------------------------------------------------------------
-    // Adds `obj` and returns its index. An object without name is named; an image
-    // named exactly "GroupImage" becomes the group picture of scope 14 at index 0
-    // (drawn first), anything else is appended; an object without layout file is
-    // given the file of its scope; then OnItemAdded.
+    // Adds `obj` and returns its index. An object without name is named; a
+    // dashboard object takes GroupName as the group it evaluates; an image named
+    // exactly "GroupImage" becomes the group picture of scope 14 at index 0 (drawn
+    // first), anything else is appended; an object without layout file is given the
+    // file of its scope; then OnItemAdded.
     int Add(std::unique_ptr<TKXCustomObj> obj);
     // A feature object with a feature is named after the feature. Any other object
     // is named "Obj" (project specific) or "Def" followed by one more than the

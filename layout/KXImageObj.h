@@ -31,7 +31,8 @@ public:
     // Stores `value` (relative when it lies in the project folder; a relative name
     // found only under the project root folder is taken from there), finds out
     // whether it names an existing file and loads its picture. Only regular files
-    // count: a folder, a device or a pipe of that name is a missing file.
+    // count: a folder, a device or a pipe of that name is a missing file. The file
+    // is looked for when the name is set, so the object needs its project first.
     void SetFileName(const QString &value);
     // The name as stored in the object string.
     const QString &StoredFileName() const { return m_storedFileName; }

@@ -6,23 +6,21 @@
 
 namespace kx {
 
-namespace {
-
-bool IsSeparator(QChar c) { return c == u'/' || c == u'\\'; }
-
-qsizetype LastSeparator(QStringView name)
+qsizetype LastPathSeparator(QStringView name)
 {
     for (qsizetype i = name.size() - 1; i >= 0; --i)
-        if (IsSeparator(name[i]))
+        if (IsPathSeparator(name[i]))
             return i;
     return -1;
 }
+
+namespace {
 
 // Index of the extension's '.', or -1 when the file name has none.
 qsizetype ExtensionDot(QStringView name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > LastSeparator(name) ? dot : -1;
+    return dot > LastPathSeparator(name) ? dot : -1;
 }
 
 QString Join(const QString &dir, const QString &entry)
@@ -65,7 +63,7 @@ bool IsWindowsAbsolutePath(QStringView name)
 
 bool IsAbsolutePath(QStringView name)
 {
-    return (!name.isEmpty() && IsSeparator(name.front())) || IsWindowsAbsolutePath(name);
+    return (!name.isEmpty() && IsPathSeparator(name.front())) || IsWindowsAbsolutePath(name);
 }
 
 QString ResolveCaseInsensitive(QStringView name, const QString &baseDir)
@@ -95,9 +93,9 @@ QString ResolveCaseInsensitive(QStringView name, const QString &baseDir)
     return resolved;
 }
 
-QString ExtractFileName(QStringView name) { return name.sliced(LastSeparator(name) + 1).toString(); }
+QString ExtractFileName(QStringView name) { return name.sliced(LastPathSeparator(name) + 1).toString(); }
 
-QString ExtractFilePath(QStringView name) { return name.first(LastSeparator(name) + 1).toString(); }
+QString ExtractFilePath(QStringView name) { return name.first(LastPathSeparator(name) + 1).toString(); }
 
 QString ExtractFileExt(QStringView name)
 {

@@ -8,6 +8,11 @@
 
 namespace kx {
 
+// Both "/" and "\" separate the components of a stored name.
+inline bool IsPathSeparator(QChar c) { return c == u'/' || c == u'\\'; }
+// Index of the last separator of `name`, -1 when it has none.
+qsizetype LastPathSeparator(QStringView name);
+
 // "\" becomes "/"; nothing else changes.
 QString ToLocalSeparators(QStringView name);
 

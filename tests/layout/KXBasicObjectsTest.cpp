@@ -638,6 +638,29 @@ TEST_F(BasicObjectsTest, ImageSurvivesTheObjectStringAndALayoutFile)
     EXPECT_EQ(image.PropsToString(), obj->PropsToString());
 }
 
+TEST_F(BasicObjectsTest, ObjectsAtTheLimitsOfTheCoordinatesDraw)
+{
+    // Geometry read from a file is kept within MaxCoordinate; at those limits every
+    // object still draws (the sanitizer build watches the arithmetic).
+    ImageFixture f;
+    f.picture("part.png");
+    const QString bounds = QStringLiteral("(-%1 -%1 %1 %1)").arg(MaxCoordinate);
+    const QString strings[] = {
+        "None,(),6,15,,,Text,2,2,,,,,,,,,,,,,,,,,,FF00FF00," + bounds,
+        "None,(),1,15,,4,,0,0,5,,,,,,,,,,,,,,,,,FF00FF00," + bounds,
+        "None,(),7,15,,,part.png,1,1,,,,,,,,,,,,,,,,,,FF00FF00," + bounds,
+        "None,(),8,15,,,,,,,,,,,,,,,,,,,,,,,FF00FF00," + bounds,
+    };
+    for (const QString &s : strings) {
+        SCOPED_TRACE(s.toStdString());
+        const auto obj = CreateGraphObjFromString(&f.project, s);
+        ASSERT_TRUE(obj);
+        EXPECT_EQ(obj->BoundsRect(), (TRect{-MaxCoordinate, -MaxCoordinate, MaxCoordinate, MaxCoordinate}));
+        // The page lies inside the object: its background, picture or text covers it.
+        EXPECT_FALSE(Near(render(*obj, 50, 50).pixel(25, 25), white, 30));
+    }
+}
+
 // --- frames ---------------------------------------------------------------------------------------------
 
 TEST_F(BasicObjectsTest, FrameIsHitNearItsBorderOnly)

@@ -4,6 +4,7 @@
 #include "core/KXLibConvert.h"
 #include "core/KXProject.h"
 #include "core/platform/KxIniFile.h"
+#include "layout/KXDashboardObj.h"
 #include "layout/KXDataField.h"
 #include "layout/KXFrame.h"
 #include "layout/KXImageObj.h"
@@ -161,6 +162,16 @@ TEST_F(ContainerTest, FeatureObjectsAreNamedAfterTheirFeatureAndFullNamesStay)
     EXPECT_EQ(full->ObjName(), "Line1|Doors|P12");
     EXPECT_EQ(keySections(m_defaultPath, "Line1|Doors|P12"), QStringList{PageSection});
     EXPECT_TRUE(keySections(m_projectPath, "Line1|Doors|P12").isEmpty());
+}
+
+TEST_F(ContainerTest, DashboardObjectsEvaluateTheGroupShownAndAreNumbered)
+{
+    Open();
+    m_objects.SetGroupName("Doors");
+    auto *kpi = dynamic_cast<TKXCustomDashboardObj *>(Create(otKPIObject, ScopeProjectPage, "KPI"));
+    ASSERT_NE(kpi, nullptr);
+    EXPECT_EQ(kpi->GroupName(), "Doors");
+    EXPECT_EQ(kpi->ObjName(), "Obj2");
 }
 
 // --- scope changes ------------------------------------------------------------------------------

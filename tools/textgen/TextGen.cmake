@@ -10,16 +10,18 @@ set_property(TARGET kxtextgen PROPERTY AUTOMOC OFF)
 set_property(TARGET kxtextgen PROPERTY LINK_OPTIONS "")
 
 # kx_add_text_table(<target> <tsv>): generates the table source from <tsv> into the
-# current build folder and compiles it into <target>. Editing <tsv> or the
-# generator regenerates it.
+# current build folder and compiles it into <target>, and the header of named text
+# numbers (ZelLangIds.h) into the shared generated folder. Editing <tsv> or the
+# generator regenerates both.
 function(kx_add_text_table target tsv)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated/ZelLangTexts.cpp)
+  set(ids ${CMAKE_BINARY_DIR}/generated/ZelLangIds.h)
   add_custom_command(
-    OUTPUT ${generated}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
-    COMMAND kxtextgen ${tsv} ${generated}
+    OUTPUT ${generated} ${ids}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated ${CMAKE_BINARY_DIR}/generated
+    COMMAND kxtextgen ${tsv} ${generated} ${ids}
     DEPENDS kxtextgen ${tsv}
     COMMENT "Compiling the text table ${tsv}"
     VERBATIM)
-  target_sources(${target} PRIVATE ${generated})
+  target_sources(${target} PRIVATE ${generated} ${ids})
 endfunction()

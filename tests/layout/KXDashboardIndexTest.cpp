@@ -1,0 +1,71 @@
+// The dashboard objects over the real measurement index: measurement files read into
+// the feature model, the index's DataSet walked for the selected records.
+#include "layout/KXKPIBox.h"
+#include "layout/KXPareto.h"
+
+#include "core/KXDataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kxdatatest::DoorFile;
+using kxdatatest::Local;
+
+class DashboardIndexTest : public ::testing::Test
+{
+protected:
+    DashboardIndexTest()
+    {
+        door.p1Gap->KX().SetMin_Value(4.0);
+        door.p1Gap->KX().SetMax_Value(4.05);
+        door.p1Flush->KX().SetMin_Value(-0.5);
+        door.p1Flush->KX().SetMax_Value(0.5);
+        door.p2Gap->KX().SetMin_Value(4.0);
+        door.p2Gap->KX().SetMax_Value(6.0);
+        door.WriteSeries(4); // P1_Gap 4.01 .. 4.04: OK
+        door.Write({"Door_5.txt", Local(2022, 11, 28, 10, 5, 0), "T5", "Line 1", "Anna", "4.50"}); // NOK
+        door.data.LoadFiles("Door", lmUpdateAll);
+        door.data.UpdateFilter();
+        door.data.SelectRecentFiles(0);
+
+        box.SetAggregation(agItem);
+        box.SetDataSource(&door.points, &door.data.DataSet());
+        pareto.SetDataSource(&door.points, &door.data.DataSet());
+    }
+
+    kxdatatest::DoorIndex door;
+    TKXKPIBox box;
+    TKXParetoObj pareto;
+};
+
+TEST_F(DashboardIndexTest, CountsTheSelectedMeasurementsOfTheIndex)
+{
+    box.UpdateData();
+    EXPECT_EQ(box.TotalCount(), 5);
+    EXPECT_EQ(box.NOKCount(), 1);
+    EXPECT_DOUBLE_EQ(box.KPIValue(), 20.0);
+    pareto.BuildList();
+    ASSERT_EQ(pareto.Entries().size(), 1u);
+    EXPECT_EQ(pareto.Entries()[0].Char, door.p1Gap);
+
+    // Unselecting the NOK file in the index takes it out of both.
+    ASSERT_TRUE(door.GoTo("Door_5.txt"));
+    door.data.UnselectRecord(&door.data.DataSet());
+    box.UpdateData();
+    EXPECT_EQ(box.TotalCount(), 4);
+    EXPECT_EQ(box.NOKCount(), 0);
+    pareto.BuildList();
+    EXPECT_TRUE(pareto.Entries().empty());
+
+    // The index's filter narrows the measurements the box counts.
+    door.data.SelectRecentFiles(0);
+    door.data.GetFilter(0)->SetField(phfTraceID);
+    door.data.GetFilter(0)->SetValue("T5;T1");
+    door.data.UpdateFilter();
+    box.UpdateData();
+    EXPECT_EQ(box.TotalCount(), 2);
+    EXPECT_EQ(box.NOKCount(), 1);
+}
+
+} // namespace
