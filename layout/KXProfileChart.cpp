@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-constinit const TKXObjClassInfo TKXProfileChart::ClassInfo{"TKXProfileChart", &TKXCustomObj::ClassInfo,
+constinit const TKXObjClassInfo TKXProfileChart::ClassInfo{"TKXProfileChart", &TKXFeatureObj::ClassInfo,
                                                            &KXGraphObjects::CreateObjOf<TKXProfileChart>};
 
 namespace {
@@ -70,7 +70,7 @@ struct TKXProfileChart::TMetrics
 };
 
 TKXProfileChart::TKXProfileChart(TKXProject *project)
-    : TKXCustomObj(project)
+    : TKXFeatureObj(project)
     , m_profile(emptyProfile())
 {
     SetDecimals(0);

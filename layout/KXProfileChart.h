@@ -7,7 +7,7 @@
 //
 // The file is parsed once when it is loaded; painting walks the parsed items.
 #include "core/KXScanProfile.h"
-#include "layout/KXGraphObjects.h"
+#include "layout/KXFeatureObj.h"
 
 #include <QString>
 #include <optional>
@@ -32,7 +32,7 @@ struct TKXProfilePageSettings
     const TKXScanSource *Source = nullptr; // must outlive the chart; none: nothing selected
 };
 
-class TKXProfileChart : public TKXCustomObj
+class TKXProfileChart : public TKXFeatureObj
 {
 public:
     static const TKXObjClassInfo ClassInfo;
@@ -103,7 +103,6 @@ public:
 
     // --- the virtual operations ---------------------------------------------------------------
     void DrawContent(TZelGraphics &g) override;
-    bool IsSatelliteObj() const override { return true; }
     TObjType ObjType() const override { return otProfileChart; }
     // Width ten times that of the number 15 written with Decimals decimals, height
     // two thirds of the width plus the title; then placed against `align`.
