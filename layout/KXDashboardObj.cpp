@@ -2,6 +2,7 @@
 
 #include "core/KXFeature.h"
 #include "core/KXLibConvert.h"
+#include "core/KXProject.h"
 #include "core/KXSessionLog.h"
 #include "core/KXShift.h"
 #include "core/ZelStatistics.h"
@@ -134,7 +135,12 @@ void TKXCustomDashboardObj::SetCharsWithoutSpecs(TUnmeasuredChars value)
     InvalidateData();
 }
 
-TKXDashboardSource TKXCustomDashboardObj::DataSource() const { return {m_sourcePoints, m_sourceRecords}; }
+TKXDashboardSource TKXCustomDashboardObj::DataSource() const
+{
+    if (m_sourcePoints || m_sourceRecords || !Project())
+        return {m_sourcePoints, m_sourceRecords};
+    return {&Project()->Points(), &Project()->Data().DataSet()};
+}
 
 void TKXCustomDashboardObj::SetDataSource(const TFeatureList *points, const kx::TKxCursor *records)
 {
@@ -176,23 +182,36 @@ uint32_t TKXCustomDashboardObj::WorseStatus(uint32_t a, uint32_t b) const
     return StatusRank(b) < StatusRank(a) ? a : b;
 }
 
-uint32_t TKXCustomDashboardObj::MeasurementStatus(const QString &measID) const
+std::vector<const TChar *> TKXCustomDashboardObj::CharsTakingPart() const
 {
+    std::vector<const TChar *> chars;
     const TFeatureList *points = DataSource().Points;
-    uint32_t result = 0;
     if (!points)
-        return result;
+        return chars;
     for (const TFeature *feature : *points) {
         if (!FeatureTakesPart(*feature))
             continue;
-        for (const TChar *ch : feature->Chars()) {
-            const TActual *actual = ch->Actuals().Find(measID);
-            if (!actual)
-                continue;
-            result = WorseStatus(RatedStatus(actual->Status), result);
-            if (result >= kDecidingStatus)
-                return result;
-        }
+        for (const TChar *ch : feature->Chars())
+            chars.push_back(ch);
+    }
+    return chars;
+}
+
+uint32_t TKXCustomDashboardObj::MeasurementStatus(const QString &measID) const
+{
+    return MeasurementStatus(measID, CharsTakingPart());
+}
+
+uint32_t TKXCustomDashboardObj::MeasurementStatus(const QString &measID, const std::vector<const TChar *> &chars) const
+{
+    uint32_t result = 0;
+    for (const TChar *ch : chars) {
+        const TActual *actual = ch->Actuals().Find(measID);
+        if (!actual)
+            continue;
+        result = WorseStatus(RatedStatus(actual->Status), result);
+        if (result >= kDecidingStatus)
+            break;
     }
     return result;
 }
@@ -254,6 +273,7 @@ void TKXCustomDashboardObj::RebuildRatedMeasurements(const TKXDashboardSource &s
     if (selectedField < 0 || measIDField < 0 || dateField < 0)
         return;
 
+    const std::vector<const TChar *> chars = CharsTakingPart();
     // Several records may name one measurement; each is rated once.
     QHash<QString, uint32_t> statusOfMeasID;
     for (const kx::TKxRecordId id : source.Records->VisibleIds()) {
@@ -263,7 +283,7 @@ void TKXCustomDashboardObj::RebuildRatedMeasurements(const TKXDashboardSource &s
         const QString &measID = record.AsString(measIDField);
         auto status = statusOfMeasID.constFind(measID);
         if (status == statusOfMeasID.constEnd())
-            status = statusOfMeasID.insert(measID, MeasurementStatus(measID));
+            status = statusOfMeasID.insert(measID, MeasurementStatus(measID, chars));
 
         TKXRatedMeasurement measurement;
         measurement.Record = id;

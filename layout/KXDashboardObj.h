@@ -33,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+class TChar;
 class TFeature;
 class TFeatureList;
 class TKXShiftConfig;
@@ -53,9 +54,9 @@ inline constexpr int MaxDetailShiftCount = 100;
 int BoundedCount(int value, int maxCount);
 
 // The present moment (kx::Now) truncated to the whole second, the time every shift
-// look-up of the dashboards is made at: shifts run from start up to, not including,
-// their end at whole seconds, so a moment with milliseconds would otherwise fall
-// into the gap before a shift's end.
+// look-up of the dashboards is made at. Shifts run from their start up to, not
+// including, their end at whole seconds; a moment in whole seconds lies in exactly
+// one shift of a gapless schema, also in the last second before a shift change.
 kx::TDateTime CurrentTime();
 
 // count × 100 / total, computed in this order so that a share that is exactly a limit
@@ -160,8 +161,10 @@ public:
 
     // --- data ------------------------------------------------------------------------------
     // The points and records evaluated: those given to SetDataSource, else the
-    // project's (none without a project).
+    // project's points and its measurement index's DataSet (none without a project).
     TKXDashboardSource DataSource() const;
+    // Evaluate other data than the project's (tests, previews); none and none returns
+    // to the project's.
     void SetDataSource(const TFeatureList *points, const kx::TKxCursor *records);
     // The group restriction: the object's group is empty, the feature's group is empty,
     // or the two are equal (letter case counting).
@@ -180,7 +183,8 @@ public:
     uint32_t WorseStatus(uint32_t a, uint32_t b) const;
     // The worst rated status of the values of a measurement over the characteristics
     // that take part, in list order, starting from 0 and ending at the first status of
-    // $100 or more. 0 for a measurement without values.
+    // $100 or more. 0 for a measurement without values. Computed on each call (one
+    // look-up per characteristic): for the selected records, RatedMeasurements keeps them.
     uint32_t MeasurementStatus(const QString &measID) const;
     // The records with SELECTED = 1 in the order of the records cursor, each with its
     // measurement status. Kept until the data change; valid until the next call.
@@ -206,6 +210,8 @@ public:
 protected:
     // Starts a new data generation: what was computed from the data is forgotten.
     void InvalidateData();
+    // The characteristics of the points that take part, in list order.
+    std::vector<const TChar *> CharsTakingPart() const;
 
 private:
     // What the data generation was taken from; a change of any of these starts a new one.
@@ -221,6 +227,7 @@ private:
         bool operator==(const TDataKey &) const = default;
     };
     TDataKey CurrentDataKey(const TKXDashboardSource &source) const;
+    uint32_t MeasurementStatus(const QString &measID, const std::vector<const TChar *> &chars) const;
     void RebuildRatedMeasurements(const TKXDashboardSource &source) const;
 
     QString m_groupName;

@@ -95,33 +95,26 @@ void TKXKPIBox::UpdateData()
 
 void TKXKPIBox::CountValues()
 {
-    const TFeatureList *points = DataSource().Points;
-    if (!points)
-        return;
-    for (const TFeature *feature : *points) {
-        if (!FeatureTakesPart(*feature))
-            continue;
-        for (const TChar *ch : feature->Chars()) {
-            const int selected = ch->Actuals().SelectedCount();
-            const int effective = ch->Actuals().EffectiveCount();
-            m_okCount += ch->OKCount();
-            m_nokCount += ch->NOKCount();
-            switch (UnmeasuredChars()) {
-            case ucIgnore:
-                m_totalCount += effective;
-                break;
-            case ucUnrated:
-                m_totalCount += selected;
-                break;
-            case ucRatedOK:
-                m_totalCount += selected;
-                m_okCount += selected - effective;
-                break;
-            case ucRatedNOK:
-                m_totalCount += selected;
-                m_nokCount += selected - effective;
-                break;
-            }
+    for (const TChar *ch : CharsTakingPart()) {
+        const int selected = ch->Actuals().SelectedCount();
+        const int effective = ch->Actuals().EffectiveCount();
+        m_okCount += ch->OKCount();
+        m_nokCount += ch->NOKCount();
+        switch (UnmeasuredChars()) {
+        case ucIgnore:
+            m_totalCount += effective;
+            break;
+        case ucUnrated:
+            m_totalCount += selected;
+            break;
+        case ucRatedOK:
+            m_totalCount += selected;
+            m_okCount += selected - effective;
+            break;
+        case ucRatedNOK:
+            m_totalCount += selected;
+            m_nokCount += selected - effective;
+            break;
         }
     }
     m_residualCount = m_totalCount - m_okCount - m_nokCount;
@@ -175,59 +168,52 @@ void TKXKPIBox::CountFeatures()
 
 void TKXKPIBox::CountCharacteristics()
 {
-    const TFeatureList *points = DataSource().Points;
-    if (!points)
-        return;
-    for (const TFeature *feature : *points) {
-        if (!FeatureTakesPart(*feature))
+    for (const TChar *ch : CharsTakingPart()) {
+        const int effective = ch->Actuals().EffectiveCount();
+        if (UnmeasuredChars() == ucIgnore && effective == 0)
             continue;
-        for (const TChar *ch : feature->Chars()) {
-            const int effective = ch->Actuals().EffectiveCount();
-            if (UnmeasuredChars() == ucIgnore && effective == 0)
-                continue;
-            const int nok = ch->NOKCount();
-            const int ok = ch->OKCount();
-            const int unmeasured = ch->Actuals().SelectedCount() - effective; // selected without a valid value
-            const int unrated = effective - nok - ok; // valid, neither OK nor NOK
-            int bad = nok;
-            int good = ok;
-            int residual = 0;
-            switch (UnmeasuredChars()) {
-            case ucUnrated:
-                residual = unmeasured;
-                break;
-            case ucRatedOK:
-                good += unmeasured;
-                break;
-            case ucRatedNOK:
-                bad += unmeasured;
-                break;
-            case ucIgnore:
-                break;
-            }
-            switch (CharsWithoutSpecs()) {
-            case ucUnrated:
-                residual += unrated;
-                break;
-            case ucRatedOK:
-                good += unrated;
-                break;
-            case ucRatedNOK:
-                bad += unrated;
-                break;
-            case ucIgnore:
-                break;
-            }
-            if (bad > 0)
-                ++m_nokCount;
-            else if (good > 0)
-                ++m_okCount;
-            else if (residual > 0)
-                ++m_residualCount;
-            else
-                continue;
-            ++m_totalCount;
+        const int nok = ch->NOKCount();
+        const int ok = ch->OKCount();
+        const int unmeasured = ch->Actuals().SelectedCount() - effective; // selected without a valid value
+        const int unrated = effective - nok - ok;                           // valid, neither OK nor NOK
+        int bad = nok;
+        int good = ok;
+        int residual = 0;
+        switch (UnmeasuredChars()) {
+        case ucUnrated:
+            residual = unmeasured;
+            break;
+        case ucRatedOK:
+            good += unmeasured;
+            break;
+        case ucRatedNOK:
+            bad += unmeasured;
+            break;
+        case ucIgnore:
+            break;
         }
+        switch (CharsWithoutSpecs()) {
+        case ucUnrated:
+            residual += unrated;
+            break;
+        case ucRatedOK:
+            good += unrated;
+            break;
+        case ucRatedNOK:
+            bad += unrated;
+            break;
+        case ucIgnore:
+            break;
+        }
+        if (bad > 0)
+            ++m_nokCount;
+        else if (good > 0)
+            ++m_okCount;
+        else if (residual > 0)
+            ++m_residualCount;
+        else
+            continue;
+        ++m_totalCount;
     }
 }
 

@@ -14,11 +14,6 @@ using namespace ZelStatistics;
 
 namespace {
 
-constexpr int kTitleTextId = 314;            // "Pareto"
-constexpr int kShortDescCaptionTextId = 346; // "Project Short Desc."
-constexpr int kIdTextCaptionTextId = 345;    // "ID"
-constexpr int kNOKTextId = 312;              // "NOK"
-
 constexpr TColor kHeaderColor = 0x808080;
 constexpr TColor kHeaderTextColor = 0xFFFFFF;
 constexpr TColor kLineColor = 0xC0C0C0;
@@ -67,9 +62,9 @@ constinit const TKXObjClassInfo TKXParetoObj::ClassInfo{"TKXParetoObj", &TKXCust
 static const KXGraphObjects::TKXObjClassRegistrar registrar(otPareto, &TKXParetoObj::ClassInfo);
 
 TKXParetoObj::TKXParetoObj(TKXProject *project)
-    : TKXCustomShiftObj(project), m_title(ZelLang::LangText(kTitleTextId)),
-      m_shortDescCaption(ZelLang::LangText(kShortDescCaptionTextId)),
-      m_idTextCaption(ZelLang::LangText(kIdTextCaptionTextId))
+    : TKXCustomShiftObj(project), m_title(ZelLang::LangText(ZelLang::txtPareto)),
+      m_shortDescCaption(ZelLang::LangText(ZelLang::txtProjectShortDesc)),
+      m_idTextCaption(ZelLang::LangText(ZelLang::txtKXID))
 {
 }
 
@@ -209,7 +204,7 @@ void TKXParetoObj::DrawContent(TZelGraphics &g)
     g.SetFontColor(kHeaderTextColor, 255);
     g.SetHTextAlign(zsaCenter);
     const float headerY = g.TransY(kHeaderTop / 2);
-    g.DrawString(g.TransX(kCountColumnWidth / 2), headerY, ZelLang::LangText(kNOKTextId));
+    g.DrawString(g.TransX(kCountColumnWidth / 2), headerY, ZelLang::LangText(ZelLang::txtNOK));
     g.SetPen(kLineColor, 1.0f, zdsSolid);
     float left = kCountColumnWidth;
     for (const TFieldColumn *column : columns) {

@@ -4,6 +4,7 @@
 #include "layout/KXPareto.h"
 
 #include "core/KXDataTestSupport.h"
+#include "core/KXProject.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,44 @@ TEST_F(DashboardIndexTest, CountsTheSelectedMeasurementsOfTheIndex)
     box.UpdateData();
     EXPECT_EQ(box.TotalCount(), 2);
     EXPECT_EQ(box.NOKCount(), 1);
+}
+
+// Without data of their own, dashboard objects evaluate their project's points and index.
+TEST(DashboardProject, ObjectsEvaluateTheirProject)
+{
+    kxtest::TempDir dir;
+    TKXProject project;
+    TFeature *p1 = project.Points().NewFeature("Door", "Front", "P1");
+    TChar *gap = p1->Chars().NewChar("P1_Gap");
+    gap->KX().SetMin_Value(4.0);
+    gap->KX().SetMax_Value(4.2);
+    gap->SetDecimals(2);
+    p1->Chars().NewChar("P1_Flush")->KX().SetMin_Value(-1);
+    project.Points().NewFeature("Door", "Rear", "P2")->Chars().NewChar("P2_Gap")->KX().SetMax_Value(9);
+    TKXData &data = project.Data();
+    data.SetColumns(kxdatatest::kDoorColumns);
+    data.SetFieldSeparator(u';');
+    data.SetDirectory(dir.path());
+    for (const DoorFile &file : {DoorFile("Door_1.txt", Local(2022, 11, 28, 10, 1, 0), "T1", "", "", "4.10"),
+                                 DoorFile("Door_2.txt", Local(2022, 11, 28, 10, 2, 0), "T2", "", "", "4.30")}) {
+        const QString path = dir.write(file.Name, file.Bytes());
+        kxtest::TempDir::setModified(path, file.Modified);
+    }
+    data.LoadFiles("Door", lmUpdateAll);
+    data.UpdateFilter();
+    data.SelectRecentFiles(0);
+
+    TKXKPIBox box(&project);
+    box.SetAggregation(agItem);
+    box.UpdateData();
+    EXPECT_EQ(box.TotalCount(), 2);
+    EXPECT_EQ(box.NOKCount(), 1);
+    EXPECT_EQ(box.DataSource().Records, &data.DataSet());
+
+    std::unique_ptr<TKXCustomObj> pareto = KXGraphObjects::CreateGraphObj(&project, otPareto);
+    static_cast<TKXParetoObj &>(*pareto).BuildList();
+    ASSERT_EQ(static_cast<TKXParetoObj &>(*pareto).Entries().size(), 1u);
+    EXPECT_EQ(static_cast<TKXParetoObj &>(*pareto).Entries()[0].Char, gap);
 }
 
 } // namespace

@@ -189,7 +189,7 @@ TEST(Pareto, ObjectStringRoundTripAndBoundedCounts)
     }
 
     TKXParetoObj fresh;
-    EXPECT_EQ(fresh.Title(), ZelLang::LangText(314));
+    EXPECT_EQ(fresh.Title(), ZelLang::LangText(ZelLang::txtPareto));
     EXPECT_EQ(fresh.Fields(), 786u);
     EXPECT_EQ(fresh.TopCount(), 5);
     EXPECT_EQ(fresh.ShiftCount(), 0);
