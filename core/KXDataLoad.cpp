@@ -39,8 +39,7 @@ std::vector<TKXData::TFoundFile> TKXData::FindFiles(const QStringList &seqNames,
     std::function<bool(const QString &)> indexed;
     if (mode == lmAddNewFiles && !m_fileNames.isEmpty())
         indexed = [this](const QString &name) { return m_fileNames.contains(name); };
-    const std::vector<TKXMeasFileEntry> entries =
-        KXMeasFile::ScanFolder(m_directory, seqNames, FileExtension(), indexed);
+    std::vector<TKXMeasFileEntry> entries = KXMeasFile::ScanFolder(m_directory, seqNames, FileExtension(), indexed);
 
     // A live refresh takes the files stamped from one second before the newest file
     // seen on: a file written in the same second as the newest one, or finished a
@@ -48,11 +47,11 @@ std::vector<TKXData::TFoundFile> TKXData::FindFiles(const QStringList &seqNames,
     const std::int64_t oldestNew = kx::DateTimeToSeconds(m_maxFileTimeStamp) - 1;
     std::vector<TFoundFile> found;
     found.reserve(entries.size());
-    for (const TKXMeasFileEntry &entry : entries) {
+    for (TKXMeasFileEntry &entry : entries) {
         const std::int64_t seconds = kx::DateTimeToSeconds(entry.TimeStamp);
         if (mode == lmAddNewFiles && seconds < oldestNew)
             continue;
-        found.push_back({entry.FileName, entry.SEQName, entry.TimeStamp, seconds});
+        found.push_back({std::move(entry.FileName), std::move(entry.SEQName), entry.TimeStamp, seconds});
     }
     // Newest first; files of the same second by project name, then by file name, both
     // without regard to case and descending (exactly last, so the order is total).
@@ -94,6 +93,9 @@ void TKXData::LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode)
     m_totalCount += int(found.size());
     m_allHeadersRead = false;
 
+    const qsizetype toAppend = m_maxFileCount > 0 ? qMin<qsizetype>(qsizetype(found.size()), m_maxFileCount)
+                                                  : qsizetype(found.size());
+    m_fileNames.reserve(m_fileNames.size() + toAppend);
     const QString folder = KXLib::AddBackSlash(m_directory);
     int appended = 0;
     for (const TFoundFile &file : found) {
@@ -130,9 +132,12 @@ void TKXData::AppendRecord(const TFoundFile &file, const QString &folder, int id
 
 void TKXData::StoreHeader(kx::TKxCursor &cursor, const TKXMeasHeader &header)
 {
-    cursor.SetString(dfTraceID, header.TraceID);
+    // The fields are still empty: a header is stored once, when first read.
+    if (!header.TraceID.isEmpty())
+        cursor.SetString(dfTraceID, header.TraceID);
     for (int i = 0; i < int(header.Users.size()); ++i)
-        cursor.SetString(dfUser1 + i, header.Users[size_t(i)]);
+        if (!header.Users[size_t(i)].isEmpty())
+            cursor.SetString(dfUser1 + i, header.Users[size_t(i)]);
     if (header.Date)
         cursor.SetDateTime(dfDate, *header.Date);
     cursor.SetInteger(dfReadState, cursor.AsInteger(dfReadState) | rsHeaderRead);

@@ -281,6 +281,13 @@ bool SameProjectFile(const TFeature &feature, const QString &seqName)
     return feature.SEQName().isEmpty() || feature.SEQName() == seqName;
 }
 
+// The point qualifies for FindChar's search, the point name aside.
+bool InProjectAndGroup(const TFeature &feature, const QString &seqName, const QString &group)
+{
+    return SameProjectFile(feature, seqName)
+           && (group.isEmpty() || feature.GroupName().isEmpty() || feature.GroupName() == group);
+}
+
 } // namespace
 
 TFeature *TFeatureList::Find(const QString &ASEQName, const QString &AGroup, const QString &AFeatureName) const
@@ -317,9 +324,8 @@ TChar *TFeatureList::FindChar(const QString &ASEQName, const QString &AGroup, co
                               const QString &CharName) const
 {
     for (const TFeature *f : *this) {
-        const bool qualifies = SameProjectFile(*f, ASEQName)
-            && (AFeatureName.isEmpty() || f->Name() == AFeatureName)
-            && (AGroup.isEmpty() || f->GroupName().isEmpty() || f->GroupName() == AGroup);
+        const bool qualifies =
+            (AFeatureName.isEmpty() || f->Name() == AFeatureName) && InProjectAndGroup(*f, ASEQName, AGroup);
         if (!qualifies)
             continue;
         if (TChar *c = f->Chars().Find(CharName))
@@ -374,4 +380,45 @@ void TFeatureList::InvalidateStats()
 void TFeatureList::UpdateStats(bool ForceRefresh)
 {
     ForEachChar([&](TChar &c) { c.UpdateStats(ForceRefresh); });
+}
+
+// --- TCharLookup ------------------------------------------------------------------------------
+
+TCharLookup::TCharLookup(const TFeatureList &features) : m_features(features)
+{
+    for (const TFeature *f : features)
+        for (TChar *c : f->Chars())
+            Add(m_byPointAndLabel[{f->Name(), c->Name()}], f, c);
+}
+
+void TCharLookup::Add(TCandidates &candidates, const TFeature *feature, TChar *c)
+{
+    // Only the first characteristic of a name in a point is ever found.
+    if (candidates.empty() || candidates.back().Feature != feature)
+        candidates.append({feature, c});
+}
+
+TChar *TCharLookup::FirstQualifying(const TCandidates &candidates, const QString &ASEQName, const QString &AGroup)
+{
+    for (const TCandidate &candidate : candidates)
+        if (InProjectAndGroup(*candidate.Feature, ASEQName, AGroup))
+            return candidate.Char;
+    return nullptr;
+}
+
+TChar *TCharLookup::FindChar(const QString &ASEQName, const QString &AGroup, const QString &AFeatureName,
+                             const QString &CharName) const
+{
+    if (AFeatureName.isEmpty()) {
+        if (!m_byLabel) {
+            m_byLabel.emplace();
+            for (const TFeature *f : m_features)
+                for (TChar *c : f->Chars())
+                    Add((*m_byLabel)[c->Name()], f, c);
+        }
+        const auto found = m_byLabel->constFind(CharName);
+        return found == m_byLabel->cend() ? nullptr : FirstQualifying(*found, ASEQName, AGroup);
+    }
+    const auto found = m_byPointAndLabel.constFind({AFeatureName, CharName});
+    return found == m_byPointAndLabel.cend() ? nullptr : FirstQualifying(*found, ASEQName, AGroup);
 }

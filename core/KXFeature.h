@@ -7,11 +7,15 @@
 #include "core/platform/KxObjectList.h"
 
 #include <QChar>
+#include <QHash>
 #include <QPoint>
 #include <QString>
+#include <QVarLengthArray>
 #include <array>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace KXFeature {
 
@@ -338,4 +342,33 @@ public:
 private:
     template<typename Operation>
     void ForEachChar(Operation operation);
+};
+
+// FindChar over a feature list for many look-ups: the characteristics indexed by point
+// name and label, so a look-up tests only the points that hold such a characteristic
+// instead of walking every point. It gives what FindChar gives for the list as it was
+// when the lookup was made; build a new one after the list changes.
+class TCharLookup
+{
+public:
+    explicit TCharLookup(const TFeatureList &features);
+    TChar *FindChar(const QString &ASEQName, const QString &AGroup, const QString &AFeatureName,
+                    const QString &CharName) const;
+
+private:
+    // A point that holds a characteristic of the key's label (its first of that name).
+    struct TCandidate
+    {
+        const TFeature *Feature;
+        TChar *Char;
+    };
+    // In list order; nearly always one.
+    using TCandidates = QVarLengthArray<TCandidate, 1>;
+    static void Add(TCandidates &candidates, const TFeature *feature, TChar *c);
+    static TChar *FirstQualifying(const TCandidates &candidates, const QString &ASEQName, const QString &AGroup);
+
+    const TFeatureList &m_features;
+    QHash<std::pair<QString, QString>, TCandidates> m_byPointAndLabel;
+    // For look-ups in any point (lines without a point name): made when first needed.
+    mutable std::optional<QHash<QString, TCandidates>> m_byLabel;
 };

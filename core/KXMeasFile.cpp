@@ -15,10 +15,16 @@ QString Normalized(QStringView text, QStringView separators, QChar unified)
 {
     QString result = text.toString();
     for (QChar &c : result) {
-        if (c >= u'a' && c <= u'z')
+        if (c >= u'a' && c <= u'z') {
             c = QChar(c.unicode() - (u'a' - u'A'));
-        else if (separators.contains(c))
-            c = unified;
+            continue;
+        }
+        // A plain loop: the separators are a handful, and this runs for every file.
+        for (QChar separator : separators)
+            if (c == separator) {
+                c = unified;
+                break;
+            }
     }
     return result;
 }

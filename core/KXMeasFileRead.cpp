@@ -19,9 +19,10 @@
 
 namespace {
 
-// The header of a file is nearly always its first line: read that much first, and
-// twice as much again while no counting line has turned up.
-constexpr qint64 kFirstHeaderChunk = 8 * 1024;
+// The header of a file is nearly always its first line: read about that much first
+// (a gauge line is a few hundred bytes at most), and twice as much again while no
+// counting line has turned up.
+constexpr qint64 kFirstHeaderChunk = 1024;
 
 const QString kEmpty;
 
@@ -55,9 +56,23 @@ bool SameAsciiNoCase(QStringView a, QStringView b)
     return true;
 }
 
+bool HasUtf16ByteOrderMark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 bool HasByteOrderMark(QByteArrayView bytes)
 {
-    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    return bytes.startsWith("\xEF\xBB\xBF") || HasUtf16ByteOrderMark(bytes);
+}
+
+// Where the first line of bytes ends: its first CR or LF byte; -1 when it holds none.
+qsizetype FirstLineEnd(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            return i;
+    return -1;
 }
 
 // Steps through the lines of a text (ended by CR LF, LF or CR) without copying them.
@@ -351,10 +366,23 @@ std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeader(const QString &path) 
     TLineFields line(m_fieldSeparator, ColumnCount());
     QByteArray bytes;
     qint64 chunk = kFirstHeaderChunk;
+    bool firstLineTried = false;
     while (!file.AtEnd()) {
         if (!file.ReadMore(bytes, chunk))
             return std::nullopt;
         chunk = bytes.size();
+        // Most files count from their first line: it is decoded and judged alone,
+        // as soon as it is whole, before anything after it. (In a UTF-16 file a CR or
+        // LF byte ends no line; those go the general way below.) Under feDefault its
+        // encoding is then judged on that line alone.
+        if (!firstLineTried && !HasUtf16ByteOrderMark(bytes)) {
+            const qsizetype end = FirstLineEnd(bytes);
+            if (end >= 0 || file.AtEnd()) {
+                firstLineTried = true;
+                if (line.Split(DecodeText(QByteArrayView(bytes).first(end >= 0 ? end : bytes.size()))))
+                    return HeaderFromLine(line);
+            }
+        }
         // Before the end only whole lines are judged: a cut line could have too few
         // fields, or a cut last field. Cutting after the last CR or LF byte also keeps
         // multi-byte characters whole (those bytes occur in no UTF-8 sequence); in a
@@ -414,6 +442,10 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
     TLineFields line(m_fieldSeparator, ColumnCount());
     QString groupBuffer, pointBuffer, labelBuffer;
 
+    // A file holds a line per characteristic: look them up by point and label rather
+    // than walking the points for every line.
+    std::optional<TCharLookup> characteristics;
+
     TLineCursor lines(text);
     QStringView lineText;
     bool terminated = false;
@@ -421,6 +453,8 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
         if (!line.Split(lineText))
             continue;
         ++result.CountingLines;
+        if (!characteristics)
+            characteristics.emplace(features);
         if (takeHeader && !result.Header) {
             result.Header = HeaderFromLine(line);
             if (result.Header->Date)
@@ -428,8 +462,8 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
         }
 
         const QString &group = anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer);
-        TChar *c = features.FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
-                                     line.Text(m_map.Label, labelBuffer));
+        TChar *c = characteristics->FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
+                                             line.Text(m_map.Label, labelBuffer));
         if (!c || c->Actuals().Exists(file.MeasID))
             continue;
         const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true);

@@ -476,8 +476,11 @@ std::array<TDatePart, 3> DateOrder(QStringView shortDateFormat)
     std::array<TEntry, 3> entries = {TEntry{TDatePart::Month, firstPos(u'm')},
                                      TEntry{TDatePart::Day, firstPos(u'd')},
                                      TEntry{TDatePart::Year, firstPos(u'y')}};
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TEntry &a, const TEntry &b) { return a.Pos < b.Pos; });
+    // Three entries: an insertion sort, stable, and without the buffer std::stable_sort
+    // takes (dates are read for every file the index takes in).
+    for (size_t i = 1; i < entries.size(); ++i)
+        for (size_t j = i; j > 0 && entries[j].Pos < entries[j - 1].Pos; --j)
+            std::swap(entries[j], entries[j - 1]);
     return {entries[0].Part, entries[1].Part, entries[2].Part};
 }
 

@@ -1,0 +1,402 @@
+// The measurement index at a station's scale, on data folders of realistic gauge files
+// (40 lines of 10 fields, the header values on every line) made in a temporary folder:
+//
+//   - the floor: list the folder, ask each file's status, open it and read its first
+//     line, as plain system calls;
+//   - a full load of 10,000 and 100,000 files, and one kept to 125 files;
+//   - a live refresh over 20,000 indexed files with nothing new and with 10 new files,
+//     and a whole refresh tick (load, filter, select the 125 newest, read them);
+//   - reading 125 selected files of 400 characteristics into the feature model;
+//   - applying a filter to 100,000 records;
+//   - the peak memory of a process that indexes 100,000 files (a child process of this
+//     program, so the figure is not that of the other benchmarks).
+//
+// Run a release build: build/release/bench/MeasIndexBench. Making the folders takes a
+// while on the first run of a size; the folders go when the program ends.
+#include "BenchSupport.h"
+#include "core/KXData.h"
+#include "core/KXFeature.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kColumns = {"TRACE", "DATE", "TIME", "USER1", "USER2",
+                              "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"};
+
+// The first file is written at this moment, every further one a second later.
+const QDateTime kFirstFileTime(QDate(2022, 11, 1), QTime(6, 0, 0));
+
+// A folder of door files Door_<time>_<n>.txt: file n is written n seconds after the
+// first, its lines hold the values of points P0, P1, … (two characteristics each).
+class TDataFolder
+{
+public:
+    TDataFolder(int count, int linesPerFile) : m_linesPerFile(linesPerFile) { AddFiles(count); }
+
+    QString Path() const { return m_dir.path(); }
+    int Count() const { return m_count; }
+
+    // Files written after all others.
+    void AddFiles(int count)
+    {
+        for (int i = 0; i < count; ++i, ++m_count)
+            WriteFile(m_count);
+    }
+
+private:
+    void WriteFile(int n) const
+    {
+        const QDateTime written = kFirstFileTime.addSecs(n);
+        const QString name = QStringLiteral("Door_%1_%2.txt").arg(written.toString("yyMMdd HHmmss")).arg(n);
+        const QByteArray head = QStringLiteral("A%1;%2;%3;Line %4;%5;")
+                                    .arg(n)
+                                    .arg(written.toString("MM/dd/yyyy"), written.toString("HH:mm:ss"))
+                                    .arg(1 + n % 3)
+                                    .arg(n % 7 == 0 ? "Bea" : "Anna")
+                                    .toLatin1();
+        QByteArray bytes;
+        bytes.reserve(m_linesPerFile * 64);
+        for (int line = 0; line < m_linesPerFile; ++line)
+            bytes += head + "Front;P" + QByteArray::number(line / 2) + (line % 2 ? ";Flush;" : ";Gap;") + "4."
+                     + QByteArray::number(100 + (n + line) % 900) + ";\r\n";
+
+        const QByteArray path = QFile::encodeName(m_dir.filePath(name));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            std::perror("write");
+        const timespec times[2] = {{written.toSecsSinceEpoch(), 0}, {written.toSecsSinceEpoch(), 0}};
+        ::futimens(fd, times);
+        ::close(fd);
+    }
+
+    QTemporaryDir m_dir;
+    int m_linesPerFile;
+    int m_count = 0;
+};
+
+// Folders are shared by the benchmarks of a size and made on first use.
+TDataFolder &Folder(int count, int linesPerFile = 40)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<TDataFolder>> folders;
+    auto &folder = folders[{count, linesPerFile}];
+    if (!folder)
+        folder = std::make_unique<TDataFolder>(count, linesPerFile);
+    return *folder;
+}
+
+int Files10k() { return int(kxbench::scaled(10000, 20)); }
+int Files20k() { return int(kxbench::scaled(20000, 20)); }
+int Files100k() { return int(kxbench::scaled(100000, 40)); }
+int SelectedFiles() { return int(kxbench::scaled(125, 5)); }
+int CharsPerFile() { return int(kxbench::scaled(400, 10)); }
+
+void SetUpIndex(TKXData &data, const TDataFolder &folder)
+{
+    data.SetColumns(kColumns);
+    data.SetFieldSeparator(u';');
+    data.SetDirectory(folder.Path());
+}
+
+// Points P0, P1, … with a Gap and a Flush each: `chars` characteristics.
+void MakeFeatures(TFeatureList &points, int chars)
+{
+    for (int p = 0; p < chars / 2; ++p) {
+        TFeature *point = points.NewFeature("Door", "Front", QStringLiteral("P%1").arg(p));
+        point->Chars().NewChar("Gap")->SetDecimals(3);
+        point->Chars().NewChar("Flush")->SetDecimals(3);
+    }
+}
+
+// --- the floor ------------------------------------------------------------------------------------
+
+void BM_RawFloor(benchmark::State &state)
+{
+    const TDataFolder &folder = Folder(int(state.range(0)));
+    const QByteArray path = QFile::encodeName(folder.Path());
+    char buffer[1024];
+    for (auto _ : state) {
+        DIR *dir = ::opendir(path.constData());
+        const int dirFd = ::dirfd(dir);
+        int files = 0;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            struct stat status;
+            if (::fstatat(dirFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+                continue;
+            const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+                if (std::memchr(buffer, '\n', size_t(got)))
+                    break;
+            ::close(fd);
+            ++files;
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(files);
+    }
+    state.counters["files"] = folder.Count();
+    state.counters["time_per_file"] = benchmark::Counter(double(folder.Count()),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RawFloor)->Arg(Files10k())->Arg(Files100k())->Unit(benchmark::kMillisecond);
+
+// --- loading ------------------------------------------------------------------------------------------
+
+void LoadFiles(benchmark::State &state, int count, int maxFileCount)
+{
+    const TDataFolder &folder = Folder(count);
+    TKXData data;
+    SetUpIndex(data, folder);
+    data.SetMaxFileCount(maxFileCount);
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.Clear();
+        state.ResumeTiming();
+        data.LoadFiles("Door", lmUpdateAll);
+    }
+    state.counters["files"] = folder.Count();
+    state.counters["records"] = double(data.DataSet().RecordCount());
+    state.counters["time_per_file"] = benchmark::Counter(double(folder.Count()),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
+void BM_LoadFiles(benchmark::State &state) { LoadFiles(state, int(state.range(0)), 0); }
+BENCHMARK(BM_LoadFiles)->Arg(Files10k())->Arg(Files100k())->Unit(benchmark::kMillisecond);
+
+void BM_LoadFilesKeeping125(benchmark::State &state) { LoadFiles(state, int(state.range(0)), 125); }
+BENCHMARK(BM_LoadFilesKeeping125)->Arg(Files100k())->Unit(benchmark::kMillisecond);
+
+// --- live refresh --------------------------------------------------------------------------------------
+
+void BM_LiveRefreshNothingNew(benchmark::State &state)
+{
+    const TDataFolder &folder = Folder(Files20k());
+    TKXData data;
+    SetUpIndex(data, folder);
+    data.LoadFiles("Door", lmUpdateAll);
+    for (auto _ : state)
+        data.LoadFiles("Door", lmAddNewFiles);
+    state.counters["records"] = double(data.DataSet().RecordCount());
+}
+BENCHMARK(BM_LiveRefreshNothingNew)->Unit(benchmark::kMillisecond);
+
+void BM_LiveRefreshTenNew(benchmark::State &state)
+{
+    TDataFolder &folder = Folder(Files20k());
+    TKXData data;
+    SetUpIndex(data, folder);
+    data.LoadFiles("Door", lmUpdateAll);
+    const qsizetype before = data.DataSet().RecordCount();
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.AddFiles(10);
+        added += 10;
+        state.ResumeTiming();
+        data.LoadFiles("Door", lmAddNewFiles);
+    }
+    state.counters["records"] = double(data.DataSet().RecordCount());
+    state.counters["all_new_indexed"] = data.DataSet().RecordCount() - before == added;
+}
+BENCHMARK(BM_LiveRefreshTenNew)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A whole tick of the timer with 10 new files, at the default settings: the refresh,
+// the filter, the 125 newest files selected and read.
+void BM_LiveRefreshTickTenNew(benchmark::State &state)
+{
+    TDataFolder &folder = Folder(Files20k());
+    TFeatureList points;
+    MakeFeatures(points, 40);
+    TKXData data;
+    SetUpIndex(data, folder);
+    data.SetPoints(&points);
+    data.SetMaxFileCount(0);
+    data.LoadFiles("Door", lmUpdateAll);
+    data.UpdateFilter();
+    data.SelectRecentFiles(SelectedFiles());
+    data.OpenSelectedFiles(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.AddFiles(10);
+        state.ResumeTiming();
+        data.LoadFiles("Door", lmAddNewFiles);
+        data.UpdateFilter();
+        data.SelectRecentFiles(SelectedFiles());
+        data.OpenSelectedFiles(false);
+    }
+    state.counters["records"] = double(data.DataSet().RecordCount());
+}
+BENCHMARK(BM_LiveRefreshTickTenNew)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// --- reading values --------------------------------------------------------------------------------------
+
+// Every selected file read again into an emptied feature model (the reading a
+// project change across projects forces).
+void BM_OpenSelectedFiles(benchmark::State &state)
+{
+    const TDataFolder &folder = Folder(SelectedFiles(), CharsPerFile());
+    TFeatureList points;
+    MakeFeatures(points, CharsPerFile());
+    TKXData data;
+    SetUpIndex(data, folder);
+    data.SetPoints(&points);
+    data.LoadFiles("Door", lmUpdateAll);
+    data.UpdateFilter();
+    data.SelectRecentFiles(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        points.ClearActuals();
+        state.ResumeTiming();
+        data.OpenSelectedFiles(true);
+    }
+    state.counters["files"] = data.SelectedCount();
+    state.counters["chars"] = CharsPerFile();
+}
+BENCHMARK(BM_OpenSelectedFiles)->Unit(benchmark::kMillisecond);
+
+// The first selection after a load: the files are read as they are selected.
+void BM_SelectRecentFilesAfterLoad(benchmark::State &state)
+{
+    const TDataFolder &folder = Folder(SelectedFiles(), CharsPerFile());
+    TFeatureList points;
+    MakeFeatures(points, CharsPerFile());
+    TKXData data;
+    SetUpIndex(data, folder);
+    data.SetPoints(&points);
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.LoadFiles("Door", lmUpdateAll);
+        data.UpdateFilter();
+        state.ResumeTiming();
+        data.SelectRecentFiles(SelectedFiles());
+        data.OpenSelectedFiles(false);
+    }
+    state.counters["files"] = data.SelectedCount();
+}
+BENCHMARK(BM_SelectRecentFilesAfterLoad)->Unit(benchmark::kMillisecond);
+
+// --- filtering ---------------------------------------------------------------------------------------------
+
+void BM_UpdateFilter(benchmark::State &state)
+{
+    const TDataFolder &folder = Folder(Files100k());
+    TKXData data;
+    SetUpIndex(data, folder);
+    data.LoadFiles("Door", lmUpdateAll);
+    data.GetFilter(0)->SetField(phfUser1);
+    data.GetFilter(0)->SetValue("Line 1;Line 3");
+    data.GetFilter(1)->SetField(phfUser2);
+    data.GetFilter(1)->SetValue("Anna");
+    data.SetDateTimeFilter(dtfDate);
+    data.SetStartDate(kx::QDateTimeToDateTime(kFirstFileTime.addSecs(6 * 3600)));
+    data.SetEndDate(kx::QDateTimeToDateTime(kFirstFileTime.addDays(30)));
+    for (auto _ : state)
+        data.UpdateFilter();
+    state.counters["records"] = double(folder.Count());
+    state.counters["shown"] = data.LoadedCount();
+}
+BENCHMARK(BM_UpdateFilter)->Unit(benchmark::kMillisecond);
+
+// --- memory ---------------------------------------------------------------------------------------------------
+
+qint64 StatusKilobytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').front().toLongLong();
+    return 0;
+}
+
+constexpr const char *kMemoryPhase = "--index-memory-of";
+
+// The child: indexes the folder and filters it, then prints its peak before and after.
+int RunMemoryPhase(const char *folderPath)
+{
+    const qint64 baseline = StatusKilobytes("VmHWM:");
+    TKXData data;
+    data.SetColumns(kColumns);
+    data.SetFieldSeparator(u';');
+    data.SetDirectory(QFile::decodeName(folderPath));
+    data.LoadFiles("Door", lmUpdateAll);
+    data.UpdateFilter();
+    std::printf("%lld %lld %lld\n", static_cast<long long>(baseline), static_cast<long long>(StatusKilobytes("VmHWM:")),
+                static_cast<long long>(data.DataSet().RecordCount()));
+    return 0;
+}
+
+// Runs this program as the child and reads what it printed.
+bool MeasureInChild(const QString &folderPath, long long &baseline, long long &peak, long long &records)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return false;
+    const QByteArray folder = QFile::encodeName(folderPath);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::execl("/proc/self/exe", "MeasIndexBench", kMemoryPhase, folder.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    char output[256] = {};
+    size_t length = 0;
+    for (ssize_t got; length + 1 < sizeof output && (got = ::read(pipeFds[0], output + length, sizeof output - 1 - length)) > 0;)
+        length += size_t(got);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return std::sscanf(output, "%lld %lld %lld", &baseline, &peak, &records) == 3;
+}
+
+void BM_IndexPeakMemory(benchmark::State &state)
+{
+    const TDataFolder &folder = Folder(Files100k());
+    long long baseline = 0, peak = 0, records = 0;
+    for (auto _ : state)
+        if (!MeasureInChild(folder.Path(), baseline, peak, records))
+            state.SkipWithError("the child process gave no figures");
+    state.counters["records"] = double(records);
+    state.counters["baseline_MB"] = double(baseline) / 1024;
+    state.counters["peak_MB"] = double(peak) / 1024;
+    state.counters["index_MB"] = double(peak - baseline) / 1024;
+}
+BENCHMARK(BM_IndexPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kMemoryPhase) == 0)
+        return RunMemoryPhase(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
