@@ -98,6 +98,10 @@ void TKXReport::loadPage()
         loadDashboard(PageMainRect());
     else if (KXGraphObjects::IsSatelliteObjType(m_layout))
         loadFeatureObjects(groupName);
+    // Objects that compute their figures from the data (KPI boxes) do so now: the
+    // data changed before this page's objects existed.
+    m_objects.UpdateDataObjects();
+    KXCompatibility::PurgeStaleObjects(m_layout, m_objects);
 }
 
 void TKXReport::loadDashboard(const TRect &mainRect)
@@ -149,8 +153,6 @@ void TKXReport::loadFeatureObjects(const QString &groupName)
         }
         // Otherwise a new object stays where it is until its first drawing places it.
     }
-    m_objects.UpdateDataObjects();
-    KXCompatibility::PurgeStaleObjects(m_layout, m_objects);
 }
 
 TKXCustomObj *TKXReport::featureObjectFor(TFeature *feature, const QString &groupName, bool &isNew)
