@@ -763,7 +763,39 @@ void TZelGraphics::FillRectangle(float x, float y, float width, float height)
 {
     if (!allFinite({x, y, width, height}))
         return;
-    m_painter->fillRect(QRectF(x, y, width, height).normalized(), m_brush);
+    const QRectF rect = QRectF(x, y, width, height).normalized();
+    if (!fillInBands(rect))
+        m_painter->fillRect(rect, m_brush);
+}
+
+// Qt's raster engine hands a blend of more than about 96 spans to its thread pool (an
+// antialiased rectangle gives up to three spans per device row), and waking the pool
+// costs more than blending the background of a page object on the painting thread:
+// a page of a hundred objects took twice as long. A translucent fill on a raster
+// device is therefore made in bands of a few rows. The bands meet on whole device
+// rows, so no row is blended twice.
+bool TZelGraphics::fillInBands(const QRectF &rect)
+{
+    constexpr double bandRows = 24;
+    constexpr double maxRows = 1 << 16; // beyond that, one fill is cheaper than the bands
+    const QPaintEngine *engine = m_painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || m_brush.style() != Qt::SolidPattern
+        || m_brush.isOpaque())
+        return false;
+    const QTransform toDevice = m_painter->combinedTransform();
+    if (toDevice.type() > QTransform::TxScale || !(toDevice.m22() > 0))
+        return false;
+    const QRectF device = toDevice.mapRect(rect);
+    if (!(device.height() > bandRows + 6) || device.height() > maxRows)
+        return false;
+    for (double top = device.top(); top < device.bottom();) {
+        const double bottom = std::min(std::floor(top) + bandRows, device.bottom());
+        const double pageTop = (top - toDevice.dy()) / toDevice.m22();
+        const double pageBottom = (bottom - toDevice.dy()) / toDevice.m22();
+        m_painter->fillRect(QRectF(rect.left(), pageTop, rect.width(), pageBottom - pageTop), m_brush);
+        top = bottom;
+    }
+    return true;
 }
 
 void TZelGraphics::FillRectangle(const TRectF &rect)

@@ -363,6 +363,9 @@ private:
     QRectF fittedPictureRect(QSizeF picture, const QRectF &box, TZelStringAlignment hAlignment,
                              TZelStringAlignment vAlignment) const;
     void drawPicture(const QImage &picture, const QRectF &target);
+    // Fills a translucent rectangle on a raster device in bands of whole device rows;
+    // false when the plain fill is the right one.
+    bool fillInBands(const QRectF &rect);
 
     // Sets the painter up for an outline (pen, no brush) or a fill (brush, no pen).
     void useOutline();

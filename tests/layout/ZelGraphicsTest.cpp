@@ -559,6 +559,33 @@ TEST(Shapes, WorldShapesFollowTheMapping)
     EXPECT_TRUE(Near(page.pixel(200, 130), white));
 }
 
+// Tall translucent fills are blended in bands of device rows (see fillInBands): the
+// result is the one plain fill gives, without seams where the bands meet.
+TEST(Shapes, TallTranslucentFillsEqualOnePlainFill)
+{
+    const QRectF rect(10.3, 7.7, 300.5, 1100.2);
+    QImage reference = MakePage(400, 1200);
+    {
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(1.37, 0.93); // a zoom that puts the fill's edges between pixels
+        painter.fillRect(rect, QColor(0, 0, 200, 120));
+    }
+    QImage page = MakePage(400, 1200);
+    {
+        QPainter painter(&page);
+        painter.scale(1.37, 0.93);
+        TZelGraphics g(painter, zpuPixel);
+        g.SetBrushColor(TAlphaColor(0x780000C8));
+        g.FillRectangle(float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height()));
+    }
+    int differing = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            differing += Near(page.pixel(x, y), reference.pixel(x, y), 2) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(Shapes, NonFiniteCoordinatesDrawNothing)
 {
     QImage page = MakePage(100, 100);
