@@ -13,6 +13,8 @@
 #include "layout/ZelGraphics.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QFileInfo>
 
 using ZelGraphics::LayoutPageUnit;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class QImage;
 class QPainter;
 class TKXCursorMeasIndexView;
 class TKXProject;
@@ -204,8 +205,9 @@ public:
     void SetContentFilter(TKXContentFilter filter) { m_contentFilter = filter; }
     TKXDisplayMode DisplayMode() const { return m_displayMode; }
     void SetDisplayMode(TKXDisplayMode mode) { m_displayMode = mode; }
-    // Handed to Resize of the objects placed while loading; none: they keep their
-    // size until their first drawing. Not owned.
+    // Handed to Resize of the objects placed while loading. Objects measure
+    // independently of the device, so without one (none) the renderer hands them a
+    // measuring canvas of its own. Not owned.
     QPainter *Canvas() const { return m_canvas; }
     void SetCanvas(QPainter *canvas) { m_canvas = canvas; }
     // The factor of the page size.
@@ -302,6 +304,7 @@ private:
     void applyObjectSettings(TKXCustomObj *obj) const;
     bool readStoredPosition(TKXCustomObj *obj) const;
     bool featureOnPage(const TFeature &feature, const QString &groupName) const;
+    QPainter *measuringCanvas();
 
     // Drawing (KXReportDraw.cpp).
     // The dot at the feature's spot and the connector to the object, which is placed
@@ -333,6 +336,8 @@ private:
     TKXContentFilter m_contentFilter = lcfShowAll;
     TKXDisplayMode m_displayMode = dpmDefault;
     QPainter *m_canvas = nullptr;
+    std::unique_ptr<QImage> m_measuringDevice;
+    std::unique_ptr<QPainter> m_measuringCanvas;
     QString m_scanDirectory;
     QString m_watermark;
     QString m_warning;

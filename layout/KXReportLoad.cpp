@@ -16,6 +16,8 @@
 #include "layout/KXTrendChart.h"
 #include "layout/KXTrendChartGroup.h"
 
+#include <QImage>
+#include <QPainter>
 #include <optional>
 
 using KXLayoutFile::HeaderSection;
@@ -147,12 +149,23 @@ void TKXReport::loadFeatureObjects(const QString &groupName)
         obj->SetDecimals(m_objectSettings.Decimals);
         applyObjectSettings(obj);
         if (isNew && readStoredPosition(obj)) {
-            obj->Resize(m_canvas, obj->LinePoint(), pictureRect, mainRect, obj->Align());
+            obj->Resize(measuringCanvas(), obj->LinePoint(), pictureRect, mainRect, obj->Align());
             obj->Realign(mainRect);
             obj->SaveToIni();
         }
         // Otherwise a new object stays where it is until its first drawing places it.
     }
+}
+
+QPainter *TKXReport::measuringCanvas()
+{
+    if (m_canvas)
+        return m_canvas;
+    if (!m_measuringCanvas) {
+        m_measuringDevice = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
+        m_measuringCanvas = std::make_unique<QPainter>(m_measuringDevice.get());
+    }
+    return m_measuringCanvas.get();
 }
 
 TKXCustomObj *TKXReport::featureObjectFor(TFeature *feature, const QString &groupName, bool &isNew)

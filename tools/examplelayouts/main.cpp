@@ -27,8 +27,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextStream>
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -165,12 +169,61 @@ private:
         m_report.SaveObjects();
     }
 
-    // The feature objects of the group pages, placed by their first drawing.
+    // The feature objects of the group pages: placed by their first drawing, or where
+    // the same feature's object stands in a layout placed before. Statistics tables,
+    // a column per characteristic, are wide: they take a smaller font and are moved
+    // apart where they overlap above and below the picture, as a user would.
     void PlaceFeatureObjects(TObjType layout)
     {
         for (int page = 2; page <= m_project.GroupCount(); ++page) {
             GoToPage(page, layout);
+            if (layout == otStatsTable)
+                ArrangeWideObjects(6);
             KXReport::RenderPageImage(m_report, 30);
+        }
+    }
+
+    void ArrangeWideObjects(int fontSize)
+    {
+        const TRect picture = m_report.GetPictureRect();
+        const TRect main = m_report.PageMainRect();
+        QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter canvas(&device);
+        std::vector<TKXCustomObj *> above, below;
+        for (int i = 0; i < m_report.ObjectCount(); ++i) {
+            TKXCustomObj *obj = m_report.Objects().GetItem(i);
+            if (obj->ObjType() != m_report.Layout())
+                continue;
+            obj->Font().Size = fontSize;
+            obj->Resize(&canvas, obj->LinePoint(), picture, main, obj->Align());
+            if (obj->BoundsRect().Bottom <= picture.Top)
+                above.push_back(obj);
+            else if (obj->Top() >= picture.Bottom)
+                below.push_back(obj);
+        }
+        for (auto *row : {&above, &below})
+            SpreadInRow(*row, main);
+        for (int i = 0; i < m_report.ObjectCount(); ++i)
+            if (TKXCustomObj *obj = m_report.Objects().GetItem(i); obj->ObjType() == m_report.Layout())
+                obj->Realign(main);
+        m_report.SaveObjects();
+    }
+
+    // Moves the objects of a row right as far as they overlap, then back left as far as
+    // they leave the page area.
+    static void SpreadInRow(std::vector<TKXCustomObj *> &row, const TRect &main)
+    {
+        std::sort(row.begin(), row.end(), [](auto *a, auto *b) { return a->Left() < b->Left(); });
+        int x = main.Left;
+        for (TKXCustomObj *obj : row) {
+            obj->SetLeft(std::max(obj->Left(), x));
+            x = obj->Left() + obj->Width();
+        }
+        x = main.Right;
+        for (auto it = row.rbegin(); it != row.rend(); ++it) {
+            TKXCustomObj *obj = *it;
+            obj->SetLeft(std::min(obj->Left(), x - obj->Width()));
+            x = obj->Left();
         }
     }
 

@@ -46,7 +46,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QSysInfo>
 #include <QTextStream>
 #include <exception>
@@ -271,9 +270,6 @@ int run(const TArguments &args)
                                               *ini);
     };
     report.OnWarning = [](const QString &text) { QTextStream(stderr) << "kxrender: " << text << Qt::endl; };
-    QImage measuringDevice(1, 1, QImage::Format_ARGB32_Premultiplied);
-    QPainter measuringCanvas(&measuringDevice);
-    report.SetCanvas(&measuringCanvas);
 
     TKXProjectSettings projectSettings;
     projectSettings.Decimals = settings.Decimals;
