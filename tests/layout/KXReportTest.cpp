@@ -535,6 +535,17 @@ TEST_F(ReportTest, ContentFilterDecidesWhichFeatureObjectsAreShownAndSelectable)
     EXPECT_TRUE(m_report->IsShown(m_report->Objects().GroupImage()));
 }
 
+TEST_F(ReportTest, APageSectionThatCollidesIsReportedOnce)
+{
+    m_project.Groups().GetItem(0)->SetName("Header"); // page 1 would share the header's section
+    GoToPage(1);
+    GoToPage(1);
+    ASSERT_EQ(m_warnings.size(), 1);
+    EXPECT_TRUE(m_warnings[0].contains("\"Header\"")) << str(m_warnings[0]);
+    GoToPage(2);
+    EXPECT_EQ(m_warnings.size(), 1) << "\"Front Door|2\" is a section of its own";
+}
+
 TEST_F(ReportTest, TheRendererCanGoBeforeItsProject)
 {
     GoToPage(2);
