@@ -5,7 +5,10 @@
 //     and then as a repaint finds them (warm);
 //   - what a shift table of two days does with them on a repaint (warm);
 //   - the Pareto list over the last three shifts, and over all selected values;
-//   - the KPI box's figure at the value and the measurement level.
+//   - the KPI box's figure at the value and the measurement level;
+//   - a dashboard page of the four objects (Pareto, KPI box, shift table, line-cycle
+//     chart) over 125 measurements of 400 characteristics, repainted at 1920 x 1080
+//     after its first paint.
 #include "BenchSupport.h"
 #include "core/KXFeature.h"
 #include "core/KXShift.h"
@@ -14,9 +17,14 @@
 #include "core/platform/KxRecordTable.h"
 #include "layout/KXDashboardObj.h"
 #include "layout/KXKPIBox.h"
+#include "layout/KXLineCycleChart.h"
 #include "layout/KXPareto.h"
+#include "layout/KXShiftTable.h"
+#include "layout/ZelGraphics.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,7 +38,7 @@ const kx::TDateTime kNow = kx::EncodeDateTime(2022, 11, 28, 12, 0, 0);
 class TBenchData
 {
 public:
-    TBenchData()
+    TBenchData(int points, int measurements)
         : m_fields({{"MEASID", kx::TKxFieldType::String, QString()},
                     {"DATE", kx::TKxFieldType::DateTime, QString()},
                     {"SELECTED", kx::TKxFieldType::Integer, QString()}}),
@@ -38,9 +46,7 @@ public:
               m_fields, kx::TKxRecordTable::OrderByFields(m_fields, {{1, true}, {0, true}}))),
           Records(Table)
     {
-        const int points = int(kxbench::scaled(100, 4));
         const int charsPerPoint = 5;
-        const int measurements = int(kxbench::scaled(10000, 50));
         std::vector<TChar *> chars;
         for (int p = 0; p < points; ++p) {
             TFeature *feature = Points.NewFeature(QString(), QStringLiteral("Doors"), QStringLiteral("P%1").arg(p));
@@ -84,16 +90,23 @@ public:
     TKXShiftConfig Shifts;
 };
 
+// 10,000 measurements of 500 characteristics.
 TBenchData &Data()
 {
-    static TBenchData data;
+    static TBenchData data(int(kxbench::scaled(100, 4)), int(kxbench::scaled(10000, 50)));
+    return data;
+}
+
+// A station's usual selection: 125 measurements of 400 characteristics.
+TBenchData &DashboardPageData()
+{
+    static TBenchData data(int(kxbench::scaled(80, 4)), int(kxbench::scaled(125, 20)));
     return data;
 }
 
 template<class T>
-void Prepare(T &obj)
+void Prepare(T &obj, TBenchData &data = Data())
 {
-    TBenchData &data = Data();
     obj.SetDataSource(&data.Points, &data.Records);
     obj.SetShiftConfig(&data.Shifts); // empty: receives the default schemas
     obj.SetShiftType(QStringLiteral("Shifts"));
@@ -190,6 +203,43 @@ void BM_KPIBox(benchmark::State &state)
     }
 }
 BENCHMARK(BM_KPIBox)->Arg(agActual)->Arg(agItem)->Unit(benchmark::kMillisecond);
+
+// The four dashboard objects side by side on an A4 landscape page (layout units),
+// shown on a 1920 x 1080 screen as the page view does.
+void BM_DashboardPageRepaint(benchmark::State &state)
+{
+    kx::ClockOverride clock(kNow);
+    TBenchData &data = DashboardPageData();
+    TKXParetoObj pareto;
+    TKXKPIBox kpi;
+    TKXShiftTable shiftTable;
+    TKXRiruLineCycleChart lineCycle;
+    const std::pair<TKXCustomShiftObj *, TRect> objects[] = {
+        {&pareto, {118, 118, 1700, 1200}},
+        {&kpi, {1800, 118, 3390, 1200}},
+        {&shiftTable, {118, 1300, 1700, 2362}},
+        {&lineCycle, {1800, 1300, 3390, 2362}},
+    };
+    for (const auto &[obj, bounds] : objects) {
+        Prepare(*obj, data);
+        obj->SetBoundsRect(bounds);
+    }
+    constexpr float pageHeight = 2480;
+    QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const auto repaint = [&] {
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+        g.SetZoom(float(screen.height()) / (pageHeight * 96.0f / 300));
+        for (const auto &[obj, bounds] : objects)
+            obj->Draw(g);
+    };
+    repaint(); // the first paint rates the measurements
+    for (auto _ : state)
+        repaint();
+    state.counters["measurements"] = double(pareto.RatedMeasurements().size());
+}
+BENCHMARK(BM_DashboardPageRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

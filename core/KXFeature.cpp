@@ -386,39 +386,22 @@ void TFeatureList::UpdateStats(bool ForceRefresh)
 
 TCharLookup::TCharLookup(const TFeatureList &features) : m_features(features)
 {
+    m_byName.reserve(features.Count());
     for (const TFeature *f : features)
-        for (TChar *c : f->Chars())
-            Add(m_byPointAndLabel[{f->Name(), c->Name()}], f, c);
-}
-
-void TCharLookup::Add(TCandidates &candidates, const TFeature *feature, TChar *c)
-{
-    // Only the first characteristic of a name in a point is ever found.
-    if (candidates.empty() || candidates.back().Feature != feature)
-        candidates.append({feature, c});
-}
-
-TChar *TCharLookup::FirstQualifying(const TCandidates &candidates, const QString &ASEQName, const QString &AGroup)
-{
-    for (const TCandidate &candidate : candidates)
-        if (InProjectAndGroup(*candidate.Feature, ASEQName, AGroup))
-            return candidate.Char;
-    return nullptr;
+        m_byName[f->Name()].append(f);
 }
 
 TChar *TCharLookup::FindChar(const QString &ASEQName, const QString &AGroup, const QString &AFeatureName,
                              const QString &CharName) const
 {
-    if (AFeatureName.isEmpty()) {
-        if (!m_byLabel) {
-            m_byLabel.emplace();
-            for (const TFeature *f : m_features)
-                for (TChar *c : f->Chars())
-                    Add((*m_byLabel)[c->Name()], f, c);
-        }
-        const auto found = m_byLabel->constFind(CharName);
-        return found == m_byLabel->cend() ? nullptr : FirstQualifying(*found, ASEQName, AGroup);
-    }
-    const auto found = m_byPointAndLabel.constFind({AFeatureName, CharName});
-    return found == m_byPointAndLabel.cend() ? nullptr : FirstQualifying(*found, ASEQName, AGroup);
+    if (AFeatureName.isEmpty())
+        return m_features.FindChar(ASEQName, AGroup, AFeatureName, CharName); // any point: the whole list
+    const auto named = m_byName.constFind(AFeatureName);
+    if (named == m_byName.cend())
+        return nullptr;
+    for (const TFeature *f : *named)
+        if (InProjectAndGroup(*f, ASEQName, AGroup))
+            if (TChar *c = f->Chars().Find(CharName))
+                return c;
+    return nullptr;
 }

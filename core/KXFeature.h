@@ -14,8 +14,6 @@
 #include <array>
 #include <limits>
 #include <memory>
-#include <optional>
-#include <utility>
 
 namespace KXFeature {
 
@@ -344,10 +342,10 @@ private:
     void ForEachChar(Operation operation);
 };
 
-// FindChar over a feature list for many look-ups: the characteristics indexed by point
-// name and label, so a look-up tests only the points that hold such a characteristic
-// instead of walking every point. It gives what FindChar gives for the list as it was
-// when the lookup was made; build a new one after the list changes.
+// FindChar over a feature list for many look-ups: the points indexed by name, so a
+// look-up by point name tests only the points of that name instead of walking every
+// point. It gives what FindChar gives for the list as it was when the lookup was made;
+// build a new one after the list changes.
 class TCharLookup
 {
 public:
@@ -356,19 +354,7 @@ public:
                     const QString &CharName) const;
 
 private:
-    // A point that holds a characteristic of the key's label (its first of that name).
-    struct TCandidate
-    {
-        const TFeature *Feature;
-        TChar *Char;
-    };
-    // In list order; nearly always one.
-    using TCandidates = QVarLengthArray<TCandidate, 1>;
-    static void Add(TCandidates &candidates, const TFeature *feature, TChar *c);
-    static TChar *FirstQualifying(const TCandidates &candidates, const QString &ASEQName, const QString &AGroup);
-
     const TFeatureList &m_features;
-    QHash<std::pair<QString, QString>, TCandidates> m_byPointAndLabel;
-    // For look-ups in any point (lines without a point name): made when first needed.
-    mutable std::optional<QHash<QString, TCandidates>> m_byLabel;
+    // The points of each name, in list order (nearly always one).
+    QHash<QString, QVarLengthArray<const TFeature *, 1>> m_byName;
 };

@@ -340,6 +340,18 @@ void assignReusing(QString &target, QStringView source)
     std::copy(source.begin(), source.end(), reuseBuffer(target, source.size()));
 }
 
+// The first position of `c` in `text` at or after `from`, -1 when there is none. A
+// plain loop: fields are a few characters long, where a call into the library's
+// general search costs more than the search (measurement files are split field by
+// field, thousands of lines at a time).
+qsizetype indexOfChar(QStringView text, QChar c, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text[i] == c)
+            return i;
+    return -1;
+}
+
 bool startsAndEndsWithApostrophe(QStringView text)
 {
     return text.size() >= 2 && text.front() == kApostrophe && text.back() == kApostrophe;
@@ -352,7 +364,7 @@ bool startsAndEndsWithApostrophe(QStringView text)
 void decodeField(QStringView field, QString &item)
 {
     const bool apostropheForm = startsAndEndsWithApostrophe(field);
-    if (!apostropheForm && !field.contains(u'$')) {
+    if (!apostropheForm && indexOfChar(field, u'$') < 0) {
         assignReusing(item, field);
         return;
     }
@@ -676,9 +688,9 @@ double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator)
 
     QChar mark = kx::FormatSettings().DecimalSeparator;
     if (autoDetectSeparator) {
-        if (s.contains(u'.'))
+        if (indexOfChar(s, u'.') >= 0)
             mark = u'.';
-        else if (s.contains(u','))
+        else if (indexOfChar(s, u',') >= 0)
             mark = u',';
     }
     const std::optional<Extended> value = ReadFloat(s, mark);
@@ -817,7 +829,7 @@ void DelimitedStrToArray(QStringView text, QChar delimiter, QStringList &items, 
             }
             decodeField(unquoted, item);
         } else {
-            qsizetype end = text.indexOf(delimiter, i);
+            qsizetype end = indexOfChar(text, delimiter, i);
             if (end < 0)
                 end = n;
             decodeField(text.sliced(i, end - i), item);

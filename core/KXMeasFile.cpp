@@ -5,28 +5,92 @@
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxPath.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
+#include <optional>
+
 namespace KXMeasFile {
 
 namespace {
 
 // ASCII letters in upper case (so that no character changes the length and moves the
 // fixed places), every character of `separators` replaced by `unified`.
+QChar NormalizedChar(QChar c, QStringView separators, QChar unified)
+{
+    if (c >= u'a' && c <= u'z')
+        return QChar(c.unicode() - (u'a' - u'A'));
+    // A plain loop: the separators are a handful, and this runs for every file.
+    for (QChar separator : separators)
+        if (c == separator)
+            return unified;
+    return c;
+}
+
 QString Normalized(QStringView text, QStringView separators, QChar unified)
 {
-    QString result = text.toString();
-    for (QChar &c : result) {
-        if (c >= u'a' && c <= u'z') {
-            c = QChar(c.unicode() - (u'a' - u'A'));
-            continue;
-        }
-        // A plain loop: the separators are a handful, and this runs for every file.
-        for (QChar separator : separators)
-            if (c == separator) {
-                c = unified;
-                break;
-            }
-    }
+    QString result(text.size(), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), result.begin(),
+                   [&](QChar c) { return NormalizedChar(c, separators, unified); });
     return result;
+}
+
+// The same in a buffer of the caller: the date and time of every file taken into the
+// index are read, and a short text then costs no allocation.
+using TShortText = QVarLengthArray<QChar, 32>;
+QStringView NormalizedInto(TShortText &buffer, QStringView text, QStringView separators, QChar unified)
+{
+    buffer.resize(text.size());
+    std::transform(text.begin(), text.end(), buffer.begin(),
+                   [&](QChar c) { return NormalizedChar(c, separators, unified); });
+    return QStringView(buffer.constData(), buffer.size());
+}
+
+// A date format as the date reader takes it, kept while the format and the system's
+// settings stay the same (the files of a folder share one format): in upper case with
+// "/" between the parts, and the system's settings with that short date format.
+struct TDateFormat
+{
+    QString Format;
+    kx::TFormatSettings System;
+    QString UpperFormat;
+    bool HasSeparator = false;
+    kx::TFormatSettings Settings;
+};
+
+const TDateFormat &DateFormatOf(QStringView format)
+{
+    thread_local std::optional<TDateFormat> cached;
+    const kx::TFormatSettings &system = kx::FormatSettings();
+    if (!cached || cached->Format != format || !(cached->System == system)) {
+        cached.emplace();
+        cached->Format = format.toString();
+        cached->System = system;
+        cached->UpperFormat = Normalized(format, u".\\-", u'/');
+        cached->HasSeparator = cached->UpperFormat.contains(u'/');
+        cached->Settings = system;
+        cached->Settings.ShortDateFormat = cached->UpperFormat;
+        cached->Settings.DateSeparator = u'/';
+    }
+    return *cached;
+}
+
+// The settings for reading a time: the system's, with the times of measurement files'
+// form "hh:nn:ss", made again only when the system's settings change.
+const kx::TFormatSettings &TimeSettings()
+{
+    struct TCache
+    {
+        kx::TFormatSettings System;
+        kx::TFormatSettings Settings;
+    };
+    thread_local std::optional<TCache> cached;
+    const kx::TFormatSettings &system = kx::FormatSettings();
+    if (!cached || !(cached->System == system)) {
+        cached.emplace(TCache{system, system});
+        cached->Settings.LongTimeFormat = QStringLiteral("hh:nn:ss");
+        cached->Settings.TimeSeparator = u':';
+    }
+    return cached->Settings;
 }
 
 // The number at the place of a format's run of a letter; nothing when the format has
@@ -68,15 +132,14 @@ bool MatchesFileMask(QStringView fileName, QStringView seqName, QStringView exte
 
 kx::TDateTime DateStrToDate(QStringView text, QStringView format)
 {
-    const QString upperText = Normalized(text, u".\\-", u'/');
-    const QString upperFormat = Normalized(format, u".\\-", u'/');
+    TShortText buffer;
+    const QStringView upperText = NormalizedInto(buffer, text, u".\\-", u'/');
+    const TDateFormat &dateFormat = DateFormatOf(format);
+    const QStringView upperFormat = dateFormat.UpperFormat;
 
-    if (upperFormat.contains(u'/')) {
-        kx::TFormatSettings settings = kx::FormatSettings();
-        settings.ShortDateFormat = upperFormat;
-        settings.DateSeparator = u'/';
+    if (dateFormat.HasSeparator) {
         kx::TDateTime date = 0;
-        if (!kx::TryStrToDate(upperText, date, settings))
+        if (!kx::TryStrToDate(upperText, date, dateFormat.Settings))
             RaiseInvalid(text, "date");
         return date;
     }
@@ -98,14 +161,12 @@ kx::TDateTime DateStrToDate(QStringView text, QStringView format)
 
 kx::TDateTime TimeStrToTime(QStringView text)
 {
-    const QString upperText = Normalized(text, u"./\\-\"' ", u':');
+    TShortText buffer;
+    const QStringView upperText = NormalizedInto(buffer, text, u"./\\-\"' ", u':');
     kx::TDateTime time = 0;
 
     if (upperText.contains(u':')) {
-        kx::TFormatSettings settings = kx::FormatSettings();
-        settings.LongTimeFormat = QStringLiteral("hh:nn:ss");
-        settings.TimeSeparator = u':';
-        if (!kx::TryStrToTime(upperText, time, settings))
+        if (!kx::TryStrToTime(upperText, time, TimeSettings()))
             RaiseInvalid(text, "time");
         return time;
     }

@@ -213,6 +213,10 @@ private:
 
     QStringList m_columns;
     TColumnMap m_map;
+    // What ReadHeader reads and splits, kept from file to file: indexing thousands of
+    // files then allocates nothing for the bytes and fields it drops.
+    mutable QByteArray m_headerBytes;
+    mutable QStringList m_headerFields;
     QChar m_fieldSeparator = u',';
     QString m_fileExtension = QStringLiteral(".txt");
     QChar m_decimalSeparator = u'.';

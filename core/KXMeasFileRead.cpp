@@ -107,6 +107,17 @@ private:
     qsizetype m_pos = 0;
 };
 
+// A path in the file-name encoding. Paths are nearly always ASCII, which is the same in
+// every encoding and converts much faster than the general encoding that the rest get
+// (the index opens every file it takes in).
+QByteArray EncodedPath(const QString &path)
+{
+    for (QChar c : path)
+        if (c.unicode() >= 0x80)
+            return QFile::encodeName(path);
+    return path.toLatin1();
+}
+
 // A file opened for reading without following it into a FIFO or device (where a read
 // could wait forever).
 class TFileReader
@@ -114,7 +125,7 @@ class TFileReader
 public:
     explicit TFileReader(const QString &path)
     {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        m_fd = ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0) {
             m_state = errno == ENOENT || errno == ENOTDIR ? TKXMeasFileState::Missing
                                                           : TKXMeasFileState::Unreadable;
@@ -198,22 +209,33 @@ QString ScanFileStem(QStringView measFileName)
 QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelName,
                              TKXScanFileNameFormat format)
 {
-    QString name;
-    name.reserve(stem.size() + qMax<qsizetype>(labelName.size(), 11) + 4);
-    name += stem;
+    constexpr QStringView extension = u".sgs";
     if (format == sffCharLabel) {
-        name += labelName;
-    } else {
-        // At least four digits; zeros go after the sign of a (never expected) negative ID.
-        const qint64 id = charId;
-        const QString digits = QString::number(id < 0 ? -id : id);
-        if (id < 0)
-            name += u'-';
-        for (qsizetype i = digits.size(); i < 4; ++i)
-            name += u'0';
-        name += digits;
+        QString name(stem.size() + labelName.size() + extension.size(), Qt::Uninitialized);
+        QChar *out = std::copy(stem.begin(), stem.end(), name.data());
+        out = std::copy(labelName.begin(), labelName.end(), out);
+        std::copy(extension.begin(), extension.end(), out);
+        return name;
     }
-    name += u".sgs";
+    // At least four digits; zeros go after the sign of a (never expected) negative ID.
+    // Written in place: a file of hundreds of values forms hundreds of these names.
+    const qint64 id = charId;
+    quint64 rest = quint64(id < 0 ? -id : id);
+    char16_t digits[20];
+    qsizetype count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    const qsizetype zeros = qMax<qsizetype>(0, 4 - count);
+    QString name(stem.size() + (id < 0 ? 1 : 0) + zeros + count + extension.size(), Qt::Uninitialized);
+    QChar *out = std::copy(stem.begin(), stem.end(), name.data());
+    if (id < 0)
+        *out++ = u'-';
+    out = std::fill_n(out, zeros, QChar(u'0'));
+    while (count > 0)
+        *out++ = QChar(digits[--count]);
+    std::copy(extension.begin(), extension.end(), out);
     return name;
 }
 
@@ -238,13 +260,18 @@ QString ScanFileName(QStringView measFileName, const TChar &c, TKXScanFileNameFo
 
 // --- the fields of one line ----------------------------------------------------------------
 
-// The fields of the current line. The field list and the trimming buffers live as long
-// as the reading of a file, so a line costs no allocation once the first lines have
-// sized them.
+// The fields of the current line. The field list and the trimming buffers live at least
+// as long as the reading of a file, so a line costs no allocation once the first lines
+// have sized them.
 class TKXMeasFileReader::TLineFields
 {
 public:
-    TLineFields(QChar separator, int columnCount) : m_separator(separator), m_columnCount(columnCount) {}
+    TLineFields(QChar separator, int columnCount) : TLineFields(separator, columnCount, m_ownFields) {}
+    // Keeps the fields in `storage`, which may outlive it.
+    TLineFields(QChar separator, int columnCount, QStringList &storage)
+        : m_separator(separator), m_columnCount(columnCount), m_fields(storage)
+    {
+    }
 
     // Splits a line; true when it counts (has at least as many fields as columns).
     bool Split(QStringView line)
@@ -283,7 +310,8 @@ public:
 private:
     QChar m_separator;
     qsizetype m_columnCount;
-    QStringList m_fields;
+    QStringList m_ownFields;
+    QStringList &m_fields;
 };
 
 // --- the reader --------------------------------------------------------------------------------
@@ -363,8 +391,9 @@ std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeader(const QString &path) 
     if (file.State() != TKXMeasFileState::Read)
         return std::nullopt;
 
-    TLineFields line(m_fieldSeparator, ColumnCount());
-    QByteArray bytes;
+    TLineFields line(m_fieldSeparator, ColumnCount(), m_headerFields);
+    QByteArray &bytes = m_headerBytes;
+    bytes.resize(0);
     qint64 chunk = kFirstHeaderChunk;
     bool firstLineTried = false;
     while (!file.AtEnd()) {
@@ -464,15 +493,19 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
         const QString &group = anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer);
         TChar *c = characteristics->FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
                                              line.Text(m_map.Label, labelBuffer));
-        if (!c || c->Actuals().Exists(file.MeasID))
+        if (!c)
             continue;
         const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true);
         const QStringView profile = line.Field(m_map.Profile);
         const QString scanName = profile.isEmpty()
             ? ScanFileNameFromStem(scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat)
             : profile.toString();
+        // A value of this id that is there already stays (the first line of a file
+        // wins); adding tells by the count, one look-up instead of two.
+        const int count = c->Actuals().Count();
         c->AddActual(file.MeasID, date, value, scanName);
-        ++result.ValuesAdded;
+        if (c->Actuals().Count() > count)
+            ++result.ValuesAdded;
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,6 +53,18 @@ kx::TDateTime LocalTimeStamp(time_t seconds)
     return value;
 }
 
+// A folder entry's name as text. Names are nearly always ASCII, which reads the same
+// in every file-name encoding and converts much faster than the general decoding that
+// the rest get (the live refresh decodes every name of a busy folder).
+QString DecodeEntryName(const char *name)
+{
+    const size_t length = std::strlen(name);
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
+    return QString::fromLatin1(name, qsizetype(length));
+}
+
 bool IsDotEntry(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -76,7 +89,7 @@ std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QString
     while (const dirent *entry = ::readdir(dir.Get())) {
         if (entry->d_type == DT_DIR || IsDotEntry(entry->d_name))
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = DecodeEntryName(entry->d_name);
         matching.clear();
         for (int i = 0; i < seqNames.size(); ++i)
             if (MatchesFileMask(name, seqNames[i], extension))

@@ -9,7 +9,7 @@ bool ShrinkToFit(TZelGraphics &g, const TFontSpec &font, TFontStyles style, int 
                  float width)
 {
     for (int step = firstStep; step <= MaxShrinkPoints; ++step) {
-        g.SetFont(font.Name, float(font.Size - step), style);
+        g.SetFont(font.Name, float(font.Size) - float(step), style); // no overflow for any size read
         if (g.GetTextWidth(text) < width)
             return true;
     }

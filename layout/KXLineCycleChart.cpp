@@ -44,7 +44,7 @@ static const KXGraphObjects::TKXObjClassRegistrar registrar(otLineCycleChart, &T
 
 TKXRiruLineCycleChart::TKXRiruLineCycleChart(TKXProject *project) : TKXCustomShiftObj(project)
 {
-    SetChartMargins(TRect(3, 3, 3, 3));
+    SetChartMargins(TRect{3, 3, 3, 3});
     SetKPI(ZelStatistics::asInTolerance);
     SetOKLimit(80.0);
 }

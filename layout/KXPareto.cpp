@@ -191,11 +191,11 @@ void TKXParetoObj::DrawContent(TZelGraphics &g)
     g.SetWorld(TRectF(0, -3, worldWidth, float(m_topCount)));
 
     // Title.
-    g.SetFont(Font().Name, float(Font().Size + 1), Font().Style);
+    g.SetFont(Font().Name, float(Font().Size) + 1, Font().Style);
     g.SetFontColor(Font().Color, 255);
     g.SetHTextAlign(zsaNear);
     g.SetVTextAlign(zsaCenter);
-    g.DrawString(float(bounds.Left + 1), g.TransY(kTitleY), m_title);
+    g.DrawString(float(bounds.Left) + 1, g.TransY(kTitleY), m_title);
 
     // Header band with the captions.
     g.SetBrushColor(kHeaderColor, 255);

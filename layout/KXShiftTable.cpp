@@ -3,10 +3,12 @@
 #include "core/KXLibColors.h"
 #include "core/KXLibConvert.h"
 #include "core/ZelLang.h"
+#include "core/platform/KxError.h"
 #include "layout/KXDashboardText.h"
 #include "layout/ZelGraphics.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -60,6 +62,24 @@ private:
     std::vector<TKXShiftResult *> m_results;
     std::int64_t m_longest = 0;
 };
+
+// A shift window moved back by whole days; nothing for a shift that was not found,
+// and nothing beyond the calendar's start.
+std::optional<TKXShiftWindow> daysEarlier(const TKXShiftWindow &window, int days)
+{
+    if (window.EndSecond <= window.StartSecond)
+        return std::nullopt;
+    TKXShiftWindow earlier = window;
+    try {
+        earlier.StartTime = kx::IncDay(window.StartTime, -days);
+        earlier.EndTime = kx::IncDay(window.EndTime, -days);
+    } catch (const EConvertError &) {
+        return std::nullopt;
+    }
+    earlier.StartSecond = kx::DateTimeToSeconds(earlier.StartTime);
+    earlier.EndSecond = kx::DateTimeToSeconds(earlier.EndTime);
+    return earlier;
+}
 
 QString dayCaption(int day)
 {
@@ -118,15 +138,21 @@ void TKXShiftTable::FindShiftWindows(kx::TDateTime now)
     const int currentIndex = ShiftPosition(ShiftType(), current->Id);
     if (currentIndex < 0)
         return;
-    for (size_t day = 0; day < m_results.size(); ++day) {
-        const kx::TDateTime sameTimeThatDay = kx::IncDay(now, -std::int64_t(day));
+    std::vector<TKXShiftResult> &today = m_results.front();
+    for (size_t shift = 0; shift < today.size(); ++shift) {
+        const std::optional<TKXShiftWindow> window = FindShift(ShiftType(), now, int(shift) - currentIndex);
+        if (window)
+            static_cast<TKXShiftWindow &>(today[shift]) = *window;
+    }
+    // A schema repeats every day, so the shifts found at the same time d days earlier
+    // are today's moved back by d days. Taking them from today's keeps a table of a
+    // year of a schema of many shifts from looking up each shift of each day, which
+    // costs a walk through the schema every time.
+    for (size_t day = 1; day < m_results.size(); ++day) {
         std::vector<TKXShiftResult> &row = m_results[day];
-        for (size_t shift = 0; shift < row.size(); ++shift) {
-            const std::optional<TKXShiftWindow> window =
-                FindShift(ShiftType(), sameTimeThatDay, int(shift) - currentIndex);
-            if (window)
+        for (size_t shift = 0; shift < row.size(); ++shift)
+            if (const std::optional<TKXShiftWindow> window = daysEarlier(today[shift], int(day)))
                 static_cast<TKXShiftWindow &>(row[shift]) = *window;
-        }
     }
 }
 

@@ -21,6 +21,8 @@ struct TFormatSettings
     QString TimePMString = "PM";
     QString LongDateFormat = "dddd, mmmm d, yyyy";
     QString ShortTimeFormat = "h:nn AM/PM";
+
+    friend bool operator==(const TFormatSettings &, const TFormatSettings &) = default;
 };
 
 // The process-wide settings (mutable: the conversions' callers may set a separator

@@ -47,12 +47,16 @@ TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Insert(std::uint32_
         m_blocks.emplace_back().push_back(slot);
         return {0, 0};
     }
-    // Records mostly arrive in order or in reverse order: both ends take one comparison.
+    // Records mostly arrive in order or in reverse order: both ends take one comparison
+    // (the order is total, so a slot not before the last one comes after it).
     qsizetype block = 0;
+    qsizetype offset = -1;
     if (!less(slot, m_blocks.back().back())) {
         block = qsizetype(m_blocks.size() - 1);
+        offset = qsizetype(m_blocks.back().size());
     } else if (less(slot, m_blocks.front().front())) {
         block = 0;
+        offset = 0;
     } else {
         // The first block whose last slot comes after the new one.
         const auto found = std::partition_point(m_blocks.begin(), m_blocks.end(),
@@ -60,9 +64,10 @@ TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Insert(std::uint32_
         block = found - m_blocks.begin();
     }
     std::vector<std::uint32_t> &slotList = m_blocks[size_t(block)];
-    const auto at = std::partition_point(slotList.begin(), slotList.end(), [&](std::uint32_t s) { return less(s, slot); });
-    qsizetype offset = at - slotList.begin();
-    slotList.insert(at, slot);
+    if (offset < 0)
+        offset = std::partition_point(slotList.begin(), slotList.end(), [&](std::uint32_t s) { return less(s, slot); })
+                 - slotList.begin();
+    slotList.insert(slotList.begin() + offset, slot);
     if (slotList.size() > MaxBlockSize) {
         const size_t half = slotList.size() / 2;
         std::vector<std::uint32_t> upper(slotList.begin() + qsizetype(half), slotList.end());

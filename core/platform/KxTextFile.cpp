@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <array>
+#include <cstring>
 
 namespace kx {
 
@@ -43,8 +44,17 @@ int Windows1252Byte(char16_t c)
 
 bool IsAscii(QByteArrayView bytes)
 {
-    for (char b : bytes)
-        if (static_cast<unsigned char>(b) >= 0x80)
+    // Eight bytes at a time: whole measurement files are tested.
+    const char *data = bytes.data();
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
             return false;
     return true;
 }

@@ -133,7 +133,8 @@ TEST_F(ContainerTest, ANumberWhoseKeyExistsUnloadedIsPassedOver)
     // Obj2 is no object string: it is not loaded, and it must not be overwritten.
     const QByteArray page = "[Doors|2]\r\nObj2=garbage\r\n";
     Open({}, page);
-    EXPECT_FALSE(m_objects.LoadFromIni(m_projectIni.get(), "Elsewhere", ScopeProjectPage));
+    EXPECT_TRUE(m_objects.LoadFromIni(m_projectIni.get(), PageSection, ScopeProjectPage));
+    EXPECT_EQ(m_objects.Count(), 0);
     TKXCustomObj *obj = Create(otFrame, ScopeProjectPage);
     EXPECT_EQ(obj->ObjName(), "Obj3");
     EXPECT_EQ(m_projectIni->ReadString(PageSection, "Obj2", {}), "garbage");

@@ -270,7 +270,7 @@ TEST(LineCycleChart, ObjectStringRoundTripAndBoundedCounts)
     EXPECT_EQ(fresh.CycleCount(), 4);
     EXPECT_EQ(fresh.DetailShiftCount(), 4);
     EXPECT_TRUE(fresh.DetailShiftType().isEmpty());
-    EXPECT_EQ(fresh.ChartMargins(), TRect(3, 3, 3, 3));
+    EXPECT_EQ(fresh.ChartMargins(), (TRect{3, 3, 3, 3}));
     EXPECT_EQ(fresh.KPI(), 0x20u);
     EXPECT_EQ(fresh.OKLimit(), 80.0);
     EXPECT_EQ(fresh.OKColor(), 0x00F000);

@@ -251,6 +251,17 @@ TEST_F(ParetoDrawTest, WithoutNOKValuesOnlyTitleHeaderAndLines)
     EXPECT_TRUE(kxtest::IsBlank(page.copy(0, 300, 1200, 500)));
 }
 
+TEST_F(ParetoDrawTest, ExtremeFontAndCountsFromAFileStillDraw)
+{
+    pareto.Font().Size = 2147483647; // the title is drawn one point larger
+    pareto.SetTopCount(2147483647);
+    pareto.SetShiftCount(2147483647);
+    const QImage page = draw();
+    EXPECT_EQ(pareto.ShiftCount(), 1000);
+    EXPECT_FALSE(pareto.Entries().empty());
+    EXPECT_FALSE(kxtest::IsBlank(page));
+}
+
 TEST(Pareto, FactoryMakesTheRealClass)
 {
     std::unique_ptr<TKXCustomObj> obj = KXGraphObjects::CreateGraphObj(nullptr, otPareto);

@@ -165,6 +165,43 @@ TEST_F(ShiftTableTest, SchemasOfAnyIdsAndShiftsAcrossTheDayStart)
     EXPECT_EQ(dawn.EndTime, At(2022, 11, 28, 12, 0));
 }
 
+// Each day's row holds the shifts found at the same time that many days earlier,
+// counted from the current shift; checked against the look-ups themselves for
+// moments all around the clock, in regular schemas and odd ones (a shift of a whole
+// day, a shift across 06:00, overlapping shifts, a gap).
+TEST_F(ShiftTableTest, DayRowsAreTheShiftsFoundThatManyDaysEarlier)
+{
+    config->SetStrings(kxtest::PlantShiftLines()
+                       + QStringList{"[Odd]", "1=05:00;07:00;Across six", "2=07:00;07:00;All day",
+                                     "3=12:00;18:00;Overlap", "4=18:00;05:00;Night", "[Gap]",
+                                     "1=06:00;14:00;Day", "2=22:00;06:00;Night"});
+    table.SetDayCount(4);
+    for (const char *schema : {"Shifts", "Across", "Letters", "Odd", "Gap"}) {
+        table.SetShiftType(schema);
+        for (int minute = 0; minute < 2 * 24 * 60; minute += 37) {
+            const kx::TDateTime now = kx::IncMinute(At(2022, 11, 28, 0, 0, 0, 250), minute);
+            kx::ClockOverride at(now);
+            table.CalcResults();
+            const kx::TDateTime second = kx::TruncToSecond(now);
+            const std::optional<TKXShiftWindow> current = table.FindShift(schema, second, 0);
+            const int c = current ? table.ShiftPosition(schema, current->Id) : -1;
+            for (int d = 0; d < 4; ++d) {
+                for (int s = 0; s < table.ShiftsPerDay(); ++s) {
+                    const TKXShiftResult &result = table.Results()[size_t(d)][size_t(s)];
+                    const std::optional<TKXShiftWindow> expected =
+                        c < 0 ? std::nullopt : table.FindShift(schema, kx::IncDay(second, -d), s - c);
+                    const QString where = QString("%1 minute %2 day %3 shift %4").arg(schema).arg(minute).arg(d).arg(s);
+                    ASSERT_EQ(result.Id, expected ? expected->Id : QString()) << where.toStdString();
+                    ASSERT_EQ(result.Offset, expected ? expected->Offset : 0) << where.toStdString();
+                    ASSERT_EQ(result.StartSecond, expected ? expected->StartSecond : 0) << where.toStdString();
+                    ASSERT_EQ(result.EndSecond, expected ? expected->EndSecond : 0) << where.toStdString();
+                    ASSERT_EQ(result.StartTime, expected ? expected->StartTime : 0) << where.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ShiftTableTest, WithoutSchemaOrShiftEverythingStaysCleared)
 {
     // No schema name: one shift per day, nothing looked up or counted.
