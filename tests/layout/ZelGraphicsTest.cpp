@@ -561,6 +561,33 @@ TEST(Shapes, WorldShapesFollowTheMapping)
     EXPECT_TRUE(Near(page.pixel(200, 130), white));
 }
 
+// Tall translucent fills are blended in bands of device rows (see fillInBands): the
+// result is the one plain fill gives, without seams where the bands meet.
+TEST(Shapes, TallTranslucentFillsEqualOnePlainFill)
+{
+    const QRectF rect(10.3, 7.7, 300.5, 1100.2);
+    QImage reference = MakePage(400, 1200);
+    {
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(1.37, 0.93); // a zoom that puts the fill's edges between pixels
+        painter.fillRect(rect, QColor(0, 0, 200, 120));
+    }
+    QImage page = MakePage(400, 1200);
+    {
+        QPainter painter(&page);
+        painter.scale(1.37, 0.93);
+        TZelGraphics g(painter, zpuPixel);
+        g.SetBrushColor(TAlphaColor(0x780000C8));
+        g.FillRectangle(float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height()));
+    }
+    int differing = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            differing += Near(page.pixel(x, y), reference.pixel(x, y), 2) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(Shapes, NonFiniteCoordinatesDrawNothing)
 {
     QImage page = MakePage(100, 100);
@@ -601,12 +628,17 @@ TEST(Fills, TranslucentRectanglesBlendExactlyAsOneFill)
         bool callerClip; // a rectangle the caller clips to
         bool callerRegion; // two rectangles the caller clips to
         bool ownClip;
+        bool callerScale = false; // the caller scales across and down unevenly
     };
     const Case cases[] = {
-        {"plain", 300, 1, false, false, false},       {"screen resolution", 96, 1, false, false, false},
-        {"pixel ratio 2", 300, 2, false, false, false}, {"caller's clip", 300, 1, true, false, false},
-        {"own clip", 96, 1, false, false, true},        {"caller's and own clip", 300, 2, true, false, true},
+        {"plain", 300, 1, false, false, false},
+        {"screen resolution", 96, 1, false, false, false},
+        {"pixel ratio 2", 300, 2, false, false, false},
+        {"caller's clip", 300, 1, true, false, false},
+        {"own clip", 96, 1, false, false, true},
+        {"caller's and own clip", 300, 2, true, false, true},
         {"caller's region", 300, 1, false, true, false},
+        {"caller's uneven scale", 300, 1, true, false, false, true},
     };
     QRandomGenerator random(20240607);
     QImage background(400, 300, QImage::Format_ARGB32_Premultiplied);
@@ -634,7 +666,9 @@ TEST(Fills, TranslucentRectanglesBlendExactlyAsOneFill)
                 image.setDevicePixelRatio(c.pixelRatio);
                 return image;
             };
-            const auto clipAsCaller = [&](QPainter &painter) {
+            const auto setUpAsCaller = [&](QPainter &painter) {
+                if (c.callerScale)
+                    painter.scale(1.37, 0.93);
                 if (c.callerClip)
                     painter.setClipRect(QRect(30, 20, 120, 100));
                 if (c.callerRegion)
@@ -645,7 +679,7 @@ TEST(Fills, TranslucentRectanglesBlendExactlyAsOneFill)
             QTransform pageTransform;
             {
                 QPainter painter(&banded);
-                clipAsCaller(painter);
+                setUpAsCaller(painter);
                 TZelGraphics g(painter, zpuDocument);
                 g.SetZoom(zoom);
                 if (c.ownClip)
@@ -657,7 +691,7 @@ TEST(Fills, TranslucentRectanglesBlendExactlyAsOneFill)
             QImage whole = page();
             {
                 QPainter painter(&whole);
-                clipAsCaller(painter);
+                setUpAsCaller(painter);
                 painter.setRenderHint(QPainter::Antialiasing);
                 painter.setWorldTransform(pageTransform);
                 if (c.ownClip)

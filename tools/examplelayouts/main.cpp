@@ -1,0 +1,293 @@
+// examplelayouts <SEQ folder>
+//
+// Writes the layout files of the example project through the program's own classes,
+// replacing those there: Default.kxm with the standard page header (the example logo
+// on the left) and Door.kxm with a title page, the feature objects of the group
+// pages in the layouts feature table, statistics table, trend chart group and
+// profile chart (placed around the part pictures as the renderer places them), and a
+// shift dashboard in the shift-table layout (a KPI box, a Pareto list, a shift table
+// and a line-cycle chart). Run it again after a change of the project's points or
+// of the placement rules; the files are committed.
+#include "core/KXProject.h"
+#include "core/KXShift.h"
+#include "core/platform/KxError.h"
+#include "layout/KXCompatibility.h"
+#include "layout/KXDataField.h"
+#include "layout/KXFrame.h"
+#include "layout/KXImageObj.h"
+#include "layout/KXKPIBox.h"
+#include "layout/KXLayoutFile.h"
+#include "layout/KXLineCycleChart.h"
+#include "layout/KXPareto.h"
+#include "layout/KXReport.h"
+#include "layout/KXReportOutput.h"
+#include "layout/KXShiftTable.h"
+#include "layout/KXTextField.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextStream>
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace {
+
+const QString LogoFile = QStringLiteral("logo.png");
+
+int fail(const QString &message)
+{
+    QTextStream(stderr) << "examplelayouts: " << message << Qt::endl;
+    return 1;
+}
+
+class TExampleLayouts
+{
+public:
+    explicit TExampleLayouts(const QString &seqDir) : m_seqDir(QDir(seqDir).absolutePath()), m_report(&m_project)
+    {
+        m_report.OnKXMLoaded = [this](kx::TCustomIniFile *ini) {
+            if (!KXCompatibility::HasHeaderSection(*ini))
+                KXCompatibility::ConvertOldHeader(m_report.Objects(),
+                                                  {m_report.PageRect(), m_report.PageSetup().Margins,
+                                                   m_seqDir.filePath(LogoFile)},
+                                                  *ini);
+        };
+        m_report.OnItemAdded = [this](TKXCustomObj *obj) {
+            KXReport::GiveDashboardSettings(obj, {&m_shiftConfig, m_report.ObjectSettings().OKPercentLimit});
+        };
+        m_report.OnWarning = [](const QString &text) { throw EInOutError(text); };
+        m_report.SetFeature(QStringLiteral("Gap"));
+    }
+
+    void Write()
+    {
+        for (const char *name : {"Default.kxm", "Door.kxm"})
+            QFile::remove(m_seqDir.filePath(QString::fromLatin1(name)));
+        TKXProjectSettings settings;
+        settings.SeqDir = m_seqDir.absolutePath();
+        m_project.ApplySettings(settings);
+        const TSEQResults results = m_project.LoadFromFile(m_seqDir.filePath(QStringLiteral("Door.seq")));
+        if (!results.IsEmpty())
+            throw EInOutError(KXConst::SEQResultsToText(results));
+        m_report.ApplySettings({m_seqDir.absolutePath(), 1, QString()}); // Default.kxm with its header
+        m_report.SetKXMFileName(m_seqDir.filePath(QStringLiteral("Door.kxm")));
+
+        WriteTitlePage();
+        for (TObjType layout : FeatureLayouts)
+            PlaceFeatureObjects(layout);
+        WriteDashboard();
+        // Every key as a load writes it back, so showing the pages leaves the files as
+        // they are.
+        for (TObjType layout : FeatureLayouts)
+            for (int page = 1; page <= m_project.GroupCount(); ++page)
+                GoToPage(page, layout);
+        GoToPage(1, otShiftTable);
+    }
+
+private:
+    // Trend charts show the gap, which every point has.
+    static constexpr TObjType FeatureLayouts[] = {otFeatTable, otStatsTable, otLineChart, otProfileChart};
+
+    void GoToPage(int page, TObjType layout)
+    {
+        m_project.SetGroupIndex(page - 1);
+        m_report.SetPageNo(page);
+        m_report.SetLayout(layout);
+        m_report.LoadObjects();
+    }
+
+    // A new object of the current page, stored in the project's layout file.
+    template<class T>
+    T *Add(TObjType type, const TRect &bounds)
+    {
+        auto *obj = static_cast<T *>(m_report.Objects().CreateItem(&m_project, type, ScopeProjectPage, QString()));
+        obj->SetBoundsRect(bounds);
+        return obj;
+    }
+
+    TKXTextField *AddText(const TRect &bounds, const QString &text, int size, TZelStringAlignment align)
+    {
+        auto *field = Add<TKXTextField>(otTextField, bounds);
+        field->SetText(text);
+        field->Font().Size = size;
+        field->SetHTextAlign(align);
+        field->SetBorderFlags(0);
+        field->SetColor(0x00FFFFFF);
+        return field;
+    }
+
+    TKXDataField *AddData(const TRect &bounds, TKXField value, int size, TZelStringAlignment align)
+    {
+        auto *field = Add<TKXDataField>(otDataField, bounds);
+        field->SetField(value);
+        field->Font().Size = size;
+        field->SetHTextAlign(align);
+        field->SetBorderFlags(0);
+        return field;
+    }
+
+    // Page 1, shared by every feature layout: the project, its parts and what the
+    // report shows of the measurements.
+    void WriteTitlePage()
+    {
+        GoToPage(1, otFeatTable);
+        TKXDataField *title = AddData({118, 180, 3390, 380}, phfProject, 28, zsaCenter);
+        title->Font().Style = TFontStyles(TFontStyle::fsBold);
+        AddText({118, 380, 3390, 480}, m_project.ShortDescription(), 14, zsaCenter);
+
+        const struct
+        {
+            const char *File;
+            const char *Caption;
+            int Left;
+        } parts[] = {{"door.kxb", "Front Door", 300}, {"bonnet.png", "Bonnet", 1858}};
+        for (const auto &part : parts) {
+            auto *frame = Add<TKXFrame>(otFrame, {part.Left - 20, 580, part.Left + 1370, 1520});
+            frame->SetPenSize(1);
+            auto *picture = Add<TKXImageObj>(otImage, {part.Left, 600, part.Left + 1350, 1444});
+            picture->SetFileName(m_seqDir.filePath(QString::fromLatin1(part.File)));
+            picture->SetBorderFlags(0);
+            AddText({part.Left, 1444, part.Left + 1350, 1510}, QString::fromLatin1(part.Caption), 12, zsaCenter);
+        }
+
+        const struct
+        {
+            const char *Label;
+            TKXField Field;
+        } facts[] = {{"Last measurement:", phfMeasDateTime}, {"Trace ID:", phfTraceID},  {"Line:", phfUser1},
+                     {"Operator:", phfUser2},                  {"Printed:", phfCurrentDate}, {"Page:", phfPageOfPages}};
+        int top = 1640;
+        for (const auto &fact : facts) {
+            AddText({900, top, 1700, top + 90}, QString::fromLatin1(fact.Label), 12, zsaFar);
+            AddData({1740, top, 2600, top + 90}, fact.Field, 12, zsaNear);
+            top += 100;
+        }
+        m_report.SaveObjects();
+    }
+
+    // The feature objects of the group pages: placed by their first drawing, or where
+    // the same feature's object stands in a layout placed before. Statistics tables,
+    // a column per characteristic, are wide: they take a smaller font and are moved
+    // apart where they overlap above and below the picture, as a user would.
+    void PlaceFeatureObjects(TObjType layout)
+    {
+        for (int page = 2; page <= m_project.GroupCount(); ++page) {
+            GoToPage(page, layout);
+            if (layout == otStatsTable)
+                ArrangeWideObjects(6);
+            KXReport::RenderPageImage(m_report, 30);
+        }
+    }
+
+    void ArrangeWideObjects(int fontSize)
+    {
+        const TRect picture = m_report.GetPictureRect();
+        const TRect main = m_report.PageMainRect();
+        QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter canvas(&device);
+        std::vector<TKXCustomObj *> above, below;
+        for (int i = 0; i < m_report.ObjectCount(); ++i) {
+            TKXCustomObj *obj = m_report.Objects().GetItem(i);
+            if (obj->ObjType() != m_report.Layout())
+                continue;
+            obj->Font().Size = fontSize;
+            obj->Resize(&canvas, obj->LinePoint(), picture, main, obj->Align());
+            if (obj->BoundsRect().Bottom <= picture.Top)
+                above.push_back(obj);
+            else if (obj->Top() >= picture.Bottom)
+                below.push_back(obj);
+        }
+        for (auto *row : {&above, &below})
+            SpreadInRow(*row, main);
+        for (int i = 0; i < m_report.ObjectCount(); ++i)
+            if (TKXCustomObj *obj = m_report.Objects().GetItem(i); obj->ObjType() == m_report.Layout())
+                obj->Realign(main);
+        m_report.SaveObjects();
+    }
+
+    // Moves the objects of a row right as far as they overlap, then back left as far as
+    // they leave the page area.
+    static void SpreadInRow(std::vector<TKXCustomObj *> &row, const TRect &main)
+    {
+        std::sort(row.begin(), row.end(), [](auto *a, auto *b) { return a->Left() < b->Left(); });
+        int x = main.Left;
+        for (TKXCustomObj *obj : row) {
+            obj->SetLeft(std::max(obj->Left(), x));
+            x = obj->Left() + obj->Width();
+        }
+        x = main.Right;
+        for (auto it = row.rbegin(); it != row.rend(); ++it) {
+            TKXCustomObj *obj = *it;
+            obj->SetLeft(std::min(obj->Left(), x - obj->Width()));
+            x = obj->Left();
+        }
+    }
+
+    // The shift dashboard, shown on page 1 in the shift-table layout, over every group.
+    void WriteDashboard()
+    {
+        GoToPage(1, otShiftTable);
+        // The renderer made one shift table filling the page: it takes the lower left.
+        TKXShiftTable *table = nullptr;
+        for (int i = 0; i < m_report.ObjectCount() && !table; ++i)
+            table = dynamic_cast<TKXShiftTable *>(m_report.Objects().GetItem(i));
+        if (!table)
+            throw EInOutError(QStringLiteral("the dashboard has no shift table"));
+        table->SetBoundsRect({118, 1080, 1700, 2362});
+        table->SetShiftType(QStringLiteral("Shifts"));
+        table->SetDayCount(5);
+        table->SetShowTotal(true);
+
+        TKXDataField *title = AddData({118, 118, 3390, 240}, phfProject, 20, zsaCenter);
+        title->Font().Style = TFontStyles(TFontStyle::fsBold);
+
+        auto *kpi = Add<TKXKPIBox>(otKPIObject, {118, 280, 1100, 1020});
+        kpi->SetAggregation(agItem);
+        kpi->SetStatResult(statOKPercent);
+        kpi->SetTarget(80);
+        kpi->SetShiftType(QStringLiteral("Shifts"));
+
+        auto *pareto = Add<TKXParetoObj>(otPareto, {1160, 280, 3390, 1020});
+        pareto->SetTitle(QStringLiteral("Most NOK values"));
+        pareto->SetFields(4 | 16 | 64 | 256); // group, point, label, feature
+        pareto->SetTopCount(8);
+        pareto->SetShiftCount(0);
+        pareto->SetShiftType(QStringLiteral("Shifts"));
+
+        auto *cycles = Add<TKXRiruLineCycleChart>(otLineCycleChart, {1760, 1080, 3390, 2362});
+        cycles->SetShiftType(QStringLiteral("Shifts"));
+        cycles->SetCyclePrefix(QStringLiteral("Skid "));
+        cycles->SetCycleFieldId(3); // USER3, the skid
+        cycles->SetCycleCount(3);
+        cycles->SetDetailShiftType(QStringLiteral("Rounds"));
+        cycles->SetDetailShiftCount(6);
+        m_report.SaveObjects();
+    }
+
+    QDir m_seqDir;
+    TKXShiftConfig m_shiftConfig;
+    TKXProject m_project;
+    TKXReport m_report;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 1 || !QDir(args[0]).exists())
+        return fail(QStringLiteral("usage: examplelayouts <SEQ folder>"));
+    try {
+        TExampleLayouts(args[0]).Write();
+    } catch (const std::exception &error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+    return 0;
+}
