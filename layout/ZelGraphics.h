@@ -153,6 +153,12 @@ void ClearPictureCache();
 // scales exactly like geometry. Text is measured device-independently (see
 // GetTextWidth), so measured sizes are the same on screens, printers and PDF files
 // and at every zoom.
+//
+// Screens repaint pages on every mouse move while they are edited, so on raster
+// devices the surface keeps what costs most and changes least: texts are measured and
+// laid out once per font (see ZelGraphicsTextCache.h), and tall translucent fills are
+// blended without Qt's thread pool. Either way every pixel comes out as Qt draws it
+// without these shortcuts.
 class TZelGraphics
 {
 public:

@@ -5,12 +5,13 @@
 // a page draws the same short texts again and again (axis labels, limits, captions,
 // table values), on every repaint and on every mouse move while it is edited. The
 // drawing layer therefore keeps, per font and text, what it measured and the layout
-// it drew. A kept layout is the one QPainter::drawText makes for a text it does not
-// clip, and it is placed the way QPainter::drawText places it, so the glyphs land on
-// exactly the same device positions as without the cache.
+// it drew. A kept layout is the one QPainter::drawText makes for the text, and it is
+// placed and clipped the way QPainter::drawText does it, so the glyphs land on exactly
+// the same device pixels as without the cache.
 //
-// Painting happens on the GUI thread only, so the caches need no lock. They are
-// emptied when the set of installed fonts changes and when the application ends.
+// The caches belong to the GUI thread, where painting happens, and need no lock;
+// other threads measure and draw without them. They are emptied when the set of
+// installed fonts changes and when the application ends.
 #include <QFont>
 #include <QString>
 #include <QTextLayout>
