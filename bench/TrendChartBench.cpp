@@ -3,8 +3,9 @@
 // through its record table. The arguments: the chart's M (0 puts every value on the
 // x axis, 5, the settings' default, only the newest five), and whether the charts
 // are filled opaque instead of with the translucent default colour of layout
-// objects (Qt blends translucent fills of larger areas on its thread pool, which
-// costs much wall time on some machines). Reports milliseconds per repaint.
+// objects (translucent fills are blended pixel by pixel with the page beneath; Qt
+// would hand large ones to its thread pool, which the drawing layer avoids).
+// Reports milliseconds per repaint.
 #include "BenchSupport.h"
 #include "core/KXFeature.h"
 #include "core/platform/KxCursor.h"
