@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the benchmark programs.
+#include <QGuiApplication>
 #include <QtGlobal>
+#include <benchmark/benchmark.h>
 
 namespace kxbench {
 
@@ -11,3 +13,19 @@ inline bool smokeRun() { return qEnvironmentVariableIsSet("KX_BENCH_SMOKE"); }
 inline long long scaled(long long n, long long smokeN = 10) { return smokeRun() ? smokeN : n; }
 
 } // namespace kxbench
+
+// The entry point of a benchmark program that draws: painting text needs a Qt
+// application, which stays offscreen unless a platform is asked for.
+#define KX_BENCHMARK_MAIN_WITH_GUI()                                                                        \
+    int main(int argc, char **argv)                                                                        \
+    {                                                                                                      \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                       \
+        benchmark::Initialize(&argc, argv);                                                                \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))                                            \
+            return 1;                                                                                      \
+        QGuiApplication app(argc, argv);                                                                   \
+        benchmark::RunSpecifiedBenchmarks();                                                               \
+        benchmark::Shutdown();                                                                             \
+        return 0;                                                                                          \
+    }
