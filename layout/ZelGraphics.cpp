@@ -1,16 +1,13 @@
 #include "layout/ZelGraphics.h"
 
-#include "core/KXPicture.h"
+#include "layout/ZelGraphicsPictures.h"
 #include "layout/ZelGraphicsTextCache.h"
 
-#include <QBuffer>
-#include <QCache>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextOption>
@@ -189,125 +186,6 @@ constexpr int FillBandRows = 24;
 // Band limits far beyond any device: the first band reaches up, the last down, without end.
 constexpr int BandReach = 1 << 28;
 
-// --- pictures ---------------------------------------------------------------------------------------
-
-// Drawn fastest in these formats; a picture is converted once, when it is loaded.
-QImage preparedForDrawing(const QImage &picture)
-{
-    if (picture.isNull())
-        return {};
-    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                              : QImage::Format_RGB32);
-}
-
-// Picture files decoded for DrawImage, kept until the file changes. Painting happens
-// on the GUI thread only, so the cache needs no lock.
-class TPictureFileCache
-{
-public:
-    static TPictureFileCache &Instance()
-    {
-        static TPictureFileCache cache;
-        return cache;
-    }
-
-    // The decoded picture, or a null image when the file cannot be read. A picture
-    // that failed to load is remembered too, so that a damaged file is not read again
-    // on every paint.
-    QImage Picture(const QString &fileName)
-    {
-        const QFileInfo info(fileName);
-        const QString key = info.absoluteFilePath();
-        if (!info.isFile()) {
-            m_entries.remove(key);
-            return {};
-        }
-        const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-        const qint64 size = info.size();
-        if (const TEntry *entry = m_entries.object(key); entry && entry->modified == modified && entry->size == size)
-            return entry->picture;
-
-        QString errorText;
-        auto *entry = new TEntry{preparedForDrawing(KXPicture::TryLoadPictureFile(fileName, errorText).Graphic()),
-                                 modified, size};
-        const QImage picture = entry->picture;
-        m_entries.insert(key, entry, costOf(picture)); // may drop it at once when too large
-        return picture;
-    }
-
-    void Clear() { m_entries.clear(); }
-
-private:
-    struct TEntry
-    {
-        QImage picture;
-        qint64 modified = 0;
-        qint64 size = 0;
-    };
-
-    static qsizetype costOf(const QImage &picture) { return std::max<qsizetype>(1, picture.sizeInBytes() / 1024); }
-
-    QCache<QString, TEntry> m_entries{256 * 1024}; // KiB
-};
-
-// Copies of pictures scaled down to the size they take on a raster device: a large
-// photograph is then resampled once, not on every paint, and with area averaging.
-struct TScaledKey
-{
-    qint64 picture = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const TScaledKey &, const TScaledKey &) = default;
-};
-
-size_t qHash(const TScaledKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.picture, key.width, key.height);
-}
-
-class TScaledPictureCache
-{
-public:
-    static TScaledPictureCache &Instance()
-    {
-        static TScaledPictureCache cache;
-        return cache;
-    }
-
-    QImage Scaled(const QImage &picture, QSize size)
-    {
-        const TScaledKey key{picture.cacheKey(), size.width(), size.height()};
-        if (const QImage *scaled = m_copies.object(key))
-            return *scaled;
-        auto *scaled = new QImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        const QImage result = *scaled;
-        m_copies.insert(key, scaled, std::max<qsizetype>(1, result.sizeInBytes() / 1024));
-        return result;
-    }
-
-    void Clear() { m_copies.clear(); }
-
-private:
-    QCache<TScaledKey, QImage> m_copies{64 * 1024}; // KiB
-};
-
-// Decodes a picture held in memory; a null image when it holds none.
-QImage decodePictureData(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid()
-        && qint64(size.width()) * size.height() * 4 > qint64(KXPicture::MaxPictureMegabytes) * 1024 * 1024)
-        return {};
-    QImage picture;
-    if (!reader.read(&picture))
-        return {};
-    return preparedForDrawing(picture);
-}
-
 } // namespace
 
 // --- unit conversions --------------------------------------------------------------------------
@@ -366,13 +244,12 @@ double UnitsToInch(int x, TZelPageUnit unit)
 
 QImage CachedPicture(const QString &fileName)
 {
-    return TPictureFileCache::Instance().Picture(fileName);
+    return ZelGraphicsPictures::FilePicture(fileName);
 }
 
 void ClearPictureCache()
 {
-    TPictureFileCache::Instance().Clear();
-    TScaledPictureCache::Instance().Clear();
+    ZelGraphicsPictures::ClearCaches();
 }
 
 } // namespace ZelGraphics
@@ -1001,7 +878,7 @@ void TZelGraphics::FillPolygon(const TPolygon &points)
 void TZelGraphics::DrawImage(const QString &fileName, int left, int top, int width, int height,
                              TZelStringAlignment hAlignment, TZelStringAlignment vAlignment)
 {
-    const QImage picture = TPictureFileCache::Instance().Picture(fileName);
+    const QImage picture = ZelGraphicsPictures::FilePicture(fileName);
     if (picture.isNull())
         return;
     const QRectF box(left, top, width, height);
@@ -1025,13 +902,13 @@ void TZelGraphics::DrawImage(const QString &fileName, float left, float top, flo
 void TZelGraphics::DrawImage(const QString &fileName, const TRectF &rect, TZelStringAlignment hAlignment,
                              TZelStringAlignment vAlignment)
 {
-    DrawImage(TPictureFileCache::Instance().Picture(fileName), rect, hAlignment, vAlignment);
+    DrawImage(ZelGraphicsPictures::FilePicture(fileName), rect, hAlignment, vAlignment);
 }
 
 void TZelGraphics::DrawImage(QIODevice &stream, float left, float top, float width, float height,
                              TZelStringAlignment hAlignment, TZelStringAlignment vAlignment)
 {
-    const QImage picture = decodePictureData(stream.readAll());
+    const QImage picture = ZelGraphicsPictures::DecodePictureData(stream.readAll());
     DrawImage(picture, TRectF(left, top, left + width, top + height), hAlignment, vAlignment);
 }
 
@@ -1080,7 +957,7 @@ void TZelGraphics::drawPicture(const QImage &picture, const QRectF &target)
             const int width = int(std::lround(device.right())) - left;
             const int height = int(std::lround(device.bottom())) - top;
             if (width > 0 && height > 0 && width < picture.width() && height < picture.height()) {
-                const QImage scaled = TScaledPictureCache::Instance().Scaled(picture, QSize(width, height));
+                const QImage scaled = ZelGraphicsPictures::ScaledPicture(picture, QSize(width, height));
                 m_painter->save();
                 m_painter->resetTransform();
                 m_painter->drawImage(QPoint(left, top), scaled);
