@@ -83,6 +83,7 @@ void TKXData::Clear()
 {
     m_table->Clear();
     m_fileNames.clear();
+    m_fileNamesKept = true;
     if (m_points)
         m_points->ClearActuals();
     m_maxFileTimeStamp = 0;

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -281,6 +282,7 @@ public:
 private:
     class TSelectionBracket;
     struct TFoundFile;
+    struct TTakenFile;
 
     kx::TKxCursor &CursorOrFiles(kx::TKxCursor *cursor) { return cursor ? *cursor : *m_filesData; }
     // A filter with a record field and a value gives a condition.
@@ -290,12 +292,19 @@ private:
     // Statistics refreshed, then OnDataChanged.
     void DataChanged(bool ForceRefresh);
 
-    // Loading (KXDataLoad.cpp).
-    std::vector<TFoundFile> FindFiles(const QStringList &seqNames, TKXDataLoadMode mode) const;
-    // Appends a found file's record with its header values; `folder` ends in a separator.
-    void AppendRecord(const TFoundFile &file, const QString &folder, int id);
-    void StoreHeader(kx::TKxCursor &cursor, const TKXMeasHeader &header);
+    // Loading (KXDataLoad.cpp). A load that takes every file it finds appends their
+    // records to `batch` as it finds them.
+    static bool TakenBefore(const TFoundFile &a, const TFoundFile &b);
+    // Finds the files into `found` and returns them in the order they are taken.
+    std::vector<TTakenFile> FindFiles(TKXMeasFolder &folder, const QStringList &seqNames, TKXDataLoadMode mode,
+                                      kx::TKxRecordBatch &batch, std::deque<TFoundFile> &found);
+    // Appends a found file's record to the load's batch, with its header values when
+    // it has them; returns the record's number in the batch.
+    qsizetype AppendRecord(kx::TKxRecordBatch &batch, const TFoundFile &file,
+                           const std::optional<TKXMeasHeaderView> &header);
+    void StoreHeader(kx::TKxCursor &cursor, const TKXMeasHeaderView &header);
     void ReadMissingHeaders();
+    const QSet<QString> &IndexedFileNames();
     void TrimToMaxFileCount();
     QString FilePath(const QString &fileName) const;
 
@@ -334,8 +343,12 @@ private:
     std::shared_ptr<kx::TKxRecordTable> m_table;
     std::unique_ptr<kx::TKxCursor> m_filesData;
     std::unique_ptr<kx::TKxCursor> m_dataSet;
-    // The FILENAME of every record, so a live refresh never indexes a file twice.
+    // The FILENAME of every record, so a live refresh never indexes a file twice. A
+    // full load leaves the set to be made from the table when a refresh first needs it
+    // (hashing the names of a whole folder would cost the load a good part of its time);
+    // from then on loads and trims keep it.
     QSet<QString> m_fileNames;
+    bool m_fileNamesKept = true;
     bool m_allHeadersRead = true;
     bool m_bracketOpen = false;
 };

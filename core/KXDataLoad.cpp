@@ -4,7 +4,9 @@
 //
 // A station's data folder holds tens of thousands of files and the live refresh scans
 // it all day, so a refresh asks the file system nothing about the files it has indexed
-// and opens only the files that are new.
+// and opens only the files that are new. A full load reads each file as the scan finds
+// it and puts all records into the table at once (a record batch), so that it costs
+// little more than listing the folder and reading the first line of every file.
 #include "core/KXData.h"
 
 #include "core/KXFeature.h"
@@ -13,13 +15,25 @@
 #include "core/platform/KxFilterExpr.h"
 
 #include <algorithm>
+#include <deque>
 
+// A file a load found, and its record in the load's batch once appended.
 struct TKXData::TFoundFile
 {
     QString FileName;
-    QString SEQName;
+    const QString *SEQName = nullptr; // one of the load's project names
     kx::TDateTime TimeStamp = 0;
     std::int64_t Seconds = 0; // TimeStamp in whole seconds, for ordering
+    qsizetype Record = -1;
+};
+
+// A found file in the order files are taken, with what taking it needs most (a load of
+// a whole folder walks this compact list, not the found files).
+struct TKXData::TTakenFile
+{
+    std::int64_t Seconds;
+    std::uint32_t Found;  // index in the found files
+    std::int32_t Record;  // in the load's batch, -1 while not appended
 };
 
 namespace {
@@ -32,54 +46,114 @@ QStringList ProjectNames(const QString &seqFiles)
     return names;
 }
 
+// Header values go into a record being edited through a cursor, or into a new record of
+// a load's batch; the fields are still empty, as a header is stored once, when first read.
+class TCursorRecord
+{
+public:
+    explicit TCursorRecord(kx::TKxCursor &cursor) : m_cursor(cursor) {}
+    void SetString(int field, QStringView value) { m_cursor.SetString(field, value.toString()); }
+    void SetDateTime(int field, kx::TDateTime value) { m_cursor.SetDateTime(field, value); }
+    void AddReadState(int bits)
+    {
+        m_cursor.SetInteger(TKXData::dfReadState, m_cursor.AsInteger(TKXData::dfReadState) | bits);
+    }
+
+private:
+    kx::TKxCursor &m_cursor;
+};
+
+class TBatchRecord
+{
+public:
+    TBatchRecord(kx::TKxRecordBatch &batch, qsizetype record) : m_batch(batch), m_record(record) {}
+    void SetString(int field, QStringView value) { m_batch.SetString(m_record, field, value); }
+    void SetDateTime(int field, kx::TDateTime value) { m_batch.SetDateTime(m_record, field, value); }
+    void AddReadState(int bits) { m_batch.SetInteger(m_record, TKXData::dfReadState, bits); } // a new record
+
+private:
+    kx::TKxRecordBatch &m_batch;
+    qsizetype m_record;
+};
+
+template <class TRecord> void StoreHeaderValues(TRecord record, const TKXMeasHeaderView &header)
+{
+    if (!header.TraceID.isEmpty())
+        record.SetString(TKXData::dfTraceID, header.TraceID);
+    for (int i = 0; i < int(header.Users.size()); ++i)
+        if (!header.Users[size_t(i)].isEmpty())
+            record.SetString(TKXData::dfUser1 + i, header.Users[size_t(i)]);
+    if (header.Date)
+        record.SetDateTime(TKXData::dfDate, *header.Date);
+    record.AddReadState(TKXData::rsHeaderRead);
+}
+
 } // namespace
 
-std::vector<TKXData::TFoundFile> TKXData::FindFiles(const QStringList &seqNames, TKXDataLoadMode mode) const
+// The order files are taken in: newest first; files of the same second by project
+// name, then by file name, both without regard to case and descending (exactly last,
+// so the order is total).
+bool TKXData::TakenBefore(const TFoundFile &a, const TFoundFile &b)
 {
-    std::function<bool(const QString &)> indexed;
-    if (mode == lmAddNewFiles && !m_fileNames.isEmpty())
-        indexed = [this](const QString &name) { return m_fileNames.contains(name); };
-    std::vector<TKXMeasFileEntry> entries = KXMeasFile::ScanFolder(m_directory, seqNames, FileExtension(), indexed);
+    if (a.Seconds != b.Seconds)
+        return a.Seconds > b.Seconds;
+    const QString &seqA = *a.SEQName;
+    const QString &seqB = *b.SEQName;
+    if (&seqA != &seqB)
+        if (const int bySEQName = kx::CompareTextIgnoreCase(seqA, seqB))
+            return bySEQName > 0;
+    if (const int byFileName = kx::CompareTextIgnoreCase(a.FileName, b.FileName))
+        return byFileName > 0;
+    if (&seqA != &seqB && seqA != seqB)
+        return seqA > seqB;
+    return a.FileName > b.FileName;
+}
+
+std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const QStringList &seqNames,
+                                                    TKXDataLoadMode mode, kx::TKxRecordBatch &batch,
+                                                    std::deque<TFoundFile> &found)
+{
+    TKXMeasFolder::TSkip indexed;
+    if (mode == lmAddNewFiles)
+        if (const QSet<QString> &names = IndexedFileNames(); !names.isEmpty())
+            indexed = [&names](const QString &name) { return names.contains(name); };
+    // A load that takes every file it finds reads each file's header as the scan finds
+    // it; any other reads only the files it takes, once it knows which.
+    const bool readWhileScanning = mode == lmUpdateAll && m_maxFileCount <= 0;
 
     // A live refresh takes the files stamped from one second before the newest file
     // seen on: a file written in the same second as the newest one, or finished a
     // moment after a scan, may show up only at the next scan.
     const std::int64_t oldestNew = kx::DateTimeToSeconds(m_maxFileTimeStamp) - 1;
-    std::vector<TFoundFile> found;
-    found.reserve(entries.size());
-    for (TKXMeasFileEntry &entry : entries) {
+    folder.Scan(seqNames, FileExtension(), readWhileScanning, indexed, [&](const TKXMeasFolder::TFile &entry) {
         const std::int64_t seconds = kx::DateTimeToSeconds(entry.TimeStamp);
         if (mode == lmAddNewFiles && seconds < oldestNew)
-            continue;
-        found.push_back({std::move(entry.FileName), std::move(entry.SEQName), entry.TimeStamp, seconds});
-    }
-    // Newest first; files of the same second by project name, then by file name, both
-    // without regard to case and descending (exactly last, so the order is total).
-    std::sort(found.begin(), found.end(), [](const TFoundFile &a, const TFoundFile &b) {
-        if (a.Seconds != b.Seconds)
-            return a.Seconds > b.Seconds;
-        if (const int bySEQName = kx::CompareTextIgnoreCase(a.SEQName, b.SEQName))
-            return bySEQName > 0;
-        if (const int byFileName = kx::CompareTextIgnoreCase(a.FileName, b.FileName))
-            return byFileName > 0;
-        if (a.SEQName != b.SEQName)
-            return a.SEQName > b.SEQName;
-        return a.FileName > b.FileName;
+            return;
+        TFoundFile file{entry.FileName, &seqNames[entry.Names.front()], entry.TimeStamp, seconds};
+        // A file that matches the masks of several projects ("Door_*" also matches
+        // "Door_Left_…") is indexed once, under the first of them in the order files
+        // are taken.
+        for (const int name : entry.Names.subspan(1)) {
+            TFoundFile other = file;
+            other.SEQName = &seqNames[name];
+            if (TakenBefore(other, file))
+                file.SEQName = other.SEQName;
+        }
+        if (readWhileScanning)
+            file.Record = AppendRecord(batch, file, entry.Opened ? m_reader.ReadHeaderView(*entry.Opened) : std::nullopt);
+        found.push_back(std::move(file));
     });
 
-    // A file that matches the masks of several projects ("Door_*" also matches
-    // "Door_Left_…") is indexed once, under the first of them in this order.
-    if (seqNames.size() > 1) {
-        QSet<QString> taken;
-        taken.reserve(qsizetype(found.size()));
-        const auto duplicate = [&taken](const TFoundFile &file) {
-            const qsizetype before = taken.size();
-            taken.insert(file.FileName);
-            return taken.size() == before;
-        };
-        found.erase(std::remove_if(found.begin(), found.end(), duplicate), found.end());
-    }
-    return found;
+    std::vector<TTakenFile> order;
+    order.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        order.push_back({found[i].Seconds, std::uint32_t(i), std::int32_t(found[i].Record)});
+    std::sort(order.begin(), order.end(), [&found](const TTakenFile &a, const TTakenFile &b) {
+        if (a.Seconds != b.Seconds)
+            return a.Seconds > b.Seconds;
+        return TakenBefore(found[a.Found], found[b.Found]);
+    });
+    return order;
 }
 
 void TKXData::LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode)
@@ -89,58 +163,75 @@ void TKXData::LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode)
     if (LoadMode == lmUpdateAll)
         Clear();
 
-    const std::vector<TFoundFile> found = FindFiles(ProjectNames(ASEQFiles), LoadMode);
+    const QStringList seqNames = ProjectNames(ASEQFiles);
+    TKXMeasFolder folder(m_directory);
+    kx::TKxRecordBatch batch(*m_table);
+    std::deque<TFoundFile> found;
+    const std::vector<TTakenFile> order = FindFiles(folder, seqNames, LoadMode, batch, found);
     m_totalCount += int(found.size());
     m_allHeadersRead = false;
 
-    const qsizetype toAppend = m_maxFileCount > 0 ? qMin<qsizetype>(qsizetype(found.size()), m_maxFileCount)
-                                                  : qsizetype(found.size());
-    m_fileNames.reserve(m_fileNames.size() + toAppend);
-    const QString folder = KXLib::AddBackSlash(m_directory);
-    int appended = 0;
-    for (const TFoundFile &file : found) {
-        if (m_maxFileCount > 0 && appended >= m_maxFileCount)
-            break;
-        AppendRecord(file, folder, ++appended);
+    // The files taken, newest first, stop after the most files kept. The records sort
+    // by date as the files do by time stamp, unless headers date them otherwise.
+    const qsizetype taken = m_maxFileCount > 0 ? qMin<qsizetype>(qsizetype(order.size()), m_maxFileCount)
+                                               : qsizetype(order.size());
+    std::vector<qsizetype> likelyOrder;
+    likelyOrder.reserve(size_t(taken));
+    std::int64_t maxSeconds = kx::DateTimeToSeconds(m_maxFileTimeStamp);
+    const TFoundFile *newest = nullptr;
+    for (qsizetype i = 0; i < taken; ++i) {
+        const TTakenFile &file = order[size_t(i)];
+        qsizetype record = file.Record;
+        if (record < 0) {
+            const TFoundFile &foundFile = found[file.Found];
+            TKXMeasFileHandle handle = folder.Open(foundFile.FileName);
+            record = AppendRecord(batch, foundFile, m_reader.ReadHeaderView(handle));
+        }
+        batch.SetInteger(record, dfID, i + 1);
+        likelyOrder.push_back(record);
+        // The file's own stamp, not the date its header may have given the record.
+        if (file.Seconds > maxSeconds) {
+            maxSeconds = file.Seconds;
+            newest = &found[file.Found];
+        }
     }
+    if (newest)
+        m_maxFileTimeStamp = newest->TimeStamp;
+    batch.Commit(likelyOrder);
+    if (LoadMode == lmAddNewFiles) {
+        for (qsizetype i = 0; i < taken; ++i)
+            m_fileNames.insert(found[order[size_t(i)].Found].FileName);
+    } else {
+        m_fileNamesKept = false;
+    }
+    // DataSet rests on the last record taken in, as it would after appending the
+    // records one by one.
+    if (taken > 0)
+        m_dataSet->GotoBookmark(batch.Id(likelyOrder.back()));
     m_allHeadersRead = true;
     KXConst::AddLog(QStringLiteral("Meas. files loaded"),
-                    m_directory + QStringLiteral(", mask: ") + ASEQFiles + QStringLiteral(", ") + QString::number(appended) + QStringLiteral(" files found"));
+                    m_directory + QStringLiteral(", mask: ") + ASEQFiles + QStringLiteral(", ") + QString::number(taken) + QStringLiteral(" files found"));
 
     m_loadedCount = int(m_table->RecordCount());
     TrimToMaxFileCount();
 }
 
-void TKXData::AppendRecord(const TFoundFile &file, const QString &folder, int id)
+qsizetype TKXData::AppendRecord(kx::TKxRecordBatch &batch, const TFoundFile &file,
+                                const std::optional<TKXMeasHeaderView> &header)
 {
-    kx::TKxCursor &cursor = *m_dataSet;
-    cursor.Append();
-    cursor.SetInteger(dfID, id);
-    cursor.SetString(dfSEQName, file.SEQName);
-    cursor.SetString(dfFileName, file.FileName);
-    cursor.SetDateTime(dfDate, file.TimeStamp);
-    // The file's own stamp, before its header may replace the record's date.
-    if (kx::CompareSeconds(file.TimeStamp, m_maxFileTimeStamp) > 0)
-        m_maxFileTimeStamp = file.TimeStamp;
-    QString measId = KXMeasFile::GetMeasID(file.FileName);
-    cursor.SetString(dfMeasID, measId == file.FileName ? file.FileName : measId); // one text for both
-    if (const std::optional<TKXMeasHeader> header = m_reader.ReadHeader(folder + file.FileName))
-        StoreHeader(cursor, *header);
-    cursor.Post();
-    m_fileNames.insert(file.FileName);
+    const qsizetype record = batch.Append();
+    batch.SetString(record, dfSEQName, *file.SEQName);
+    batch.SetString(record, dfFileName, file.FileName);
+    batch.SetDateTime(record, dfDate, file.TimeStamp);
+    batch.SetString(record, dfMeasID, KXMeasFile::GetMeasID(file.FileName));
+    if (header)
+        StoreHeaderValues(TBatchRecord(batch, record), *header);
+    return record;
 }
 
-void TKXData::StoreHeader(kx::TKxCursor &cursor, const TKXMeasHeader &header)
+void TKXData::StoreHeader(kx::TKxCursor &cursor, const TKXMeasHeaderView &header)
 {
-    // The fields are still empty: a header is stored once, when first read.
-    if (!header.TraceID.isEmpty())
-        cursor.SetString(dfTraceID, header.TraceID);
-    for (int i = 0; i < int(header.Users.size()); ++i)
-        if (!header.Users[size_t(i)].isEmpty())
-            cursor.SetString(dfUser1 + i, header.Users[size_t(i)]);
-    if (header.Date)
-        cursor.SetDateTime(dfDate, *header.Date);
-    cursor.SetInteger(dfReadState, cursor.AsInteger(dfReadState) | rsHeaderRead);
+    StoreHeaderValues(TCursorRecord(cursor), header);
 }
 
 void TKXData::TrimToMaxFileCount()
@@ -154,10 +245,23 @@ void TKXData::TrimToMaxFileCount()
             m_points->DeleteMeasID(cursor.AsString(dfMeasID));
         if (IsSelected(cursor))
             --m_selectedCount;
-        m_fileNames.remove(cursor.AsString(dfFileName));
+        if (m_fileNamesKept)
+            m_fileNames.remove(cursor.AsString(dfFileName));
         cursor.Delete();
         --m_loadedCount;
     }
+}
+
+const QSet<QString> &TKXData::IndexedFileNames()
+{
+    if (!m_fileNamesKept) {
+        m_fileNames.clear();
+        m_fileNames.reserve(m_table->RecordCount());
+        for (const kx::TKxRecordId id : kx::TKxCursor(m_table).VisibleIds())
+            m_fileNames.insert(m_table->Record(id).AsString(dfFileName));
+        m_fileNamesKept = true;
+    }
+    return m_fileNames;
 }
 
 void TKXData::ReadMissingHeaders()
@@ -175,7 +279,7 @@ void TKXData::ReadMissingHeaders()
         if (!header || !cursor.GotoBookmark(id))
             continue;
         cursor.Edit();
-        StoreHeader(cursor, *header);
+        StoreHeader(cursor, TKXMeasHeaderView(*header));
         cursor.Post();
     }
     m_allHeadersRead = true;
@@ -199,7 +303,7 @@ void TKXData::OpenCurrentFile(kx::TKxCursor *ADataSet)
     // A file that cannot be read counts as an empty one.
     cursor.Edit();
     if (result.Header)
-        StoreHeader(cursor, *result.Header);
+        StoreHeader(cursor, TKXMeasHeaderView(*result.Header));
     cursor.SetInteger(dfReadState, cursor.AsInteger(dfReadState) | rsValuesRead);
     cursor.Post();
 }

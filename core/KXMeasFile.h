@@ -15,21 +15,27 @@
 //
 //   TKXMeasFileReader reader;            // one per index; holds the format and settings
 //   reader.SetColumns(columns);          // resolves the columns it reads, once
-//   for (const TKXMeasFileEntry &f : KXMeasFile::ScanFolder(dir, names, reader.FileExtension()))
-//       if (auto header = reader.ReadHeader(dir + '/' + f.FileName)) ...copy into the record
+//   TKXMeasFolder folder(dir);           // the data folder, held open while it is read
+//   folder.Scan(names, reader.FileExtension(), /*openFiles=*/true, {}, [&](const TKXMeasFolder::TFile &f) {
+//       if (f.Opened)
+//           if (auto header = reader.ReadHeaderView(*f.Opened)) ...copy into the record
+//   });
 //   ...
 //   TKXMeasFileRef ref{fileName, measId, seqName, recordDate};
 //   auto result = reader.ReadValues(path, ref, features, /*takeHeader=*/!headerRead);
 #include "core/KXConst.h"
 #include "core/platform/KxDateTime.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class TChar;
@@ -51,6 +57,8 @@ inline constexpr kx::TDateTime LastSecondOfDay = 86399.0 / 86400.0;
 // --- names ------------------------------------------------------------------------------
 // The measurement id of a file: its name with extension, without the folder.
 QString GetMeasID(QStringView fileName);
+// The same; a name without folder is its own id and shares its text.
+QString GetMeasID(const QString &fileName);
 
 // Whether a file name matches the mask "<SEQName>_*<extension>", letter case ignored.
 // Every character of the name and the extension stands for itself ("[" too); the
@@ -64,7 +72,7 @@ bool MatchesFileMask(QStringView fileName, QStringView seqName, QStringView exte
 // or unreadable folder, and the empty folder name, give no files. One read of the
 // folder and one status query per matching name: no file is opened. A matching name
 // for which `skip` returns true is left out before its status is asked (a live
-// refresh passes over the files it has indexed already).
+// refresh passes over the files it has indexed already). See TKXMeasFolder::Scan.
 std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QStringList &seqNames,
                                          QStringView extension,
                                          const std::function<bool(const QString &fileName)> &skip = {});
@@ -107,6 +115,19 @@ struct TKXMeasHeader
     std::optional<kx::TDateTime> Date;
 };
 
+// The same values as views of texts held elsewhere: of the reader that read them (valid
+// until it reads again), or of a TKXMeasHeader.
+struct TKXMeasHeaderView
+{
+    TKXMeasHeaderView() = default;
+    explicit TKXMeasHeaderView(const TKXMeasHeader &header);
+    TKXMeasHeader ToHeader() const;
+
+    QStringView TraceID;
+    std::array<QStringView, 10> Users;
+    std::optional<kx::TDateTime> Date;
+};
+
 // The index record whose file is read: the values are stored under its id and date.
 struct TKXMeasFileRef
 {
@@ -120,6 +141,90 @@ enum class TKXMeasFileState {
     Missing,    // no such file (or a folder): nothing was read
     Unreadable, // it exists but cannot be read: it counts as empty
     Read,
+};
+
+// A measurement file opened for reading. A FIFO or device is never read from (a read
+// could wait, or go on, forever): the file is opened without waiting, and its status is
+// asked of the open file, so it is the file that is read.
+class TKXMeasFileHandle
+{
+public:
+    explicit TKXMeasFileHandle(const QString &path);
+    // A file of an open folder (see TKXMeasFolder), by its name, or by its name's bytes
+    // as the folder lists them.
+    TKXMeasFileHandle(int folderFd, const QString &fileName);
+    TKXMeasFileHandle(int folderFd, const char *encodedName);
+    TKXMeasFileHandle(TKXMeasFileHandle &&other) noexcept;
+    ~TKXMeasFileHandle();
+    TKXMeasFileHandle(const TKXMeasFileHandle &) = delete;
+    TKXMeasFileHandle &operator=(const TKXMeasFileHandle &) = delete;
+    TKXMeasFileHandle &operator=(TKXMeasFileHandle &&) = delete;
+
+    // Read when a regular file is open for reading; Missing for no such file or a folder.
+    TKXMeasFileState State() const { return m_state; }
+    // The last write of the open file in seconds since 1970 (UTC); 0 unless State() is Read.
+    std::int64_t ModifiedSeconds() const { return m_modifiedSeconds; }
+    bool AtEnd() const { return m_atEnd; }
+
+    // Appends up to `count` bytes; false on a read error.
+    bool ReadMore(QByteArray &bytes, qint64 count);
+    // Reads to the end; false on a read error.
+    bool ReadAll(QByteArray &bytes);
+
+private:
+    void Open(int folderFd, const char *name);
+
+    int m_fd = -1;
+    TKXMeasFileState m_state = TKXMeasFileState::Missing;
+    qint64 m_sizeHint = 0;
+    std::int64_t m_modifiedSeconds = 0;
+    bool m_atEnd = false;
+};
+
+// A data folder held open while its measurement files are found and read. Its files
+// are opened relative to the open folder, so a file costs one name look-up rather than
+// one per folder of its path. Where a load reads every file it finds, the scan opens
+// each file as it finds it: the file system then has the file at hand, and the status
+// of the open file serves as the file's status too.
+class TKXMeasFolder
+{
+public:
+    // A regular file that matches the mask of one or more project names.
+    struct TFile
+    {
+        const QString &FileName;   // name with extension, without folder
+        std::span<const int> Names; // the names whose masks match, as indexes in the scanned list
+        kx::TDateTime TimeStamp;    // last write, local time, whole seconds
+        // When the scan opens the files: the file, open for reading, during the call;
+        // null for a file that could not be opened (it is found by its status alone).
+        TKXMeasFileHandle *Opened;
+    };
+    using TSkip = std::function<bool(const QString &fileName)>;
+    using TVisit = std::function<void(const TFile &file)>;
+
+    // A missing or unreadable folder, and the empty folder name, hold no files.
+    explicit TKXMeasFolder(const QString &directory);
+    ~TKXMeasFolder();
+    TKXMeasFolder(const TKXMeasFolder &) = delete;
+    TKXMeasFolder &operator=(const TKXMeasFolder &) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Calls `visit` for every regular file whose name matches the mask
+    // "<name>_*<extension>" of any of `seqNames` (see MatchesFileMask), once per file, in
+    // no particular order. Folders, devices, FIFOs and dangling links are skipped, and
+    // so are names that are no valid text in the file-name encoding. A matching name
+    // for which `skip` returns true is left out before the file system is asked about
+    // it. With `openFiles` each file is opened as it is found; without, no file is
+    // opened and each costs one status query.
+    void Scan(const QStringList &seqNames, QStringView extension, bool openFiles, const TSkip &skip,
+              const TVisit &visit);
+
+    // A file of the folder, by name.
+    TKXMeasFileHandle Open(const QString &fileName) const;
+
+private:
+    int m_fd = -1;
 };
 
 struct TKXMeasValuesResult
@@ -172,6 +277,10 @@ public:
     // The header values of a file, read only as far as its first counting line.
     // Nothing when the file is missing, cannot be read or has no counting line.
     std::optional<TKXMeasHeader> ReadHeader(const QString &path) const;
+    // The same of an open file, as views of the reader's own buffers, which stay valid
+    // until the reader reads again: indexing thousands of files then allocates nothing
+    // for the texts it reads.
+    std::optional<TKXMeasHeaderView> ReadHeaderView(TKXMeasFileHandle &file) const;
     // The same for a file's decoded text.
     std::optional<TKXMeasHeader> ReadHeaderFromText(QStringView text) const;
 
@@ -209,13 +318,16 @@ private:
     };
     class TLineFields;
 
-    TKXMeasHeader HeaderFromLine(const TLineFields &line) const;
+    TKXMeasHeaderView HeaderFromLine(const TLineFields &line) const;
+    // Decodes bytes of a file into the reader's text buffer.
+    QStringView DecodeIntoBuffer(QByteArrayView bytes) const;
 
     QStringList m_columns;
     TColumnMap m_map;
-    // What ReadHeader reads and splits, kept from file to file: indexing thousands of
-    // files then allocates nothing for the bytes and fields it drops.
+    // What ReadHeaderView reads, decodes and splits, kept from file to file: the views
+    // it returns point into them.
     mutable QByteArray m_headerBytes;
+    mutable QString m_headerText;
     mutable QStringList m_headerFields;
     QChar m_fieldSeparator = u',';
     QString m_fileExtension = QStringLiteral(".txt");

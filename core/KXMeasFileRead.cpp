@@ -11,11 +11,15 @@
 #include "core/platform/KxTextFile.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -69,10 +73,11 @@ bool HasByteOrderMark(QByteArrayView bytes)
 // Where the first line of bytes ends: its first CR or LF byte; -1 when it holds none.
 qsizetype FirstLineEnd(QByteArrayView bytes)
 {
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n' || bytes[i] == '\r')
-            return i;
-    return -1;
+    const char *const begin = bytes.data();
+    const auto *lf = static_cast<const char *>(std::memchr(begin, '\n', size_t(bytes.size())));
+    const qsizetype searched = lf ? lf - begin : bytes.size();
+    const auto *cr = static_cast<const char *>(std::memchr(begin, '\r', size_t(searched)));
+    return cr ? cr - begin : (lf ? searched : -1);
 }
 
 // Steps through the lines of a text (ended by CR LF, LF or CR) without copying them.
@@ -118,86 +123,21 @@ QByteArray EncodedPath(const QString &path)
     return path.toLatin1();
 }
 
-// A file opened for reading without following it into a FIFO or device (where a read
-// could wait forever).
-class TFileReader
+// Whether a line with this character needs the general splitting of delimited text: a
+// quoted field, an item in apostrophes or a "$D$A" line break. Gauge lines hold none of
+// them; split plainly, their fields are the line's own characters.
+bool NeedsDelimitedSplit(QChar c)
 {
-public:
-    explicit TFileReader(const QString &path)
-    {
-        m_fd = ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (m_fd < 0) {
-            m_state = errno == ENOENT || errno == ENOTDIR ? TKXMeasFileState::Missing
-                                                          : TKXMeasFileState::Unreadable;
-            return;
-        }
-        struct stat status;
-        if (::fstat(m_fd, &status) != 0)
-            m_state = TKXMeasFileState::Unreadable;
-        else if (S_ISDIR(status.st_mode))
-            m_state = TKXMeasFileState::Missing; // a folder is no file of that name
-        else if (!S_ISREG(status.st_mode))
-            m_state = TKXMeasFileState::Unreadable;
-        else {
-            m_state = TKXMeasFileState::Read;
-            m_sizeHint = status.st_size;
-        }
-    }
-    ~TFileReader()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TFileReader(const TFileReader &) = delete;
-    TFileReader &operator=(const TFileReader &) = delete;
+    return c == u'"' || c == u'$' || c == u'\'';
+}
 
-    // Read when the file is open and readable.
-    TKXMeasFileState State() const { return m_state; }
-    bool AtEnd() const { return m_atEnd; }
-
-    // Appends up to `count` bytes; false on a read error.
-    bool ReadMore(QByteArray &bytes, qint64 count)
-    {
-        const qsizetype start = bytes.size();
-        bytes.resize(start + count);
-        qsizetype filled = start;
-        while (filled < bytes.size()) {
-            const ssize_t got = ::read(m_fd, bytes.data() + filled, size_t(bytes.size() - filled));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                bytes.resize(filled);
-                return false;
-            }
-            if (got == 0) {
-                m_atEnd = true;
-                break;
-            }
-            filled += got;
-        }
-        bytes.resize(filled);
-        return true;
-    }
-
-    // Reads to the end; false on a read error.
-    bool ReadAll(QByteArray &bytes)
-    {
-        // One more byte than the size: a file that grew meanwhile is still read whole.
-        qint64 chunk = qMax<qint64>(m_sizeHint + 1, 4096);
-        while (!m_atEnd) {
-            if (!ReadMore(bytes, chunk))
-                return false;
-            chunk = qMax<qint64>(bytes.size(), 4096);
-        }
-        return true;
-    }
-
-private:
-    int m_fd = -1;
-    TKXMeasFileState m_state = TKXMeasFileState::Missing;
-    qint64 m_sizeHint = 0;
-    bool m_atEnd = false;
-};
+bool IsAscii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
 
 // What every scan-file name of one measurement file begins with: its name with the
 // extension replaced by "_".
@@ -241,6 +181,93 @@ QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelN
 
 } // namespace
 
+// --- an open file ------------------------------------------------------------------------------
+
+TKXMeasFileHandle::TKXMeasFileHandle(const QString &path) { Open(AT_FDCWD, EncodedPath(path).constData()); }
+
+TKXMeasFileHandle::TKXMeasFileHandle(int folderFd, const QString &fileName)
+{
+    if (folderFd >= 0)
+        Open(folderFd, EncodedPath(fileName).constData());
+}
+
+TKXMeasFileHandle::TKXMeasFileHandle(int folderFd, const char *encodedName)
+{
+    if (folderFd >= 0)
+        Open(folderFd, encodedName);
+}
+
+TKXMeasFileHandle::TKXMeasFileHandle(TKXMeasFileHandle &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_state(std::exchange(other.m_state, TKXMeasFileState::Missing)),
+      m_sizeHint(other.m_sizeHint),
+      m_modifiedSeconds(other.m_modifiedSeconds),
+      m_atEnd(other.m_atEnd)
+{
+}
+
+TKXMeasFileHandle::~TKXMeasFileHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void TKXMeasFileHandle::Open(int folderFd, const char *name)
+{
+    m_fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0) {
+        m_state = errno == ENOENT || errno == ENOTDIR ? TKXMeasFileState::Missing : TKXMeasFileState::Unreadable;
+        return;
+    }
+    struct stat status;
+    if (::fstat(m_fd, &status) != 0) {
+        m_state = TKXMeasFileState::Unreadable;
+    } else if (S_ISDIR(status.st_mode)) {
+        m_state = TKXMeasFileState::Missing; // a folder is no file of that name
+    } else if (!S_ISREG(status.st_mode)) {
+        m_state = TKXMeasFileState::Unreadable;
+    } else {
+        m_state = TKXMeasFileState::Read;
+        m_sizeHint = status.st_size;
+        m_modifiedSeconds = status.st_mtim.tv_sec;
+    }
+}
+
+bool TKXMeasFileHandle::ReadMore(QByteArray &bytes, qint64 count)
+{
+    const qsizetype start = bytes.size();
+    bytes.resize(start + count);
+    qsizetype filled = start;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(m_fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            bytes.resize(filled);
+            return false;
+        }
+        if (got == 0) {
+            m_atEnd = true;
+            break;
+        }
+        filled += got;
+    }
+    bytes.resize(filled);
+    return true;
+}
+
+bool TKXMeasFileHandle::ReadAll(QByteArray &bytes)
+{
+    // One more byte than the size: a file that grew meanwhile is still read whole.
+    qint64 chunk = qMax<qint64>(m_sizeHint + 1, 4096);
+    while (!m_atEnd) {
+        if (!ReadMore(bytes, chunk))
+            return false;
+        chunk = qMax<qint64>(bytes.size(), 4096);
+    }
+    return true;
+}
+
 // --- scan-file names ------------------------------------------------------------------------
 
 namespace KXMeasFile {
@@ -260,23 +287,41 @@ QString ScanFileName(QStringView measFileName, const TChar &c, TKXScanFileNameFo
 
 // --- the fields of one line ----------------------------------------------------------------
 
-// The fields of the current line. The field list and the trimming buffers live at least
-// as long as the reading of a file, so a line costs no allocation once the first lines
-// have sized them.
+// The fields of the current line, as views of the line or, when the line needs the
+// general splitting, of the items it gave. Neither the views nor the item list cost an
+// allocation once the first lines have sized them.
 class TKXMeasFileReader::TLineFields
 {
 public:
-    TLineFields(QChar separator, int columnCount) : TLineFields(separator, columnCount, m_ownFields) {}
-    // Keeps the fields in `storage`, which may outlive it.
+    // Keeps the items of lines that need the general splitting in `storage`, which may
+    // outlive it.
     TLineFields(QChar separator, int columnCount, QStringList &storage)
-        : m_separator(separator), m_columnCount(columnCount), m_fields(storage)
+        : m_separator(separator), m_columnCount(columnCount), m_storage(storage)
     {
     }
 
     // Splits a line; true when it counts (has at least as many fields as columns).
     bool Split(QStringView line)
     {
-        KXLib::DelimitedStrToArray(line, m_separator, m_fields, false);
+        m_fields.clear();
+        if (line.isEmpty()) // the empty text holds no items
+            return m_columnCount <= 0;
+        if (NeedsDelimitedSplit(m_separator))
+            return SplitDelimited(line);
+        const char16_t separator = m_separator.unicode();
+        const QChar *const begin = line.data();
+        const QChar *const end = begin + line.size();
+        const QChar *start = begin;
+        for (const QChar *c = begin; c != end; ++c) {
+            const char16_t code = c->unicode();
+            if (code == separator) {
+                m_fields.append(QStringView(start, c));
+                start = c + 1;
+            } else if (code <= u'\'' && NeedsDelimitedSplit(*c)) { // '"', '$' and '\'' lie below
+                return SplitDelimited(line);
+            }
+        }
+        m_fields.append(QStringView(start, end));
         return m_fields.size() >= m_columnCount;
     }
 
@@ -286,33 +331,46 @@ public:
         return column >= 0 && column < m_fields.size() ? TrimBlanks(m_fields[column]) : QStringView();
     }
 
-    // The same as a string: the stored field itself when it needs no trimming, else a
-    // trimmed copy in `buffer`. Valid until the next Split or use of `buffer`.
+    // The same as a string in `buffer`, valid until the next use of `buffer`.
     const QString &Text(int column, QString &buffer) const
     {
-        if (column < 0 || column >= m_fields.size())
-            return kEmpty;
-        const QString &field = m_fields[column];
-        const QStringView trimmed = TrimBlanks(field);
-        if (trimmed.size() == field.size())
-            return field;
         buffer.resize(0);
-        buffer.append(trimmed);
+        buffer.append(Field(column));
         return buffer;
     }
 
-    QString String(int column) const
+private:
+    bool SplitDelimited(QStringView line)
     {
-        QString buffer;
-        return Text(column, buffer);
+        m_fields.clear();
+        KXLib::DelimitedStrToArray(line, m_separator, m_storage, false);
+        for (const QString &item : std::as_const(m_storage))
+            m_fields.append(item);
+        return m_fields.size() >= m_columnCount;
     }
 
-private:
     QChar m_separator;
     qsizetype m_columnCount;
-    QStringList m_ownFields;
-    QStringList &m_fields;
+    QStringList &m_storage;
+    QVarLengthArray<QStringView, 32> m_fields;
 };
+
+// --- header values ----------------------------------------------------------------------------
+
+TKXMeasHeaderView::TKXMeasHeaderView(const TKXMeasHeader &header) : TraceID(header.TraceID), Date(header.Date)
+{
+    std::copy(header.Users.begin(), header.Users.end(), Users.begin());
+}
+
+TKXMeasHeader TKXMeasHeaderView::ToHeader() const
+{
+    TKXMeasHeader header;
+    header.TraceID = TraceID.toString();
+    for (size_t i = 0; i < Users.size(); ++i)
+        header.Users[i] = Users[i].toString();
+    header.Date = Date;
+    return header;
+}
 
 // --- the reader --------------------------------------------------------------------------------
 
@@ -352,12 +410,26 @@ QString TKXMeasFileReader::DecodeText(QByteArrayView bytes) const
     return kx::DecodeWindows1252(bytes);
 }
 
-TKXMeasHeader TKXMeasFileReader::HeaderFromLine(const TLineFields &line) const
+QStringView TKXMeasFileReader::DecodeIntoBuffer(QByteArrayView bytes) const
 {
-    TKXMeasHeader header;
-    header.TraceID = line.String(m_map.Trace);
+    // ASCII reads the same in every encoding, and is what gauges write.
+    if (IsAscii(bytes)) {
+        m_headerText.resize(bytes.size());
+        char16_t *out = reinterpret_cast<char16_t *>(m_headerText.data());
+        for (const char c : bytes)
+            *out++ = char16_t(c);
+    } else {
+        m_headerText = DecodeText(bytes);
+    }
+    return m_headerText;
+}
+
+TKXMeasHeaderView TKXMeasFileReader::HeaderFromLine(const TLineFields &line) const
+{
+    TKXMeasHeaderView header;
+    header.TraceID = line.Field(m_map.Trace);
     for (int i = 0; i < int(header.Users.size()); ++i)
-        header.Users[i] = line.String(m_map.Users[i]);
+        header.Users[i] = line.Field(m_map.Users[i]);
     const QStringView date = line.Field(m_map.Date);
     const QStringView time = line.Field(m_map.Time);
     if (!date.isEmpty() && !time.isEmpty()) {
@@ -375,19 +447,27 @@ TKXMeasHeader TKXMeasFileReader::HeaderFromLine(const TLineFields &line) const
 
 std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeaderFromText(QStringView text) const
 {
-    TLineFields line(m_fieldSeparator, ColumnCount());
+    QStringList items;
+    TLineFields line(m_fieldSeparator, ColumnCount(), items);
     TLineCursor lines(text);
     QStringView lineText;
     bool terminated = false;
     while (lines.Next(lineText, terminated))
         if (line.Split(lineText))
-            return HeaderFromLine(line);
+            return HeaderFromLine(line).ToHeader();
     return std::nullopt;
 }
 
 std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeader(const QString &path) const
 {
-    TFileReader file(path);
+    TKXMeasFileHandle file(path);
+    if (const std::optional<TKXMeasHeaderView> header = ReadHeaderView(file))
+        return header->ToHeader();
+    return std::nullopt;
+}
+
+std::optional<TKXMeasHeaderView> TKXMeasFileReader::ReadHeaderView(TKXMeasFileHandle &file) const
+{
     if (file.State() != TKXMeasFileState::Read)
         return std::nullopt;
 
@@ -408,7 +488,7 @@ std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeader(const QString &path) 
             const qsizetype end = FirstLineEnd(bytes);
             if (end >= 0 || file.AtEnd()) {
                 firstLineTried = true;
-                if (line.Split(DecodeText(QByteArrayView(bytes).first(end >= 0 ? end : bytes.size()))))
+                if (line.Split(DecodeIntoBuffer(QByteArrayView(bytes).first(end >= 0 ? end : bytes.size()))))
                     return HeaderFromLine(line);
             }
         }
@@ -425,8 +505,7 @@ std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeader(const QString &path) 
             if (usable == 0)
                 continue;
         }
-        const QString text = DecodeText(QByteArrayView(bytes).first(usable));
-        TLineCursor lines(text);
+        TLineCursor lines(DecodeIntoBuffer(QByteArrayView(bytes).first(usable)));
         QStringView lineText;
         bool terminated = false;
         while (lines.Next(lineText, terminated)) {
@@ -443,7 +522,7 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValues(const QString &path, const TKX
                                                   TFeatureList &features, bool takeHeader) const
 {
     TKXMeasValuesResult result;
-    TFileReader reader(path);
+    TKXMeasFileHandle reader(path);
     result.State = reader.State();
     if (result.State != TKXMeasFileState::Read)
         return result;
@@ -468,7 +547,8 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
     const bool anyGroup = m_charIdentification == ciLabel;
     const QString scanStem = ScanFileStem(file.FileName);
     kx::TDateTime date = file.Date;
-    TLineFields line(m_fieldSeparator, ColumnCount());
+    QStringList items;
+    TLineFields line(m_fieldSeparator, ColumnCount(), items);
     QString groupBuffer, pointBuffer, labelBuffer;
 
     // A file holds a line per characteristic: look them up by point and label rather
@@ -485,7 +565,7 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
         if (!characteristics)
             characteristics.emplace(features);
         if (takeHeader && !result.Header) {
-            result.Header = HeaderFromLine(line);
+            result.Header = HeaderFromLine(line).ToHeader();
             if (result.Header->Date)
                 date = *result.Header->Date;
         }

@@ -3,39 +3,52 @@
 // The live refresh scans the folder on every timer tick, and a busy folder holds tens
 // of thousands of files, so the scan reads the folder once, matches names before it
 // asks the file system anything else, and queries the status of a matching name once,
-// relative to the open folder. No file is opened.
+// relative to the open folder. A full load, which reads every file it finds, has the
+// scan open each file instead of asking its status: one look-up of the name serves
+// both, while the file system has the file at hand.
 #include "core/KXMeasFile.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace KXMeasFile {
 
 namespace {
 
-// Closes the folder on every way out.
-class TDirHandle
+// Reads the entries of a folder; closes what it opened on every way out.
+class TFolderEntries
 {
 public:
-    explicit TDirHandle(const QByteArray &path) : m_dir(::opendir(path.constData())) {}
-    ~TDirHandle()
+    // Through a descriptor of its own (reading moves it), so the folder stays open for
+    // more scans.
+    explicit TFolderEntries(int folderFd)
+    {
+        const int fd = folderFd >= 0 ? ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (fd >= 0 && !(m_dir = ::fdopendir(fd)))
+            ::close(fd);
+    }
+    ~TFolderEntries()
     {
         if (m_dir)
             ::closedir(m_dir);
     }
-    TDirHandle(const TDirHandle &) = delete;
-    TDirHandle &operator=(const TDirHandle &) = delete;
+    TFolderEntries(const TFolderEntries &) = delete;
+    TFolderEntries &operator=(const TFolderEntries &) = delete;
 
-    DIR *Get() const { return m_dir; }
+    int Fd() const { return m_dir ? ::dirfd(m_dir) : -1; }
+    const dirent *Next() { return m_dir ? ::readdir(m_dir) : nullptr; }
 
 private:
-    DIR *m_dir;
+    DIR *m_dir = nullptr;
 };
 
 // A file time as local wall-clock time in whole seconds (the time stamps the index
@@ -53,15 +66,22 @@ kx::TDateTime LocalTimeStamp(time_t seconds)
     return value;
 }
 
-// A folder entry's name as text. Names are nearly always ASCII, which reads the same
-// in every file-name encoding and converts much faster than the general decoding that
-// the rest get (the live refresh decodes every name of a busy folder).
+// A folder entry's name as text; empty for a name that is no text in the file-name
+// encoding. Names are nearly always ASCII, which reads the same in every file-name
+// encoding and converts much faster than the general decoding that the rest get (the
+// live refresh decodes every name of a busy folder).
 QString DecodeEntryName(const char *name)
 {
     const size_t length = std::strlen(name);
     for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(name[i]) >= 0x80)
-            return QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
+        if (static_cast<unsigned char>(name[i]) >= 0x80) {
+            QString decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
+            // A name that is no valid text in the file-name encoding could not be
+            // opened again by its decoded form.
+            if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != QByteArrayView(name))
+                return QString();
+            return decoded;
+        }
     return QString::fromLatin1(name, qsizetype(length));
 }
 
@@ -77,17 +97,47 @@ std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QString
                                          const std::function<bool(const QString &fileName)> &skip)
 {
     std::vector<TKXMeasFileEntry> found;
-    if (directory.isEmpty() || seqNames.isEmpty())
-        return found;
-    const TDirHandle dir(QFile::encodeName(directory));
-    if (!dir.Get())
-        return found;
-    const int dirFd = ::dirfd(dir.Get());
+    TKXMeasFolder(directory).Scan(seqNames, extension, false, skip, [&](const TKXMeasFolder::TFile &file) {
+        for (const int name : file.Names)
+            found.push_back({file.FileName, seqNames[name], file.TimeStamp});
+    });
+    return found;
+}
+
+} // namespace KXMeasFile
+
+// --- the folder --------------------------------------------------------------------------------
+
+TKXMeasFolder::TKXMeasFolder(const QString &directory)
+{
+    if (!directory.isEmpty())
+        m_fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+TKXMeasFolder::~TKXMeasFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, bool openFiles, const TSkip &skip,
+                         const TVisit &visit)
+{
+    using namespace KXMeasFile;
+    if (m_fd < 0 || seqNames.isEmpty())
+        return;
+    TFolderEntries entries(m_fd);
+    const int folderFd = entries.Fd();
+    if (folderFd < 0)
+        return;
     ::tzset(); // the time zone may have changed since the last scan
 
-    std::vector<int> matching; // indexes into seqNames
-    while (const dirent *entry = ::readdir(dir.Get())) {
-        if (entry->d_type == DT_DIR || IsDotEntry(entry->d_name))
+    QVarLengthArray<int, 4> matching; // indexes into seqNames
+    while (const dirent *entry = entries.Next()) {
+        // Folders, FIFOs, devices and sockets are never measurement files: the folder
+        // tells their type, and they are neither asked about nor opened.
+        const unsigned char type = entry->d_type;
+        if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || IsDotEntry(entry->d_name))
             continue;
         const QString name = DecodeEntryName(entry->d_name);
         matching.clear();
@@ -96,18 +146,33 @@ std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QString
                 matching.push_back(i);
         if (matching.empty() || (skip && skip(name)))
             continue;
-        // A name that is no valid text in the file-name encoding could not be opened
-        // again by its decoded form.
-        if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != QByteArrayView(entry->d_name))
-            continue;
-        struct stat status;
-        if (::fstatat(dirFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
-            continue;
-        const kx::TDateTime timeStamp = LocalTimeStamp(status.st_mtim.tv_sec);
-        for (int i : matching)
-            found.push_back({name, seqNames[i], timeStamp});
+
+        // A regular file is opened straight away when the caller reads it; a link, or an
+        // entry of no known type, only once its status shows a regular file behind it.
+        std::optional<TKXMeasFileHandle> file;
+        if (openFiles && type == DT_REG)
+            file.emplace(folderFd, entry->d_name);
+        std::int64_t modified = 0;
+        if (file && file->State() == TKXMeasFileState::Read) {
+            modified = file->ModifiedSeconds();
+        } else {
+            // Also a file that cannot be opened: it is found, and read as one that cannot be.
+            file.reset();
+            struct stat status;
+            if (::fstatat(folderFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+                continue;
+            modified = status.st_mtim.tv_sec;
+            if (openFiles && type != DT_REG) {
+                file.emplace(folderFd, entry->d_name);
+                if (file->State() == TKXMeasFileState::Read)
+                    modified = file->ModifiedSeconds();
+                else
+                    file.reset();
+            }
+        }
+        visit({name, std::span<const int>(matching.constData(), size_t(matching.size())), LocalTimeStamp(modified),
+               file ? &*file : nullptr});
     }
-    return found;
 }
 
-} // namespace KXMeasFile
+TKXMeasFileHandle TKXMeasFolder::Open(const QString &fileName) const { return TKXMeasFileHandle(m_fd, fileName); }

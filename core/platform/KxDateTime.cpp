@@ -185,8 +185,17 @@ bool IsAsciiLetter(char16_t c) { return UpperAscii(c) >= u'A' && UpperAscii(c) <
 
 bool StartsWithNoCase(QStringView text, qsizetype pos, QStringView prefix)
 {
-    return text.size() - pos >= prefix.size()
-           && text.mid(pos, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+    if (text.size() - pos < prefix.size())
+        return false;
+    // Most texts differ at once (an AM/PM text looked for before the digits of a time),
+    // and two ASCII characters that differ in ASCII letter case differ in any.
+    if (!prefix.isEmpty()) {
+        const char16_t first = text[pos].unicode();
+        const char16_t wanted = prefix.front().unicode();
+        if (first < 0x80 && wanted < 0x80 && UpperAscii(first) != UpperAscii(wanted))
+            return false;
+    }
+    return text.mid(pos, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
 // --- formatting ---------------------------------------------------------------------------
@@ -469,13 +478,16 @@ std::array<TDatePart, 3> DateOrder(QStringView shortDateFormat)
         TDatePart Part;
         qsizetype Pos;
     };
+    // No character but the letter in either case folds to d, m or y.
     auto firstPos = [&](char16_t letter) {
-        const qsizetype p = shortDateFormat.indexOf(QChar(letter), 0, Qt::CaseInsensitive);
-        return p < 0 ? shortDateFormat.size() : p;
+        for (qsizetype p = 0; p < shortDateFormat.size(); ++p)
+            if (UpperAscii(shortDateFormat[p].unicode()) == letter)
+                return p;
+        return shortDateFormat.size();
     };
-    std::array<TEntry, 3> entries = {TEntry{TDatePart::Month, firstPos(u'm')},
-                                     TEntry{TDatePart::Day, firstPos(u'd')},
-                                     TEntry{TDatePart::Year, firstPos(u'y')}};
+    std::array<TEntry, 3> entries = {TEntry{TDatePart::Month, firstPos(u'M')},
+                                     TEntry{TDatePart::Day, firstPos(u'D')},
+                                     TEntry{TDatePart::Year, firstPos(u'Y')}};
     // Three entries: an insertion sort, stable, and without the buffer std::stable_sort
     // takes (dates are read for every file the index takes in).
     for (size_t i = 1; i < entries.size(); ++i)

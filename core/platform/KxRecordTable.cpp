@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 
 namespace kx {
 
@@ -94,6 +96,27 @@ TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Find(std::uint32_t 
     return {block - m_blocks.begin(), at - block->begin()};
 }
 
+template <class Less>
+void TKxRecordTable::TSlotOrder::Merge(const std::vector<std::uint32_t> &sorted, const Less &less)
+{
+    size_t count = sorted.size();
+    for (const std::vector<std::uint32_t> &block : m_blocks)
+        count += block.size();
+    std::vector<std::uint32_t> present;
+    present.reserve(count - sorted.size());
+    for (const std::vector<std::uint32_t> &block : m_blocks)
+        present.insert(present.end(), block.begin(), block.end());
+    std::vector<std::uint32_t> all;
+    all.reserve(count);
+    std::merge(present.begin(), present.end(), sorted.begin(), sorted.end(), std::back_inserter(all), less);
+    // Half-full blocks: later inserts fit without splitting at once.
+    constexpr size_t blockSize = MaxBlockSize / 2;
+    m_blocks.clear();
+    m_blocks.reserve((all.size() + blockSize - 1) / blockSize);
+    for (size_t start = 0; start < all.size(); start += blockSize)
+        m_blocks.emplace_back(all.begin() + qsizetype(start), all.begin() + qsizetype(qMin(all.size(), start + blockSize)));
+}
+
 bool TKxRecordTable::TSlotOrder::Holds(TPos pos, std::uint32_t slot) const
 {
     return pos.Block >= 0 && size_t(pos.Block) < m_blocks.size() && pos.Offset >= 0
@@ -149,10 +172,25 @@ TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Prior(TPos pos) con
 
 TKxRecordId TKxRecordView::Id() const { return m_table->IdOfSlot(m_slot); }
 
+// Views are read for every record a filter or an order looks at: the checks stay short
+// (the columns know their types), and only a failing one goes the long way to raise.
+inline const TKxRecordTable::TColumn &TKxRecordTable::Column(int field) const
+{
+    if (field < 0 || size_t(field) >= m_columns.size()) [[unlikely]]
+        CheckField(field);
+    return m_columns[size_t(field)];
+}
+
+inline const TKxRecordTable::TColumn &TKxRecordTable::Column(int field, TKxFieldType type) const
+{
+    if (field < 0 || size_t(field) >= m_columns.size() || m_columns[size_t(field)].Type != type) [[unlikely]]
+        CheckField(field, type);
+    return m_columns[size_t(field)];
+}
+
 bool TKxRecordView::IsNull(int field) const
 {
-    m_table->CheckField(field);
-    const TKxRecordTable::TColumn &column = m_table->m_columns[size_t(field)];
+    const TKxRecordTable::TColumn &column = m_table->Column(field);
     switch (column.Type) {
     case TKxFieldType::Integer: return column.IntegerNull[m_slot];
     case TKxFieldType::String: return column.Strings[m_slot].isEmpty();
@@ -163,20 +201,17 @@ bool TKxRecordView::IsNull(int field) const
 
 const QString &TKxRecordView::AsString(int field) const
 {
-    m_table->CheckField(field, TKxFieldType::String);
-    return m_table->m_columns[size_t(field)].Strings[m_slot];
+    return m_table->Column(field, TKxFieldType::String).Strings[m_slot];
 }
 
 qint64 TKxRecordView::AsInteger(int field) const
 {
-    m_table->CheckField(field, TKxFieldType::Integer);
-    return m_table->m_columns[size_t(field)].Integers[m_slot];
+    return m_table->Column(field, TKxFieldType::Integer).Integers[m_slot];
 }
 
 TDateTime TKxRecordView::AsDateTime(int field) const
 {
-    m_table->CheckField(field, TKxFieldType::DateTime);
-    const TDateTime value = m_table->m_columns[size_t(field)].Dates[m_slot];
+    const TDateTime value = m_table->Column(field, TKxFieldType::DateTime).Dates[m_slot];
     return std::isnan(value) ? 0 : value;
 }
 
@@ -239,6 +274,74 @@ void TKxRecordBuffer::SetNull(int field)
     m_cells[size_t(field)] = TCell{{}, 0, 0, true, true};
 }
 
+// --- order by fields ---------------------------------------------------------------------------------
+
+// The stored values of a slot, read without the checks of a view: the table's own
+// order reads them for every comparison.
+class TKxRecordTable::TSlotRecord
+{
+public:
+    TSlotRecord(const TKxRecordTable &table, std::uint32_t slot) : m_columns(table.m_columns), m_slot(slot) {}
+
+    bool IsNull(int field) const
+    {
+        const TColumn &column = m_columns[size_t(field)];
+        switch (column.Type) {
+        case TKxFieldType::Integer: return column.IntegerNull[m_slot];
+        case TKxFieldType::String: return column.Strings[m_slot].isEmpty();
+        case TKxFieldType::DateTime: return std::isnan(column.Dates[m_slot]);
+        }
+        return true;
+    }
+    qint64 AsInteger(int field) const { return m_columns[size_t(field)].Integers[m_slot]; }
+    TDateTime AsDateTime(int field) const { return m_columns[size_t(field)].Dates[m_slot]; }
+    const QString &AsString(int field) const { return m_columns[size_t(field)].Strings[m_slot]; }
+
+private:
+    const std::vector<TColumn> &m_columns;
+    std::uint32_t m_slot;
+};
+
+template <class TRecord>
+int TKxRecordTable::CompareByKeys(const std::vector<TTypedSortKey> &keys, const TRecord &a, const TRecord &b)
+{
+    for (const TTypedSortKey &k : keys) {
+        const int field = k.Key.Field;
+        const bool nullA = a.IsNull(field);
+        const bool nullB = b.IsNull(field);
+        int order = 0;
+        if (nullA || nullB) {
+            order = Sign(!nullA, !nullB);
+        } else {
+            switch (k.Type) {
+            case TKxFieldType::Integer: order = Sign(a.AsInteger(field), b.AsInteger(field)); break;
+            case TKxFieldType::DateTime: order = Sign(a.AsDateTime(field), b.AsDateTime(field)); break;
+            case TKxFieldType::String:
+                order = k.Key.CaseInsensitive ? CompareTextIgnoreCase(a.AsString(field), b.AsString(field))
+                                              : QStringView(a.AsString(field)).compare(b.AsString(field));
+                order = Sign(order, 0);
+                break;
+            }
+        }
+        if (order != 0)
+            return k.Key.Descending ? -order : order;
+    }
+    return 0;
+}
+
+// The order OrderByFields makes. A table recognises it and compares by its keys on the
+// stored values; anyone else calls it with views.
+class TKxRecordTable::TFieldOrder
+{
+public:
+    explicit TFieldOrder(std::vector<TTypedSortKey> keys) : m_keys(std::move(keys)) {}
+    int operator()(const TKxRecordView &a, const TKxRecordView &b) const { return CompareByKeys(m_keys, a, b); }
+    const std::vector<TTypedSortKey> &Keys() const { return m_keys; }
+
+private:
+    std::vector<TTypedSortKey> m_keys;
+};
+
 // --- table ------------------------------------------------------------------------------------------
 
 TKxRecordTable::TKxRecordTable(QList<TKxFieldDef> fields, TKxRecordCompare order)
@@ -246,48 +349,29 @@ TKxRecordTable::TKxRecordTable(QList<TKxFieldDef> fields, TKxRecordCompare order
 {
     m_columns.reserve(size_t(m_fields.size()));
     for (const TKxFieldDef &def : m_fields)
-        m_columns.push_back(TColumn{def.Type, {}, {}, {}, {}, {}, 0});
+        m_columns.emplace_back(def.Type);
+    // An order by fields of this table is compared on the stored values. One made for
+    // other fields keeps comparing through views, which reject a wrong field.
+    if (const TFieldOrder *order = m_order.target<TFieldOrder>()) {
+        const bool fitsTable = std::all_of(order->Keys().begin(), order->Keys().end(), [this](const TTypedSortKey &k) {
+            return k.Key.Field < m_fields.size() && m_fields[k.Key.Field].Type == k.Type;
+        });
+        if (fitsTable)
+            m_sortKeys = order->Keys();
+    }
 }
 
 TKxRecordTable::~TKxRecordTable() = default;
 
 TKxRecordCompare TKxRecordTable::OrderByFields(const QList<TKxFieldDef> &fields, const QList<TKxSortKey> &keys)
 {
-    struct TKey
-    {
-        TKxSortKey Key;
-        TKxFieldType Type;
-    };
-    std::vector<TKey> typed;
+    std::vector<TTypedSortKey> typed;
     for (const TKxSortKey &key : keys) {
         if (key.Field < 0 || key.Field >= fields.size())
             throw EKxRecordError(QStringLiteral("There is no field %1 to sort by").arg(key.Field));
         typed.push_back({key, fields[key.Field].Type});
     }
-    return [typed](const TKxRecordView &a, const TKxRecordView &b) {
-        for (const TKey &k : typed) {
-            const int field = k.Key.Field;
-            const bool nullA = a.IsNull(field);
-            const bool nullB = b.IsNull(field);
-            int order = 0;
-            if (nullA || nullB) {
-                order = Sign(!nullA, !nullB);
-            } else {
-                switch (k.Type) {
-                case TKxFieldType::Integer: order = Sign(a.AsInteger(field), b.AsInteger(field)); break;
-                case TKxFieldType::DateTime: order = Sign(a.AsDateTime(field), b.AsDateTime(field)); break;
-                case TKxFieldType::String:
-                    order = k.Key.CaseInsensitive ? CompareTextIgnoreCase(a.AsString(field), b.AsString(field))
-                                                  : QStringView(a.AsString(field)).compare(b.AsString(field));
-                    order = Sign(order, 0);
-                    break;
-                }
-            }
-            if (order != 0)
-                return k.Key.Descending ? -order : order;
-        }
-        return 0;
-    };
+    return TFieldOrder(std::move(typed));
 }
 
 int TKxRecordTable::FieldIndex(QStringView name) const
@@ -324,7 +408,11 @@ TKxRecordView TKxRecordTable::Record(TKxRecordId id) const
 
 bool TKxRecordTable::SlotLess(std::uint32_t a, std::uint32_t b) const
 {
-    if (m_order) {
+    if (!m_sortKeys.empty()) {
+        const int order = CompareByKeys(m_sortKeys, TSlotRecord(*this, a), TSlotRecord(*this, b));
+        if (order != 0)
+            return order < 0;
+    } else if (m_order) {
         const int order = m_order(TKxRecordView(this, a), TKxRecordView(this, b));
         if (order != 0)
             return order < 0;
@@ -375,14 +463,66 @@ TKxRecordTable::TPos TKxRecordTable::PositionOf(TKxRecordId id, TPos hint) const
     return m_slots.Find(id.m_slot, [this](std::uint32_t a, std::uint32_t b) { return SlotLess(a, b); });
 }
 
-QString TKxRecordTable::Shared(TColumn &column, const QString &value)
+namespace {
+// Whether two texts of the same length are equal, compared from their ends, where texts
+// that differ mostly differ (counters, times and serial numbers), a few characters at
+// a time.
+bool SameCharacters(const QChar *a, const QChar *b, qsizetype length)
 {
-    for (const QString &recent : column.Recent)
-        if (recent.size() == value.size() && recent == value)
-            return recent;
-    column.Recent[column.NextRecent] = value;
+    while (length >= 4) {
+        length -= 4;
+        std::uint64_t x, y;
+        std::memcpy(&x, a + length, sizeof x);
+        std::memcpy(&y, b + length, sizeof y);
+        if (x != y)
+            return false;
+    }
+    while (length > 0) {
+        --length;
+        if (a[length] != b[length])
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+const QString *TKxRecordTable::RecentText(const TColumn &column, QStringView value) const
+{
+    for (const std::uint32_t slot : column.Recent) {
+        if (slot >= m_serials.size())
+            continue;
+        const QString &recent = column.Strings[slot];
+        if (recent.size() == value.size() && !recent.isEmpty()
+            && (recent.constData() == value.data() || SameCharacters(recent.constData(), value.data(), value.size())))
+            return &recent;
+    }
+    return nullptr;
+}
+
+void TKxRecordTable::Remember(TColumn &column, std::uint32_t slot)
+{
+    column.Recent[column.NextRecent] = slot;
     column.NextRecent = (column.NextRecent + 1) % std::size(column.Recent);
-    return value;
+}
+
+void TKxRecordTable::StoreText(TColumn &column, std::uint32_t slot, const QString &value)
+{
+    if (const QString *recent = RecentText(column, value)) {
+        column.Strings[slot] = *recent;
+    } else {
+        column.Strings[slot] = value;
+        Remember(column, slot);
+    }
+}
+
+void TKxRecordTable::StoreText(TColumn &column, std::uint32_t slot, QStringView value)
+{
+    if (const QString *recent = RecentText(column, value)) {
+        column.Strings[slot] = *recent;
+    } else {
+        column.Strings[slot] = value.toString();
+        Remember(column, slot);
+    }
 }
 
 void TKxRecordTable::WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffer, bool onlySet)
@@ -401,7 +541,7 @@ void TKxRecordTable::WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffe
             if (cell.Null)
                 column.Strings[slot] = QString();
             else if (!(column.Strings[slot] == cell.Text))
-                column.Strings[slot] = Shared(column, cell.Text);
+                StoreText(column, slot, cell.Text);
             break;
         case TKxFieldType::DateTime:
             column.Dates[slot] = cell.Null ? NAN : cell.Date;
@@ -437,26 +577,44 @@ template <class Notice> void TKxRecordTable::Notify(Notice notice)
             notice(*listener);
 }
 
-TKxRecordId TKxRecordTable::Insert(const TKxRecordBuffer &buffer)
+std::uint32_t TKxRecordTable::TakeSlot()
 {
-    std::uint32_t slot = 0;
-    if (!m_freeSlots.empty()) {
-        slot = m_freeSlots.back();
-        m_freeSlots.pop_back();
-    } else {
-        slot = std::uint32_t(m_serials.size());
-        m_serials.push_back(0);
-        for (TColumn &column : m_columns) {
-            switch (column.Type) {
-            case TKxFieldType::Integer:
-                column.Integers.push_back(0);
-                column.IntegerNull.push_back(true);
-                break;
-            case TKxFieldType::String: column.Strings.emplace_back(); break;
-            case TKxFieldType::DateTime: column.Dates.push_back(NAN); break;
+    if (m_freeSlots.empty()) {
+        const auto slot = std::uint32_t(m_serials.size());
+        if (slot % SlotBlockSize == 0) {
+            for (TColumn &column : m_columns) {
+                switch (column.Type) {
+                case TKxFieldType::Integer:
+                    column.Integers.AddBlock();
+                    column.IntegerNull.AddBlock();
+                    break;
+                case TKxFieldType::String: column.Strings.AddBlock(); break;
+                case TKxFieldType::DateTime: column.Dates.AddBlock(); break;
+                }
             }
         }
+        m_serials.push_back(0);
+        return slot;
     }
+    // A released slot still holds the numbers of its last record (its texts are gone).
+    const std::uint32_t slot = m_freeSlots.back();
+    m_freeSlots.pop_back();
+    for (TColumn &column : m_columns) {
+        switch (column.Type) {
+        case TKxFieldType::Integer:
+            column.Integers[slot] = 0;
+            column.IntegerNull[slot] = true;
+            break;
+        case TKxFieldType::String: break;
+        case TKxFieldType::DateTime: column.Dates[slot] = NAN; break;
+        }
+    }
+    return slot;
+}
+
+TKxRecordId TKxRecordTable::Insert(const TKxRecordBuffer &buffer)
+{
+    const std::uint32_t slot = TakeSlot();
     m_serials[slot] = ++m_lastSerial;
     WriteCells(slot, buffer, false);
     m_slots.Insert(slot, [this](std::uint32_t a, std::uint32_t b) { return SlotLess(a, b); });
@@ -515,12 +673,78 @@ void TKxRecordTable::Remove(TKxRecordId id, TPos hint)
         move.Cursor->RecordRemoved(move.Successor, move.AtEnd);
 }
 
+void TKxRecordTable::CommitSlots(std::vector<std::uint32_t> added, std::vector<std::uint32_t> &batchSlots,
+                                 const std::vector<bool> &fieldsSet)
+{
+    if (added.empty())
+        return;
+    const auto less = [this](std::uint32_t a, std::uint32_t b) { return SlotLess(a, b); };
+    if (!std::is_sorted(added.begin(), added.end(), less))
+        std::sort(added.begin(), added.end(), less);
+    const auto [lowest, highest] = std::minmax_element(added.begin(), added.end());
+    if (*highest + 1 == m_serials.size() && *highest - *lowest + 1 == added.size()
+        && !std::is_sorted(added.begin(), added.end())) {
+        ArrangeLastSlots(added, batchSlots, fieldsSet);
+        std::iota(added.begin(), added.end(), *lowest);
+    }
+    // A few records among many go in one by one; more are merged in one pass.
+    if (!m_slots.IsEmpty() && added.size() * 16 < size_t(m_recordCount)) {
+        for (const std::uint32_t slot : added)
+            m_slots.Insert(slot, less);
+    } else {
+        m_slots.Merge(added, less);
+    }
+    m_recordCount += qsizetype(added.size());
+    Changed();
+    Notify([](TKxRecordTableListener &l) { l.TableReset(); });
+}
+
+void TKxRecordTable::ArrangeLastSlots(const std::vector<std::uint32_t> &sorted, std::vector<std::uint32_t> &batchSlots,
+                                      const std::vector<bool> &fieldsSet)
+{
+    const std::uint32_t from = *std::min_element(sorted.begin(), sorted.end());
+    for (size_t field = 0; field < m_columns.size(); ++field) {
+        if (!fieldsSet[field])
+            continue; // empty in every new slot
+        TColumn &column = m_columns[field];
+        switch (column.Type) {
+        case TKxFieldType::Integer:
+            column.Integers.Arrange(from, sorted);
+            column.IntegerNull.Arrange(from, sorted);
+            break;
+        case TKxFieldType::String: column.Strings.Arrange(from, sorted); break;
+        case TKxFieldType::DateTime: column.Dates.Arrange(from, sorted); break;
+        }
+    }
+    std::vector<std::uint64_t> serials;
+    serials.reserve(sorted.size());
+    std::vector<std::uint32_t> movedTo(sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        serials.push_back(m_serials[sorted[i]]);
+        movedTo[sorted[i] - from] = from + std::uint32_t(i);
+    }
+    std::copy(serials.begin(), serials.end(), m_serials.begin() + from);
+    for (std::uint32_t &slot : batchSlots)
+        slot = movedTo[slot - from];
+    // The recent texts are known by slot: those of moved slots are now elsewhere.
+    for (TColumn &column : m_columns)
+        std::fill(std::begin(column.Recent), std::end(column.Recent), NoSlot);
+}
+
+void TKxRecordTable::ReleaseSlots(const std::vector<std::uint32_t> &unused)
+{
+    for (const std::uint32_t slot : unused)
+        ReleaseSlot(slot);
+}
+
 void TKxRecordTable::Clear()
 {
+    if (m_batch)
+        m_batch->Forget();
     m_slots.Clear();
     m_columns.clear();
     for (const TKxFieldDef &def : m_fields)
-        m_columns.push_back(TColumn{def.Type, {}, {}, {}, {}, {}, 0});
+        m_columns.emplace_back(def.Type);
     m_serials.clear();
     m_serials.shrink_to_fit();
     m_freeSlots.clear();
@@ -580,6 +804,124 @@ void TKxRecordTable::NotifyCursorDestroyed(const TKxCursor &cursor)
     for (TKxRecordTableListener *listener : listeners)
         if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
             listener->CursorDestroyed(cursor);
+}
+
+// --- batch ------------------------------------------------------------------------------------------
+
+TKxRecordBatch::TKxRecordBatch(TKxRecordTable &table) : m_table(table), m_fieldsSet(size_t(table.FieldCount()))
+{
+    if (m_table.m_batch)
+        throw EKxRecordError(QStringLiteral("The table already takes a batch of records"));
+    m_table.m_batch = this;
+}
+
+TKxRecordBatch::~TKxRecordBatch()
+{
+    if (m_table.m_batch != this)
+        return;
+    m_table.ReleaseSlots(m_slots);
+    m_table.m_batch = nullptr;
+}
+
+qsizetype TKxRecordBatch::Append()
+{
+    if (m_committed)
+        throw EKxRecordError(QStringLiteral("The batch of records is committed"));
+    m_slots.push_back(m_table.TakeSlot());
+    return qsizetype(m_slots.size()) - 1;
+}
+
+namespace {
+[[noreturn]] void RaiseNoRecord(qsizetype record)
+{
+    throw EKxRecordError(QStringLiteral("The batch has no record %1").arg(record));
+}
+
+[[noreturn]] void RaiseCommitted()
+{
+    throw EKxRecordError(QStringLiteral("The batch of records is committed: change its records through a cursor"));
+}
+} // namespace
+
+// Both run for every field of every record of a batch: the checks stay short, and the
+// messages lie out of the way.
+inline std::uint32_t TKxRecordBatch::Slot(qsizetype record) const
+{
+    if (record < 0 || size_t(record) >= m_slots.size()) [[unlikely]]
+        RaiseNoRecord(record);
+    return m_slots[size_t(record)];
+}
+
+inline std::uint32_t TKxRecordBatch::SlotToSet(qsizetype record, int field, TKxFieldType type)
+{
+    if (m_committed) [[unlikely]]
+        RaiseCommitted();
+    m_table.Column(field, type);
+    m_fieldsSet[size_t(field)] = true;
+    return Slot(record);
+}
+
+template <class TText> void TKxRecordBatch::SetText(qsizetype record, int field, const TText &value)
+{
+    const std::uint32_t slot = SlotToSet(record, field, TKxFieldType::String);
+    TKxRecordTable::TColumn &column = m_table.m_columns[size_t(field)];
+    if (value.isEmpty())
+        column.Strings[slot] = QString();
+    else
+        m_table.StoreText(column, slot, value);
+}
+
+void TKxRecordBatch::SetString(qsizetype record, int field, const QString &value) { SetText(record, field, value); }
+
+void TKxRecordBatch::SetString(qsizetype record, int field, QStringView value) { SetText(record, field, value); }
+
+void TKxRecordBatch::SetInteger(qsizetype record, int field, qint64 value)
+{
+    const std::uint32_t slot = SlotToSet(record, field, TKxFieldType::Integer);
+    TKxRecordTable::TColumn &column = m_table.m_columns[size_t(field)];
+    column.Integers[slot] = value;
+    column.IntegerNull[slot] = false;
+}
+
+void TKxRecordBatch::SetDateTime(qsizetype record, int field, TDateTime value)
+{
+    const std::uint32_t slot = SlotToSet(record, field, TKxFieldType::DateTime);
+    m_table.m_columns[size_t(field)].Dates[slot] = std::isfinite(value) ? value : NAN;
+}
+
+void TKxRecordBatch::Commit(std::span<const qsizetype> likelyOrder)
+{
+    if (m_committed)
+        return;
+    std::vector<std::uint32_t> ordered;
+    if (likelyOrder.empty() || m_slots.empty()) { // a cleared table took the records
+        ordered = m_slots;
+    } else {
+        if (likelyOrder.size() != m_slots.size())
+            throw EKxRecordError(QStringLiteral("The order does not list every record of the batch once"));
+        std::vector<bool> listed(m_slots.size());
+        ordered.reserve(m_slots.size());
+        for (const qsizetype record : likelyOrder) {
+            if (record < 0 || size_t(record) >= m_slots.size() || listed[size_t(record)])
+                throw EKxRecordError(QStringLiteral("The order does not list every record of the batch once"));
+            listed[size_t(record)] = true;
+            ordered.push_back(m_slots[size_t(record)]);
+        }
+    }
+    // Serials go in the order of Append, whatever the order given.
+    m_firstSerial = m_table.m_lastSerial + 1;
+    for (size_t record = 0; record < m_slots.size(); ++record)
+        m_table.m_serials[m_slots[record]] = m_firstSerial + record;
+    m_table.m_lastSerial += m_slots.size();
+    m_table.CommitSlots(std::move(ordered), m_slots, m_fieldsSet);
+    m_committed = true;
+    m_table.m_batch = nullptr;
+}
+
+TKxRecordId TKxRecordBatch::Id(qsizetype record) const
+{
+    const std::uint32_t slot = Slot(record);
+    return m_committed ? TKxRecordId(slot, m_firstSerial + std::uint64_t(record)) : TKxRecordId();
 }
 
 } // namespace kx

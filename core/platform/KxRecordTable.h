@@ -19,10 +19,17 @@
 #include "core/platform/KxError.h"
 
 #include <QList>
+#include <QTypeInfo>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 // Misuse of a record table or cursor: an unknown field, a value of the wrong type, a
@@ -36,6 +43,7 @@ public:
 namespace kx {
 
 class TKxCursor;
+class TKxRecordBatch;
 class TKxRecordTable;
 
 enum class TKxFieldType { Integer, String, DateTime };
@@ -60,6 +68,7 @@ public:
 
 private:
     friend class TKxRecordTable;
+    friend class TKxRecordBatch;
     constexpr TKxRecordId(std::uint32_t slot, std::uint64_t serial) : m_slot(slot), m_serial(serial) {}
     std::uint32_t m_slot = 0;
     std::uint64_t m_serial = 0;
@@ -159,7 +168,8 @@ public:
     TKxRecordTable(const TKxRecordTable &) = delete;
     TKxRecordTable &operator=(const TKxRecordTable &) = delete;
 
-    // An order by the given fields of `fields`, the first key deciding first.
+    // An order by the given fields of `fields`, the first key deciding first. A table
+    // given this order compares its records by the keys straight on its stored values.
     static TKxRecordCompare OrderByFields(const QList<TKxFieldDef> &fields, const QList<TKxSortKey> &keys);
 
     const QList<TKxFieldDef> &Fields() const { return m_fields; }
@@ -199,6 +209,7 @@ public:
 private:
     friend class TKxCursor;
     friend class TKxRecordView;
+    friend class TKxRecordBatch;
 
     // The records in sort order: slot numbers in blocks of bounded size, so inserts
     // and removals anywhere move at most one block, and both ends cost O(1).
@@ -214,6 +225,9 @@ private:
         // `less` orders slots; defined in the source, the table's only user.
         template <class Less> TPos Insert(std::uint32_t slot, const Less &less);
         template <class Less> TPos Find(std::uint32_t slot, const Less &less) const;
+        // Adds slots that are sorted by `less`, in one pass over the order.
+        template <class Less> void Merge(const std::vector<std::uint32_t> &sorted, const Less &less);
+        bool IsEmpty() const { return m_blocks.empty(); }
         bool Holds(TPos pos, std::uint32_t slot) const;
         void Erase(TPos pos);
         void Clear() { m_blocks.clear(); }
@@ -229,16 +243,81 @@ private:
     };
     using TPos = TSlotOrder::TPos;
 
+    static constexpr std::uint32_t NoSlot = UINT32_MAX;
+
+    // The values of a column by slot, in blocks of a fixed size: a table that grows moves
+    // none of its values (a load of thousands of records would copy every text and
+    // number many times over), and a slot's value is found by a shift and a mask. The
+    // table adds blocks to all its columns at once, as its slots run out.
+    static constexpr unsigned SlotBlockBits = 8;
+    static constexpr std::uint32_t SlotBlockSize = 1u << SlotBlockBits;
+    template <class T> class TSlotArray
+    {
+    public:
+        // The slots of new blocks hold `empty`.
+        explicit TSlotArray(T empty = T()) : m_empty(std::move(empty)) {}
+
+        T &operator[](std::uint32_t slot) { return m_blocks[slot >> SlotBlockBits][slot & (SlotBlockSize - 1)]; }
+        const T &operator[](std::uint32_t slot) const
+        {
+            return m_blocks[slot >> SlotBlockBits][slot & (SlotBlockSize - 1)];
+        }
+        // The values of the slots `from` + i become those of `sorted`[i], which lists
+        // exactly those slots. The values are relocated as bytes, as Qt's containers
+        // relocate them (no copies, no reference counts touched), and read ahead, for
+        // they are read in no order.
+        void Arrange(std::uint32_t from, const std::vector<std::uint32_t> &sorted)
+        {
+            static_assert(QTypeInfo<T>::isRelocatable);
+            constexpr size_t readAhead = 16;
+            const size_t count = sorted.size();
+            const std::unique_ptr<std::byte[]> gathered(new std::byte[count * sizeof(T)]);
+            for (size_t i = 0; i < count; ++i) {
+                if (i + readAhead < count)
+                    __builtin_prefetch(&(*this)[sorted[i + readAhead]]);
+                std::memcpy(gathered.get() + i * sizeof(T), static_cast<const void *>(&(*this)[sorted[i]]), sizeof(T));
+            }
+            for (size_t i = 0; i < count; ++i)
+                std::memcpy(static_cast<void *>(&(*this)[from + std::uint32_t(i)]), gathered.get() + i * sizeof(T),
+                            sizeof(T));
+        }
+        void AddBlock()
+        {
+            m_blocks.push_back(std::make_unique<T[]>(SlotBlockSize));
+            if (!(m_empty == T()))
+                std::fill_n(m_blocks.back().get(), SlotBlockSize, m_empty);
+        }
+
+    private:
+        std::vector<std::unique_ptr<T[]>> m_blocks;
+        T m_empty;
+    };
+
+    struct TTypedSortKey
+    {
+        TKxSortKey Key;
+        TKxFieldType Type;
+    };
+    class TFieldOrder;
+    class TSlotRecord;
+    // The order of two records by sort keys, read through `TRecord` (a checked view, or
+    // the stored values of a slot): negative when `a` comes first.
+    template <class TRecord>
+    static int CompareByKeys(const std::vector<TTypedSortKey> &keys, const TRecord &a, const TRecord &b);
+
     struct TColumn
     {
+        explicit TColumn(TKxFieldType type) : Type(type), Dates(NAN), IntegerNull(true) {}
         TKxFieldType Type;
-        std::vector<QString> Strings;
-        std::vector<qint64> Integers;
-        std::vector<TDateTime> Dates; // NaN: empty
-        std::vector<bool> IntegerNull;
-        // A few recent distinct texts, shared with new values that equal one of them:
-        // file name parts, user fields and ids repeat, and a shared text costs no memory.
-        QString Recent[4];
+        TSlotArray<QString> Strings;
+        TSlotArray<qint64> Integers;
+        TSlotArray<TDateTime> Dates; // NaN: empty
+        TSlotArray<bool> IntegerNull;
+        // The cells of a few recent distinct texts, whose text new values that equal it
+        // share: file name parts, user fields and ids repeat, and a shared text costs no
+        // memory. Only a hint: a cell that changed since holds a text that is compared
+        // like any other.
+        std::uint32_t Recent[4] = {NoSlot, NoSlot, NoSlot, NoSlot};
         unsigned NextRecent = 0;
     };
 
@@ -253,6 +332,18 @@ private:
     QString DisplayText(const TKxRecordBuffer &buffer, int field) const;
     template <class TRecordLike> QString DisplayTextOf(const TRecordLike &record, int field) const;
     TKxRecordId Insert(const TKxRecordBuffer &buffer);
+    // A slot for a new record, its fields empty and its serial 0 (no record yet).
+    std::uint32_t TakeSlot();
+    // Used by a batch: puts new slots, which have their serials, in the sort order (best
+    // given in that order) and notifies once; or gives them back. New records that fill
+    // the last slots of the table are moved so that their slots run in the sort order:
+    // walks over the table then read its storage front to back. `batchSlots` follows.
+    // `fieldsSet` tells the fields a batch set: the others hold no values to move.
+    void CommitSlots(std::vector<std::uint32_t> added, std::vector<std::uint32_t> &batchSlots,
+                     const std::vector<bool> &fieldsSet);
+    void ArrangeLastSlots(const std::vector<std::uint32_t> &sorted, std::vector<std::uint32_t> &batchSlots,
+                          const std::vector<bool> &fieldsSet);
+    void ReleaseSlots(const std::vector<std::uint32_t> &unused);
     void Update(TKxRecordId id, const TKxRecordBuffer &buffer, TPos hint);
     void Remove(TKxRecordId id, TPos hint);
     void NotifyFilterChanged(const TKxCursor &cursor);
@@ -260,15 +351,25 @@ private:
 
     void CheckField(int field) const;
     void CheckField(int field, TKxFieldType type) const;
+    // A field's column; raises as CheckField does.
+    const TColumn &Column(int field) const;
+    const TColumn &Column(int field, TKxFieldType type) const;
     // Writes the buffer's set fields, or all of them.
     void WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffer, bool onlySet);
     void ReleaseSlot(std::uint32_t slot);
-    QString Shared(TColumn &column, const QString &value);
+    // Stores a text in a cell, sharing the text of a recent cell of the column that
+    // equals it; a view is copied only when no recent text equals it.
+    void StoreText(TColumn &column, std::uint32_t slot, const QString &value);
+    void StoreText(TColumn &column, std::uint32_t slot, QStringView value);
+    const QString *RecentText(const TColumn &column, QStringView value) const;
+    static void Remember(TColumn &column, std::uint32_t slot);
     void Changed();
     template <class Notice> void Notify(Notice notice);
 
     QList<TKxFieldDef> m_fields;
     TKxRecordCompare m_order;
+    // The keys of an order made by OrderByFields for these fields; empty for any other.
+    std::vector<TTypedSortKey> m_sortKeys;
     std::vector<TColumn> m_columns;
     std::vector<std::uint64_t> m_serials; // per slot; 0: free
     std::vector<std::uint32_t> m_freeSlots;
@@ -280,6 +381,67 @@ private:
     bool m_changedWhileHeld = false;
     std::vector<TKxCursor *> m_cursors;
     std::vector<TKxRecordTableListener *> m_listeners;
+    TKxRecordBatch *m_batch = nullptr; // the open batch, if any
+};
+
+// Adds many records at once, as a load of thousands of files does. The values go
+// straight into the table's storage, without a cursor or record buffer, and Commit
+// puts all records in their places in the order in one step and tells the listeners
+// once (TableReset; while updates are held, the hold's end does). Until then the new
+// records are no part of the table: no cursor, count or id sees them.
+//
+//   kx::TKxRecordBatch batch(*table);
+//   for (const File &file : files) {
+//       const qsizetype record = batch.Append();
+//       batch.SetString(record, nameField, file.Name);
+//   }
+//   batch.Commit();
+//
+// Records appended in the order they sort in cost least. A table has one open batch
+// at a time, which must not outlive it. A batch that ends without Commit adds nothing;
+// Clear empties it.
+class TKxRecordBatch
+{
+public:
+    explicit TKxRecordBatch(TKxRecordTable &table);
+    ~TKxRecordBatch();
+    TKxRecordBatch(const TKxRecordBatch &) = delete;
+    TKxRecordBatch &operator=(const TKxRecordBatch &) = delete;
+
+    // Starts a record with every field empty; returns its number in the batch, from 0.
+    qsizetype Append();
+    qsizetype Count() const { return qsizetype(m_slots.size()); }
+
+    // The fields of a record of the batch, as a cursor sets them: the empty text, or a
+    // NaN or infinite date-time, leaves the field empty. A text equal to one of the
+    // field's recent texts shares its storage, so a view is copied only when it is new.
+    void SetString(qsizetype record, int field, const QString &value);
+    void SetString(qsizetype record, int field, QStringView value);
+    void SetInteger(qsizetype record, int field, qint64 value);
+    void SetDateTime(qsizetype record, int field, TDateTime value);
+    // Adds the records to the table. The batch then takes no more records. Records
+    // cost least in the order they sort in: `likelyOrder` may list the records (by
+    // their numbers) in the order they most likely sort in, else the order of Append
+    // serves. It is checked, and the records are sorted only when it is wrong.
+    void Commit(std::span<const qsizetype> likelyOrder = {});
+    // A record's id once committed; null before.
+    TKxRecordId Id(qsizetype record) const;
+
+private:
+    friend class TKxRecordTable;
+    std::uint32_t Slot(qsizetype record) const;
+    // The slot of a record whose field is set.
+    std::uint32_t SlotToSet(qsizetype record, int field, TKxFieldType type);
+    // A QString is shared, a view copied unless a recent text equals it.
+    template <class TText> void SetText(qsizetype record, int field, const TText &value);
+    // The table was cleared: the records are gone.
+    void Forget() { m_slots.clear(); }
+
+    TKxRecordTable &m_table;
+    std::vector<std::uint32_t> m_slots; // in the order of Append
+    std::vector<bool> m_fieldsSet;      // by any record
+    std::uint64_t m_firstSerial = 0;    // of the first record, once committed
+    bool m_committed = false;
 };
 
 // Holds the updates of a table for its lifetime.

@@ -8,7 +8,10 @@
 #include "core/platform/KxZip.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kxdatatest;
 using kx::EncodeDateTime;
@@ -139,6 +142,41 @@ TEST(KXDataLoad, ReadingValuesLateTakesTheHeaderAndMovesTheRecord)
     EXPECT_EQ(index.Column(TKXData::dfReadState), QStringList({"3", "3", "3"}));
     EXPECT_EQ(index.p1Gap->Actuals().Count(), 3);
     EXPECT_EQ(index.p1Gap->Actuals().SelectedCount(), 3);
+}
+
+TEST(KXDataLoad, LinksAreReadThroughAndFifosPassedOver)
+{
+    DoorIndex index;
+    const QDateTime written = Local(2022, 11, 28, 10, 0, 0);
+    index.Write({"Door_a.txt", written, "A"});
+    ASSERT_TRUE(QFile::link(index.dir.file("Door_a.txt"), index.dir.file("Door_link.txt")));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(index.dir.file("Door_fifo.txt")).constData(), 0600));
+
+    for (const int maxFileCount : {0, 5}) { // every file read as found, or the newest ones once known
+        SCOPED_TRACE(maxFileCount);
+        index.data.SetMaxFileCount(maxFileCount);
+        index.data.LoadFiles("Door", lmUpdateAll);
+        index.data.UpdateFilter();
+        EXPECT_EQ(index.Column(TKXData::dfFileName), QStringList({"Door_link.txt", "Door_a.txt"}));
+        EXPECT_EQ(index.Column(TKXData::dfTraceID), QStringList({"A", "A"}));
+        EXPECT_EQ(index.Column(TKXData::dfReadState), QStringList({"1", "1"}));
+    }
+}
+
+TEST(KXDataLoad, DataSetRestsOnTheLastFileTaken)
+{
+    DoorIndex index;
+    index.WriteSeries(5);
+    TKXData &data = index.data;
+    data.LoadFiles("Door", lmUpdateAll);
+    EXPECT_EQ(data.DataSet().AsString(TKXData::dfFileName), "Door_1.txt");
+    EXPECT_EQ(data.DataSet().AsInteger(TKXData::dfID), 5);
+    EXPECT_FALSE(data.FilesData().HasRecord());
+
+    data.SetMaxFileCount(3);
+    data.LoadFiles("Door", lmUpdateAll);
+    EXPECT_EQ(data.DataSet().AsString(TKXData::dfFileName), "Door_3.txt");
+    EXPECT_EQ(data.DataSet().AsInteger(TKXData::dfID), 3);
 }
 
 // --- trimming ------------------------------------------------------------------------------------

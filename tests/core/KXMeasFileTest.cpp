@@ -1,6 +1,7 @@
 #include "core/KXMeasFile.h"
 
 #include "core/KXFeature.h"
+#include "core/KXLibConvert.h"
 #include "core/ZelStatistics.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxError.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sys/stat.h>
 
 using namespace KXMeasFile;
@@ -23,6 +25,8 @@ QDateTime Local(int y, int mo, int d, int h, int mi, int s)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
 }
+
+std::string Str(const QString &text) { return text.toStdString(); }
 
 // The format of the door project: ";" between ten columns.
 const QStringList kDoorColumns = {"TRACE", "DATE", "TIME", "USER1", "USER2",
@@ -119,6 +123,35 @@ TEST(KXMeasFileNames, MeasIdIsTheNameWithExtensionWithoutFolder)
     EXPECT_EQ("Door_1.txt", GetMeasID(u"Door_1.txt"));
 }
 
+TEST(KXMeasFileNames, MasksBeyondAsciiIgnoreCaseAsQtDoes)
+{
+    // Compared character by character where both are ASCII, by Qt's case folding from the
+    // first character that is not.
+    const std::pair<const char *, const char *> cases[] = {
+        {"T\u00FCr_1.txt", "T\u00DCR"},
+        {"T\u00FCr_1.txt", "TUR"},
+        {"kx_1.txt", "\u212Ax"}, // the Kelvin sign folds to k
+        {"\u00C4x_1.TXT", "\u00E4X"},
+        {"\u03A3_1.txt", "\u03C3"},
+        {"\u00DF_1.txt", "SS"},
+    };
+    for (const auto &[file, seq] : cases) {
+        const QString name = QString::fromUtf8(file);
+        const QString project = QString::fromUtf8(seq);
+        const bool expected = name.startsWith(project, Qt::CaseInsensitive) && name[project.size()] == u'_'
+                              && name.endsWith(u".txt", Qt::CaseInsensitive);
+        EXPECT_EQ(expected, MatchesFileMask(name, project, u".txt")) << file << " / " << seq;
+    }
+    EXPECT_TRUE(MatchesFileMask(u"kx_1.txt", u"\u212Ax", u".txt"));
+}
+
+TEST(KXMeasFileNames, AFolderlessNameIsItsOwnMeasId)
+{
+    const QString name = QStringLiteral("Door_1.txt");
+    EXPECT_EQ(name.constData(), GetMeasID(name).constData()) << "the same text, not a copy";
+    EXPECT_EQ("b.txt", GetMeasID(QStringLiteral("Door_a\\b.txt")));
+}
+
 TEST(KXMeasFileNames, ScanFileNames)
 {
     struct Case
@@ -183,6 +216,70 @@ TEST(KXMeasFileScan, FindsMatchingRegularFilesWithTheirTimeStamps)
     EXPECT_EQ(kx::EncodeDateTime(2023, 3, 1, 6, 0, 59), found[1].TimeStamp);
 }
 
+TEST(KXMeasFileScan, AScanThatOpensFindsTheSameFilesReadyToRead)
+{
+    kxtest::TempDir dir;
+    const TKXMeasFileReader reader = DoorReader();
+    kxtest::TempDir::setModified(dir.write("Door_1.txt", kDoorFile), Local(2022, 11, 28, 10, 15, 0));
+    kxtest::TempDir::setModified(dir.write("Door_Left_2.txt", "short\r\n"), Local(2023, 3, 1, 6, 0, 59));
+    dir.write("Hood_3.txt", kDoorFile);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Door_dir.txt"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.file("Door_fifo.txt")).constData(), 0600));
+    ASSERT_TRUE(QFile::link(dir.file("gone"), dir.file("Door_dangling.txt")));
+    ASSERT_TRUE(QFile::link(dir.file("Door_1.txt"), dir.file("Door_link.txt")));
+
+    struct Seen
+    {
+        QStringList Names;
+        kx::TDateTime TimeStamp = 0;
+        QString Trace; // "-" without a header
+    };
+    std::map<QString, Seen> seen;
+    const QStringList seqNames = {"Door", "Door_Left"};
+    TKXMeasFolder folder(dir.path());
+    ASSERT_TRUE(folder.IsOpen());
+    folder.Scan(seqNames, u".txt", true, {}, [&](const TKXMeasFolder::TFile &file) {
+        EXPECT_EQ(0u, seen.count(file.FileName)) << "once per file";
+        Seen &entry = seen[file.FileName];
+        for (const int name : file.Names)
+            entry.Names << seqNames[name];
+        entry.TimeStamp = file.TimeStamp;
+        ASSERT_NE(nullptr, file.Opened) << Str(file.FileName);
+        const std::optional<TKXMeasHeaderView> header = reader.ReadHeaderView(*file.Opened);
+        entry.Trace = header ? header->TraceID.toString() : QStringLiteral("-");
+    });
+
+    ASSERT_EQ(3u, seen.size());
+    EXPECT_EQ(QStringList({"Door"}), seen["Door_1.txt"].Names);
+    EXPECT_EQ("A1001", seen["Door_1.txt"].Trace);
+    EXPECT_EQ(QStringList({"Door", "Door_Left"}), seen["Door_Left_2.txt"].Names);
+    EXPECT_EQ("-", seen["Door_Left_2.txt"].Trace);
+    EXPECT_EQ("A1001", seen["Door_link.txt"].Trace) << "a link is read through";
+    // The time stamps of the open files are those a scan that opens none finds.
+    for (const TKXMeasFileEntry &entry : ScanFolder(dir.path(), seqNames, u".txt"))
+        EXPECT_EQ(entry.TimeStamp, seen[entry.FileName].TimeStamp) << Str(entry.FileName);
+    EXPECT_EQ(kx::EncodeDateTime(2023, 3, 1, 6, 0, 59), seen["Door_Left_2.txt"].TimeStamp);
+
+    // Files of the folder by name: a folder is no file, and a FIFO is never read.
+    TKXMeasFileHandle file = folder.Open("Door_1.txt");
+    ASSERT_EQ(TKXMeasFileState::Read, file.State());
+    const std::optional<TKXMeasHeaderView> view = reader.ReadHeaderView(file);
+    const std::optional<TKXMeasHeader> header = reader.ReadHeader(dir.file("Door_1.txt"));
+    ASSERT_TRUE(view && header);
+    const TKXMeasHeader fromView = view->ToHeader();
+    EXPECT_EQ(header->TraceID, fromView.TraceID);
+    EXPECT_EQ(header->Users, fromView.Users);
+    EXPECT_EQ(header->Date, fromView.Date);
+    EXPECT_EQ(TKXMeasFileState::Missing, folder.Open("Door_none.txt").State());
+    EXPECT_EQ(TKXMeasFileState::Missing, folder.Open("Door_dir.txt").State());
+    EXPECT_EQ(TKXMeasFileState::Unreadable, folder.Open("Door_fifo.txt").State());
+
+    TKXMeasFolder missing(dir.file("missing"));
+    EXPECT_FALSE(missing.IsOpen());
+    missing.Scan(seqNames, u".txt", true, {}, [](const TKXMeasFolder::TFile &) { ADD_FAILURE(); });
+    EXPECT_EQ(TKXMeasFileState::Missing, missing.Open("Door_1.txt").State());
+}
+
 TEST(KXMeasFileScan, MissingFolderOrNoNamesFindNothing)
 {
     kxtest::TempDir dir;
@@ -236,6 +333,55 @@ TEST(KXMeasFileDates, TwoDigitYearsLieInTheClocksCenturyInBothForms)
     EXPECT_EQ(kx::EncodeDate(2122, 11, 28), DateStrToDate(u"11/28/22", u"MM/DD/YY"));
     // Four written digits are a year as it stands.
     EXPECT_EQ(kx::EncodeDate(2022, 11, 28), DateStrToDate(u"20221128", u"YYYYMMDD"));
+}
+
+TEST(KXMeasFileDates, DatesReadAgainByOtherFormatsClocksAndDays)
+{
+    const kx::ClockOverride clock(kx::EncodeDate(2026, 6, 15));
+    EXPECT_EQ(kx::EncodeDate(2022, 1, 2), DateStrToDate(u"01/02/2022", u"MM/DD/YYYY"));
+    EXPECT_EQ(kx::EncodeDate(2022, 2, 1), DateStrToDate(u"01/02/2022", u"DD/MM/YYYY"));
+    EXPECT_EQ(kx::EncodeDate(2022, 1, 2), DateStrToDate(u"01/02/2022", u"MM/DD/YYYY"));
+    // The days of a folder come mixed.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 28; ++i) {
+            const int day = 1 + i * 11 % 28;
+            EXPECT_EQ(kx::EncodeDate(2022, 11, day),
+                      DateStrToDate(QStringLiteral("11/%1/2022").arg(day, 2, 10, QChar(u'0')), u"MM/DD/YYYY"));
+        }
+    // A two-digit year follows the clock however often it is read.
+    for (const int year : {2150, 2026, 2150}) {
+        const kx::ClockOverride century(kx::EncodeDate(year, 1, 1));
+        const int expected = year / 100 * 100 + 22;
+        EXPECT_EQ(kx::EncodeDate(expected, 11, 28), DateStrToDate(u"11/28/22", u"MM/DD/YY")) << year;
+        EXPECT_EQ(kx::EncodeDate(expected, 11, 28), DateStrToDate(u"221128", u"YYMMDD")) << year;
+    }
+}
+
+TEST(KXMeasFileDates, TimesOfTheGaugesFormReadAsTheTimeReaderReadsThem)
+{
+    kx::FormatSettingsGuard formats;
+    kx::TFormatSettings settings = kx::FormatSettings();
+    settings.LongTimeFormat = "hh:nn:ss";
+    settings.TimeSeparator = u':';
+    for (const int hour : {0, 1, 9, 10, 12, 13, 23, 24, 99})
+        for (const int minute : {0, 5, 59, 60})
+            for (const int second : {0, 30, 59, 60}) {
+                const QString text = QStringLiteral("%1:%2:%3")
+                                         .arg(hour, 2, 10, QChar(u'0'))
+                                         .arg(minute, 2, 10, QChar(u'0'))
+                                         .arg(second, 2, 10, QChar(u'0'));
+                kx::TDateTime expected = 0;
+                if (kx::TryStrToTime(text, expected, settings))
+                    EXPECT_EQ(expected, TimeStrToTime(text)) << Str(text);
+                else
+                    EXPECT_THROW(TimeStrToTime(text), EConvertError) << Str(text);
+            }
+    // An AM text that can stand before the digits takes part of them: "1" leaves the
+    // hour 0, which no AM time has.
+    kx::FormatSettings().TimeAMString = "1";
+    EXPECT_THROW(TimeStrToTime(u"10:15:00"), EConvertError);
+    kx::FormatSettings().TimeAMString = "AM";
+    EXPECT_EQ(kx::EncodeTime(10, 15, 0, 0), TimeStrToTime(u"10:15:00"));
 }
 
 TEST(KXMeasFileDates, TextsThatAreNoDateRaise)
@@ -396,6 +542,55 @@ TEST(KXMeasFileHeader, FoundBeyondTheFirstReadAndNeverFromACutLine)
     ASSERT_TRUE(header);
     EXPECT_EQ("T3", header->TraceID);
     EXPECT_EQ(QStringLiteral("ab\u0A41") + longValue, header->Users[0]);
+}
+
+TEST(KXMeasFileHeader, LinesSplitAsDelimitedText)
+{
+    // Trimmed as the reader trims: control characters and blanks.
+    const auto trimmed = [](QStringView text) {
+        while (!text.isEmpty() && text.front().unicode() <= u' ')
+            text = text.sliced(1);
+        while (!text.isEmpty() && text.back().unicode() <= u' ')
+            text.chop(1);
+        return text.toString();
+    };
+    const std::pair<char16_t, const char16_t *> cases[] = {
+        {u';', u"T1;u1;u2"},
+        {u';', u"T1;u1;u2;"},
+        {u';', u" T1 ;\tu1\t; u2 ;x"},
+        {u';', u"T1;;"},
+        {u';', u"T1;u1"},
+        {u';', u""},
+        {u';', u";;"},
+        {u';', u"\"T;1\";u1;u2"},
+        {u';', u"T1;\"u\"\"1\";u2"},
+        {u';', u"'T1';u1;u2"},
+        {u';', u"T'1;u1;u2"},
+        {u';', u"T$D$A1;u1;u2"},
+        {u';', u"T1;u1;u2\"tail;x"},
+        {u'$', u"T1$u1$u2"},
+        {u'"', u"T1\"u1\"u2"},
+        {u'\'', u"T1'u1'u2"},
+        {u'\t', u"T1\tu1\tu2"},
+    };
+    TKXMeasFileReader reader;
+    reader.SetColumns({"TRACE", "USER1", "USER2"});
+    for (const auto &[separator, text] : cases) {
+        const QStringView line(text);
+        SCOPED_TRACE(Str(line.toString()));
+        reader.SetFieldSeparator(QChar(separator));
+        QStringList items;
+        KXLib::DelimitedStrToArray(line, QChar(separator), items, false);
+        const std::optional<TKXMeasHeader> header = reader.ReadHeaderFromText(line);
+        if (items.size() < 3) {
+            EXPECT_FALSE(header);
+            continue;
+        }
+        ASSERT_TRUE(header);
+        EXPECT_EQ(trimmed(items[0]), header->TraceID);
+        EXPECT_EQ(trimmed(items[1]), header->Users[0]);
+        EXPECT_EQ(trimmed(items[2]), header->Users[1]);
+    }
 }
 
 TEST(KXMeasFileHeader, Encodings)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <span>
 
 using namespace kx;
 
@@ -443,6 +444,196 @@ TEST(RecordTableOrderTest, StaysSortedThroughManyChanges)
     for (cursor.Last(); !cursor.Bof(); cursor.Prior())
         backwards.prepend(cursor.AsString(FILENAME));
     EXPECT_EQ(backwards, names);
+}
+
+// --- adding records in a batch ------------------------------------------------------------------
+
+namespace {
+
+// The file names of every record in table order, read through a fresh cursor.
+QStringList Names(const std::shared_ptr<TKxRecordTable> &table)
+{
+    TKxCursor cursor(table);
+    return Walk(cursor);
+}
+
+// Appends a record to a batch; a date of NaN leaves DATE empty.
+qsizetype AddToBatch(TKxRecordBatch &batch, const QString &name, TDateTime date)
+{
+    const qsizetype record = batch.Append();
+    batch.SetString(record, FILENAME, name);
+    batch.SetDateTime(record, DATE, date);
+    return record;
+}
+
+} // namespace
+
+TEST(RecordTableBatchTest, RecordsTakeTheirPlacesWhenCommitted)
+{
+    auto table = MakeIndexTable();
+    TKxCursor cursor(table);
+    KxRecordTableModel model(cursor);
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    TKxRecordBatch batch(*table);
+    const qsizetype b = AddToBatch(batch, "b", Day + 2);
+    const qsizetype a = AddToBatch(batch, "a", Day + 1);
+    const qsizetype undated = AddToBatch(batch, "undated", NAN);
+    const qsizetype c = AddToBatch(batch, "c", Day + 3);
+    batch.SetInteger(b, ID, 7);
+    batch.SetString(a, TRACEID, QStringView(u"T1"));
+    batch.SetString(c, TRACEID, QStringView(u"T1"));
+    batch.SetString(b, TRACEID, QString());
+    EXPECT_EQ(batch.Count(), 4);
+
+    // Until the commit no cursor, count or id sees them.
+    EXPECT_EQ(table->RecordCount(), 0);
+    cursor.First();
+    EXPECT_FALSE(cursor.HasRecord());
+    EXPECT_TRUE(batch.Id(a).IsNull());
+    EXPECT_EQ(model.rowCount(), 0);
+
+    batch.Commit();
+    EXPECT_EQ(Names(table), QStringList({"c", "b", "a", "undated"}));
+    EXPECT_EQ(table->RecordCount(), 4);
+    EXPECT_EQ(resets, 1) << "one notice for the whole batch";
+    EXPECT_EQ(model.rowCount(), 4);
+
+    ASSERT_TRUE(cursor.GotoBookmark(batch.Id(b)));
+    EXPECT_EQ(cursor.AsString(FILENAME), "b");
+    EXPECT_EQ(cursor.AsInteger(ID), 7);
+    EXPECT_TRUE(cursor.IsNull(TRACEID)) << "the empty text leaves the field empty";
+    EXPECT_TRUE(cursor.IsNull(SELECTED));
+    ASSERT_TRUE(cursor.GotoBookmark(batch.Id(undated)));
+    EXPECT_TRUE(cursor.IsNull(DATE));
+    // Equal texts share their storage.
+    EXPECT_EQ(table->Record(batch.Id(a)).AsString(TRACEID), "T1");
+    EXPECT_EQ(table->Record(batch.Id(a)).AsString(TRACEID).constData(),
+              table->Record(batch.Id(c)).AsString(TRACEID).constData());
+
+    // The records are the table's like any other.
+    ASSERT_TRUE(cursor.GotoBookmark(batch.Id(c)));
+    cursor.Delete();
+    EXPECT_EQ(Names(table), QStringList({"b", "a", "undated"}));
+    EXPECT_FALSE(table->Contains(batch.Id(c)));
+}
+
+TEST(RecordTableBatchTest, TheOrderGivenIsCheckedNotTrusted)
+{
+    struct Case
+    {
+        const char *name;
+        int present; // records in the table before
+        int added;
+        int hint; // 0 none, 1 the right order, 2 the reverse
+    };
+    const Case cases[] = {
+        {"into an empty table", 0, 300, 0},
+        {"a right order", 0, 300, 1},
+        {"a wrong order", 0, 300, 2},
+        {"a few among many", 600, 5, 2},
+        {"many among many", 600, 400, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = MakeIndexTable();
+        TKxCursor cursor(table);
+        std::mt19937 random(11);
+        std::vector<std::pair<TDateTime, QString>> expected;
+        for (int i = 0; i < c.present; ++i) {
+            const TDateTime date = Day + double(random() % 1000);
+            const QString name = QStringLiteral("p%1").arg(i);
+            Add(cursor, name, date);
+            expected.emplace_back(date, name);
+        }
+        TKxRecordBatch batch(*table);
+        std::vector<std::pair<TDateTime, qsizetype>> added;
+        for (int i = 0; i < c.added; ++i) {
+            const TDateTime date = Day + double(random() % 1000);
+            const QString name = QStringLiteral("n%1").arg(i);
+            added.emplace_back(date, AddToBatch(batch, name, date));
+            expected.emplace_back(date, name);
+        }
+        std::sort(added.begin(), added.end(), std::greater<>()); // newest first: the table's order
+        std::vector<qsizetype> order;
+        for (const auto &entry : added)
+            order.push_back(entry.second);
+        if (c.hint == 2)
+            std::reverse(order.begin(), order.end());
+        batch.Commit(c.hint == 0 ? std::span<const qsizetype>() : std::span<const qsizetype>(order));
+
+        std::sort(expected.begin(), expected.end(), std::greater<>());
+        QStringList names;
+        for (const auto &entry : expected)
+            names << entry.second;
+        EXPECT_EQ(Names(table), names);
+        QStringList backwards;
+        for (cursor.Last(); !cursor.Bof(); cursor.Prior())
+            backwards.prepend(cursor.AsString(FILENAME));
+        EXPECT_EQ(backwards, names);
+    }
+}
+
+TEST(RecordTableBatchTest, MisuseRaisesAndUncommittedRecordsVanish)
+{
+    auto table = MakeIndexTable();
+    TKxCursor cursor(table);
+    {
+        TKxRecordBatch batch(*table);
+        EXPECT_THROW({ TKxRecordBatch second(*table); }, EKxRecordError) << "one batch at a time";
+        const qsizetype record = AddToBatch(batch, "gone", Day);
+        batch.SetInteger(record, ID, 3);
+        batch.SetInteger(record, SELECTED, 1);
+        EXPECT_THROW(batch.SetString(record, ID, "text"), EKxRecordError);
+        EXPECT_THROW(batch.SetInteger(record + 1, ID, 1), EKxRecordError);
+        EXPECT_THROW(batch.SetInteger(record, 99, 1), EKxRecordError);
+        const qsizetype twice[] = {record, record};
+        EXPECT_THROW(batch.Commit(twice), EKxRecordError) << "an order that does not list every record once";
+        // Ends without Commit.
+    }
+    EXPECT_EQ(table->RecordCount(), 0);
+
+    // The next records take the slots given back, with every field empty again.
+    TKxRecordBatch batch(*table);
+    const qsizetype record = batch.Append();
+    batch.SetString(record, FILENAME, "new");
+    batch.Commit();
+    EXPECT_THROW(batch.Append(), EKxRecordError);
+    EXPECT_THROW(batch.SetInteger(record, ID, 1), EKxRecordError) << "committed records change through cursors";
+    ASSERT_TRUE(cursor.GotoBookmark(batch.Id(record)));
+    EXPECT_EQ(cursor.AsString(FILENAME), "new");
+    for (const int field : {int(ID), int(DATE), int(SELECTED), int(TRACEID)})
+        EXPECT_TRUE(cursor.IsNull(field)) << field;
+
+    // Clearing the table takes the records of an open batch with it.
+    TKxRecordBatch cleared(*table);
+    AddToBatch(cleared, "x", Day);
+    table->Clear();
+    cleared.Commit();
+    EXPECT_EQ(table->RecordCount(), 0);
+}
+
+TEST(RecordTableBatchTest, HeldUpdatesTellOnceWhenTheHoldEnds)
+{
+    auto table = MakeIndexTable();
+    TKxCursor cursor(table);
+    KxRecordTableModel model(cursor);
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    {
+        TKxUpdateHold hold(*table);
+        TKxRecordBatch batch(*table);
+        AddToBatch(batch, "a", Day);
+        batch.Commit();
+        EXPECT_EQ(resets, 0);
+    }
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.rowCount(), 1);
+
+    TKxRecordBatch empty(*table);
+    empty.Commit();
+    EXPECT_EQ(resets, 1) << "nothing added, nothing to redraw";
 }
 
 // --- the model over a cursor -------------------------------------------------------------------
