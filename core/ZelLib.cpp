@@ -82,7 +82,7 @@ float RGBBrightness(TColor color)
 
 double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator)
 {
-    return Rnd(StrToDouble(s, autoDetectSeparator), decimals);
+    return KXLib::StrToDouble(s, decimals, autoDetectSeparator);
 }
 
 double StrToDouble(QStringView s, bool autoDetectSeparator)
@@ -97,7 +97,7 @@ double StrToDouble(QStringView s, const kx::TFormatSettings &formatSettings)
 
 double StrToDouble(QStringView s, int decimals, const kx::TFormatSettings &formatSettings)
 {
-    return Rnd(StrToDouble(s, formatSettings), decimals);
+    return KXLib::ReadRoundedFloat(s, formatSettings.DecimalSeparator, decimals);
 }
 
 // --- truth values and numbers ----------------------------------------------------------------------

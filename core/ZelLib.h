@@ -74,16 +74,16 @@ int8_t BoolToInt(bool value);
 float RGBBrightness(TColor color);
 
 // StrToDouble in four forms; every one gives NaN for blank, unreadable or
-// non-finite texts. The text is read into a double first; the forms with
-// `decimals` then round that double with Rnd (so "2.675", stored a little below the
-// half, gives 2.67 here, where KXLib.StrToDouble rounds the text's digits to 2.68).
+// non-finite texts. The forms with `decimals` round the text's own digits, halves
+// away from zero, like KXLib.StrToDouble ("2.675" gives 2.68, although the double
+// nearest to 2.675 lies below the half); Rnd is for computed doubles.
 // 1. The process-wide separator, or the one the text shows with `autoDetectSeparator`.
 double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator = false);
 // 2. As 1 without rounding.
 double StrToDouble(QStringView s, bool autoDetectSeparator);
 // 3. The decimal separator of `formatSettings`; no detection, no rounding.
 double StrToDouble(QStringView s, const kx::TFormatSettings &formatSettings);
-// 4. As 3, then Rnd with `decimals`.
+// 4. As 3, rounded to `decimals`.
 double StrToDouble(QStringView s, int decimals, const kx::TFormatSettings &formatSettings);
 
 // --- files and folders ------------------------------------------------------------------------

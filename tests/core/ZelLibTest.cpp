@@ -77,7 +77,7 @@ struct StrToDoubleCase
     double Expected;
 };
 
-TEST_F(ZelLibTest, StrToDoubleRoundsTheStoredDouble)
+TEST_F(ZelLibTest, StrToDoubleRoundsTheTextsDigits)
 {
     kx::FormatSettings().DecimalSeparator = u'.';
     const StrToDoubleCase cases[] = {
@@ -85,10 +85,11 @@ TEST_F(ZelLibTest, StrToDoubleRoundsTheStoredDouble)
         {u"1,25", 1, true, 1.3},
         {u"2.5", 0, false, 3.0},
         {u"-2.5", 0, false, -3.0},
-        // The double 2.675 lies below the half: here it rounds down, where
-        // KXLib.StrToDouble rounds the text's digits up.
-        {u"2.675", 2, false, 2.67},
-        {u"1.005", 2, false, 1.0},
+        // The double nearest to 2.675 lies below the half; the text's own digits decide,
+        // as a person reading the number would round it.
+        {u"2.675", 2, false, 2.68},
+        {u"8.345", 2, false, 8.35},
+        {u"1.005", 2, false, 1.01},
         {u"0.125", 2, false, 0.13},
         {u"1250", -2, false, 1300.0},
         {u"1e400", 2, false, NaN},
@@ -115,7 +116,7 @@ TEST_F(ZelLibTest, StrToDoubleRoundsTheStoredDouble)
     EXPECT_EQ(StrToDouble(u"2,675", comma), 2.675);
     EXPECT_TRUE(std::isnan(StrToDouble(u"2.675", comma)));
     EXPECT_TRUE(std::isnan(StrToDouble(u" ", comma)));
-    EXPECT_EQ(StrToDouble(u"2,675", 2, comma), 2.67);
+    EXPECT_EQ(StrToDouble(u"2,675", 2, comma), 2.68);
     EXPECT_EQ(StrToDouble(u"-1,25", 1, comma), -1.3);
     EXPECT_EQ(kx::FormatSettings().DecimalSeparator, u'.');
 }
