@@ -1,16 +1,16 @@
-#include "app/KXMsgDlg.h"
+#include "app/dialogs/KXMsgDlg.h"
+
+#include "app/dialogs/KXDialogService.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextLayout>
 #include <QWindow>
@@ -18,8 +18,6 @@
 #include <cmath>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcMsgDlg, "kx.msg")
 
 using KXMsg::TMsgDlgBtn;
 
@@ -110,21 +108,15 @@ private:
     }
 };
 
+// Core code's message boxes go through the dialog service, so a test that
+// replaces the service also answers them.
 class TKXMsgDlgSink : public KXMsg::TKXMsgSink
 {
 public:
     int MsgDlg(const QString &Msg, KXMsg::TMsgDlgButtons AButtons) override
     {
-        if (m_open) {
-            qCWarning(lcMsgDlg).noquote() << "message box already open, not shown:" << Msg;
-            return KXMsg::mrCancel;
-        }
-        const QScopedValueRollback<bool> open(m_open, true);
-        return TKXMsgDlg::Execute(Msg, AButtons);
+        return KXDialogs::DialogService().MessageBox(QApplication::activeWindow(), Msg, AButtons);
     }
-
-private:
-    bool m_open = false;
 };
 
 } // namespace
