@@ -154,7 +154,7 @@ private:
     QString defaultClientIni() const;
     QString systemIniFileName() const;
     QString migrateExeIni();
-    void applyStationSettings(const TKXStationSettings &values, bool fileRead);
+    void applyStationSettings(const TKXStationSettings &values);
     TKXStationSettings currentStationSettings() const;
     void raiseError(TKXMErrorCode code, const QString &info);
     void reportKXMLoaded(kx::TCustomIniFile *Sender);

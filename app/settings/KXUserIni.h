@@ -61,8 +61,8 @@ struct TUserIniLimits
 //
 // The date window follows the day: when the stored end lies on the day the file was
 // last saved, the window is moved to end today at 23:59:59 and start Days - 1 days
-// before today; otherwise both stored dates are kept (a missing start: Days - 1 days
-// before the end's day).
+// before today; otherwise both stored dates are kept (a missing or unreadable start:
+// Days - 1 days before today).
 TUserIniValues ReadUserIniValues(kx::TCustomIniFile &ini, const TUserIniValues &current,
                                  kx::TDateTime today, const TUserIniLimits &limits = {});
 // Writes the values (not "Shape Props", and "Recent Selection Mode" only when it is 0
