@@ -1,6 +1,7 @@
 // The real dialogs behind the dialog service.
 #include "app/dialogs/KXDialogService.h"
 
+#include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/KXMsgDlg.h"
 
 #include <QApplication>
@@ -111,9 +112,10 @@ public:
         return dialog.exec() == QDialog::Accepted;
     }
 
-    bool ShowException(QWidget *, const QString &Msg, const QString &) override
+    bool ShowException(QWidget *Parent, const QString &Msg, const QString &Details) override
     {
-        return TKXMsgDlg::Execute(Msg, {KXMsg::mbOK}) == KXMsg::mrOk;
+        TZelExceptionDlg dialog(Msg, Details, OwnerOr(Parent));
+        return dialog.exec() == QDialog::Accepted;
     }
 
     int Exec(QDialog &Dialog) override { return Dialog.exec(); }
