@@ -2,6 +2,7 @@
 #include "app/dialogs/KXDialogService.h"
 
 #include "app/dialogs/KXExceptionDlg.h"
+#include "app/dialogs/KXListDlg.h"
 #include "app/dialogs/KXMsgDlg.h"
 
 #include <QApplication>
@@ -78,12 +79,7 @@ public:
 
     bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) override
     {
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(OwnerOr(Parent), Caption, QString(), Items,
-                                                     qMax(0, int(ItemIndex)), false, &ok);
-        if (ok)
-            ItemIndex = int(Items.indexOf(chosen));
-        return ok;
+        return RunListDialog(OwnerOr(Parent), Caption, Items, ItemIndex);
     }
 
     bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value) override
