@@ -1,0 +1,233 @@
+// The project tree and the file list: the projects under the SEQ folder, and the
+// measurement files of the project chosen, the newest selected.
+#include "app/main/KXMMain.h"
+
+#include "app/main/KXMMainWidgets.h"
+#include "app/main/KXMPageView.h"
+#include "app/settings/KXMApp.h"
+#include "core/KXData.h"
+#include "core/KXMsg.h"
+#include "core/KXProject.h"
+#include "core/platform/KxCursor.h"
+#include "core/platform/KxPath.h"
+#include "core/platform/KxRecordTableModel.h"
+#include "layout/KXReport.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+// Folders below the root that the tree lists.
+constexpr int TreeDepth = 4;
+
+bool IsProjectFile(const QFileInfo &info)
+{
+    const QString suffix = info.suffix();
+    return info.isFile()
+           && (suffix.compare(u"seq", Qt::CaseInsensitive) == 0 || suffix.compare(u"mseq", Qt::CaseInsensitive) == 0);
+}
+
+// Adds the project files and the folders holding any below `folder` to `parent`.
+bool AddFolderItems(QTreeWidgetItem *parent, const QString &folder, int depth)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
+                                                             QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
+    bool any = false;
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && depth > 0) {
+            auto *item = new QTreeWidgetItem({entry.fileName()});
+            item->setData(0, PathRole, entry.absoluteFilePath());
+            if (AddFolderItems(item, entry.absoluteFilePath(), depth - 1)) {
+                parent->addChild(item);
+                any = true;
+            } else {
+                delete item;
+            }
+        } else if (IsProjectFile(entry)) {
+            auto *item = new QTreeWidgetItem({entry.fileName()});
+            item->setData(0, PathRole, entry.absoluteFilePath());
+            parent->addChild(item);
+            any = true;
+        }
+    }
+    return any;
+}
+
+} // namespace
+
+void TMainForm::InitTree()
+{
+    const QString root = FApp->Settings().SeqDir;
+    const QSignalBlocker blocker(Tree);
+    Tree->clear();
+    auto *rootItem = new QTreeWidgetItem({QDir(root).dirName()});
+    rootItem->setData(0, PathRole, root);
+    AddFolderItems(rootItem, root, TreeDepth);
+    Tree->addTopLevelItem(rootItem);
+    rootItem->setExpanded(true);
+}
+
+void TMainForm::ConnectTreeActions()
+{
+    connect(Tree, &QTreeWidget::currentItemChanged, this, [this] { TreeChange(); });
+    connect(RecentGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        SetRecentMode(RecentBtn[id - 1]->property("Tag").toInt());
+        if (!FApp->Project().SEQName().isEmpty()) {
+            FApp->Project().Data().SelectRecentFiles(FApp->RecentSampleCount());
+            LoadSelection();
+            RepaintMonitor();
+        }
+    });
+}
+
+QString TMainForm::SelectedTreePath() const
+{
+    const QTreeWidgetItem *item = Tree->currentItem();
+    return item ? item->data(0, PathRole).toString() : QString();
+}
+
+QTreeWidgetItem *TMainForm::FindTreeItem(const QString &path) const
+{
+    // A project as the tree knows it: relative to the root, "/" or "\" between names.
+    QString relative = path;
+    relative.replace(u'\\', u'/');
+    const QStringList names = relative.split(u'/', Qt::SkipEmptyParts);
+    if (names.contains(QStringLiteral("..")) || Tree->topLevelItemCount() == 0)
+        return nullptr;
+    QTreeWidgetItem *item = Tree->topLevelItem(0);
+    for (const QString &name : names) {
+        QTreeWidgetItem *found = nullptr;
+        for (int i = 0; i < item->childCount() && !found; ++i) {
+            QTreeWidgetItem *child = item->child(i);
+            const QString text = child->text(0);
+            if (text.compare(name, Qt::CaseInsensitive) == 0
+                || QFileInfo(text).completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
+                found = child;
+        }
+        if (!found)
+            return nullptr;
+        item = found;
+    }
+    return item;
+}
+
+void TMainForm::SelectTreeItem(QTreeWidgetItem *item)
+{
+    if (Tree->currentItem() == item) {
+        TreeChange(); // selecting the node again signals nothing
+        return;
+    }
+    Tree->setCurrentItem(item); // its change signal loads it, once
+}
+
+bool TMainForm::SelectTreePath(const QString &path)
+{
+    QTreeWidgetItem *item = FindTreeItem(path);
+    if (!item)
+        return false;
+    SelectTreeItem(item);
+    return true;
+}
+
+void TMainForm::TreeChange()
+{
+    ClearPage();
+    TKXProject &project = FApp->Project();
+    const QFileInfo node(SelectedTreePath());
+    if (IsProjectFile(node)) {
+        const TSEQResults results = project.LoadFromFile(node.absoluteFilePath());
+        SetDisplayMode();
+        if (!results.IsEmpty())
+            KXMsg::ShowMsg(KXConst::SEQResultsToText(results, node.absoluteFilePath()));
+        ReloadFiles();
+        if (FMode == kxmMonitor)
+            FApp->Report().SetKXMFileName(kx::ChangeFileExt(node.absoluteFilePath(), u".kxm"));
+        SetStatusFileName(node.fileName());
+        GoToPage(FDefaultPage);
+    } else {
+        project.Clear();
+        FApp->Report().SetKXMFileName(QString());
+        SetStatusFileName(QString());
+        SetDisplayMode();
+        GoToPage(1);
+    }
+    UpdateMenus();
+}
+
+void TMainForm::ProjectAfterLoad()
+{
+    // The filter panels and the feature list come with the file list's filters.
+}
+
+void TMainForm::ReloadFiles()
+{
+    TKXData &data = FApp->Project().Data();
+    data.LoadFiles(FApp->Project().SubSEQNames(), lmUpdateAll);
+    data.UpdateFilter();
+    data.SelectRecentFiles(FApp->RecentSampleCount());
+    LoadSelection();
+    UpdateFileCount();
+}
+
+void TMainForm::LoadSelection()
+{
+    FApp->Project().Data().OpenSelectedFiles(false);
+    FilesGrid->viewport()->update();
+    UpdateFileCount();
+}
+
+void TMainForm::SetRecentMode(int count)
+{
+    FApp->SetRecentSampleCount(count);
+    for (int i = 0; i < RecentButtonCount; ++i)
+        if (RecentBtn[i]->property("Tag").toInt() == count && count >= 0) {
+            RecentBtn[i]->setChecked(true);
+            return;
+        }
+    // Manual selection, or a count no button offers: no button is down.
+    RecentGroup->setExclusive(false);
+    for (QAbstractButton *button : RecentGroup->buttons())
+        button->setChecked(false);
+    RecentGroup->setExclusive(true);
+}
+
+void TMainForm::ClearPage()
+{
+    FApp->Report().Objects().Clear();
+    FApp->Report().SetPageNo(0);
+    FPageView->SetPageVisible(false);
+}
+
+void TMainForm::SetStatusFileName(const QString &fileName)
+{
+    FFileName = fileName;
+    StatusPanelFileName->setText(fileName);
+}
+
+void TMainForm::UpdateFileCount()
+{
+    const TKXData &data = FApp->Project().Data();
+    LFileCount->setText(QStringLiteral("%1/%2/%3").arg(data.SelectedCount()).arg(data.LoadedCount()).arg(data.TotalCount()));
+}
+
+void TMainForm::BindFileList()
+{
+    auto *model = FApp->Project().Data().NewFileGridModel(FilesGrid);
+    FilesGrid->setModel(model);
+    FilesGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    FilesGrid->horizontalHeader()->setStretchLastSection(false);
+    if (model->columnCount() >= 3) {
+        FilesGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        FilesGrid->setColumnWidth(1, 110);
+        FilesGrid->setColumnWidth(2, 24);
+    }
+}

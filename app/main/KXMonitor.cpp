@@ -1,0 +1,26 @@
+// The program: the application, its look, the main window, the event loop.
+#include "app/dialogs/KXMsgDlg.h"
+#include "app/main/KXMMain.h"
+#include "app/main/KXMStyle.h"
+#include "app/main/KXMTermination.h"
+#include "core/KXMsg.h"
+
+#include "app/dialogs/KXApplication.h"
+
+int main(int argc, char *argv[])
+{
+    TKXApplication app(argc, argv);
+    TKXApplication::SetExceptionHandler(&TMainForm::AppExceptionHandler);
+    QApplication::setApplicationName(QStringLiteral("KX Monitor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
+    InstallKXMsgDlg();
+    const QString styleError = KXMStyle::ApplyStyle(app);
+
+    TMainForm form(QApplication::arguments().mid(1));
+    if (!styleError.isEmpty())
+        KXMsg::ShowMsg(styleError);
+    // A request to end from outside closes the window as the user would.
+    TKXMTermination termination([&form] { form.close(); });
+    form.ShowAtStart();
+    return app.exec();
+}
