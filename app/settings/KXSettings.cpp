@@ -244,9 +244,9 @@ TKXStationSettings ReadStationSettings(kx::TCustomIniFile &ini, const TKXStation
     in.inRange(SectionLineChart, u"M", 0, std::numeric_limits<int32_t>::max(), o.LineChart_M);
     in.inRange(SectionLineChart, u"VScale", 0, 65535, o.LineChart_VScale);
     in.boolean(SectionLineChart, u"RegressionGraph", o.LineChart_Regression);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 1; i <= 3; ++i) { // results are numbered from 1
         TStatResult result = o.GetLineChartResult(i);
-        in.statResult(SectionLineChart, QStringLiteral("Result%1").arg(i + 1), result);
+        in.statResult(SectionLineChart, QStringLiteral("Result%1").arg(i), result);
         o.SetLineChart_Result(i, result);
     }
     in.boolean(SectionLineChart, u"Show Gaps", o.LineChart_ShowGaps);
@@ -258,9 +258,9 @@ TKXStationSettings ReadStationSettings(kx::TCustomIniFile &ini, const TKXStation
         o.ScanResolution = KXLib::StrToDouble(text, 2, true);
     }
     in.inRange(S, u"Scan FileNameFormat", sffCharId, sffCharLabel, s.ScanFileNameFormat);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 1; i <= 4; ++i) {
         TStatResult result = o.GetStatsResult(i);
-        in.statResult(SectionStats, QStringLiteral("Result%1").arg(i + 1), result);
+        in.statResult(SectionStats, QStringLiteral("Result%1").arg(i), result);
         o.SetStatsResult(i, result);
     }
 
@@ -321,16 +321,16 @@ void WriteStationSettings(kx::TCustomIniFile &ini, const TKXStationSettings &val
     writeInt(ini, SectionLineChart, u"M", o.LineChart_M);
     writeInt(ini, SectionLineChart, u"VScale", o.LineChart_VScale);
     writeBool(ini, SectionLineChart, u"RegressionGraph", o.LineChart_Regression);
-    for (int i = 0; i < 3; ++i)
-        writeInt(ini, SectionLineChart, QStringLiteral("Result%1").arg(i + 1), o.GetLineChartResult(i));
+    for (int i = 1; i <= 3; ++i)
+        writeInt(ini, SectionLineChart, QStringLiteral("Result%1").arg(i), o.GetLineChartResult(i));
     writeBool(ini, SectionLineChart, u"Show Gaps", o.LineChart_ShowGaps);
     writeBool(ini, SectionLineChart, u"Hide unplausible", o.LineChart_HideUnplausible);
     writeFloat(ini, S, u"OK Percent Limit", o.OKPercentLimit);
     ini.WriteString(SectionScanChart.toString(), QStringLiteral("Resolution"),
                     KXLib::DoubleToStr(KXLib::RoundHalfAwayFromZero(o.ScanResolution, 2), 2, u'.'));
     writeInt(ini, S, u"Scan FileNameFormat", values.Settings.ScanFileNameFormat);
-    for (int i = 0; i < 4; ++i)
-        writeInt(ini, SectionStats, QStringLiteral("Result%1").arg(i + 1), o.GetStatsResult(i));
+    for (int i = 1; i <= 4; ++i)
+        writeInt(ini, SectionStats, QStringLiteral("Result%1").arg(i), o.GetStatsResult(i));
 
     const TKXPageSetup &p = values.PageSetup;
     writeInt(ini, S, u"Page Size", p.PageSize);
