@@ -262,6 +262,8 @@ TzelPaintBox::TzelPaintBox(QWidget *parent)
     resize(105, 105);
 }
 
+TzelPaintBox::~TzelPaintBox() = default;
+
 QPainter *TzelPaintBox::Canvas()
 {
     if (m_painting)

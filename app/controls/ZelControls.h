@@ -92,6 +92,7 @@ public:
     using TPaintEvent = std::function<void(TzelPaintBox *Sender, QPainter &Canvas)>;
 
     explicit TzelPaintBox(QWidget *parent = nullptr);
+    ~TzelPaintBox() override;
 
     void SetOnPaint(TPaintEvent handler) { m_onPaint = std::move(handler); }
     // Asks for one repaint; several requests before the next paint give one.
