@@ -7,6 +7,7 @@
 #include "core/ZelLang.h"
 #include "core/platform/KxIniFile.h"
 #include "layout/KXCompatibility.h"
+#include "layout/KXKPIBox.h"
 #include "layout/KXReport.h"
 
 #include <QCoreApplication>
@@ -251,4 +252,20 @@ TEST_F(KXMAppTest, CustomColorsStayInMemory)
     EXPECT_EQ(Str(app.Settings().CustomColors), "ColorA=0000ff");
     QString station;
     EXPECT_FALSE(app.FindClientIni(station));
+}
+
+TEST_F(KXMAppTest, DashboardObjectsOnAPageGetTheStationsRules)
+{
+    env.dir().write("home/.local/share/Zel/KX Monitor/Config/" + ZelSysInfo::GetComputerNameWmi() + ".ini",
+                    "[Settings]\r\nUnmeasured Chars=3\r\nCharsWithoutSpecs=1\r\nOK Percent Limit=95\r\n");
+    TKXMApp app(exe, nullptr);
+    app.Report().Objects().Add(std::make_unique<TKXKPIBox>(&app.Project()));
+    auto *kpi = dynamic_cast<TKXKPIBox *>(app.Report().Objects().GetItem(app.Report().ObjectCount() - 1));
+    ASSERT_NE(kpi, nullptr);
+    EXPECT_EQ(kpi->ShiftConfig(), app.ShiftConfig());
+    EXPECT_EQ(kpi->UnmeasuredChars(), ucRatedNOK);
+    EXPECT_EQ(kpi->CharsWithoutSpecs(), ucUnrated);
+    EXPECT_DOUBLE_EQ(kpi->OKLimit(), 95.0);
+    EXPECT_EQ(Str(app.GetShiftTypes()), "Shifts\r\nRounds\r\n") << "the first shift object brings the default schemas";
+    EXPECT_TRUE(QFileInfo::exists(app.ShiftConfig()->FileName()));
 }
