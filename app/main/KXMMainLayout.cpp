@@ -126,6 +126,8 @@ QWidget *TMainForm::CreateTopBand()
     };
     toolButton("ToolBtnClose");
     toolButton("ToolBtnOpen");
+    // Opening a project is the tree's job; the button is kept for scripts.
+    ToolBar->actions().constLast()->setVisible(false);
     toolButton("ToolBtnSave");
     toolButton("ToolBtnPrint");
     ToolBar->addSeparator();
