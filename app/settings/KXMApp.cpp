@@ -227,13 +227,16 @@ void TKXMApp::readShiftConfig()
 {
     if (m_shiftConfig)
         return;
-    QString fileName = configDir() + QStringLiteral("/Shifts.ini");
+    QString fileName;
     try {
         std::unique_ptr<kx::TMemIniFile> systemIni = openSettingsFile(systemIniFileName());
-        fileName = systemIni->ReadString(QStringLiteral("General"), QStringLiteral("ShiftConfigFile"), fileName);
+        fileName = systemIni->ReadString(QStringLiteral("General"), QStringLiteral("ShiftConfigFile"), QString());
     } catch (const EKXError &) {
         // The default file serves.
     }
+    // A relative name (or a drive path of another system) lies in "Config", never in
+    // whatever folder the program happened to be started from.
+    fileName = fileName.isEmpty() ? configDir() + QStringLiteral("/Shifts.ini") : QDir(configDir()).filePath(fileName);
     // Always a configuration, so nothing needs to ask whether there is one. A name
     // that is no regular file (a device, a folder) gives one without a file: it works
     // in memory and refuses to save.

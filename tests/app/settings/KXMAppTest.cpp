@@ -222,6 +222,16 @@ TEST_F(KXMAppTest, SystemIniNamesTheShiftConfiguration)
         EXPECT_EQ(Str(app.GetShiftTypes()), "Shifts\r\nRounds\r\n");
         EXPECT_EQ(app.Report().ShiftConfig(), app.ShiftConfig());
     }
+    env.dir().write("home/.local/share/Zel/KX Monitor/Config/System.ini", "[General]\r\nShiftConfigFile=\r\n");
+    {
+        TKXMApp app(exe, nullptr);
+        EXPECT_EQ(Str(app.ShiftConfig()->FileName()), Str(configFile(app, "Shifts.ini"))) << "empty: the default";
+    }
+    env.dir().write("home/.local/share/Zel/KX Monitor/Config/System.ini", "[General]\r\nShiftConfigFile=My.ini\r\n");
+    {
+        TKXMApp app(exe, nullptr);
+        EXPECT_EQ(Str(app.ShiftConfig()->FileName()), Str(configFile(app, "My.ini"))) << "relative: in Config";
+    }
     // A device where the file belongs is not read (it would never end).
     env.dir().write("home/.local/share/Zel/KX Monitor/Config/System.ini", "[General]\r\nShiftConfigFile=/dev/zero\r\n");
     TKXMApp app(exe, nullptr);
