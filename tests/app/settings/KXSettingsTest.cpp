@@ -1,5 +1,7 @@
 #include "app/settings/KXSettings.h"
 
+#include "SettingsTestEnv.h"
+
 #include "core/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxIniFile.h"
@@ -13,14 +15,6 @@ using namespace KXSettings;
 namespace {
 
 std::string Str(const QString &s) { return s.toStdString(); }
-
-// An INI document of the given lines.
-struct IniOf
-{
-    explicit IniOf(const QStringList &lines) { file.SetStrings(lines); }
-    operator kx::TCustomIniFile &() { return file; }
-    kx::TMemIniFile file;
-};
 
 TKXStationSettings Defaults()
 {
@@ -168,7 +162,7 @@ TEST(KXSettingsFile, WrittenFileReadsBackTheSameValues)
 
 TEST(KXSettingsFile, AFileWithoutLanguageKeepsTheLanguageAndStopsFollowingTheSystem)
 {
-    IniOf ini({"[Settings]", "Unmeasured Chars=2"});
+    kxtest::IniOf ini({"[Settings]", "Unmeasured Chars=2"});
     TKXStationSettings current = Defaults();
     current.Language = ZelLang::LangItalian;
     const TKXStationSettings r = ReadStationSettings(ini, current);
@@ -181,18 +175,18 @@ TEST(KXSettingsFile, AFileWithoutLanguageKeepsTheLanguageAndStopsFollowingTheSys
 TEST(KXSettingsFile, LanguageCodesWithoutTextsGiveTheSystemLanguage)
 {
     for (const char *code : {"22", "5", "255", "-1"}) {
-        IniOf ini({"[Settings]", QString("Language=%1").arg(code)});
+        kxtest::IniOf ini({"[Settings]", QString("Language=%1").arg(code)});
         const TKXStationSettings r = ReadStationSettings(ini, Defaults());
         EXPECT_EQ(r.Language, ZelLang::GetDefaultLanguage()) << code;
         EXPECT_EQ(r.Settings.UseSysLanguage, QString(code) == "-1") << code;
     }
-    IniOf german({"[Settings]", "Language=7"});
+    kxtest::IniOf german({"[Settings]", "Language=7"});
     EXPECT_EQ(ReadStationSettings(german, Defaults()).Language, ZelLang::LangGerman);
 }
 
 TEST(KXSettingsFile, ValuesOutOfRangeKeepTheCurrentValue)
 {
-    IniOf ini({
+    kxtest::IniOf ini({
         "[Settings]",
         "Language=9",
         "TCP Port=70000",
@@ -236,29 +230,29 @@ TEST(KXSettingsFile, ValuesOutOfRangeKeepTheCurrentValue)
 
 TEST(KXSettingsFile, FloatsReadWithEitherDecimalMark)
 {
-    IniOf ini({"[Settings\\Connector]", "PenSize=0,75", "[Settings\\Scan Chart]", "Resolution=0,25",
+    kxtest::IniOf ini({"[Settings\\Connector]", "PenSize=0,75", "[Settings\\Scan Chart]", "Resolution=0,25",
                                  "[Settings]", "OK Percent Limit=92.5"});
     const TKXStationSettings r = ReadStationSettings(ini, Defaults());
     EXPECT_FLOAT_EQ(r.ObjectSettings.ConnectorPenSize, 0.75f);
     EXPECT_DOUBLE_EQ(r.ObjectSettings.ScanResolution, 0.25);
     EXPECT_DOUBLE_EQ(r.ObjectSettings.OKPercentLimit, 92.5);
 
-    IniOf bad({"[Settings\\Scan Chart]", "Resolution=fine"});
+    kxtest::IniOf bad({"[Settings\\Scan Chart]", "Resolution=fine"});
     EXPECT_TRUE(std::isnan(ReadStationSettings(bad, Defaults()).ObjectSettings.ScanResolution));
 }
 
 TEST(KXSettingsFile, TheMessageEndSurvivesTheFile)
 {
-    IniOf empty({"[Settings]", "TCP Message End="});
+    kxtest::IniOf empty({"[Settings]", "TCP Message End="});
     EXPECT_EQ(Str(ReadStationSettings(empty, Defaults()).Settings.LiveTCPMessageEnd), "\r\n")
         << "an empty marker would make every chunk a message";
-    IniOf etx({"[Settings]", "TCP Message End=#03"});
+    kxtest::IniOf etx({"[Settings]", "TCP Message End=#03"});
     EXPECT_EQ(Str(ReadStationSettings(etx, Defaults()).Settings.LiveTCPMessageEnd), "\x03");
 }
 
 TEST(KXSettingsFile, WritingKeepsLinesItDoesNotOwn)
 {
-    IniOf ini({"; written by hand", "[Settings]", "Decimals=2", "Site=Plant 4", "[Other]", "x = 1"});
+    kxtest::IniOf ini({"; written by hand", "[Settings]", "Decimals=2", "Site=Plant 4", "[Other]", "x = 1"});
     WriteStationSettings(ini, Defaults());
     const QStringList lines = ini.file.GetStrings();
     EXPECT_EQ(Str(lines.value(0)), "; written by hand");

@@ -15,14 +15,6 @@ namespace {
 
 std::string Str(const QString &s) { return s.toStdString(); }
 
-// An INI document of the given lines.
-struct IniOf
-{
-    explicit IniOf(const QStringList &lines) { file.SetStrings(lines); }
-    operator kx::TCustomIniFile &() { return file; }
-    kx::TMemIniFile file;
-};
-
 // Dates in one fixed format, whatever the machine's.
 class KXUserIniTest : public ::testing::Test
 {
@@ -74,7 +66,7 @@ TEST_F(KXUserIniTest, ValuesRoundTrip)
 
 TEST_F(KXUserIniTest, AWindowEndingOnTheDayItWasSavedEndsToday)
 {
-    IniOf ini({"[General]", "Last saved=11/28/2022 6:15:02 PM", "[Monitor]", "Days=-7",
+    kxtest::IniOf ini({"[General]", "Last saved=11/28/2022 6:15:02 PM", "[Monitor]", "Days=-7",
                                  "StartDate=11/22/2022", "EndDate=11/28/2022 11:59:59 PM"});
     const TUserIniValues r = ReadUserIniValues(ini, TUserIniValues{}, EncodeDate(2022, 11, 29));
     EXPECT_EQ(r.Days, 7) << "days count whatever their sign";
@@ -86,14 +78,14 @@ TEST_F(KXUserIniTest, ManualSelectionIsNotWritten)
 {
     TUserIniValues v;
     v.RecentSelectionMode = -1;
-    IniOf ini({"[Monitor]", "Recent Selection Mode=25"});
+    kxtest::IniOf ini({"[Monitor]", "Recent Selection Mode=25"});
     WriteUserIniValues(ini, v, EncodeDate(2022, 1, 1));
     EXPECT_EQ(Str(ini.file.ReadString("Monitor", "Recent Selection Mode", "")), "25") << "the stored mode stays";
 }
 
 TEST_F(KXUserIniTest, DamagedValuesKeepTheCurrentOnes)
 {
-    IniOf ini({"[General]", "Last saved=yesterday", "[File List]", "Width=-500", "Height=wide",
+    kxtest::IniOf ini({"[General]", "Last saved=yesterday", "[File List]", "Width=-500", "Height=wide",
                                  "[Monitor]", "Recent Object=40", "Days=0", "Shifts=-2", "EndDate=soon",
                                  "StartDate=13/45/2022", "Filter0=99", "Filter1=-3", "Recent Selection Mode=-9",
                                  "[Scan]", "ScanListBox.Width=5"});

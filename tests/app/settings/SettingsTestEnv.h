@@ -1,12 +1,16 @@
 #pragma once
+// Fixtures of the settings tests.
+//
 // A user of its own for one test: the home, data, configuration and documents folders
 // all inside a temporary folder, so the program's folders are found there and nothing
 // of the real user is read or written. The previous environment comes back afterwards.
+#include "core/platform/KxIniFile.h"
 #include "support/TempDir.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace kxtest {
@@ -55,6 +59,14 @@ private:
 
     TempDir m_dir;
     std::vector<Saved> m_saved;
+};
+
+// An INI document of the given lines, for the readers and writers of settings files.
+struct IniOf
+{
+    explicit IniOf(const QStringList &lines) { file.SetStrings(lines); }
+    operator kx::TCustomIniFile &() { return file; }
+    kx::TMemIniFile file;
 };
 
 } // namespace kxtest
