@@ -2,6 +2,11 @@
 // exists for the whole run (widgets, fonts and images need one), always offscreen.
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <memory>
+
+// A suite may build the program's own application object (the app layer's catches
+// exceptions at the event loop) by defining this; the other suites get a plain one.
+std::unique_ptr<QApplication> KXMakeTestApplication(int &argc, char **argv) __attribute__((weak));
 
 int main(int argc, char **argv)
 {
@@ -10,6 +15,7 @@ int main(int argc, char **argv)
     qputenv("QT_SCALE_FACTOR", "1");
     qputenv("QT_FONT_DPI", "96");
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app =
+        KXMakeTestApplication ? KXMakeTestApplication(argc, argv) : std::make_unique<QApplication>(argc, argv);
     return RUN_ALL_TESTS();
 }
