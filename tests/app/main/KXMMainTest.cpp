@@ -79,7 +79,7 @@ TEST_F(MainFormTest, EveryControlActionMenuAndTimerCarriesItsName)
 TEST_F(MainFormTest, FixedPartsKeepTheirSizes)
 {
     auto form = NewForm();
-    form->resize(1280, 800);
+    form->resize(780, 560);
     form->show();
     QApplication::processEvents();
     EXPECT_EQ(Find<QWidget>(*form, "PnlTop")->height(), TMainForm::TopBandHeight);
@@ -225,7 +225,7 @@ TEST_F(MainFormTest, MenusShowWhatTheyOfferAndFollowTheProject)
 TEST_F(MainFormTest, AChosenProjectShowsItsFirstPage)
 {
     auto form = NewForm();
-    form->resize(1200, 800);
+    form->resize(780, 560);
     form->show();
     ASSERT_TRUE(form->SelectTreePath("Door"));
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
