@@ -34,6 +34,7 @@ public:
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_onLeave(std::move(onLeave))
     {
         setObjectName(QStringLiteral("FullScreenHost"));
+        setWindowTitle(QStringLiteral("KX Monitor"));
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral("background: black;"));
         auto *layout = new QVBoxLayout(this);
