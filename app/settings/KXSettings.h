@@ -37,9 +37,10 @@ struct TKXSettings
     QString CustomColors; // the colour dialog's custom colours, "ColorA=0000ff,..."
     std::uint8_t Decimals = 1;
     QChar DecimalSeparator = u'.';      // not stored
-    QString DistributorEMail;           // not stored
-    QString DistributorName;            // not stored
-    QString DistributorWebAddress;      // not stored
+    // A distributor's contact; kept for scripts, not stored.
+    QString DistributorEMail = QStringLiteral("sales@example.invalid");
+    QString DistributorName = QStringLiteral("Example Distribution");
+    QString DistributorWebAddress = QStringLiteral("https://www.example.invalid");
     int FilterCount = 0;                // field filters the main window offers, 0..5
     QString FMSFile;
     TKXContentFilter LiveContent = lcfShowAll;
