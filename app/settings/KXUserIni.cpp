@@ -73,7 +73,7 @@ TUserIniValues ReadUserIniValues(kx::TCustomIniFile &ini, const TUserIniValues &
                                  const TUserIniLimits &limits)
 {
     TUserIniValues v = current;
-    v.LastSaved = readDate(ini, General, QStringLiteral("Last saved"), current.LastSaved);
+    v.LastSaved = readDate(ini, General, QStringLiteral("Last saved"), today); // missing: saved now
     v.TreeWidth = readSize(ini, FileList, QStringLiteral("Width"), limits.MinTreeWidth, current.TreeWidth);
     v.FilesHeight = readSize(ini, FileList, QStringLiteral("Height"), limits.MinFilesHeight, current.FilesHeight);
     v.DesignWidth = readSize(ini, ShapeProps, QStringLiteral("Width"), limits.MinDesignWidth, current.DesignWidth);

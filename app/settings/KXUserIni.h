@@ -57,7 +57,8 @@ struct TUserIniLimits
 };
 
 // Reads the values into a copy of `current`, each missing or unreadable key keeping
-// the current value. `today` is the start of the current day (kx::Date()).
+// the current value. `today` is the start of the current day (kx::Date()); a file
+// that does not say when it was saved counts as saved today.
 //
 // The date window follows the day: when the stored end lies on the day the file was
 // last saved, the window is moved to end today at 23:59:59 and start Days - 1 days

@@ -74,6 +74,14 @@ TEST_F(KXUserIniTest, AWindowEndingOnTheDayItWasSavedEndsToday)
     EXPECT_EQ(r.StartDate, EncodeDate(2022, 11, 23));
 }
 
+TEST_F(KXUserIniTest, AFileWithoutSaveTimeCountsAsSavedToday)
+{
+    kxtest::IniOf ini({"[Monitor]", "Days=3", "StartDate=3/1/2023", "EndDate=3/10/2023 11:59:59 PM"});
+    const TUserIniValues r = ReadUserIniValues(ini, TUserIniValues{}, EncodeDate(2023, 3, 10));
+    EXPECT_EQ(r.EndDate, EncodeDateTime(2023, 3, 10, 23, 59, 59));
+    EXPECT_EQ(r.StartDate, EncodeDate(2023, 3, 8));
+}
+
 TEST_F(KXUserIniTest, ManualSelectionIsNotWritten)
 {
     TUserIniValues v;
