@@ -279,3 +279,16 @@ TEST_F(KXMAppTest, DashboardObjectsOnAPageGetTheStationsRules)
     EXPECT_EQ(Str(app.GetShiftTypes()), "Shifts\r\nRounds\r\n") << "the first shift object brings the default schemas";
     EXPECT_TRUE(QFileInfo::exists(app.ShiftConfig()->FileName()));
 }
+
+TEST_F(KXMAppTest, ScriptsReachTheSimpleMembersAsProperties)
+{
+    TKXMApp app(exe, nullptr);
+    EXPECT_EQ(Str(app.property("AppName").toString()), "KX Monitor");
+    EXPECT_EQ(Str(app.property("ProgramDataDir").toString()), Str(app.ProgramDataDir()));
+    EXPECT_EQ(app.property("Language").toInt(), ZelLang::CurrentLanguage());
+    EXPECT_TRUE(app.setProperty("RecentSampleCount", -1));
+    EXPECT_EQ(app.RecentSampleCount(), -1);
+    EXPECT_TRUE(app.setProperty("TCPPort", 8080));
+    EXPECT_EQ(app.TCPPort(), 8080);
+    EXPECT_FALSE(app.setProperty("ProgramDataDir", "/tmp")) << "fixed at construction";
+}
