@@ -262,6 +262,9 @@ public:
         painter->setRenderHint(QPainter::TextAntialiasing);
         painter->translate(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2);
         painter->scale(side / Grid, side / Grid);
+        // Disabled: the same picture, faded, also where it has colours of its own.
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.45);
         DrawImage(*painter, m_index, mode == QIcon::Disabled ? Dimmed : Light);
         painter->restore();
     }
