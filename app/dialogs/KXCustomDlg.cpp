@@ -12,6 +12,7 @@
 namespace {
 
 constexpr QRgb PanelColor = qRgb(0x50, 0x50, 0x50);
+constexpr QRgb ButtonColor = qRgb(0x3B, 0x3B, 0x3B);
 constexpr int ContentMargin = 10;
 constexpr int ButtonGap = 10;
 
@@ -22,7 +23,9 @@ QPushButton *PanelButton(QWidget *panel, const char *name, int width)
     button->setFixedSize(width, 35);
     // Enter is the dialog's own key, whatever button has the focus.
     button->setAutoDefault(false);
+    // White captions on buttons as dark as the panel's surroundings.
     QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, QColor(ButtonColor));
     palette.setColor(QPalette::ButtonText, Qt::white);
     button->setPalette(palette);
     return button;
