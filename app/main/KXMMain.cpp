@@ -182,7 +182,8 @@ void TMainForm::InitFromSettings()
 {
     const TKXSettings &settings = FApp->Settings();
     InitTree(); // 1
-    // 2-3: the scan list and the filter panels come with their views.
+    // 2: the scan list comes with the scan view.
+    UpdateFilterPanels(); // 3
     const std::uint16_t counts[RecentButtonCount] = {settings.Recent1Count, settings.Recent2Count,
                                                       settings.Recent3Count, settings.Recent4Count};
     for (int i = 0; i < RecentButtonCount; ++i) { // 4

@@ -41,9 +41,9 @@ class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
 class TKXMApp;
+class TzelDirectoryTreeView;
 class TKXMPageView;
 class TKXMStatusWarning;
-class QTreeWidget;
 enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
@@ -207,6 +207,7 @@ private:
     void ConnectTreeActions();
     void ProjectAfterLoad();
     void BindFileList();
+    void UpdateFilterPanels();
     void SetStatusFileName(const QString &fileName);
     void UpdateFileCount();
 
@@ -246,7 +247,7 @@ private:
     QSplitter *SplitterTree = nullptr;
     QSplitter *SplitterFiles = nullptr;
     QSplitter *SplitterShapeProps = nullptr;
-    QTreeWidget *Tree = nullptr;
+    TzelDirectoryTreeView *Tree = nullptr;
     QWidget *PnlFiles = nullptr;
     QWidget *PnlFilterDate = nullptr;
     QWidget *PnlFilterDays = nullptr;

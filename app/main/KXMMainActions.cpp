@@ -2,6 +2,7 @@
 // one routine, enabled and shown in one routine.
 #include "app/main/KXMMain.h"
 
+#include "app/controls/ZelControls.h"
 #include "app/main/KXMMainWidgets.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXProject.h"
@@ -66,26 +67,26 @@ constexpr TCaptionRow CaptionRows[] = {
     {"BtnPrior", txtPriorPage, false, ckHint},
     {"BtnNext", txtNextPage, false, ckHint},
     {"BtnLast", txtLastPage, false, ckHint},
-    {"BtnLayout_FeatBox", txtFeatureTable, false, ckHint},
-    {"BtnLayout_StatsTable", txtStatsTable, false, ckHint},
-    {"BtnLayout_LineChart", txtTrendChart, false, ckHint},
-    {"BtnLayout_ProfileChart", txtScanChart, false, ckHint},
-    {"BtnLayout_LineCycleChart", txtLineCycleChart, false, ckHint},
-    {"BtnLayout_ShiftTable", txtShiftTable, false, ckHint},
+    {"BtnLayout_FeatBox", txtFeatureTable, false, ckCaptionAndHint},
+    {"BtnLayout_StatsTable", txtStatsTable, false, ckCaptionAndHint},
+    {"BtnLayout_LineChart", txtTrendChart, false, ckCaptionAndHint},
+    {"BtnLayout_ProfileChart", txtScanChart, false, ckCaptionAndHint},
+    {"BtnLayout_LineCycleChart", txtLineCycleChart, false, ckCaptionAndHint},
+    {"BtnLayout_ShiftTable", txtShiftTable, false, ckCaptionAndHint},
     {"BtnRefreshMonitor", txtRepaint, false, ckHint},
     {"BtnRefreshDashboard", txtRepaint, false, ckHint},
     {"Btn_PageEdit", txtEditReport, false, ckHint},
     {"Btn_PageEdit2", txtEditReport, false, ckHint},
     {"BtnNewDashboard", txtNewDashboard, false, ckHint},
     {"PnlObjectsTitle", txtObjects, false, ckCaption},
-    {"BtnObj_Frame", txtFrameObj, false, ckHint},
-    {"BtnObj_TextField", txtTextField, false, ckHint},
-    {"BtnObj_DataField", txtDataField, false, ckHint},
-    {"BtnObj_Image", txtImageObj, false, ckHint},
-    {"BtnObj_Pareto", txtPareto, false, ckHint},
-    {"BtnObj_KPI", txtKPIObject, false, ckHint},
-    {"BtnObj_LineCycleChart", txtLineCycleChart, false, ckHint},
-    {"BtnObj_ShiftTable", txtShiftTable, false, ckHint},
+    {"BtnObj_Frame", txtFrameObj, false, ckCaptionAndHint},
+    {"BtnObj_TextField", txtTextField, false, ckCaptionAndHint},
+    {"BtnObj_DataField", txtDataField, false, ckCaptionAndHint},
+    {"BtnObj_Image", txtImageObj, false, ckCaptionAndHint},
+    {"BtnObj_Pareto", txtPareto, false, ckCaptionAndHint},
+    {"BtnObj_KPI", txtKPIObject, false, ckCaptionAndHint},
+    {"BtnObj_LineCycleChart", txtLineCycleChart, false, ckCaptionAndHint},
+    {"BtnObj_ShiftTable", txtShiftTable, false, ckCaptionAndHint},
     {"LDateFilter", txtDate, false, ckCaption},
     {"LRecentMeasurements", txtMeasurements, false, ckCaption},
     {"BtnMonitor", txtMonitor, false, ckCaption},

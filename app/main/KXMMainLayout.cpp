@@ -2,6 +2,9 @@
 // scripts and tests find them by, their fixed sizes and their places. What they do
 // is wired in the theme files.
 #include "app/main/KXMMain.h"
+
+#include "app/controls/KXImages.h"
+#include "app/controls/ZelControls.h"
 #include "app/main/KXMMainWidgets.h"
 
 #include <QAbstractItemView>
@@ -60,16 +63,26 @@ QVBoxLayout *Column(QWidget *panel, int margin = 0, int spacing = 0)
     return layout;
 }
 
-// A flat button of a tool row, showing text until the icon collection gives it a glyph.
-QToolButton *ToolRowButton(const char *name, const QString &text, QWidget *parent, bool checkable = false)
+// A flat button of a tool row: a glyph of the image collection, else its text.
+QToolButton *ToolRowButton(const char *name, const QString &text, QWidget *parent, bool checkable = false,
+                           const QString &icon = QString())
 {
     auto *button = Named<QToolButton>(name, parent);
     button->setText(text);
+    if (!icon.isEmpty()) {
+        button->setIcon(TKXDMImages::Icon(icon));
+        button->setIconSize(QSize(20, 20));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     button->setCheckable(checkable);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
+
+const QString RefreshIcon = QStringLiteral("Large Icons\\Refresh negative");
+const QString EditIcon = QStringLiteral("Large Icons\\Pen negative");
+const QString NewIcon = QStringLiteral("New negativ");
 
 } // namespace
 
@@ -114,8 +127,10 @@ QWidget *TMainForm::CreateTopBand()
     ToolBar->setFloatable(false);
     ToolBar->setIconSize(QSize(32, 32));
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto toolButton = [this](const char *name, bool checkable = false) {
+    auto toolButton = [this](const char *name, bool checkable = false, const char *icon = nullptr) {
         auto *button = Named<QToolButton>(name, ToolBar);
+        button->setIcon(TKXDMImages::Icon(QStringLiteral("Large Icons\\%1 negative").arg(QLatin1String(icon))));
+        button->setIconSize(QSize(32, 32));
         button->setFixedSize(ToolButtonSize, ToolButtonSize);
         button->setCheckable(checkable);
         button->setAutoRaise(true);
@@ -124,15 +139,15 @@ QWidget *TMainForm::CreateTopBand()
         ToolBar->addWidget(button);
         return button;
     };
-    toolButton("ToolBtnClose");
-    toolButton("ToolBtnOpen");
+    toolButton("ToolBtnClose", false, "CloseX");
+    toolButton("ToolBtnOpen", false, "Open");
     // Opening a project is the tree's job; the button is kept for scripts.
     ToolBar->actions().constLast()->setVisible(false);
-    toolButton("ToolBtnSave");
-    toolButton("ToolBtnPrint");
+    toolButton("ToolBtnSave", false, "Save");
+    toolButton("ToolBtnPrint", false, "Printer");
     ToolBar->addSeparator();
-    ToolBtnTimer = toolButton("ToolBtnTimer", true);
-    ToolBtnFullScreen = toolButton("ToolBtnFullScreen");
+    ToolBtnTimer = toolButton("ToolBtnTimer", true, "Timer");
+    ToolBtnFullScreen = toolButton("ToolBtnFullScreen", false, "FullScreen");
     ToolBtnFullScreen->setPopupMode(QToolButton::MenuButtonPopup);
     ToolBtnFullScreen->setFixedSize(ToolButtonSize + 14, ToolButtonSize);
     layout->addWidget(ToolBar);
@@ -152,8 +167,12 @@ QWidget *TMainForm::CreateTreePanel()
     SplitterFiles->setChildrenCollapsible(false);
     SplitterFiles->setHandleWidth(4);
 
-    Tree = Named<QTreeWidget>("Tree", SplitterFiles);
+    Tree = Named<TzelDirectoryTreeView>("Tree", SplitterFiles);
     Tree->setHeaderHidden(true);
+    Tree->SetShowFiles(true);
+    Tree->SetFileMask(QStringLiteral("*.seq;*.mseq"));
+    Tree->SetStateImages({QIcon(), TKXDMImages::Icon(QStringLiteral("Tree Icons\\KX dark_red")),
+                          TKXDMImages::Icon(QStringLiteral("Tree Icons\\Trovane"))});
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     Tree->setMinimumHeight(60);
     SplitterFiles->addWidget(Tree);
@@ -313,15 +332,18 @@ QWidget *TMainForm::CreateMonitorTools()
 {
     PnlMonitorTools = Named<QWidget>("PnlMonitorTools", this);
     PnlMonitorTools->setAttribute(Qt::WA_StyledBackground);
+    // A narrow window cuts the row off at the right rather than growing wider than
+    // the screen.
+    PnlMonitorTools->setMinimumWidth(120);
     auto *row = Row(PnlMonitorTools, 4, 2);
-    row->addWidget(ToolRowButton("BtnFirst", QStringLiteral("|<"), PnlMonitorTools));
-    row->addWidget(ToolRowButton("BtnPrior", QStringLiteral("<"), PnlMonitorTools));
+    row->addWidget(ToolRowButton("BtnFirst", QStringLiteral("\u00ab"), PnlMonitorTools));
+    row->addWidget(ToolRowButton("BtnPrior", QStringLiteral("\u2039"), PnlMonitorTools));
     EditPageNo = Named<QLineEdit>("EditPageNo", PnlMonitorTools);
     EditPageNo->setFixedWidth(64);
     EditPageNo->setAlignment(Qt::AlignCenter);
     row->addWidget(EditPageNo);
-    row->addWidget(ToolRowButton("BtnNext", QStringLiteral(">"), PnlMonitorTools));
-    row->addWidget(ToolRowButton("BtnLast", QStringLiteral(">|"), PnlMonitorTools));
+    row->addWidget(ToolRowButton("BtnNext", QStringLiteral("\u203a"), PnlMonitorTools));
+    row->addWidget(ToolRowButton("BtnLast", QStringLiteral("\u00bb"), PnlMonitorTools));
     row->addSpacing(16);
 
     LayoutGroup = new QButtonGroup(PnlMonitorTools);
@@ -346,8 +368,8 @@ QWidget *TMainForm::CreateMonitorTools()
     ComboFeatures->hide();
     row->addWidget(ComboFeatures);
     row->addStretch(1);
-    row->addWidget(ToolRowButton("BtnRefreshMonitor", QString(), PnlMonitorTools));
-    row->addWidget(ToolRowButton("Btn_PageEdit", QString(), PnlMonitorTools, true));
+    row->addWidget(ToolRowButton("BtnRefreshMonitor", QString(), PnlMonitorTools, false, RefreshIcon));
+    row->addWidget(ToolRowButton("Btn_PageEdit", QString(), PnlMonitorTools, true, EditIcon));
     return PnlMonitorTools;
 }
 
@@ -355,13 +377,14 @@ QWidget *TMainForm::CreateDashboardTools()
 {
     PnlDashboardTools = Named<QWidget>("PnlDashboardTools", this);
     PnlDashboardTools->setAttribute(Qt::WA_StyledBackground);
+    PnlDashboardTools->setMinimumWidth(120);
     auto *row = Row(PnlDashboardTools, 4, 2);
     auto *tabs = Named<QTabBar>("TabCtrlDashboards", PnlDashboardTools);
     tabs->setDrawBase(false);
     row->addWidget(tabs, 1);
-    row->addWidget(ToolRowButton("BtnNewDashboard", QStringLiteral("+"), PnlDashboardTools));
-    row->addWidget(ToolRowButton("BtnRefreshDashboard", QString(), PnlDashboardTools));
-    row->addWidget(ToolRowButton("Btn_PageEdit2", QString(), PnlDashboardTools, true));
+    row->addWidget(ToolRowButton("BtnNewDashboard", QStringLiteral("+"), PnlDashboardTools, false, NewIcon));
+    row->addWidget(ToolRowButton("BtnRefreshDashboard", QString(), PnlDashboardTools, false, RefreshIcon));
+    row->addWidget(ToolRowButton("Btn_PageEdit2", QString(), PnlDashboardTools, true, EditIcon));
     PnlDashboardTools->hide();
     return PnlDashboardTools;
 }

@@ -73,7 +73,7 @@ QWidget *TMainForm::PaintBox() const
 
 int TMainForm::PaintCount() const
 {
-    return FPageView->PaintCount();
+    return FPageView->PagePaintCount();
 }
 
 void TMainForm::ConnectPageActions()
@@ -134,7 +134,7 @@ void TMainForm::LoadPageObjects()
 void TMainForm::RepaintMonitor()
 {
     if (PageCtrl->currentIndex() == 0)
-        FPageView->update();
+        FPageView->Invalidate();
 }
 
 void TMainForm::SelectLayout(int layout, bool force)

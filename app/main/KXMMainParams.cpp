@@ -52,11 +52,13 @@ void TMainForm::ApplyStartParams()
         data.SetDateTimeFilter(dtfDays);
         data.SetFilterDays(*values.Days);
         EditFilterDays->setText(QString::number(*values.Days));
+        UpdateFilterPanels();
     }
     if (values.Shifts) {
         data.SetDateTimeFilter(dtfShifts);
         data.SetFilterShifts(*values.Shifts);
         EditFilterDays->setText(QString::number(*values.Shifts));
+        UpdateFilterPanels();
     }
     QTreeWidgetItem *node = values.Project ? FindTreeItem(*values.Project) : nullptr;
     if (values.TCPPort)

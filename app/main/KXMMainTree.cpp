@@ -11,6 +11,7 @@
 #include "core/platform/KxCursor.h"
 #include "core/platform/KxPath.h"
 #include "core/platform/KxRecordTableModel.h"
+#include "app/controls/ZelControls.h"
 #include "layout/KXReport.h"
 
 #include <QAbstractButton>
@@ -25,10 +26,6 @@
 
 namespace {
 
-constexpr int PathRole = Qt::UserRole;
-// Folders below the root that the tree lists.
-constexpr int TreeDepth = 4;
-
 bool IsProjectFile(const QFileInfo &info)
 {
     const QString suffix = info.suffix();
@@ -36,44 +33,14 @@ bool IsProjectFile(const QFileInfo &info)
            && (suffix.compare(u"seq", Qt::CaseInsensitive) == 0 || suffix.compare(u"mseq", Qt::CaseInsensitive) == 0);
 }
 
-// Adds the project files and the folders holding any below `folder` to `parent`.
-bool AddFolderItems(QTreeWidgetItem *parent, const QString &folder, int depth)
-{
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
-                                                             QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-    bool any = false;
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && depth > 0) {
-            auto *item = new QTreeWidgetItem({entry.fileName()});
-            item->setData(0, PathRole, entry.absoluteFilePath());
-            if (AddFolderItems(item, entry.absoluteFilePath(), depth - 1)) {
-                parent->addChild(item);
-                any = true;
-            } else {
-                delete item;
-            }
-        } else if (IsProjectFile(entry)) {
-            auto *item = new QTreeWidgetItem({entry.fileName()});
-            item->setData(0, PathRole, entry.absoluteFilePath());
-            parent->addChild(item);
-            any = true;
-        }
-    }
-    return any;
-}
-
 } // namespace
 
 void TMainForm::InitTree()
 {
-    const QString root = FApp->Settings().SeqDir;
     const QSignalBlocker blocker(Tree);
-    Tree->clear();
-    auto *rootItem = new QTreeWidgetItem({QDir(root).dirName()});
-    rootItem->setData(0, PathRole, root);
-    AddFolderItems(rootItem, root, TreeDepth);
-    Tree->addTopLevelItem(rootItem);
-    rootItem->setExpanded(true);
+    Tree->SetRoot(FApp->Settings().SeqDir);
+    if (QTreeWidgetItem *top = Tree->topLevelItem(0))
+        Tree->expandItem(top);
 }
 
 void TMainForm::ConnectTreeActions()
@@ -91,33 +58,23 @@ void TMainForm::ConnectTreeActions()
 
 QString TMainForm::SelectedTreePath() const
 {
-    const QTreeWidgetItem *item = Tree->currentItem();
-    return item ? item->data(0, PathRole).toString() : QString();
+    return TzelDirectoryTreeView::GetFullPath(Tree->currentItem());
 }
 
 QTreeWidgetItem *TMainForm::FindTreeItem(const QString &path) const
 {
-    // A project as the tree knows it: relative to the root, "/" or "\" between names.
+    // ".." is never a node: a start parameter must not reach outside the tree.
     QString relative = path;
     relative.replace(u'\\', u'/');
-    const QStringList names = relative.split(u'/', Qt::SkipEmptyParts);
-    if (names.contains(QStringLiteral("..")) || Tree->topLevelItemCount() == 0)
+    if (relative.split(u'/').contains(QStringLiteral("..")))
         return nullptr;
-    QTreeWidgetItem *item = Tree->topLevelItem(0);
-    for (const QString &name : names) {
-        QTreeWidgetItem *found = nullptr;
-        for (int i = 0; i < item->childCount() && !found; ++i) {
-            QTreeWidgetItem *child = item->child(i);
-            const QString text = child->text(0);
-            if (text.compare(name, Qt::CaseInsensitive) == 0
-                || QFileInfo(text).completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
-                found = child;
-        }
-        if (!found)
-            return nullptr;
-        item = found;
-    }
-    return item;
+    if (QTreeWidgetItem *node = Tree->FindNode(relative))
+        return node;
+    // A project named without its extension.
+    for (const char *extension : {".seq", ".mseq"})
+        if (QTreeWidgetItem *node = Tree->FindNode(relative + QLatin1String(extension)))
+            return node;
+    return nullptr;
 }
 
 void TMainForm::SelectTreeItem(QTreeWidgetItem *item)
@@ -163,6 +120,18 @@ void TMainForm::TreeChange()
     UpdateMenus();
 }
 
+void TMainForm::UpdateFilterPanels()
+{
+    // The date window's panel shows for the mode that uses it; filter n shows while
+    // n is within the settings' filter count.
+    const TKXDateTimeFilter mode = FApp->Project().Data().DateTimeFilter();
+    PnlFilterDate->setVisible(mode == dtfDate);
+    PnlFilterDays->setVisible(mode == dtfDays || mode == dtfShifts);
+    for (int i = 0; i < FilterPanelCount; ++i)
+        PnlFilter[i]->setVisible(i < FApp->Settings().FilterCount);
+    LFileCount->setVisible(FApp->Settings().ShowFileCount);
+}
+
 void TMainForm::ProjectAfterLoad()
 {
     // The filter panels and the feature list come with the file list's filters.
@@ -181,6 +150,7 @@ void TMainForm::ReloadFiles()
 void TMainForm::LoadSelection()
 {
     FApp->Project().Data().OpenSelectedFiles(false);
+    FilesGrid->resizeColumnToContents(1);
     FilesGrid->viewport()->update();
     UpdateFileCount();
 }

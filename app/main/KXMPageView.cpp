@@ -4,24 +4,23 @@
 #include "layout/KXReportOutput.h"
 
 #include <QPainter>
-#include <QPaintEvent>
 
 namespace {
 // Room between the page and the edges of the view.
 constexpr int PageInset = 7;
 } // namespace
 
-TKXMPageView::TKXMPageView(QWidget *parent) : QWidget(parent)
+TKXMPageView::TKXMPageView(QWidget *parent) : TzelPaintBox(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(50, 50);
+    SetOnPaint([this](TzelPaintBox *, QPainter &painter) { PaintPage(painter); });
 }
 
 void TKXMPageView::SetReport(TKXReport *report)
 {
     m_report = report;
-    update();
+    Invalidate();
 }
 
 void TKXMPageView::SetPageVisible(bool visible)
@@ -29,7 +28,7 @@ void TKXMPageView::SetPageVisible(bool visible)
     if (visible == m_pageVisible)
         return;
     m_pageVisible = visible;
-    update();
+    Invalidate();
 }
 
 void TKXMPageView::SetBackground(const QColor &colour)
@@ -37,7 +36,7 @@ void TKXMPageView::SetBackground(const QColor &colour)
     if (colour == m_background)
         return;
     m_background = colour;
-    update();
+    Invalidate();
 }
 
 TRect TKXMPageView::PageViewport() const
@@ -48,9 +47,8 @@ TRect TKXMPageView::PageViewport() const
     return KXReport::FitPage(*m_report, area, logicalDpiX()).Viewport;
 }
 
-void TKXMPageView::paintEvent(QPaintEvent *)
+void TKXMPageView::PaintPage(QPainter &painter)
 {
-    QPainter painter(this);
     painter.fillRect(rect(), m_background);
     if (!m_pageVisible || !m_report || m_report->PageNo() <= 0)
         return;
@@ -61,10 +59,10 @@ void TKXMPageView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const TRect area = TRect::Bounds(PageInset, PageInset, width() - 2 * PageInset, height() - 2 * PageInset);
     KXReport::DrawPageFitted(*m_report, painter, area, tgtScreen);
-    ++m_paintCount;
-}
-
-bool TKXMPageView::focusNextPrevChild(bool)
-{
-    return false;
+    // The sheet's edge, so a white page stands out on a white view too.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QColor(0xc4, 0xca, 0xd0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewport.Left - 1, viewport.Top - 1, viewport.Width() + 1, viewport.Height() + 1);
+    ++m_pagePaintCount;
 }

@@ -2,14 +2,14 @@
 // The page view of the main window ("PaintBox"): draws the renderer's current page,
 // fitted into the view and centred, the same way printing and the PDF export place
 // it. It holds no page rules: what page and layout it shows is the renderer's.
+#include "app/controls/ZelControls.h"
 #include "core/platform/KxTypes.h"
 
 #include <QColor>
-#include <QWidget>
 
 class TKXReport;
 
-class TKXMPageView : public QWidget
+class TKXMPageView : public TzelPaintBox
 {
     Q_OBJECT
 
@@ -28,17 +28,14 @@ public:
     // The device rectangle the page lands in at the current size; empty when the
     // view or the page has no size (nothing is drawn then).
     TRect PageViewport() const;
-    // Pages drawn so far.
-    int PaintCount() const { return m_paintCount; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    // Tab and the arrow keys belong to the page (page editing moves objects with them).
-    bool focusNextPrevChild(bool next) override;
+    // Pages drawn so far (paints without a page not counted).
+    int PagePaintCount() const { return m_pagePaintCount; }
 
 private:
+    void PaintPage(QPainter &painter);
+
     TKXReport *m_report = nullptr;
     bool m_pageVisible = false;
     QColor m_background = Qt::white;
-    int m_paintCount = 0;
+    int m_pagePaintCount = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/main/KXMTermination.h"
 #include "core/KXMsg.h"
 
+#include "app/controls/KXImages.h"
 #include "app/dialogs/KXApplication.h"
 
 int main(int argc, char *argv[])
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     const QString styleError = KXMStyle::ApplyStyle(app);
 
     TMainForm form(QApplication::arguments().mid(1));
+    TKXDMImages images; // sizes the glyphs of each window's tool buttons as it activates
     if (!styleError.isEmpty())
         KXMsg::ShowMsg(styleError);
     // A request to end from outside closes the window as the user would.
