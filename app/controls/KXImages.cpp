@@ -71,24 +71,11 @@ void DrawImage(QPainter &p, int index, const QColor &ink)
         p.drawLine(QPointF(6, 6), QPointF(18, 18));
         p.drawLine(QPointF(18, 6), QPointF(6, 18));
         break;
-    case imOpen: {
-        QPainterPath back;
-        back.moveTo(3, 19);
-        back.lineTo(3, 5);
-        back.lineTo(9, 5);
-        back.lineTo(11, 7);
-        back.lineTo(18, 7);
-        back.lineTo(18, 10);
-        p.drawPath(back);
-        QPainterPath front;
-        front.moveTo(3, 19);
-        front.lineTo(7, 10);
-        front.lineTo(22, 10);
-        front.lineTo(18, 19);
-        front.closeSubpath();
-        p.drawPath(front);
+    case imOpen:
+        p.drawPolyline(QPolygonF{QPointF(3, 19), QPointF(3, 5), QPointF(9, 5), QPointF(11, 7), QPointF(18, 7),
+                                 QPointF(18, 10)});
+        p.drawPolygon(QPolygonF{QPointF(3, 19), QPointF(7, 10), QPointF(22, 10), QPointF(18, 19)});
         break;
-    }
     case imSave:
         p.drawRoundedRect(QRectF(4, 4, 16, 16), 1.5, 1.5);
         p.drawRect(QRectF(8, 4, 8, 5));
@@ -114,18 +101,10 @@ void DrawImage(QPainter &p, int index, const QColor &ink)
         p.drawLine(QPointF(12, 14), QPointF(12, 9.5));
         p.drawLine(QPointF(12, 14), QPointF(15.5, 14));
         break;
-    case imPen: {
-        QPainterPath pen;
-        pen.moveTo(15, 4);
-        pen.lineTo(20, 9);
-        pen.lineTo(9, 20);
-        pen.lineTo(4, 20);
-        pen.lineTo(4, 15);
-        pen.closeSubpath();
-        p.drawPath(pen);
+    case imPen:
+        p.drawPolygon(QPolygonF{QPointF(15, 4), QPointF(20, 9), QPointF(9, 20), QPointF(4, 20), QPointF(4, 15)});
         p.drawLine(QPointF(12.5, 6.5), QPointF(17.5, 11.5));
         break;
-    }
     case imFullScreen:
         for (const auto &[corner, dx, dy] : {std::tuple{QPointF(4, 4), 1, 1}, std::tuple{QPointF(20, 4), -1, 1},
                                              std::tuple{QPointF(4, 20), 1, -1}, std::tuple{QPointF(20, 20), -1, -1}}) {
@@ -181,19 +160,11 @@ void DrawImage(QPainter &p, int index, const QColor &ink)
         p.drawLine(QPointF(6, 13), QPointF(18, 13));
         p.drawLine(QPointF(6, 16.5), QPointF(14, 16.5));
         break;
-    case imNew: {
-        QPainterPath page;
-        page.moveTo(5, 3);
-        page.lineTo(14, 3);
-        page.lineTo(19, 8);
-        page.lineTo(19, 21);
-        page.lineTo(5, 21);
-        page.closeSubpath();
-        p.drawPath(page);
+    case imNew:
+        p.drawPolygon(QPolygonF{QPointF(5, 3), QPointF(14, 3), QPointF(19, 8), QPointF(19, 21), QPointF(5, 21)});
         p.drawLine(QPointF(12, 10), QPointF(12, 18));
         p.drawLine(QPointF(8, 14), QPointF(16, 14));
         break;
-    }
     case imTrash:
         p.drawLine(QPointF(4, 6), QPointF(20, 6));
         p.drawLine(QPointF(9, 6), QPointF(10, 3));
@@ -216,13 +187,7 @@ void DrawImage(QPainter &p, int index, const QColor &ink)
         break;
     }
     case imColorBucket: {
-        QPainterPath bucket;
-        bucket.moveTo(10, 3);
-        bucket.lineTo(18, 11);
-        bucket.lineTo(11, 18);
-        bucket.lineTo(3, 10);
-        bucket.closeSubpath();
-        p.drawPath(bucket);
+        p.drawPolygon(QPolygonF{QPointF(10, 3), QPointF(18, 11), QPointF(11, 18), QPointF(3, 10)});
         p.setPen(Stroke(QColor(0x00, 0xBF, 0xFF), 1.5));
         p.setBrush(QColor(0x00, 0xBF, 0xFF));
         QPainterPath drop;

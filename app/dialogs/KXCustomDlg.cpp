@@ -1,5 +1,6 @@
 #include "app/dialogs/KXCustomDlg.h"
 
+#include "app/dialogs/KXDialogParts.h"
 #include "core/ZelLang.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr QRgb PanelColor = qRgb(0x50, 0x50, 0x50);
 constexpr QRgb ButtonColor = qRgb(0x3B, 0x3B, 0x3B);
 constexpr int ContentMargin = 10;
 constexpr int ButtonGap = 10;
@@ -45,13 +45,8 @@ TKXCustomDlg::TKXCustomDlg(QWidget *parent)
     m_content->setContentsMargins(ContentMargin, ContentMargin, ContentMargin, ContentMargin);
     column->addLayout(m_content, 1);
 
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("Panel"));
+    m_panel = KXDialogParts::CreateButtonPanel(this);
     m_panel->setFixedHeight(PanelHeight);
-    m_panel->setAutoFillBackground(true);
-    QPalette panelPalette = m_panel->palette();
-    panelPalette.setColor(QPalette::Window, QColor(PanelColor));
-    m_panel->setPalette(panelPalette);
     m_okBtn = PanelButton(m_panel, "OKBtn", 75);
     m_cancelBtn = PanelButton(m_panel, "CancelBtn", 80);
     auto *buttons = new QHBoxLayout(m_panel);
@@ -116,22 +111,15 @@ void TKXCustomDlg::keyPressEvent(QKeyEvent *event)
 
 bool TKXCustomDlg::FormKeyDown(const QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    switch (KXDialogParts::DialogKeyOf(event)) {
+    case KXDialogParts::TDialogKey::Ok:
         OKBtnClick();
         return true;
-    case Qt::Key_Escape:
-    case Qt::Key_Cancel:
+    case KXDialogParts::TDialogKey::Cancel:
         CancelBtnClick();
         return true;
-    case Qt::Key_Pause: // Ctrl+Break
-        if (event->modifiers() & Qt::ControlModifier) {
-            CancelBtnClick();
-            return true;
-        }
-        return false;
-    default:
-        return false;
+    case KXDialogParts::TDialogKey::None:
+        break;
     }
+    return false;
 }

@@ -1,5 +1,6 @@
 #include "app/dialogs/KXExceptionDlg.h"
 
+#include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
 #include "core/KXLibFiles.h"
 #include "core/KXSessionLog.h"
@@ -28,7 +29,6 @@ Q_LOGGING_CATEGORY(lcException, "kx.exception")
 
 constexpr auto ProgramTitle = "KX Monitor";
 constexpr int Margin = 10;
-constexpr QRgb PanelColor = qRgb(0x50, 0x50, 0x50);
 
 QString Demangled(const char *name)
 {
@@ -84,13 +84,8 @@ TZelExceptionDlg::TZelExceptionDlg(const QString &Msg, const QString &Details, Q
     m_details->setFixedHeight(DetailsHeight);
     m_details->hide();
 
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("Panel"));
+    m_panel = KXDialogParts::CreateButtonPanel(this);
     m_panel->setFixedHeight(PanelHeight);
-    m_panel->setAutoFillBackground(true);
-    QPalette panelPalette = m_panel->palette();
-    panelPalette.setColor(QPalette::Window, QColor(PanelColor));
-    m_panel->setPalette(panelPalette);
     m_detailsBtn = PanelButton(m_panel, "DetailsBtn", QStringLiteral("Details..."), 75);
     m_sendBtn = PanelButton(m_panel, "SendBtn", QStringLiteral("Send Report"), 100);
     m_okBtn = PanelButton(m_panel, "OKBtn", QStringLiteral("OK"), 75);
