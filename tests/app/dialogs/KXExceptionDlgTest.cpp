@@ -198,3 +198,27 @@ TEST(ZelExceptionDlg, SendReportSavesTheReportToTheChosenFile)
     EXPECT_EQ(dialogs.Requests()[2].Kind, TKXDialogKind::MessageBox);
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
+
+TEST(ExceptionRoutingShown, AnExceptionWhileTheErrorDialogIsOpenOpensNoSecondOne)
+{
+    TKXApplication::SetExceptionHandler({});
+    int openDialogs = -1;
+    QEventLoop loop;
+    QTimer::singleShot(0, [] { throw std::runtime_error("first"); });
+    QTimer watchdog;
+    kxtest::WhenModalShown<TZelExceptionDlg>(
+        [&openDialogs](TZelExceptionDlg &dialog) {
+            EXPECT_EQ(dialog.MsgLabel()->text(), "first");
+            QTimer::singleShot(0, [] { throw std::runtime_error("second"); });
+            QTimer::singleShot(0, &dialog, [&openDialogs, &dialog] {
+                openDialogs = 0;
+                for (QWidget *window : QApplication::topLevelWidgets())
+                    openDialogs += qobject_cast<TZelExceptionDlg *>(window) && window->isVisible();
+                dialog.accept();
+            });
+        },
+        watchdog);
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(openDialogs, 1);
+}
