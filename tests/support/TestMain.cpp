@@ -14,6 +14,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", "1");
     qputenv("QT_FONT_DPI", "96");
+    // ctest cannot hand a list of variables through test discovery, so the rest of the
+    // test environment is set here: a known locale, and where the source tree lies.
+    if (qEnvironmentVariableIsEmpty("LANG") && qEnvironmentVariableIsEmpty("LC_ALL"))
+        qputenv("LANG", "C.UTF-8");
+    if (qEnvironmentVariableIsEmpty("KX_TEST_DATA"))
+        qputenv("KX_TEST_DATA", KX_SOURCE_DIR);
     testing::InitGoogleTest(&argc, argv);
     const std::unique_ptr<QApplication> app =
         KXMakeTestApplication ? KXMakeTestApplication(argc, argv) : std::make_unique<QApplication>(argc, argv);
