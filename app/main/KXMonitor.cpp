@@ -15,9 +15,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("KX Monitor"));
     QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
     InstallKXMsgDlg();
-    const QString styleError = KXMStyle::ApplyStyle(app);
 
     TMainForm form(QApplication::arguments().mid(1));
+    // The style sheet applies once to the finished window: cheaper than restyling
+    // every control as it is made.
+    const QString styleError = KXMStyle::ApplyStyle(app);
     TKXDMImages images; // sizes the glyphs of each window's tool buttons as it activates
     if (!styleError.isEmpty())
         KXMsg::ShowMsg(styleError);
