@@ -12,6 +12,7 @@
 //   KXMMainTree.cpp     the project tree and the file list
 //   KXMMainPage.cpp     the page view: navigation, layouts, painting
 //   KXMMainParams.cpp   start parameters and User.ini
+#include "app/settings/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
 
 #include <QMainWindow>
@@ -148,6 +149,8 @@ public:
     QString UserIniPath(bool forWriting) const;
     void ReadUserIni();
     void WriteUserIni();
+    // What User.ini keeps, as the window holds it now.
+    KXUserIni::TUserIniValues UserIniValues() const;
 
     // Shows the window for the first time: maximised unless User.ini keeps a normal
     // placement.
