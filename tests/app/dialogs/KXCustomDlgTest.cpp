@@ -1,6 +1,7 @@
 #include "app/dialogs/KXAbout.h"
 #include "app/dialogs/KXCustomDlg.h"
 #include "app/dialogs/KXDialogService.h"
+#include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/KXListDlg.h"
 #include "app/dialogs/KXVendors.h"
 #include "app/dialogs/ModalRun.h"
@@ -227,4 +228,37 @@ TEST_F(Dialogs, AboutBoxShowsNameVersionStationAndOpensTheDistributorsFromSuppor
     QTest::keyClick(box.data(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull());
+}
+
+namespace {
+
+// Our own widgets: everything but the parts a list or grid makes for itself.
+QStringList UnnamedWidgets(const QWidget &window)
+{
+    QStringList unnamed;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        bool insideAView = false;
+        for (const QWidget *up = widget->parentWidget(); up && up != &window; up = up->parentWidget())
+            insideAView = insideAView || qobject_cast<const QAbstractScrollArea *>(up);
+        if (!insideAView && widget->objectName().isEmpty())
+            unnamed << widget->metaObject()->className();
+    }
+    return unnamed;
+}
+
+} // namespace
+
+TEST_F(Dialogs, EveryWidgetOfTheDialogsCarriesItsName)
+{
+    kxtest::TempDir dir;
+    TKXListDialog list;
+    list.SetItems({"a"}, 0);
+    TKXVendorsDlg vendors;
+    vendors.LoadVendors(dir.file("Vendors"));
+    TZelExceptionDlg error("x", "y");
+    TKXAboutBox about("station", dir.file("Vendors"));
+    for (const QWidget *window : std::initializer_list<const QWidget *>{&list, &vendors, &error, &about}) {
+        EXPECT_FALSE(window->objectName().isEmpty());
+        EXPECT_EQ(UnnamedWidgets(*window), QStringList()) << window->objectName().toStdString();
+    }
 }
