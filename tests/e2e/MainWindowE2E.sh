@@ -54,6 +54,7 @@ stop() {
   local status=0
   wait "$pid" || status=$?
   check "exit status after SIGTERM" 0 "$status"
+  [ "$status" -eq 0 ] || tail -n 40 "$t/kxmonitor.log"
 }
 # "x y width height" of each visible window of the program.
 geometries() {
