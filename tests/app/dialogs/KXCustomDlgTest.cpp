@@ -262,3 +262,35 @@ TEST_F(Dialogs, EveryWidgetOfTheDialogsCarriesItsName)
         EXPECT_EQ(UnnamedWidgets(*window), QStringList()) << window->objectName().toStdString();
     }
 }
+
+TEST_F(Dialogs, AboutBoxGoesWhenAnotherWindowIsActivatedButNotForItsDistributorList)
+{
+    kxtest::TempDir dir;
+    QPointer<TKXAboutBox> box = ShowAboutBox(nullptr, "station", dir.file("Config/Vendors"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.data()));
+    auto activateAnother = [](QWidget &window) {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    };
+    TKXQueuedDialogService dialogs;
+    TKXDialogServiceScope scope(dialogs);
+    bool keptWhileListed = false;
+    dialogs.Queue(TKXDialogAnswer::Acting([&](QDialog &list) {
+        EXPECT_TRUE(activateAnother(list));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keptWhileListed = !box.isNull() && box->isVisible();
+        return int(QDialog::Accepted);
+    }));
+    box->LSupportClick();
+    EXPECT_TRUE(keptWhileListed);
+    ASSERT_FALSE(box.isNull());
+
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.data()));
+    QWidget mainForm;
+    ASSERT_TRUE(activateAnother(mainForm));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
+    delete box.data();
+}
