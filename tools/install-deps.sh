@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
+  xdotool x11-utils imagemagick       # end-to-end tests and screenshots of the main window
   xdg-utils                           # opening documents and URLs from scripts
 )
 
