@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
   xdg-utils                           # opening documents and URLs from scripts
+  fp-compiler                         # differential tests of the script engine against Free Pascal
 )
 
 missing=()

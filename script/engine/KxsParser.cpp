@@ -2052,6 +2052,9 @@ ExprPtr Parser::parseIdentifier()
                 fail(mpos, QStringLiteral("%1 has no constructor or class method '%2'").arg(cls->name(), member));
             if (is(Tok::LParen))
                 c->Args = parseArgs();
+            for (ExprPtr &a : c->Args) // CreateFmt('%d', [N]): open arrays, not sets
+                if (auto *b = dynamic_cast<BracketExpr *>(a.get()))
+                    b->AsArray = true;
             c->SType = classType(cls);
             return c;
         }

@@ -287,6 +287,12 @@ void defineStrings(Definer &d)
     d.fn("SameText", 2, 2, [](R &, VL &a) { return Value(str(a[0]).compare(str(a[1]), Qt::CaseInsensitive) == 0); }, tBool());
     d.fn("AnsiSameText", 2, 2, [](R &, VL &a) { return Value(str(a[0]).compare(str(a[1]), Qt::CaseInsensitive) == 0); }, tBool());
     d.fn("SameStr", 2, 2, [](R &, VL &a) { return Value(str(a[0]) == str(a[1])); }, tBool());
+    d.fn("Concat", 1, -1, [](R &, VL &a) {
+        QString out;
+        for (const Value &v : a)
+            out += v.toString();
+        return Value(out);
+    }, tStr());
     d.fn("Copy", 1, 3, [](R &rt, VL &a) {
         if (a[0].type() == VType::Array) {
             const ValueList items = arrayItems(a[0]);
