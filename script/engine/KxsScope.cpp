@@ -87,7 +87,11 @@ void SymbolTable::addObject(const QString &name, const Value &value)
     s.Slot = &slot;
     if (value.type() == VType::Object && value.objectBox()) {
         // Member names after "." are checked at run time; the class is known for "with".
-        s.Type = nullptr;
+        TypeInfo &t = m_types.emplace_back();
+        t.Kind = TKind::Class;
+        t.Class = value.objectBox()->Class;
+        t.Name = t.Class->name();
+        s.Type = &t;
     }
     m_symbols.insert(folded, s);
 }
