@@ -61,6 +61,10 @@ Value BinaryExpr::eval(Frame &f)
         }
     }
     if (O == Op::Add && a.type() == VType::String && b.type() == VType::String) {
+        if (a.rawString().size() + b.rawString().size() > kMaxTextLength)
+            throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")),
+                                                QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
+                                  Pos};
         a.rawStringMut().append(b.rawString());
         return a;
     }
@@ -227,8 +231,12 @@ Value CallScriptExpr::eval(Frame &f)
     }
     for (Pending &pd : pending)
         frameSlots[pd.Arg] = Value::ref(&pd.Temp, nullptr);
-    for (size_t i = np; i < n; ++i)
-        frameSlots[i] = DefaultValue(r.SlotTypes[i]);
+    for (size_t i = np; i < n; ++i) {
+        const TypeInfo *t = r.SlotTypes[i];
+        if (t && (t->Kind == TKind::StaticArray || t->Kind == TKind::Record))
+            rt.charge(ValueCells(t) / 16, Pos);
+        frameSlots[i] = DefaultValue(t);
+    }
     Frame nf{frameSlots, nullptr, r.Level, &rt};
     if (r.Level > 1) {
         Frame *outer = &f;
@@ -1010,8 +1018,10 @@ Flow SetLengthStmt::exec(Frame &f)
         n = lenV.toInt();
         if (n < 0)
             n = 0;
-        if (n > 100'000'000)
+        const bool text = Type && (Type->Kind == TKind::String || Type->Kind == TKind::Char);
+        if (n > (text ? kMaxTextLength : kMaxArrayItems))
             Raise("EOutOfMemory", QStringLiteral("Out of memory: SetLength to %1 items").arg(n));
+        f.Rt->charge(text ? n / 1024 : n / 16, Pos);
     } catch (...) {
         rethrowAsScript(Pos);
     }

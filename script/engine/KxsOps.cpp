@@ -207,8 +207,11 @@ Value BinaryOp(Op op, const Value &a, const Value &b)
         default: invalidOp(op, a, b);
         }
     }
-    if (op == Op::Add && (ta == VType::String || ta == VType::Unassigned) && (tb == VType::String || tb == VType::Unassigned))
+    if (op == Op::Add && (ta == VType::String || ta == VType::Unassigned) && (tb == VType::String || tb == VType::Unassigned)) {
+        if (a.rawString().size() + b.rawString().size() > 64 * 1024 * 1024)
+            Raise("EOutOfMemory", QStringLiteral("Out of memory: a text longer than %1 characters").arg(64 * 1024 * 1024));
         return Value(a.rawString() + b.rawString());
+    }
     if (ta == VType::Bool && tb == VType::Bool) {
         switch (op) {
         case Op::And: return Value(a.rawBool() && b.rawBool());

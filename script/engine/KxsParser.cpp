@@ -196,6 +196,9 @@ Symbol Parser::declareVariable(const QString &name, const TypeInfo *type, const 
         r->SlotTypes.push_back(type);
     } else {
         s.Kind = SymKind::Global;
+        m_globalCells += ValueCells(type);
+        if (m_globalCells > 4 * kMaxValueCells)
+            fail(pos, QStringLiteral("Too much global data: more than %1 values").arg(4 * kMaxValueCells));
         m_module.Globals.push_back(DefaultValue(type));
         m_module.GlobalTypes.push_back(type);
         s.Slot = &m_module.Globals.back();
@@ -638,6 +641,8 @@ const TypeInfo *Parser::parseType(const QString &name)
                 t.Low = it->first;
                 t.High = it->second;
                 element = &t;
+                if (ValueCells(&t) > kMaxValueCells)
+                    fail(pos, QStringLiteral("Array too large: more than %1 values").arg(kMaxValueCells));
             }
             result = element;
         } else {
@@ -759,6 +764,8 @@ const TypeInfo *Parser::parseRecordType(const QString &name)
     t.Kind = TKind::Record;
     t.Record = &rec;
     t.Name = rec.Name;
+    if (ValueCells(&t) > kMaxValueCells)
+        fail(m_tok.Pos, QStringLiteral("Record too large: more than %1 values").arg(kMaxValueCells));
     return &t;
 }
 

@@ -127,6 +127,7 @@ private:
     int m_loopDepth = 0;
     int m_nesting = 0;
     bool m_isUnit = false;
+    std::int64_t m_globalCells = 0;
 };
 
 } // namespace kxs

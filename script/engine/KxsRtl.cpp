@@ -27,7 +27,7 @@ using VL = ValueList;
 
 // The largest text or array a script may build in one step; beyond it the script gets
 // an error instead of exhausting the machine's memory.
-constexpr std::int64_t kMaxLength = 256 * 1024 * 1024;
+constexpr std::int64_t kMaxLength = kMaxTextLength;
 
 std::int64_t clampLength(std::int64_t n)
 {
@@ -397,13 +397,15 @@ void defineStrings(Definer &d)
         s.replace(q, QString(q) + q);
         return Value(q + s + q);
     }, tStr());
-    d.fn("StringOfChar", 2, 2, [](R &, VL &a) {
-        return Value(QString(qsizetype(clampLength(num(a[1]))), chr(a[0])));
+    d.fn("StringOfChar", 2, 2, [](R &rt, VL &a) {
+        const std::int64_t n = clampLength(num(a[1]));
+        rt.charge(n / 1024, SourcePos{});
+        return Value(QString(qsizetype(n), chr(a[0])));
     }, tStr());
-    d.fn("DupeString", 2, 2, [](R &, VL &a) {
+    d.fn("DupeString", 2, 2, [](R &rt, VL &a) {
         const QString s = str(a[0]);
-        const std::int64_t n = std::max<std::int64_t>(num(a[1]), 0);
-        clampLength(n * s.size());
+        const std::int64_t n = std::clamp<std::int64_t>(num(a[1]), 0, kMaxLength);
+        rt.charge(clampLength(n * s.size()) / 1024, SourcePos{});
         return Value(s.repeated(qsizetype(n)));
     }, tStr());
     d.fn("LeftStr", 2, 2, [](R &, VL &a) { return Value(str(a[0]).left(qsizetype(std::max<std::int64_t>(num(a[1]), 0)))); }, tStr());
@@ -852,7 +854,12 @@ void defineTypes(SymbolTable &t)
     t.defineType(QStringLiteral("TIntegerDynArray"), types::dynArrayOf(types::integer()));
     t.defineType(QStringLiteral("TBytes"), types::dynArrayOf(types::integer()));
     t.defineType(QStringLiteral("TNotifyEvent"), [] {
-        static TypeInfo method{TKind::Method, QStringLiteral("TNotifyEvent")};
+        static const TypeInfo method = [] {
+            TypeInfo t;
+            t.Kind = TKind::Method;
+            t.Name = QStringLiteral("TNotifyEvent");
+            return t;
+        }();
         return &method;
     }());
     for (const char *n : {"TMsgDlgButtons", "TMsgDlgType", "TReplaceFlags", "TDuplicates", "TModalResult"})

@@ -69,8 +69,12 @@ Value Runtime::callRoutine(Routine &r, ValueList &args, Frame *caller, const Sou
             frameSlots[i] = p.Default;
         }
     }
-    for (size_t i = r.Params.size(); i < frameSlots.size(); ++i)
-        frameSlots[i] = DefaultValue(r.SlotTypes[i]);
+    for (size_t i = r.Params.size(); i < frameSlots.size(); ++i) {
+        const TypeInfo *t = r.SlotTypes[i];
+        if (t && (t->Kind == TKind::StaticArray || t->Kind == TKind::Record))
+            charge(ValueCells(t) / 16, pos);
+        frameSlots[i] = DefaultValue(t);
+    }
     Frame f{frameSlots.data(), nullptr, r.Level, this};
     if (!r.Body)
         throw ScriptAbort{QStringLiteral("Routine '%1' is declared but has no body").arg(r.Name), pos};

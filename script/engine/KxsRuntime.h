@@ -92,6 +92,12 @@ struct Module
     QHash<const ScriptClass *, const TypeInfo *> ClassTypes;
 };
 
+// Limits that keep a runaway script from exhausting the machine: the longest text,
+// the most items of one array, the most value cells of one static array or record.
+inline constexpr std::int64_t kMaxTextLength = 64 * 1024 * 1024;
+inline constexpr std::int64_t kMaxArrayItems = 10'000'000;
+inline constexpr std::int64_t kMaxValueCells = 1'000'000;
+
 class Runtime
 {
 public:
@@ -108,6 +114,13 @@ public:
     inline void tick(const SourcePos &pos)
     {
         if (++m_steps > m_budget || ((m_steps & 1023) == 0 && timeIsUp()))
+            budgetExhausted(pos);
+    }
+    // Counts work that is more than one step (big allocations) against the budget.
+    void charge(std::int64_t steps, const SourcePos &pos)
+    {
+        m_steps += steps;
+        if (m_steps > m_budget)
             budgetExhausted(pos);
     }
     void enterCall(const SourcePos &pos);

@@ -62,6 +62,30 @@ QString TypeDisplayName(const TypeInfo *t)
     }
 }
 
+std::int64_t ValueCells(const TypeInfo *t)
+{
+    if (!t)
+        return 1;
+    if (t->Kind == TKind::StaticArray) {
+        const std::int64_t n = t->High - t->Low + 1;
+        const std::int64_t each = ValueCells(t->Element);
+        if (n > 0 && each > INT64_MAX / n)
+            return INT64_MAX;
+        return std::max<std::int64_t>(n, 0) * each;
+    }
+    if (t->Kind == TKind::Record) {
+        std::int64_t sum = 1;
+        for (const RecordField &f : t->Record->Fields) {
+            const std::int64_t c = ValueCells(f.Type);
+            if (c > INT64_MAX - sum)
+                return INT64_MAX;
+            sum += c;
+        }
+        return sum;
+    }
+    return 1;
+}
+
 int RecordType::fieldIndex(const QString &folded) const
 {
     for (size_t i = 0; i < Fields.size(); ++i)

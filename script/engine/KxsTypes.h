@@ -94,6 +94,9 @@ Value DefaultValue(const TypeInfo *t);
 // Converts for an assignment to a variable of type `t` (Variant keeps the value).
 Value ConvertTo(const TypeInfo *t, const Value &v);
 QString TypeDisplayName(const TypeInfo *t);
+// How many values a variable of type `t` holds (static arrays and records count all
+// their items), saturating at INT64_MAX.
+std::int64_t ValueCells(const TypeInfo *t);
 
 using NativeFn = std::function<Value(Runtime &, ValueList &args)>;
 
