@@ -722,10 +722,21 @@ Flow ExprStmt::exec(Frame &f)
 
 Flow AssignStmt::exec(Frame &f)
 {
-    Value v = Source->eval(f);
+    // "Timer.OnTimer := Tick" with a parameterless procedure: a reference for an event
+    // property, a call anywhere else.
     if (auto *named = dynamic_cast<RoutineNameExpr *>(Source.get()); named && !named->ForceReference) {
-        (void)named; // handled by the evaluation above; event properties are set below
+        if (auto *member = dynamic_cast<MemberExpr *>(Target.get())) {
+            const Value base = member->Base->eval(f);
+            if (base.type() == VType::Object && base.objectBox()) {
+                const PropertyInfo *p = base.objectBox()->Class->findProperty(member->Folded);
+                if (p && p->IsEvent) {
+                    member->assign(f, Value::method(named->R, &f.Rt->engine()));
+                    return Flow::Normal;
+                }
+            }
+        }
     }
+    Value v = Source->eval(f);
     try {
         v = ConvertTo(Type, v);
     } catch (...) {

@@ -1400,6 +1400,10 @@ StmtPtr Parser::makeAssign(ExprPtr target, ExprPtr source, const SourcePos &pos)
 {
     if (!target->isLValue())
         fail(target->Pos, QStringLiteral("Variable identifier expected"));
+    if (auto *b = dynamic_cast<BracketExpr *>(source.get()); b && target->SType && target->SType->Kind == TKind::DynArray) {
+        b->AsArray = true; // A := ['x', 'y']
+        b->SType = target->SType;
+    }
     checkAssignable(target->SType, *source);
     if (auto *local = dynamic_cast<LocalExpr *>(target.get()); local && local->Up == 0) {
         auto s = std::make_unique<AssignLocalStmt>();

@@ -153,7 +153,9 @@ TEST(KxsEngine, HostObjectsExposePropertiesMethodsAndEventsToScripts)
         "  if MIExtraScript1.Measure(N) then MIExtraScript1.Caption := MIExtraScript1.Caption + IntToStr(N);\n"
         "  with MIExtraScript1 do Caption := Caption + '.';\n"
         "end;\n"
-        "function ClickCount: Integer;\nbegin\n  MIExtraScript1.Click;\n  Result := Clicks;\nend;\n"),
+        "procedure Tick;\nbegin\n  Clicks := Clicks + 10;\nend;\n"
+        "function ClickCount: Integer;\nbegin\n  MIExtraScript1.Click;\n"
+        "  MIExtraScript1.OnClick := Tick;\n  MIExtraScript1.Click;\n  Result := Clicks;\nend;\n"),
         QStringLiteral("main"));
     engine.call(QStringLiteral("OnCreate"));
     EXPECT_EQ(widget->Caption.toStdString(), "Report6.");
@@ -163,7 +165,8 @@ TEST(KxsEngine, HostObjectsExposePropertiesMethodsAndEventsToScripts)
     // The host fires the event; the handler runs with the script's globals.
     engine.callMethod(widget->OnClick, {Value::nil()});
     EXPECT_EQ(widget->Caption.toStdString(), "Report6.!printed");
-    EXPECT_EQ(engine.call(QStringLiteral("ClickCount")).toInt(), 2);
+    // A parameterless procedure assigned to an event property is a reference, not a call.
+    EXPECT_EQ(engine.call(QStringLiteral("ClickCount")).toInt(), 12);
 }
 
 TEST(KxsEngine, HostObjectsCannotBeFreedAndADeletedOneGivesAScriptError)
