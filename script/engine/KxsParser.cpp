@@ -1484,7 +1484,7 @@ StmtPtr Parser::parseIdentStatement()
         fail(pos, QStringLiteral("Illegal expression: a statement must be an assignment or a call"));
     if (auto *named = dynamic_cast<RoutineNameExpr *>(e.get())) {
         if (named->ForceReference)
-            fail(pos, QStringLiteral("Illegal expression"));
+            fail(pos, QStringLiteral("Wrong number of parameters specified for call to \"%1\"").arg(named->R->Name));
         auto s = std::make_unique<ExprStmt>();
         s->Pos = pos;
         s->E = std::move(named->Call);

@@ -32,16 +32,17 @@ const TypeInfo *dateTime() { static const TypeInfo *t = make(TKind::DateTime, "T
 const TypeInfo *dynArrayOf(const TypeInfo *element)
 {
     static std::mutex mutex;
-    static std::map<const TypeInfo *, const TypeInfo *> cache;
+    // Never destroyed, like the built-in types: they outlive every engine.
+    static auto *cache = new std::map<const TypeInfo *, const TypeInfo *>;
     std::lock_guard lock(mutex);
-    auto it = cache.find(element);
-    if (it != cache.end())
+    auto it = cache->find(element);
+    if (it != cache->end())
         return it->second;
     auto *t = new TypeInfo;
     t->Kind = TKind::DynArray;
     t->Element = element;
     t->Name = QStringLiteral("array of ") + TypeDisplayName(element);
-    cache.emplace(element, t);
+    cache->emplace(element, t);
     return t;
 }
 
