@@ -146,11 +146,13 @@ BENCHMARK(BM_FreePascal)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMi
 void BM_Cpp(benchmark::State &state)
 {
     const int kind = int(state.range(0));
+    const long long loops = scaled(10'000'000, 1000), appends = scaled(100'000, 100), calls = scaled(1'000'000, 100),
+                    lines = scaled(100'000, 100);
     for (auto _ : state) {
         switch (kind) {
         case 0: {
             std::int64_t n = 0;
-            for (std::int64_t i = 1; i <= scaled(10'000'000, 1000); ++i) {
+            for (std::int64_t i = 1; i <= loops; ++i) {
                 n += i;
                 benchmark::DoNotOptimize(n);
             }
@@ -158,14 +160,14 @@ void BM_Cpp(benchmark::State &state)
         }
         case 1: {
             QString s;
-            for (long long i = 0; i < scaled(100'000, 100); ++i)
+            for (long long i = 0; i < appends; ++i)
                 s += u'x';
             benchmark::DoNotOptimize(s.size());
             break;
         }
         case 2: {
             int n = 0;
-            for (long long i = 0; i < scaled(1'000'000, 100); ++i)
+            for (long long i = 0; i < calls; ++i)
                 n = addInts(n, 1);
             benchmark::DoNotOptimize(n);
             break;
@@ -173,7 +175,7 @@ void BM_Cpp(benchmark::State &state)
         default: {
             QStringList l;
             std::int64_t seed = 12345;
-            for (long long i = 0; i < scaled(100'000, 100); ++i) {
+            for (long long i = 0; i < lines; ++i) {
                 seed = (seed * 1103515245 + 12345) % 2147483648LL;
                 l.append(QStringLiteral("line ") + QString::number(seed));
             }

@@ -44,10 +44,20 @@ Value UnaryExpr::eval(Frame &f)
 
 Value BinaryExpr::eval(Frame &f)
 {
-    Value a = L->eval(f);
-    Value b = R->eval(f);
-    if (a.type() == VType::Int && b.type() == VType::Int) {
-        const std::int64_t x = a.rawInt(), y = b.rawInt();
+    // Variables and constants are read in place; only computed operands are copies.
+    const Value *pa = L->peek(f);
+    Value ta, tb;
+    if (!pa) {
+        ta = L->eval(f);
+        pa = &ta;
+    }
+    const Value *pb = R->peek(f);
+    if (!pb) {
+        tb = R->eval(f);
+        pb = &tb;
+    }
+    if (pa->type() == VType::Int && pb->type() == VType::Int) {
+        const std::int64_t x = pa->rawInt(), y = pb->rawInt();
         switch (O) {
         case Op::Add: return Value(std::int64_t(std::uint64_t(x) + std::uint64_t(y)));
         case Op::Sub: return Value(std::int64_t(std::uint64_t(x) - std::uint64_t(y)));
@@ -60,15 +70,18 @@ Value BinaryExpr::eval(Frame &f)
         default: break;
         }
     }
-    if (O == Op::Add && a.type() == VType::String && b.type() == VType::String) {
-        if (a.rawString().size() + b.rawString().size() > kMaxTextLength)
+    if (O == Op::Add && pa->type() == VType::String && pb->type() == VType::String) {
+        if (pa->rawString().size() + pb->rawString().size() > kMaxTextLength)
             throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")),
                                                 QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
                                   Pos};
-        a.rawStringMut().append(b.rawString());
-        return a;
+        if (pa == &ta) {
+            ta.rawStringMut().append(pb->rawString());
+            return ta;
+        }
+        return Value(pa->rawString() + pb->rawString());
     }
-    KXS_AT(Pos, return BinaryOp(O, a, b);)
+    KXS_AT(Pos, return BinaryOp(O, *pa, *pb);)
     return Value();
 }
 
@@ -186,6 +199,44 @@ void writeBack(Frame &f, const std::vector<ExprPtr> &args, ValueList &values, co
 
 } // namespace
 
+namespace {
+
+// The slots of one call: on the native stack for small frames, exactly as many
+// values as the routine has (constructing unused ones is measurable per call).
+class SlotBuffer
+{
+public:
+    explicit SlotBuffer(size_t n) : m_n(n)
+    {
+        if (n > kInline) {
+            m_heap = std::make_unique<Value[]>(n);
+            m_slots = m_heap.get();
+        } else {
+            m_slots = reinterpret_cast<Value *>(m_inline);
+            for (size_t i = 0; i < n; ++i)
+                new (&m_slots[i]) Value();
+        }
+    }
+    ~SlotBuffer()
+    {
+        if (!m_heap)
+            for (size_t i = 0; i < m_n; ++i)
+                m_slots[i].~Value();
+    }
+    SlotBuffer(const SlotBuffer &) = delete;
+    SlotBuffer &operator=(const SlotBuffer &) = delete;
+    Value *data() { return m_slots; }
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t m_n;
+    Value *m_slots;
+    std::unique_ptr<Value[]> m_heap;
+    alignas(Value) unsigned char m_inline[kInline * sizeof(Value)];
+};
+
+} // namespace
+
 Value CallScriptExpr::eval(Frame &f)
 {
     Runtime &rt = *f.Rt;
@@ -193,19 +244,14 @@ Value CallScriptExpr::eval(Frame &f)
     CallGuard guard(rt, Pos);
     Routine &r = *R;
     const size_t n = r.SlotTypes.size();
-    Value local[8];
-    std::vector<Value> heap;
-    Value *frameSlots = local;
-    if (n > 8) {
-        heap.resize(n);
-        frameSlots = heap.data();
-    }
+    SlotBuffer buffer(n);
+    Value *frameSlots = buffer.data();
     struct Pending
     {
         size_t Arg;
         Value Temp;
     };
-    std::vector<Pending> pending;
+    std::unique_ptr<std::vector<Pending>> pendingList; // rare: properties as var arguments
     const size_t np = r.Params.size();
     for (size_t i = 0; i < np; ++i) {
         const Param &p = r.Params[i];
@@ -219,21 +265,36 @@ Value CallScriptExpr::eval(Frame &f)
                     frameSlots[i] = Value::ref(target, std::move(keep));
                 } else {
                     // A property as var argument: work on a copy, store it afterwards.
-                    pending.push_back({i, Args[i]->eval(f)});
+                    if (!pendingList)
+                        pendingList = std::make_unique<std::vector<Pending>>();
+                    pendingList->push_back({i, Args[i]->eval(f)});
                 }
+            } else if (const Value *pv = Args[i]->peek(f);
+                       pv && p.Type && p.Type->Kind == TKind::Integer && pv->type() == VType::Int) {
+                frameSlots[i] = *pv;
             } else {
                 Value v = Args[i]->eval(f);
-                KXS_AT(Args[i]->Pos, frameSlots[i] = ConvertTo(p.Type, v);)
+                if (p.Type && p.Type->Kind == TKind::Integer && v.type() == VType::Int)
+                    frameSlots[i] = std::move(v);
+                else
+                    KXS_AT(Args[i]->Pos, frameSlots[i] = ConvertTo(p.Type, v);)
             }
         } else {
             frameSlots[i] = p.Default;
         }
     }
-    for (Pending &pd : pending)
-        frameSlots[pd.Arg] = Value::ref(&pd.Temp, nullptr);
+    if (pendingList)
+        for (Pending &pd : *pendingList)
+            frameSlots[pd.Arg] = Value::ref(&pd.Temp, nullptr);
     for (size_t i = np; i < n; ++i) {
         const TypeInfo *t = r.SlotTypes[i];
-        if (t && (t->Kind == TKind::StaticArray || t->Kind == TKind::Record))
+        if (!t || t->Kind == TKind::Variant)
+            continue; // already Unassigned
+        if (t->Kind == TKind::Integer) {
+            frameSlots[i] = Value(std::int64_t(0));
+            continue;
+        }
+        if (t->Kind == TKind::StaticArray || t->Kind == TKind::Record)
             rt.charge(ValueCells(t) / 16, Pos);
         frameSlots[i] = DefaultValue(t);
     }
@@ -247,8 +308,9 @@ Value CallScriptExpr::eval(Frame &f)
     if (!r.Body)
         throw ScriptAbort{QStringLiteral("Routine '%1' is declared but has no body").arg(r.Name), Pos};
     r.Body->exec(nf);
-    for (Pending &pd : pending)
-        Args[pd.Arg]->assign(f, pd.Temp);
+    if (pendingList)
+        for (Pending &pd : *pendingList)
+            Args[pd.Arg]->assign(f, pd.Temp);
     return r.ResultSlot >= 0 ? std::move(frameSlots[r.ResultSlot]) : Value();
 }
 
@@ -750,6 +812,40 @@ Flow AssignStmt::exec(Frame &f)
     return Flow::Normal;
 }
 
+Flow AppendStmt::exec(Frame &f)
+{
+    std::shared_ptr<void> keep;
+    Value *target = Target->ref(f, keep);
+    if (target && target->type() == VType::String) {
+        Value tail = Tail->eval(f);
+        target = Target->ref(f, keep); // the tail may have reassigned the variable
+        if (target && target->type() == VType::String && tail.type() == VType::String) {
+            if (target->rawString().size() + tail.rawString().size() > kMaxTextLength)
+                throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")),
+                                                    QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
+                                      Pos};
+            target->rawStringMut().append(tail.rawString());
+            return Flow::Normal;
+        }
+        // Not text after all: the general rules of "+".
+        Value sum;
+        KXS_AT(Add->Pos, sum = ConvertTo(Type, BinaryOp(Op::Add, target ? *target : Target->eval(f), tail));)
+        Target->ref(f, keep) ? (void)(*Target->ref(f, keep) = std::move(sum)) : Target->assign(f, sum);
+        return Flow::Normal;
+    }
+    Value v = Add->eval(f);
+    try {
+        v = ConvertTo(Type, v);
+    } catch (...) {
+        rethrowAsScript(Add->Pos);
+    }
+    if (Value *p = Target->ref(f, keep))
+        *p = std::move(v);
+    else
+        Target->assign(f, v);
+    return Flow::Normal;
+}
+
 Flow AssignLocalStmt::exec(Frame &f)
 {
     Value v = Source->eval(f);
@@ -779,6 +875,8 @@ namespace {
 
 bool condition(Frame &f, Expr &e)
 {
+    if (const Value *p = e.peek(f); p && p->type() == VType::Bool)
+        return p->rawBool();
     const Value v = e.eval(f);
     if (v.type() == VType::Bool)
         return v.rawBool();

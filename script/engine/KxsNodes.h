@@ -15,6 +15,7 @@ struct ConstExpr : Expr
     Value V;
     explicit ConstExpr(Value v) : V(std::move(v)) {}
     Value eval(Frame &) override { return V; }
+    const Value *peek(Frame &) override { return &V; }
 };
 
 inline Frame *frameAt(Frame &f, int up)
@@ -30,6 +31,7 @@ struct LocalExpr : Expr
     int Index = 0;
     int Up = 0; // how many frames outward
     Value eval(Frame &f) override { return frameAt(f, Up)->Slots[Index]; }
+    const Value *peek(Frame &f) override { return &frameAt(f, Up)->Slots[Index]; }
     Value *ref(Frame &f, std::shared_ptr<void> &) override { return &frameAt(f, Up)->Slots[Index]; }
     bool isLValue() const override { return true; }
 };
@@ -39,6 +41,7 @@ struct RefParamExpr : Expr
     int Index = 0;
     int Up = 0;
     Value eval(Frame &f) override { return *frameAt(f, Up)->Slots[Index].refTarget(); }
+    const Value *peek(Frame &f) override { return frameAt(f, Up)->Slots[Index].refTarget(); }
     Value *ref(Frame &f, std::shared_ptr<void> &keep) override
     {
         const Value &slot = frameAt(f, Up)->Slots[Index];
@@ -53,6 +56,7 @@ struct GlobalExpr : Expr
     Value *Slot = nullptr;
     bool ReadOnly = false; // host objects: the name cannot be assigned
     Value eval(Frame &) override { return *Slot; }
+    const Value *peek(Frame &) override { return Slot; }
     Value *ref(Frame &, std::shared_ptr<void> &) override { return ReadOnly ? nullptr : Slot; }
     bool isLValue() const override { return !ReadOnly; }
 };
@@ -214,6 +218,17 @@ struct AssignStmt : Stmt
     ExprPtr Target;
     ExprPtr Source;
     const TypeInfo *Type = nullptr; // the target's declared type, for the conversion
+    Flow exec(Frame &f) override;
+};
+
+// S := S + X on a string variable: appends in place, so building a text in a loop is
+// linear, not quadratic.
+struct AppendStmt : Stmt
+{
+    ExprPtr Target; // a variable (local, global or var parameter)
+    ExprPtr Add;    // the whole "S + X", evaluated when S is no string
+    Expr *Tail = nullptr; // X, owned by Add
+    const TypeInfo *Type = nullptr;
     Flow exec(Frame &f) override;
 };
 

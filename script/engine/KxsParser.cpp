@@ -55,6 +55,21 @@ ExprPtr makeConst(Value v, const SourcePos &pos)
 
 ConstExpr *asConst(const ExprPtr &e) { return dynamic_cast<ConstExpr *>(e.get()); }
 
+// Whether two expressions name the same plain variable.
+bool sameVariable(const Expr &a, const Expr &b)
+{
+    if (auto *x = dynamic_cast<const LocalExpr *>(&a))
+        if (auto *y = dynamic_cast<const LocalExpr *>(&b))
+            return x->Index == y->Index && x->Up == y->Up;
+    if (auto *x = dynamic_cast<const RefParamExpr *>(&a))
+        if (auto *y = dynamic_cast<const RefParamExpr *>(&b))
+            return x->Index == y->Index && x->Up == y->Up;
+    if (auto *x = dynamic_cast<const GlobalExpr *>(&a))
+        if (auto *y = dynamic_cast<const GlobalExpr *>(&b))
+            return x->Slot == y->Slot && !x->ReadOnly;
+    return false;
+}
+
 } // namespace
 
 Parser::Parser(Engine &engine, CompileState &state, Module &module, SymbolTable &moduleScope, QStringView source,
@@ -1405,6 +1420,16 @@ StmtPtr Parser::makeAssign(ExprPtr target, ExprPtr source, const SourcePos &pos)
         b->SType = target->SType;
     }
     checkAssignable(target->SType, *source);
+    if (auto *sum = dynamic_cast<BinaryExpr *>(source.get()); sum && sum->O == Op::Add && target->SType
+        && target->SType->Kind == TKind::String && sameVariable(*target, *sum->L)) {
+        auto s = std::make_unique<AppendStmt>();
+        s->Pos = pos;
+        s->Type = target->SType;
+        s->Tail = sum->R.get();
+        s->Target = std::move(target);
+        s->Add = std::move(source);
+        return s;
+    }
     if (auto *local = dynamic_cast<LocalExpr *>(target.get()); local && local->Up == 0) {
         auto s = std::make_unique<AssignLocalStmt>();
         s->Pos = pos;

@@ -36,6 +36,9 @@ struct Expr : Node
 {
     const TypeInfo *SType = nullptr; // static type; nullptr or Variant when unknown
     virtual Value eval(Frame &f) = 0;
+    // The value without a copy, for expressions that are storage (variables, constants);
+    // nullptr otherwise. Valid until the storage changes.
+    virtual const Value *peek(Frame &) { return nullptr; }
     // The storage of an assignable expression, or nullptr when it has none (a
     // property); `keep` holds what must stay alive while the pointer is used.
     virtual Value *ref(Frame &, std::shared_ptr<void> &) { return nullptr; }

@@ -79,6 +79,46 @@ public:
     Value(const char16_t *s) : Value(QString::fromUtf16(s)) {}
     Value(const char *) = delete; // say which encoding
 
+    // Copies and moves of scalars skip the string and reference members, which are
+    // empty for them: the evaluator copies values on every step.
+    Value(const Value &o) noexcept : m_type(o.m_type), m_u(o.m_u), m_ref2(o.m_ref2)
+    {
+        if (o.hasHeapParts()) {
+            m_s = o.m_s;
+            m_ref = o.m_ref;
+        }
+    }
+    Value(Value &&o) noexcept : m_type(o.m_type), m_u(o.m_u), m_ref2(o.m_ref2)
+    {
+        if (o.hasHeapParts()) {
+            m_s = std::move(o.m_s);
+            m_ref = std::move(o.m_ref);
+        }
+    }
+    Value &operator=(const Value &o)
+    {
+        if (!hasHeapParts() && !o.hasHeapParts()) {
+            m_type = o.m_type;
+            m_u = o.m_u;
+            m_ref2 = o.m_ref2;
+            return *this;
+        }
+        Value copy(o);
+        return *this = std::move(copy);
+    }
+    Value &operator=(Value &&o) noexcept
+    {
+        m_type = o.m_type;
+        m_u = o.m_u;
+        m_ref2 = o.m_ref2;
+        if (hasHeapParts() || o.hasHeapParts()) {
+            m_s = std::move(o.m_s);
+            m_ref = std::move(o.m_ref);
+        }
+        return *this;
+    }
+    ~Value() = default;
+
     static Value null() { Value v; v.m_type = VType::Null; return v; }
     static Value date(double d) { Value v(d); v.m_type = VType::Date; return v; }
     static Value set(std::uint64_t mask) { Value v; v.m_type = VType::Set; v.m_u.set = mask; return v; }
@@ -132,6 +172,8 @@ public:
     QString typeName() const;
 
 private:
+    bool hasHeapParts() const noexcept { return !m_s.isNull() || m_ref; }
+
     VType m_type;
     union {
         std::int64_t i;
