@@ -154,6 +154,8 @@ template <typename F> Value Engine::guarded(F &&run)
 
 void Engine::compile()
 {
+    if (m_runDepth > 0) // the running script's tree would be freed under it
+        throw ScriptError(m_fileName, 0, 0, QStringLiteral("A script cannot be compiled while it runs"));
     m_compiled = false;
     m_main = nullptr;
     m_modules.clear();

@@ -49,6 +49,9 @@ public:
     void setTimeBudget(std::int64_t milliseconds) { m_timeBudgetMs = milliseconds; }
     // Nested script calls allowed before "Stack overflow" (default 1000).
     void setMaxCallDepth(int depth) { m_maxDepth = depth; }
+    // Stops the running script at its next loop step or call (from a watchdog thread or
+    // an event handler that runs while the script processes messages).
+    void requestStop() { m_runtime->requestStop(); }
 
     // --- names the host gives every script --------------------------------------------------
     // Defined before compiling; script declarations shadow them.
@@ -65,8 +68,8 @@ public:
     const QString &source() const { return m_source; }
     const QString &fileName() const { return m_fileName; }
     bool isCompiled() const { return m_compiled; }
-    // Compiles the source and its units, then runs the initialisers of global variables
-    // and units' initialization sections. Throws ScriptError.
+    // Compiles the source and its units, then runs units' initialization sections.
+    // Throws ScriptError; also when called while a script of this engine runs.
     void compile();
 
     // --- running --------------------------------------------------------------------------

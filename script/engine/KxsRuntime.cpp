@@ -22,6 +22,7 @@ void Runtime::startRun()
 {
     m_steps = 0;
     m_depth = 0;
+    m_stopRequested.store(false, std::memory_order_relaxed);
     char marker = 0;
     m_stackBase = &marker;
     m_timer.start();
@@ -31,6 +32,8 @@ bool Runtime::timeIsUp() const { return m_timeBudgetMs > 0 && m_timer.elapsed() 
 
 void Runtime::budgetExhausted(const SourcePos &pos)
 {
+    if (m_stopRequested.load(std::memory_order_relaxed))
+        throw ScriptAbort{QStringLiteral("Script stopped by the user"), pos};
     if (m_steps > m_budget)
         throw ScriptAbort{QStringLiteral("Script stopped: the budget of %1 steps is exhausted").arg(m_budget), pos};
     throw ScriptAbort{QStringLiteral("Script stopped: the time budget of %1 ms is exhausted").arg(m_timeBudgetMs), pos};

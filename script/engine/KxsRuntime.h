@@ -5,6 +5,7 @@
 #include "script/engine/KxsTypes.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -116,9 +117,11 @@ public:
     void startRun();
     inline void tick(const SourcePos &pos)
     {
-        if (++m_steps > m_budget || ((m_steps & 1023) == 0 && timeIsUp()))
+        if (++m_steps > m_budget || ((m_steps & 1023) == 0 && (timeIsUp() || m_stopRequested.load(std::memory_order_relaxed))))
             budgetExhausted(pos);
     }
+    // Asks the running script to stop at its next loop step or call; any thread may ask.
+    void requestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
     // Counts work that is more than one step (big allocations) against the budget.
     void charge(std::int64_t steps, const SourcePos &pos)
     {
@@ -160,6 +163,7 @@ private:
     int m_maxDepth = 1000;
     const char *m_stackBase = nullptr;
     int m_argCount = 0;
+    std::atomic<bool> m_stopRequested{false};
 };
 
 // Unwinds a scope guard for the call depth.

@@ -111,6 +111,25 @@ TEST(KxsErrors, AnEndlessLoopIsStoppedByTheBudgetAndCannotBeCaught)
     EXPECT_THROW(engine.call(QStringLiteral("Spin")), kxs::ScriptError);
 }
 
+TEST(KxsErrors, TheHostCanStopARunningScript)
+{
+    kxs::Engine engine;
+    engine.host().defineRoutine(QStringLiteral("StopMe"), 0, 0, [&](kxs::Runtime &, kxs::ValueList &) {
+        engine.requestStop(); // as a watchdog or a Cancel button would
+        return kxs::Value();
+    }, false);
+    engine.setSource(QStringLiteral("procedure Run;\nbegin\n  StopMe;\n  while True do ;\nend;"), QStringLiteral("t.pas"));
+    try {
+        engine.call(QStringLiteral("Run"));
+        ADD_FAILURE() << "not stopped";
+    } catch (const kxs::ScriptError &e) {
+        EXPECT_EQ(e.Message().toStdString(), "t.pas:4:3: Script stopped by the user");
+    }
+    // The next call starts afresh.
+    engine.setSource(QStringLiteral("function One: Integer;\nbegin\n  Result := 1;\nend;"), QStringLiteral("t.pas"));
+    EXPECT_EQ(engine.call(QStringLiteral("One")).toInt(), 1);
+}
+
 TEST(KxsErrors, DeepRecursionWithinTheLimitRuns)
 {
     const QString out = kxstest::Run(QStringLiteral(
