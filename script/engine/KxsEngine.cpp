@@ -23,8 +23,26 @@ Engine::Engine() : m_system(std::make_unique<SymbolTable>()), m_runtime(std::mak
     DefineRuntimeLibrary(*m_system);
 }
 
+namespace {
+
+// Makes the engine's tracker the current one for a compile or a run (runs nest).
+class TrackerScope
+{
+public:
+    explicit TrackerScope(ContainerTracker &t) : m_previous(CurrentContainerTracker()) { CurrentContainerTracker() = &t; }
+    ~TrackerScope() { CurrentContainerTracker() = m_previous; }
+    TrackerScope(const TrackerScope &) = delete;
+    TrackerScope &operator=(const TrackerScope &) = delete;
+
+private:
+    ContainerTracker *m_previous;
+};
+
+} // namespace
+
 Engine::~Engine()
 {
+    m_containers.clear();
     // Objects the script created and never freed: delete them now, which also breaks
     // reference cycles (a list holding itself in Objects[]).
     for (const std::weak_ptr<ObjectBox> &weak : m_scriptObjects)
@@ -132,6 +150,7 @@ template <typename F> Value Engine::guarded(F &&run)
         m_runtime->startRun();
     }
     ++m_runDepth;
+    TrackerScope tracking(m_containers);
     struct Leave
     {
         int &Depth;
@@ -163,6 +182,7 @@ void Engine::compile()
     m_fileNames.resize(1);
     if (BeforeCompile)
         BeforeCompile(*this);
+    TrackerScope tracking(m_containers);
     CompileState state;
     auto module = std::make_unique<Module>();
     module->FileName = m_fileName;

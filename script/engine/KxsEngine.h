@@ -124,6 +124,7 @@ private:
     Module *m_main = nullptr;
     std::unique_ptr<Runtime> m_runtime;
     std::vector<std::weak_ptr<ObjectBox>> m_scriptObjects;
+    ContainerTracker m_containers;
     int m_runDepth = 0;
 
     friend class Parser;

@@ -124,7 +124,7 @@ std::uint64_t setBits(Frame &f, const std::vector<SetElement> &elements, const S
 Value BracketExpr::eval(Frame &f)
 {
     if (AsArray) {
-        auto data = std::make_shared<ArrayData>();
+        auto data = NewArray();
         for (const SetElement &e : Elements)
             data->Items.push_back(e.Low->eval(f));
         return Value::array(std::move(data));
@@ -1145,7 +1145,7 @@ Flow SetLengthStmt::exec(Frame &f)
         result = Value(s);
     } else {
         // A new array: references to the old one keep the old items, as a resize does.
-        auto data = std::make_shared<ArrayData>();
+        auto data = NewArray();
         const ArrayData *old = cur.type() == VType::Array ? cur.arrayData() : nullptr;
         data->Items.reserve(size_t(n));
         for (std::int64_t i = 0; i < n; ++i) {

@@ -454,7 +454,7 @@ Value Parser::parseTypedConstant(const TypeInfo *type)
     Value result;
     if (type && type->Kind == TKind::StaticArray) {
         expect(Tok::LParen, "(");
-        auto data = std::make_shared<ArrayData>();
+        auto data = NewArray();
         data->Low = type->Low;
         data->IsStatic = true;
         for (;;) {

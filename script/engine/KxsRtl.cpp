@@ -299,7 +299,7 @@ void defineStrings(Definer &d)
             const std::int64_t n = std::int64_t(items.size());
             std::int64_t from = rt.argCount() > 1 ? std::clamp<std::int64_t>(num(a[1]), 0, n) : 0;
             std::int64_t count = rt.argCount() > 2 ? std::clamp<std::int64_t>(num(a[2]), 0, n - from) : n - from;
-            auto data = std::make_shared<ArrayData>();
+            auto data = NewArray();
             for (std::int64_t i = from; i < from + count; ++i)
                 data->Items.push_back(items[size_t(i)].CopyForAssign());
             return Value::array(std::move(data));

@@ -110,7 +110,7 @@ Value DefaultValue(const TypeInfo *t)
     case TKind::Char: return Value(QString());
     case TKind::DynArray: return Value::array(nullptr);
     case TKind::StaticArray: {
-        auto data = std::make_shared<ArrayData>();
+        auto data = NewArray();
         data->Low = t->Low;
         data->IsStatic = true;
         const std::int64_t n = t->High - t->Low + 1;
@@ -120,7 +120,7 @@ Value DefaultValue(const TypeInfo *t)
         return Value::array(std::move(data));
     }
     case TKind::Record: {
-        auto data = std::make_shared<RecordData>();
+        auto data = NewRecord();
         data->Type = t->Record;
         for (const RecordField &f : t->Record->Fields)
             data->Fields.push_back(DefaultValue(f.Type));

@@ -53,6 +53,82 @@ bool parseNumber(const QString &s, std::int64_t &i, double &d, bool &isInt)
 
 } // namespace
 
+namespace {
+
+template <typename T> void prune(std::vector<std::weak_ptr<T>> &list)
+{
+    // Forget dead entries now and then, so a long-running host does not grow the list.
+    if (list.size() >= 1024 && (list.size() & (list.size() - 1)) == 0)
+        std::erase_if(list, [](const std::weak_ptr<T> &w) { return w.expired(); });
+}
+
+} // namespace
+
+void ContainerTracker::add(const std::shared_ptr<ArrayData> &a)
+{
+    prune(m_arrays);
+    m_arrays.push_back(a);
+}
+
+void ContainerTracker::add(const std::shared_ptr<RecordData> &r)
+{
+    prune(m_records);
+    m_records.push_back(r);
+}
+
+void ContainerTracker::clear()
+{
+    // Move the items out first: destroying them may free other tracked containers.
+    std::vector<ValueList> doomed;
+    for (const auto &w : m_arrays)
+        if (auto a = w.lock())
+            doomed.push_back(std::move(a->Items));
+    for (const auto &w : m_records)
+        if (auto r = w.lock())
+            doomed.push_back(std::move(r->Fields));
+    m_arrays.clear();
+    m_records.clear();
+    doomed.clear();
+}
+
+ContainerTracker *&CurrentContainerTracker()
+{
+    thread_local ContainerTracker *tracker = nullptr;
+    return tracker;
+}
+
+std::shared_ptr<ArrayData> NewArray()
+{
+    auto a = std::make_shared<ArrayData>();
+    if (ContainerTracker *t = CurrentContainerTracker())
+        t->add(a);
+    return a;
+}
+
+std::shared_ptr<ArrayData> NewArray(const ArrayData &copy)
+{
+    auto a = std::make_shared<ArrayData>(copy);
+    if (ContainerTracker *t = CurrentContainerTracker())
+        t->add(a);
+    return a;
+}
+
+std::shared_ptr<RecordData> NewRecord()
+{
+    auto r = std::make_shared<RecordData>();
+    if (ContainerTracker *t = CurrentContainerTracker())
+        t->add(r);
+    return r;
+}
+
+std::shared_ptr<RecordData> NewRecord(const RecordData &copy)
+{
+    auto r = std::make_shared<RecordData>(copy);
+    if (ContainerTracker *t = CurrentContainerTracker())
+        t->add(r);
+    return r;
+}
+
 Value Value::object(std::shared_ptr<ObjectBox> box)
 {
     Value v;
@@ -97,7 +173,7 @@ Value Value::ref(Value *target, std::shared_ptr<void> keepAlive)
 
 Value Value::stringList(const QStringList &items)
 {
-    auto data = std::make_shared<ArrayData>();
+    auto data = NewArray();
     data->Items.reserve(size_t(items.size()));
     for (const QString &s : items)
         data->Items.emplace_back(s);
@@ -220,13 +296,13 @@ Instance &Value::toObject() const
 Value Value::CopyForAssign() const
 {
     if (m_type == VType::Record && m_ref) {
-        auto copy = std::make_shared<RecordData>(*recordData());
+        auto copy = NewRecord(*recordData());
         for (Value &f : copy->Fields)
             f = f.CopyForAssign();
         return record(std::move(copy));
     }
     if (m_type == VType::Array && m_ref && arrayData()->IsStatic) {
-        auto copy = std::make_shared<ArrayData>(*arrayData());
+        auto copy = NewArray(*arrayData());
         for (Value &f : copy->Items)
             f = f.CopyForAssign();
         return array(std::move(copy));

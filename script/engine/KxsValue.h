@@ -190,4 +190,29 @@ private:
 
 using ValueList = std::vector<Value>;
 
+// Arrays and records made while an engine compiles or runs are remembered, so that the
+// engine can empty the ones still alive when it ends: reference cycles (an array that
+// holds itself, directly or through a record) would otherwise never be freed.
+class ContainerTracker
+{
+public:
+    void add(const std::shared_ptr<ArrayData> &a);
+    void add(const std::shared_ptr<RecordData> &r);
+    // Empties every container still alive, which breaks the cycles.
+    void clear();
+
+private:
+    std::vector<std::weak_ptr<ArrayData>> m_arrays;
+    std::vector<std::weak_ptr<RecordData>> m_records;
+};
+
+// The tracker of the engine working on this thread (set by the engine while it compiles
+// or runs); nullptr outside.
+ContainerTracker *&CurrentContainerTracker();
+// New containers, remembered by the current tracker.
+std::shared_ptr<ArrayData> NewArray();
+std::shared_ptr<ArrayData> NewArray(const ArrayData &copy);
+std::shared_ptr<RecordData> NewRecord();
+std::shared_ptr<RecordData> NewRecord(const RecordData &copy);
+
 } // namespace kxs

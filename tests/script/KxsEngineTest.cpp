@@ -351,8 +351,11 @@ TEST(KxsEngine, ObjectsAScriptLeavesBehindAreDeletedWithTheEngine)
     // A list holding itself in Objects[] is a cycle of references; the engine's end breaks it
     // (the sanitizer build reports a leak otherwise).
     kxs::Engine engine;
-    engine.setSource(QStringLiteral("var Keep: TStringList;\nprocedure Run;\nvar L: TStringList;\nbegin\n"
-                                    "  L := TStringList.Create;\n  L.AddObject('self', L);\n  Keep := TStringList.Create;\nend;"),
+    // So do arrays holding themselves, directly or through a record.
+    engine.setSource(QStringLiteral("type TBox = record Content: Variant; end;\n"
+                                    "var Keep: TStringList;\nprocedure Run;\nvar L: TStringList; A: array of Variant; B: TBox;\nbegin\n"
+                                    "  L := TStringList.Create;\n  L.AddObject('self', L);\n  Keep := TStringList.Create;\n"
+                                    "  SetLength(A, 2);\n  A[0] := A;\n  B.Content := A;\n  A[1] := B;\nend;"),
                      QStringLiteral("main"));
     engine.call(QStringLiteral("Run"));
     SUCCEED();
