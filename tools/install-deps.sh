@@ -13,6 +13,7 @@ packages=(
   xvfb xauth poppler-utils
   xdotool x11-utils imagemagick       # end-to-end tests and screenshots of the main window
   xdg-utils                           # opening documents and URLs from scripts
+  fp-compiler                         # differential tests of the script engine against Free Pascal
 )
 
 missing=()
