@@ -1,0 +1,106 @@
+// MapiControl: the hand-over of a message to the user's mail program.
+#include "script/mail/MapiControl.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace MapiControl {
+
+TMailProgram::TMailProgram(QString programPath, int timeoutMs)
+    : m_programPath(std::move(programPath)), m_timeoutMs(timeoutMs)
+{
+}
+
+QStringList TMailProgram::Arguments(const QString &subject, const QString &body, const QStringList &recipients,
+                                    const QStringList &attachments)
+{
+    QStringList arguments{QStringLiteral("--utf8")};
+    if (!subject.isEmpty())
+        arguments << QStringLiteral("--subject") << subject;
+    if (!body.isEmpty())
+        arguments << QStringLiteral("--body") << body;
+    for (const QString &attachment : attachments)
+        arguments << QStringLiteral("--attach") << attachment;
+    arguments << recipients;
+    return arguments;
+}
+
+unsigned TMailProgram::Send(const QString &subject, const QString &body, const QStringList &recipients,
+                            const QStringList &attachments) const
+{
+    if (!IsAvailable())
+        return MailFailure;
+    QProcess process;
+    process.setProgram(m_programPath);
+    process.setArguments(Arguments(subject, body, recipients, attachments));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForFinished(m_timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return MailFailure;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? MailSuccess : MailFailure;
+}
+
+QStringList NonBlankLines(const QStringList &lines)
+{
+    QStringList kept;
+    for (const QString &line : lines)
+        if (!line.trimmed().isEmpty())
+            kept.append(line);
+    return kept;
+}
+
+QStringList RecipientLines(const QString &recipients)
+{
+    qsizetype first = 0;
+    qsizetype last = recipients.size();
+    while (first < last && recipients.at(first) == QLatin1Char(';'))
+        ++first;
+    while (last > first && recipients.at(last - 1) == QLatin1Char(';'))
+        --last;
+    QString text = recipients.mid(first, last - first);
+    text.replace(QLatin1Char(';'), QLatin1Char('\n'));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return NonBlankLines(text.split(QLatin1Char('\n')));
+}
+
+const TMailProgram &SystemMailProgram()
+{
+    // Looked up once per process, like a mail library that is loaded once.
+    static const TMailProgram program(QStandardPaths::findExecutable(QStringLiteral("xdg-email")));
+    return program;
+}
+
+unsigned MAPISendMail(qintptr handle, const QString &subject, const QString &body, const QString &recipients,
+                      const QStringList *attachmentFileNames)
+{
+    Q_UNUSED(handle); // the mail program places its own window
+    const QStringList attachments = attachmentFileNames ? NonBlankLines(*attachmentFileNames) : QStringList();
+    return SystemMailProgram().Send(subject, body, RecipientLines(recipients), attachments);
+}
+
+unsigned MAPISendBugReport(const QString &appTitle, const QString &supportAddress, const QString &reportText)
+{
+    if (!SystemMailProgram().IsAvailable())
+        return MailFailure;
+    const QString reportPath =
+        QDir::temp().filePath(QStringLiteral("bugreport-%1-%2.txt")
+                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
+                                  .arg(QCoreApplication::applicationPid()));
+    QSaveFile file(reportPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reportText.toUtf8()) < 0 || !file.commit())
+        return MailFailure;
+    const QString subject = appTitle + QStringLiteral(": bug report");
+    const QString body = QStringLiteral("Dear Zel support team,\r\n\r\nAn error occurred in ") + appTitle
+                         + QStringLiteral(".\r\nPlease find bug report attached.\r\n\r\n");
+    const QStringList attachments{reportPath};
+    return MAPISendMail(0, subject, body, supportAddress, &attachments);
+}
+
+} // namespace MapiControl
