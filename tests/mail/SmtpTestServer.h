@@ -93,7 +93,8 @@ public:
         }
     }
 
-    static QString ScriptPath() { return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/fake_smtpd.py"; }
+    // KX_SOURCE_DIR: defined by the build for the programs that use this server.
+    static QString ScriptPath() { return QStringLiteral(KX_SOURCE_DIR "/tests/mail/fake_smtpd.py"); }
 
 private:
     bool makeCertificate(const QString &host, const QString &certFile, const QString &keyFile)

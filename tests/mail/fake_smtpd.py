@@ -73,7 +73,8 @@ def main():
     def authenticate(server, session, envelope, mechanism, data):
         ok = args.user is not None and (data.login, data.password) == (
             args.user.encode(), (args.password or "").encode())
-        return AuthResult(success=ok, auth_data=data.login if ok else None)
+        # handled=False: the server itself answers a refusal with 535.
+        return AuthResult(success=ok, handled=False, auth_data=data.login if ok else None)
 
     handler = Handler(args.out, args.mode)
     kw = dict(authenticator=authenticate, auth_required=bool(args.user),
