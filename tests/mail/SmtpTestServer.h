@@ -82,6 +82,14 @@ public:
         }
     }
 
+    // Forgets the messages received so far; the next one is the first again.
+    void ClearMessages()
+    {
+        QDir out(m_dir.filePath(QStringLiteral("out")));
+        for (const QString &name : out.entryList(QDir::Files))
+            out.remove(name);
+    }
+
     void Stop()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -115,6 +123,7 @@ private:
     bool startAt(Mode mode, const QString &host, quint16 port, const QString &user, const QString &password)
     {
         Stop();
+        ClearMessages(); // a new server numbers its messages from 1
         m_bindFailed = false;
         m_host = host;
         QStringList args{ScriptPath(), "--host", host, "--port", QString::number(port), "--out",

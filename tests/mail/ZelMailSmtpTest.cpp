@@ -300,68 +300,59 @@ protected:
         if (!SmtpTestServer::CanBindPrivilegedPorts())
             GTEST_SKIP() << "ports 25, 465 and 587 need root";
     }
+
+    // Starts the server in `mode` on `port`, with the login "kx"/"pw" when asked, and
+    // sends to it with that login; true when the message went.
+    bool sendThrough(SmtpTestServer::Mode mode, quint16 port, bool login)
+    {
+        const QString user = login ? QStringLiteral("kx") : QString();
+        const QString password = login ? QStringLiteral("pw") : QString();
+        if (!server.StartOnPort(mode, port, user, password)) {
+            ADD_FAILURE() << server.Error().toStdString();
+            return false;
+        }
+        TzelEMail mail;
+        prepare(mail, port);
+        mail.SetUserName(user);
+        mail.SetPassword(password);
+        try {
+            mail.Send();
+        } catch (const EMailError &) {
+            return false;
+        }
+        return true;
+    }
 };
 
-TEST_F(ZelMailSmtpPorts, Port25SendsWithoutTLS)
+TEST_F(ZelMailSmtpPorts, EachPortChoosesItsTLS)
 {
-    ASSERT_TRUE(server.StartOnPort(SmtpTestServer::Plain, 25, QStringLiteral("kx"), QStringLiteral("pw")))
-        << server.Error().toStdString();
-    TzelEMail mail;
-    prepare(mail, 25);
-    mail.SetUserName(QStringLiteral("kx"));
-    mail.SetPassword(QStringLiteral("pw"));
-    mail.Send();
-    ASSERT_EQ(server.Messages().size(), 1);
-    EXPECT_FALSE(server.Messages()[0]["tls"].toBool());
-    EXPECT_EQ(server.Messages()[0]["auth"].toString(), QStringLiteral("kx"));
+    struct Case { SmtpTestServer::Mode mode; quint16 port; bool login; bool tls; };
+    const Case cases[] = {{SmtpTestServer::Plain, 25, true, false},
+                          {SmtpTestServer::ImplicitTLS, 465, false, true},
+                          {SmtpTestServer::StartTLS, 587, true, true}};
+    for (const Case &c : cases) {
+        ASSERT_TRUE(sendThrough(c.mode, c.port, c.login)) << c.port;
+        const QList<QJsonObject> messages = server.Messages();
+        ASSERT_EQ(messages.size(), 1) << c.port;
+        EXPECT_EQ(messages[0]["tls"].toBool(), c.tls) << c.port;
+        EXPECT_EQ(messages[0]["auth"].toString(), c.login ? QStringLiteral("kx") : QString()) << c.port;
+    }
+}
+
+TEST_F(ZelMailSmtpPorts, Port587WithoutSTARTTLSIsRefused)
+{
+    EXPECT_FALSE(sendThrough(SmtpTestServer::Plain, 587, true));
+    EXPECT_TRUE(server.Messages().isEmpty());
 }
 
 TEST_F(ZelMailSmtpPorts, NeverWrittenPortIs25WithoutTLS)
 {
     ASSERT_TRUE(server.StartOnPort(SmtpTestServer::Plain, 25)) << server.Error().toStdString();
-    TzelEMail mail;
-    prepare(mail, 25);
     TzelEMail fresh;
     fresh.SetHost(server.Host());
     fresh.SetRecipientEMail(QStringLiteral("qa@example.test"));
-    fresh.SetSSLVersion(0); // irrelevant without TLS
+    fresh.SetSSLVersion(0); // no TLS, so no version is asked for
     fresh.Send();
     ASSERT_EQ(server.Messages().size(), 1);
     EXPECT_FALSE(server.Messages()[0]["tls"].toBool());
-}
-
-TEST_F(ZelMailSmtpPorts, Port465UsesTLSFromTheStart)
-{
-    ASSERT_TRUE(server.StartOnPort(SmtpTestServer::ImplicitTLS, 465)) << server.Error().toStdString();
-    TzelEMail mail;
-    prepare(mail, 465);
-    mail.Send();
-    ASSERT_EQ(server.Messages().size(), 1);
-    EXPECT_TRUE(server.Messages()[0]["tls"].toBool());
-}
-
-TEST_F(ZelMailSmtpPorts, Port587SwitchesToTLSBeforeTheLogin)
-{
-    ASSERT_TRUE(server.StartOnPort(SmtpTestServer::StartTLS, 587, QStringLiteral("kx"), QStringLiteral("pw")))
-        << server.Error().toStdString();
-    TzelEMail mail;
-    prepare(mail, 587);
-    mail.SetUserName(QStringLiteral("kx"));
-    mail.SetPassword(QStringLiteral("pw"));
-    mail.Send();
-    ASSERT_EQ(server.Messages().size(), 1);
-    EXPECT_TRUE(server.Messages()[0]["tls"].toBool());
-    EXPECT_EQ(server.Messages()[0]["auth"].toString(), QStringLiteral("kx"));
-}
-
-TEST_F(ZelMailSmtpPorts, Port587WithoutSTARTTLSIsRefused)
-{
-    ASSERT_TRUE(server.StartOnPort(SmtpTestServer::Plain, 587, QStringLiteral("kx"), QStringLiteral("pw")))
-        << server.Error().toStdString();
-    TzelEMail mail;
-    prepare(mail, 587);
-    mail.SetUserName(QStringLiteral("kx"));
-    mail.SetPassword(QStringLiteral("pw"));
-    sendRefused(mail);
-    EXPECT_TRUE(server.Messages().isEmpty());
 }
