@@ -131,10 +131,16 @@ QByteArray fileNameParameter(const char *parameter, const QString &fileName)
 QByteArray base64Lines(const QByteArray &data)
 {
     const QByteArray encoded = data.toBase64();
-    QByteArray result;
-    result.reserve(encoded.size() + encoded.size() / maxLineLength * 2 + 2);
-    for (qsizetype i = 0; i < encoded.size(); i += maxLineLength)
-        result += encoded.mid(i, maxLineLength) + crlf;
+    const qsizetype lines = (encoded.size() + maxLineLength - 1) / maxLineLength;
+    QByteArray result(encoded.size() + lines * 2, Qt::Uninitialized);
+    char *out = result.data();
+    for (qsizetype i = 0; i < encoded.size(); i += maxLineLength) {
+        const qsizetype n = std::min<qsizetype>(maxLineLength, encoded.size() - i);
+        memcpy(out, encoded.constData() + i, size_t(n));
+        out += n;
+        *out++ = '\r';
+        *out++ = '\n';
+    }
     return result;
 }
 
@@ -185,15 +191,15 @@ QByteArray QuotedPrintable(const QByteArray &text)
 {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray result;
-    result.reserve(text.size() + text.size() / 8);
+    result.reserve(text.size() + text.size() / 4 + 16);
     int lineLength = 0;
-    const auto append = [&](const QByteArray &piece) {
-        if (lineLength + piece.size() > maxLineLength - 1) { // room for the soft break's "="
+    // Room is left on every line for the "=" of a soft line break.
+    const auto makeRoom = [&](int width) {
+        if (lineLength + width > maxLineLength - 1) {
             result += "=\r\n";
             lineLength = 0;
         }
-        result += piece;
-        lineLength += int(piece.size());
+        lineLength += width;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const uchar c = uchar(text.at(i));
@@ -205,12 +211,14 @@ QByteArray QuotedPrintable(const QByteArray &text)
         }
         const bool atLineEnd = i + 1 == text.size() || text.at(i + 1) == '\r';
         const bool literal = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !atLineEnd);
-        if (literal)
-            append(QByteArray(1, char(c)));
-        else
-            {
-            const char escaped[] = {'=', hex[c >> 4], hex[c & 0xF]};
-            append(QByteArray(escaped, 3));
+        if (literal) {
+            makeRoom(1);
+            result += char(c);
+        } else {
+            makeRoom(3);
+            result += '=';
+            result += hex[c >> 4];
+            result += hex[c & 0xF];
         }
     }
     return result;
@@ -237,6 +245,7 @@ QByteArray BuildMessage(const TMailContent &content, const QDateTime &date, cons
     CheckHeaderFields(content);
 
     QByteArray message;
+    message.reserve(4096);
     message += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + crlf;
     const QByteArray sender = CleanAddress(content.SenderEMail).toUtf8();
     if (content.SenderName.isEmpty())
@@ -267,6 +276,7 @@ QByteArray BuildMessage(const TMailContent &content, const QDateTime &date, cons
             throw kx::EMailError(QStringLiteral("The attachment \"%1\" cannot be read; the message was not sent")
                                      .arg(path));
         const QByteArray data = file.readAll();
+        message.reserve(message.size() + data.size() * 137 / 100 + 1024); // base64 and its line breaks
         const QString fileName = QFileInfo(path).fileName();
         message += crlf + "--" + boundary + crlf;
         message += "Content-Type: " + AttachmentContentType(path).toLatin1() + "; "
