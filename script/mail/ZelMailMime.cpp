@@ -16,12 +16,9 @@ namespace {
 constexpr int maxLineLength = 76;
 const QByteArray crlf("\r\n");
 
-// Line breaks of every kind and the other control characters; a tab stays allowed in
-// texts, where it is harmless once encoded.
+// Line breaks of every kind and the other control characters.
 bool isForbiddenInText(QChar c)
 {
-    if (c == QLatin1Char('\t'))
-        return false;
     return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
@@ -248,10 +245,12 @@ QByteArray BuildMessage(const TMailContent &content, const QDateTime &date, cons
     message.reserve(4096);
     message += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + crlf;
     const QByteArray sender = CleanAddress(content.SenderEMail).toUtf8();
-    if (content.SenderName.isEmpty())
-        message += "From: " + sender + crlf;
-    else
-        message += "From: " + displayName(content.SenderName, 6) + " <" + sender + '>' + crlf;
+    if (!sender.isEmpty()) { // a message from the null sender has no From line
+        if (content.SenderName.isEmpty())
+            message += "From: " + sender + crlf;
+        else
+            message += "From: " + displayName(content.SenderName, 6) + " <" + sender + '>' + crlf;
+    }
     if (!content.Recipients.isEmpty())
         message += "To: " + addressList(content.Recipients, 4) + crlf;
     if (!content.CC.isEmpty())

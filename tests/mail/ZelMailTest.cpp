@@ -137,7 +137,8 @@ TEST(ZelMailMessage, HeaderInjectionIsRefused)
     EXPECT_TRUE(refused([](auto &c) { c.Recipients = {QStringLiteral("qa@x.test>\tNOTIFY=NEVER")}; }));
     EXPECT_TRUE(refused([](auto &c) { c.CC = {QStringLiteral("a@x.test, spy@x.test")}; }));
     EXPECT_TRUE(refused([](auto &c) { c.CC = {QStringLiteral("a@x") + QChar(0x85) + QStringLiteral(".test")}; }));
-    EXPECT_FALSE(refused([](auto &c) { c.Subject = QStringLiteral("Tab\tand Ümlaut"); }));
+    EXPECT_TRUE(refused([](auto &c) { c.Subject = QStringLiteral("Tab\there"); }));
+    EXPECT_FALSE(refused([](auto &c) { c.Subject = QStringLiteral("Ümlaut ✓ – \"quoted\" <x>"); }));
     EXPECT_FALSE(refused([](auto &c) { c.Recipients = {QStringLiteral("  qa@x.test  ")}; }));
 }
 
