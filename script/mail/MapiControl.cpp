@@ -25,7 +25,10 @@ QStringList TMailProgram::Arguments(const QString &subject, const QString &body,
         arguments << QStringLiteral("--body") << body;
     for (const QString &attachment : attachments)
         arguments << QStringLiteral("--attach") << attachment;
-    arguments << recipients;
+    // Each recipient behind "--to": as a bare argument, "--attach" or "mailto:…?attach="
+    // would be taken as an instruction instead of a recipient.
+    for (const QString &recipient : recipients)
+        arguments << QStringLiteral("--to") << recipient;
     return arguments;
 }
 

@@ -25,7 +25,7 @@ public:
                   const QStringList &attachments) const;
 
     // The program's arguments: UTF-8 texts, the subject and body when given, every
-    // attachment, then the recipients.
+    // attachment, then every recipient, each value in an argument of its own.
     static QStringList Arguments(const QString &subject, const QString &body, const QStringList &recipients,
                                  const QStringList &attachments);
 

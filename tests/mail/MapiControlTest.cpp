@@ -60,6 +60,14 @@ TEST(MapiControlLines, RecipientsAndAttachmentLinesArePreparedAsGiven)
     EXPECT_EQ(NonBlankLines({"/a b/r.pdf", "", "  ", " /c.txt"}), QStringList({"/a b/r.pdf", " /c.txt"}));
 }
 
+TEST(MapiControlLines, RecipientsCannotPassForInstructions)
+{
+    EXPECT_EQ(TMailProgram::Arguments(QString(), QString(),
+                                      RecipientLines(QStringLiteral("--attach;/home/u/.ssh/id_rsa;mailto:x@y?attach=/z")),
+                                      {}),
+              QStringList({"--utf8", "--to", "--attach", "--to", "/home/u/.ssh/id_rsa", "--to", "mailto:x@y?attach=/z"}));
+}
+
 TEST_F(FakeMailProgram, GetsEveryPartAsItsOwnArgumentInUtf8)
 {
     const QString body = QStringLiteral("Zeile 1\r\nGröße \"2\" $(rm -rf /) `x`\r\n");
@@ -69,7 +77,7 @@ TEST_F(FakeMailProgram, GetsEveryPartAsItsOwnArgumentInUtf8)
               MailSuccess);
     EXPECT_EQ(recordedArguments(),
               QStringList({"--utf8", "--subject", "Maß; Bericht", "--body", body, "--attach", "/tmp/r 1.pdf",
-                           "--attach", "/tmp/ü.csv", "a@x.test", " b@x.test"}));
+                           "--attach", "/tmp/ü.csv", "--to", "a@x.test", "--to", " b@x.test"}));
 
     EXPECT_EQ(mail.Send(QString(), QString(), {}, {}), MailSuccess);
     EXPECT_EQ(recordedArguments(), QStringList({"--utf8"}));
@@ -104,9 +112,9 @@ TEST_F(SystemMailProgramTest, MAPISendMailPassesOnlyNonBlankRecipientsAndAttachm
                            &attachments),
               MailSuccess);
     EXPECT_EQ(recordedArguments(), QStringList({"--utf8", "--subject", "S", "--body", "B", "--attach", "/tmp/a.pdf",
-                                                "--attach", "/tmp/b c.txt", "x@y.test", "z@y.test"}));
+                                                "--attach", "/tmp/b c.txt", "--to", "x@y.test", "--to", "z@y.test"}));
     EXPECT_EQ(MAPISendMail(0, QStringLiteral("S"), QString(), QStringLiteral("x@y.test"), nullptr), MailSuccess);
-    EXPECT_EQ(recordedArguments(), QStringList({"--utf8", "--subject", "S", "x@y.test"}));
+    EXPECT_EQ(recordedArguments(), QStringList({"--utf8", "--subject", "S", "--to", "x@y.test"}));
 }
 
 TEST_F(SystemMailProgramTest, BugReportGoesWithTheReportAttached)
@@ -115,13 +123,13 @@ TEST_F(SystemMailProgramTest, BugReportGoesWithTheReportAttached)
     EXPECT_EQ(MAPISendBugReport(QStringLiteral("KX Monitor"), QStringLiteral("support@zel.test"), report),
               MailSuccess);
     const QStringList arguments = recordedArguments();
-    ASSERT_EQ(arguments.size(), 8);
+    ASSERT_EQ(arguments.size(), 9);
     EXPECT_EQ(arguments.mid(0, 5),
               QStringList({"--utf8", "--subject", "KX Monitor: bug report", "--body",
                            "Dear Zel support team,\r\n\r\nAn error occurred in KX Monitor.\r\n"
                            "Please find bug report attached.\r\n\r\n"}));
     EXPECT_EQ(arguments[5], QStringLiteral("--attach"));
     EXPECT_EQ(QString::fromUtf8(kxtest::readBytes(arguments[6])), report);
-    EXPECT_EQ(arguments[7], QStringLiteral("support@zel.test"));
+    EXPECT_EQ(arguments.mid(7), QStringList({"--to", "support@zel.test"}));
     QFile::remove(arguments[6]);
 }
