@@ -2,6 +2,7 @@
 // are one libcurl transfer, which always closes its connection, also after a failure.
 #include "script/mail/ZelMail.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QUrl>
@@ -195,7 +196,7 @@ void TzelEMail::Send()
     const QByteArray host = urlHost(m_host);
     const bool tls = m_handlerAttached && m_tlsUse != tuNo;
     const long tlsVersion = tls ? minimumTLSVersion(m_sslVersion) : long(CURL_SSLVERSION_DEFAULT);
-    QStringList envelopeRecipients = m_content.Recipients + m_content.CC;
+    const QStringList envelopeRecipients = m_content.Recipients + m_content.CC;
     if (envelopeRecipients.isEmpty())
         throw EMailError(QStringLiteral("The message has no recipient; it was not sent"));
     const QByteArray message =
@@ -248,7 +249,7 @@ void TzelEMail::Send()
         curl_slist *appended = curl_slist_append(recipients.get(), bracketed.constData());
         if (!appended)
             throw EMailError(QStringLiteral("Out of memory while preparing the message"));
-        recipients.release();
+        recipients.release(); // the same list, or the first item of a new one
         recipients.reset(appended);
     }
     setOption(c, CURLOPT_MAIL_RCPT, recipients.get());

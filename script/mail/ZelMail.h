@@ -96,7 +96,8 @@ public:
     void SetSSLCertFile(const QString &value) { m_sslCertFile = value; }
     QString SSLKeyFile() const { return m_sslKeyFile; }
     void SetSSLKeyFile(const QString &value) { m_sslKeyFile = value; }
-    // Certificates (PEM) trusted for the server besides the system's: for private CAs.
+    // The certificates (PEM) that the server's certificate must chain to, in place of
+    // the system's: for a plant's private CA. The server is verified in every case.
     QString SSLCAFile() const { return m_sslCAFile; }
     void SetSSLCAFile(const QString &value) { m_sslCAFile = value; }
     // The lowest TLS version accepted, as a version index; raises EMailError outside 0..5.
