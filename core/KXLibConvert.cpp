@@ -59,31 +59,23 @@ constexpr int computeMaxExactPow10()
 }
 constexpr int kMaxExactPow10 = computeMaxExactPow10(); // 27 for the x87 80-bit format
 
-constexpr std::array<Extended, kMaxExactPow10 + 1> makeExactPow10()
+// 10^0 .. 10^MaxPower in T (exact while T holds them).
+template<typename T, int MaxPower>
+constexpr std::array<T, MaxPower + 1> makePowersOfTen()
 {
-    std::array<Extended, kMaxExactPow10 + 1> table{};
-    Extended p = 1;
+    std::array<T, MaxPower + 1> table{};
+    T p = 1;
     for (auto &entry : table) {
         entry = p;
         p *= 10;
     }
     return table;
 }
-constexpr auto kExactPow10 = makeExactPow10();
+constexpr auto kExactPow10 = makePowersOfTen<Extended, kMaxExactPow10>();
 
 // 10^0 .. 10^22: the powers of ten a double holds exactly.
 constexpr int kMaxExactPow10Double = 22;
-constexpr std::array<double, kMaxExactPow10Double + 1> makeExactPow10Double()
-{
-    std::array<double, kMaxExactPow10Double + 1> table{};
-    double p = 1;
-    for (auto &entry : table) {
-        entry = p;
-        p *= 10;
-    }
-    return table;
-}
-constexpr auto kExactPow10Double = makeExactPow10Double();
+constexpr auto kExactPow10Double = makePowersOfTen<double, kMaxExactPow10Double>();
 
 // --- the decimal number grammar -----------------------------------------------------
 
@@ -222,6 +214,97 @@ std::optional<Extended> decimalToExtended(const DecimalParts &parts)
     return parts.Negative ? -value : value;
 }
 
+// --- rounding a number text on its decimal digits -------------------------------------
+
+constexpr int kMaxRoundingDecimals = 300;
+
+constexpr auto kPow10U64 = makePowersOfTen<uint64_t, kMaxSignificandDigits>(); // 10^0 .. 10^19
+
+bool roundsAt(int decimals)
+{
+    return decimals >= -kMaxRoundingDecimals && decimals <= kMaxRoundingDecimals;
+}
+
+// The double nearest to the decimal digits[0..n) * 10^scale (digits without leading
+// zeros); infinite beyond the largest double, 0 below the smallest.
+double digitsToNearestDouble(const char *digits, size_t n, int64_t scale)
+{
+    if (n == 0)
+        return 0.0;
+    std::string text(digits, n);
+    text += 'e';
+    text += std::to_string(scale);
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
+    if (result.ec == std::errc::result_out_of_range) {
+        const int64_t leadExponent = scale + int64_t(n) - 1;
+        return leadExponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return value;
+}
+
+// The double nearest to n * 10^scale.
+double nearestDouble(uint64_t n, int64_t scale)
+{
+    constexpr uint64_t maxExactInDouble = uint64_t(1) << 53;
+    if (n == 0)
+        return 0.0;
+    // An exact integer and an exact power of ten: one correctly rounded operation.
+    if (n <= maxExactInDouble && scale >= -kMaxExactPow10Double && scale <= kMaxExactPow10Double)
+        return scale >= 0 ? double(n) * kExactPow10Double[scale] : double(n) / kExactPow10Double[-scale];
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    return digitsToNearestDouble(digits, size_t(end - digits), scale);
+}
+
+// Texts of up to 19 significant digits (all that measurement and project files hold).
+double roundedFromSignificand(const DecimalParts &parts, int decimals)
+{
+    uint64_t n = parts.Significand;
+    int64_t scale = parts.Scale;
+    const int64_t dropped = roundsAt(decimals) ? -int64_t(decimals) - scale : 0;
+    if (dropped > 0) {
+        if (dropped > kMaxSignificandDigits) {
+            n = 0; // below 10^19 units of 10^-dropped: less than half a step
+        } else {
+            const uint64_t unit = kPow10U64[dropped];
+            const uint64_t rest = n % unit;
+            n = n / unit + (rest >= unit / 2 ? 1 : 0);
+        }
+        scale = -decimals;
+    }
+    return nearestDouble(n, scale);
+}
+
+// Texts with more significant digits: the same on the whole digit string.
+double roundedFromAllDigits(const DecimalParts &parts, int decimals)
+{
+    std::string digits;
+    digits.reserve(size_t(parts.SignificantDigits) + 1);
+    for (const QChar c : parts.Mantissa) {
+        if (isAsciiDigit(c.unicode()) && (!digits.empty() || c != u'0'))
+            digits += char(c.unicode());
+    }
+    int64_t scale = parts.Scale - std::max<int64_t>(parts.SignificantDigits - kMaxSignificandDigits, 0);
+    const int64_t dropped = roundsAt(decimals) ? -int64_t(decimals) - scale : 0;
+    if (dropped > 0) {
+        const int64_t kept = int64_t(digits.size()) - dropped;
+        const bool up = kept >= 0 && digits[size_t(kept)] >= '5';
+        digits.resize(size_t(std::max<int64_t>(kept, 0)));
+        scale = -decimals;
+        if (up) {
+            auto digit = digits.rbegin();
+            for (; digit != digits.rend() && *digit == '9'; ++digit)
+                *digit = '0';
+            if (digit == digits.rend())
+                digits.insert(digits.begin(), '1');
+            else
+                ++*digit;
+        }
+    }
+    return digitsToNearestDouble(digits.data(), digits.size(), scale);
+}
+
 // --- rounding ----------------------------------------------------------------------------
 
 // a * b = hi + lo exactly (Dekker's product; exact while nothing overflows or underflows).
@@ -247,7 +330,6 @@ double scaledToDouble(Extended n, int decimals)
     return static_cast<double>(n / kExactPow10[decimals]);
 }
 
-constexpr int kMaxRoundingDecimals = 300;
 // From 2^62 on, a scaled value has no fraction a double could show: it stays as it is.
 constexpr Extended kIntegralFrom = 4611686018427387904.0L;
 
@@ -628,6 +710,21 @@ double RoundHalfAwayFromZero(long double value, int decimals)
     return negative ? -result : result;
 }
 
+double ReadRoundedFloat(QStringView text, QChar decimalMark, int decimals)
+{
+    constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+    DecimalParts parts;
+    if (!parseDecimal(text, decimalMark, parts))
+        return missing;
+    const double magnitude = parts.DroppedNonZero ? roundedFromAllDigits(parts, decimals)
+                                                  : roundedFromSignificand(parts, decimals);
+    if (!std::isfinite(magnitude))
+        return missing;
+    if (magnitude == 0)
+        return 0.0; // no negative zero
+    return parts.Negative ? -magnitude : magnitude;
+}
+
 QString DoubleToStr(double x, int decimals, QChar separator)
 {
     if (!std::isfinite(x))
@@ -693,10 +790,7 @@ double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator)
         else if (indexOfChar(s, u',') >= 0)
             mark = u',';
     }
-    const std::optional<Extended> value = ReadFloat(s, mark);
-    if (!value)
-        return missing;
-    return RoundHalfAwayFromZero(*value, decimals);
+    return ReadRoundedFloat(s, mark, decimals);
 }
 
 // --- truth values, signed integers, start parameters and entries -------------------------

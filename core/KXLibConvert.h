@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace KXLib {
@@ -46,13 +47,28 @@ bool IsDoubleOK(double x);
 // sign, digits with at most one mark, optional exponent; no thousands separators,
 // no "inf"/"nan"/hex. Returns nothing for unreadable or non-finite texts.
 std::optional<long double> ReadFloat(QStringView text, QChar decimalMark);
-// Rounds to `decimals` places, halves away from zero, in extended precision.
-// Decimals outside a sane range leave the value unrounded (never undefined behaviour).
+// Two roundings to `decimals` places, both with halves away from zero (a negative
+// `decimals` rounds to tens, hundreds, ...); decimals beyond +-300 leave a number
+// unrounded (never undefined behaviour):
+// - A number given as a value (computed, or already a double) is rounded in
+//   extended precision on its binary value: 2.675 as a double lies a little below
+//   the half and gives 2.67. RoundHalfAwayFromZero does this.
+// - A number given as text (read from a file or typed) is rounded on its decimal
+//   digits, as anyone rounds the printed number: "2.675" gives 2.68, "2.67499" 2.67;
+//   the result is the double nearest to the rounded decimal. StrToDouble and
+//   ReadRoundedFloat do this, so every value read from a file matches its text.
 double RoundHalfAwayFromZero(long double value, int decimals);
+// Decimals that leave a number unrounded: a text then reads as its nearest double.
+inline constexpr int NoRounding = std::numeric_limits<int>::max();
+// Reads `text` in the strict grammar with the given decimal mark and rounds it on its
+// decimal digits (see above); NaN for unreadable or non-finite texts.
+double ReadRoundedFloat(QStringView text, QChar decimalMark, int decimals);
 // Fixed-point text with exactly `decimals` digits; `separator` #0 means the
 // process-wide decimal separator. Invalid values give the empty text.
 QString DoubleToStr(double x, int decimals, QChar separator = QChar(0));
-// Reads and rounds a number; NaN for unreadable or non-finite texts.
+// Reads a number with the process-wide decimal separator (or the one the text
+// shows, with `autoDetectSeparator`) and rounds it on its decimal digits (see
+// above); NaN for blank, unreadable or non-finite texts.
 double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator = false);
 
 // --- delimited text and tokens ------------------------------------------------------

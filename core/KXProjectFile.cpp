@@ -104,13 +104,13 @@ private:
     QStringList m_fields;
 };
 
-// The numbers of the table: written with the project's decimal separator, rounded to
-// the characteristic's decimals (halves away from zero); NaN when not a number. The
-// separator is handed to the number reader, so the process-wide one is never touched.
+// The numbers of the table: written with the project's decimal separator, rounded on
+// their digits to the characteristic's decimals (halves away from zero, as the text
+// reads); NaN when not a number. The separator is handed to the number reader, so
+// the process-wide one is never touched.
 double TableNumber(QStringView text, int decimals, QChar decimalSeparator)
 {
-    const std::optional<long double> value = KXLib::ReadFloat(text, decimalSeparator);
-    return value ? KXLib::RoundHalfAwayFromZero(*value, decimals) : std::numeric_limits<double>::quiet_NaN();
+    return KXLib::ReadRoundedFloat(text, decimalSeparator, decimals);
 }
 
 // The groups in order of appearance, "Front Page" first.

@@ -47,7 +47,7 @@ void checkFloats(const QString &text, int decimals, bool autoDetect, const uint8
     KXLib::ReadFloat(text, u'.');
     KXLib::ReadFloat(text, u',');
     const double value = KXLib::StrToDouble(text, decimals, autoDetect);
-    if (std::isinf(value))
+    if (std::isinf(value) || std::isinf(KXLib::ReadRoundedFloat(text, u',', decimals)))
         kxfuzz::invariantBroken(); // a missing number is NaN, never infinite
     checkWritesBack(value, decimals);
 

@@ -222,12 +222,39 @@ TEST_F(KXLibConvert, StrToDoubleReadsAndRoundsHalvesAwayFromZero)
         {u"0.125", 2, false, u'.', 0.13}, // an exact binary half
         {u"-0.125", 2, false, u'.', -0.13},
         {u"1.45", 1, false, u'.', 1.5},
-        // The text is read straight into extended precision and that value decides:
-        // 2.675 and 1.005 are stored a little below the half, 8.345 a little above.
-        {u"2.675", 2, false, u'.', 2.67},
-        {u"-2.675", 2, false, u'.', -2.67},
-        {u"1.005", 2, false, u'.', 1.0},
+        // A text rounds on its decimal digits, as the printed number does: a half is
+        // a half even where the nearest binary value lies a little below it (2.675,
+        // 1.005, 4.165 and 3.975 do). Deciding on that binary value instead made
+        // values read from files one step low and statistics no one could reproduce.
+        {u"2.675", 2, false, u'.', 2.68},
+        {u"-2.675", 2, false, u'.', -2.68},
+        {u"1.005", 2, false, u'.', 1.01},
         {u"8.345", 2, false, u'.', 8.35},
+        {u"4.165", 2, false, u'.', 4.17},
+        {u"3.975", 2, false, u'.', 3.98},
+        {u"2,675", 2, false, u',', 2.68},
+        {u"-2,675", 2, true, u'.', -2.68},
+        {u"+2.675", 2, false, u'.', 2.68},
+        {u"  4.165  ", 2, false, u'.', 4.17},
+        {u"2.67499", 2, false, u'.', 2.67},
+        {u"2.674999999999999999999999", 2, false, u'.', 2.67}, // beyond 19 digits
+        {u"2.675000000000000000000001", 2, false, u'.', 2.68},
+        {u"9.9999999999999999999995", 21, false, u'.', 10.0}, // the carry runs through
+        {u"0.995", 2, false, u'.', 1.0},
+        {u"-0.005", 2, false, u'.', -0.01},
+        {u"0.0049", 2, false, u'.', 0.0},
+        {u"0.0000000000000000000000005", 24, false, u'.', 1e-24},
+        {u"123456789012345678901234.5", 0, false, u'.', 123456789012345678901235.0},
+        // exponent forms round the same way
+        {u"2.675e0", 2, false, u'.', 2.68},
+        {u"26.75E-1", 2, false, u'.', 2.68},
+        {u"0.2675e1", 2, false, u'.', 2.68},
+        {u"-267.5e-2", 2, false, u'.', -2.68},
+        {u"2675E-3", 2, false, u'.', 2.68},
+        {u"2,675e+0", 2, true, u'.', 2.68},
+        {u"1.25e2", -1, false, u'.', 130.0},
+        {u"4.165", 3, false, u'.', 4.165}, // nothing to round: the nearest double
+        {u"4.165", 5, false, u'.', 4.165},
         {u"1.234", 3, false, u'.', 1.234},
         {u"1.2345678", 6, false, u'.', 1.234568},
         {u"1234.5", -2, false, u'.', 1200.0},
@@ -263,6 +290,17 @@ TEST_F(KXLibConvert, RoundingNeverGivesNegativeZero)
     EXPECT_EQ(value, 0.0);
     EXPECT_FALSE(std::signbit(value));
     EXPECT_TRUE(std::isnan(RoundHalfAwayFromZero(std::numeric_limits<long double>::infinity(), 2)));
+}
+
+TEST_F(KXLibConvert, ComputedValuesRoundOnTheirBinaryValueAndTextsOnTheirDigits)
+{
+    // The double 2.675 lies below the half; its text does not.
+    EXPECT_EQ(RoundHalfAwayFromZero(2.675, 2), 2.67);
+    EXPECT_EQ(StrToDouble(u"2.675", 2), 2.68);
+    EXPECT_EQ(ReadRoundedFloat(u"2,675", u',', 2), 2.68);
+    EXPECT_EQ(RoundHalfAwayFromZero(0.125, 2), 0.13); // an exact binary half
+    EXPECT_EQ(RoundHalfAwayFromZero(-2.5L, 0), -3.0);
+    EXPECT_TRUE(std::isnan(ReadRoundedFloat(u"2.675", u',', 2)));
 }
 
 struct DoubleToStrCase
