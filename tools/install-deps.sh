@@ -11,8 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
-  xdg-utils                           # opening documents and URLs, handing mail to the mail program
   python3-aiosmtpd openssl            # the mail tests' SMTP server and its certificates
+  xdg-utils                           # opening documents and URLs from scripts
 )
 
 missing=()
