@@ -10,8 +10,8 @@
 
 namespace MapiControl {
 
-TMailProgram::TMailProgram(QString programPath, int timeoutMs)
-    : m_programPath(std::move(programPath)), m_timeoutMs(timeoutMs)
+TMailProgram::TMailProgram(QString programPath, int waitMs)
+    : m_programPath(std::move(programPath)), m_waitMs(waitMs)
 {
 }
 
@@ -37,17 +37,26 @@ unsigned TMailProgram::Send(const QString &subject, const QString &body, const Q
 {
     if (!IsAvailable())
         return MailFailure;
-    QProcess process;
-    process.setProgram(m_programPath);
-    process.setArguments(Arguments(subject, body, recipients, attachments));
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    if (!process.waitForFinished(m_timeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
+    // Owned by the application, so that a program still running when this returns is
+    // neither killed nor lost.
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProgram(m_programPath);
+    process->setArguments(Arguments(subject, body, recipients, attachments));
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start();
+    if (!process->waitForStarted(m_waitMs)) {
+        delete process;
         return MailFailure;
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? MailSuccess : MailFailure;
+    if (!process->waitForFinished(m_waitMs)) {
+        // Some desktops keep the starter running while the mail program's compose
+        // window is open: the message has been handed over.
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return MailSuccess;
+    }
+    const bool succeeded = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return succeeded ? MailSuccess : MailFailure;
 }
 
 QStringList NonBlankLines(const QStringList &lines)

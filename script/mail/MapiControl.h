@@ -16,11 +16,13 @@ constexpr unsigned MailFailure = 2;
 class TMailProgram
 {
 public:
-    explicit TMailProgram(QString programPath, int timeoutMs = 60000);
+    // `waitMs`: how long Send waits for the program to take the message.
+    explicit TMailProgram(QString programPath, int waitMs = 15000);
     bool IsAvailable() const { return !m_programPath.isEmpty(); }
 
     // Starts the program and waits until it has taken the message: MailSuccess, or
-    // MailFailure when there is no program or it failed.
+    // MailFailure when there is no program or it failed. A program still running after
+    // the wait has opened the compose window: MailSuccess, and it goes on running.
     unsigned Send(const QString &subject, const QString &body, const QStringList &recipients,
                   const QStringList &attachments) const;
 
@@ -31,7 +33,7 @@ public:
 
 private:
     QString m_programPath;
-    int m_timeoutMs;
+    int m_waitMs;
 };
 
 // The recipients of a ";"-separated text: ";" stripped from both ends, blank pieces

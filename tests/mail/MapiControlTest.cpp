@@ -3,8 +3,11 @@
 #include "script/mail/MapiControl.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +16,14 @@ using namespace MapiControl;
 namespace {
 
 // Writes a fake mail program into `dir`: it records each argument followed by a NUL
-// byte in $FAKE_XDG_EMAIL_LOG and exits with $FAKE_XDG_EMAIL_RC.
+// byte in $FAKE_XDG_EMAIL_LOG, waits $FAKE_XDG_EMAIL_SLEEP seconds and exits with
+// $FAKE_XDG_EMAIL_RC.
 QString writeFakeMailProgram(const kxtest::TempDir &dir)
 {
     const QString path = dir.write(QStringLiteral("bin/xdg-email"),
                                    "#!/bin/sh\n"
                                    "printf '%s\\0' \"$@\" > \"$FAKE_XDG_EMAIL_LOG\"\n"
+                                   "sleep \"${FAKE_XDG_EMAIL_SLEEP:-0}\"\n"
                                    "exit \"${FAKE_XDG_EMAIL_RC:-0}\"\n");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
@@ -33,6 +38,7 @@ protected:
         log = dir.file(QStringLiteral("args.log"));
         qputenv("FAKE_XDG_EMAIL_LOG", QFile::encodeName(log));
         qunsetenv("FAKE_XDG_EMAIL_RC");
+        qunsetenv("FAKE_XDG_EMAIL_SLEEP");
     }
     void TearDown() override { qunsetenv("FAKE_XDG_EMAIL_LOG"); }
 
@@ -90,6 +96,20 @@ TEST_F(FakeMailProgram, FailingOrMissingProgramGivesFailure)
     EXPECT_EQ(TMailProgram(QString()).Send(QStringLiteral("s"), QString(), {"a@x.test"}, {}), MailFailure);
     EXPECT_EQ(TMailProgram(dir.file(QStringLiteral("bin/none"))).Send(QStringLiteral("s"), QString(), {}, {}),
               MailFailure);
+}
+
+TEST_F(FakeMailProgram, ProgramThatStaysOpenHasTakenTheMessage)
+{
+    qputenv("FAKE_XDG_EMAIL_SLEEP", "1");
+    qputenv("FAKE_XDG_EMAIL_RC", "1"); // what it ends with later no longer counts
+    EXPECT_EQ(TMailProgram(program, 200).Send(QStringLiteral("s"), QString(), {"a@x.test"}, {}), MailSuccess);
+    // It goes on running under the application, which lets it go once it has ended.
+    QDeadlineTimer deadline(10000);
+    while (!qApp->findChildren<QProcess *>().isEmpty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(qApp->findChildren<QProcess *>().isEmpty());
 }
 
 // The mail program of the process is looked up on PATH once: the fake one comes first.
