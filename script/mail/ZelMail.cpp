@@ -2,8 +2,9 @@
 // are one libcurl transfer, which always closes its connection, also after a failure.
 #include "script/mail/ZelMail.h"
 
+#include "core/platform/KxPath.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -131,7 +132,7 @@ QString TzelEMail::Attachments() const
 {
     QStringList names;
     for (const QString &path : m_content.AttachmentPaths)
-        names.append(QFileInfo(path).fileName());
+        names.append(ExtractFileName(path));
     return names.join(QLatin1Char(';'));
 }
 

@@ -1,6 +1,7 @@
 // ZelMail: the layout of an outgoing message and the checks of its header texts.
 #include "script/mail/ZelMailMime.h"
 
+#include "core/platform/KxPath.h"
 #include "script/mail/ZelMail.h"
 
 #include <QFile>
@@ -270,13 +271,16 @@ QByteArray BuildMessage(const TMailContent &content, const QDateTime &date, cons
     message += "This is a multi-part message in MIME format." + crlf;
     message += "--" + boundary + crlf + textPartHeaders() + crlf + body;
     for (const QString &path : content.AttachmentPaths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || QFileInfo(path).isDir())
+        // Scripts written on Windows name files with "\" and in any letter case.
+        QFile file(kx::ResolveCaseInsensitive(path));
+        QByteArray data;
+        if (!QFileInfo(file.fileName()).isDir() && file.open(QIODevice::ReadOnly))
+            data = file.readAll();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError)
             throw kx::EMailError(QStringLiteral("The attachment \"%1\" cannot be read; the message was not sent")
                                      .arg(path));
-        const QByteArray data = file.readAll();
         message.reserve(message.size() + data.size() * 137 / 100 + 1024); // base64 and its line breaks
-        const QString fileName = QFileInfo(path).fileName();
+        const QString fileName = kx::ExtractFileName(path);
         message += crlf + "--" + boundary + crlf;
         message += "Content-Type: " + AttachmentContentType(path).toLatin1() + "; "
                    + fileNameParameter("name", fileName) + crlf;

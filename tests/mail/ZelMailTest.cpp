@@ -17,7 +17,7 @@ TEST(ZelMailProperties, ListsAppendOnWriteAndReadBackInTheirOwnForms)
     mail.SetCC(QStringLiteral("c@x.test"));
     mail.SetCC(QStringLiteral("d@x.test"));
     EXPECT_EQ(mail.CC(), QStringLiteral("c@x.test;d@x.test;"));
-    mail.SetAttachments(QStringLiteral("/tmp/one/report.pdf;/tmp/two/data.csv"));
+    mail.SetAttachments(QStringLiteral("/tmp/one/report.pdf;C:\\Reports\\data.csv"));
     EXPECT_EQ(mail.Attachments(), QStringLiteral("report.pdf;data.csv"));
 }
 
@@ -179,7 +179,9 @@ TEST(ZelMailMessage, MissingAttachmentIsRefusedBeforeSending)
     ZelMail::TMailContent content;
     content.SenderEMail = QStringLiteral("kx@x.test");
     content.Recipients = {QStringLiteral("qa@x.test")};
-    content.AttachmentPaths = {dir.write(QStringLiteral("ok.txt"), "fine"), dir.file(QStringLiteral("gone.pdf"))};
+    dir.write(QStringLiteral("Reports/OK.txt"), "fine");
+    // A Windows-style name in another letter case is found.
+    content.AttachmentPaths = {dir.path() + QStringLiteral("\\reports\\ok.txt"), dir.file(QStringLiteral("gone.pdf"))};
     try {
         ZelMail::BuildMessage(content, QDateTime::currentDateTime(), "<id@x.test>");
         FAIL() << "a missing attachment went through";
