@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds KX Monitor and starts it on the bundled example
-# project. Until the main window exists, it draws the example project's pages.
+# project, with fresh sample measurements. Without a graphical display it says so and
+# draws the example project's pages into files instead.
+#
+# The program's data (station settings, shift configuration) lives in build/release/run:
+# a "sysdata" profile beside the built program points there, and the settings there
+# open examples/SEQ and examples/Data. Arguments are passed to the program as start
+# parameters (for instance PAGE=2 LAYOUT=4 VIEW=1).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
@@ -13,11 +19,15 @@ cmake --build "$build" -j "$(nproc)"
 "$build/tools/sampledata/sampledata" examples/SEQ/Door.seq examples/Data --count 150 --until now --top-up \
   --scans examples/Scans
 
-if [ -x "$build/app/kxmonitor" ]; then
-  exec "$build/app/kxmonitor" "$@"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  ./tools/runfolder.sh "$build/app" "$build/run" examples/SEQ examples/Data examples/Scans
+  # The first of two parameters of one name counts: the caller's PROJECT wins.
+  exec "$build/app/kxmonitor" "$@" PROJECT=Door
 fi
-# Until then the pages of the example project, drawn by the program's renderer, are
-# what there is to look at.
+
+# No display: the pages of the example project, drawn by the program's renderer.
+echo "There is no graphical display (DISPLAY and WAYLAND_DISPLAY are empty), so KX Monitor"
+echo "cannot open its window. Drawing the example project's pages into files instead."
 pages="$build/pages"
 mkdir -p "$pages"
 render() {
@@ -31,8 +41,9 @@ done
 render --layout 3 --feature Gap --page all --png "$pages/trend-page.png"
 render --layout 12 --page 1 --png "$pages/dashboard.png"
 echo
-echo "The main window is not built yet. The example project's pages are in $(pwd)/$pages:"
+echo "The example project's pages are in $(pwd)/$pages:"
 echo "  Door.pdf              every page, as printed"
 echo "  page-<n>.png          the pages with feature tables"
 echo "  layout4-page-<n>.png  statistics tables, layout5-page-<n>.png profile charts,"
 echo "  trend-page-<n>.png    trend charts of the gap, dashboard.png the shift dashboard"
+echo "Start ./run.sh from a graphical session to use the program."

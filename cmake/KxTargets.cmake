@@ -33,5 +33,5 @@ function(kx_add_test_suite target folder)
   target_link_libraries(${target} PRIVATE kxtestsupport ${ARG_LIBS})
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1;QT_FONT_DPI=96;LANG=C.UTF-8;KX_TEST_DATA=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

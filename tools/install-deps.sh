@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
+  xdotool x11-utils imagemagick       # end-to-end tests and screenshots of the main window
   xdg-utils                           # opening documents and URLs from scripts
 )
 

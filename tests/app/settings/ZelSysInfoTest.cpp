@@ -1,4 +1,4 @@
-#include "app/ZelSysInfo.h"
+#include "app/settings/ZelSysInfo.h"
 
 #include "support/TempDir.h"
 

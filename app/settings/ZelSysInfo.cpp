@@ -1,4 +1,4 @@
-#include "app/ZelSysInfo.h"
+#include "app/settings/ZelSysInfo.h"
 
 #include <QDir>
 #include <QFile>

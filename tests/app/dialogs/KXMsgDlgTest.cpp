@@ -1,4 +1,4 @@
-#include "app/KXMsgDlg.h"
+#include "app/dialogs/KXMsgDlg.h"
 
 #include "core/ZelLang.h"
 

@@ -68,8 +68,9 @@ private:
     QList<QPushButton *> m_buttons;
 };
 
-// The sink that shows the message box window; InstallKXMsgDlg installs it, and a
-// test can install it for a scope with KXMsg::TKXMsgSinkScope.
+// The sink that passes core code's message boxes to the dialog service, whose real
+// form shows this window; InstallKXMsgDlg installs it, and a test can install it
+// for a scope with KXMsg::TKXMsgSinkScope.
 KXMsg::TKXMsgSink &KXMsgDlgSink();
 
 // Routes KXMsg::MsgDlg and KXMsg::ShowMsg to the message box window for the rest

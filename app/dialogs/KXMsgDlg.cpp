@@ -1,16 +1,17 @@
-#include "app/KXMsgDlg.h"
+#include "app/dialogs/KXMsgDlg.h"
+
+#include "app/dialogs/KXDialogParts.h"
+#include "app/dialogs/KXDialogService.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextLayout>
 #include <QWindow>
@@ -19,8 +20,6 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcMsgDlg, "kx.msg")
-
 using KXMsg::TMsgDlgBtn;
 
 // The message stands 10 pixels from the left and 8 from the top; the box is 18
@@ -28,7 +27,6 @@ using KXMsg::TMsgDlgBtn;
 constexpr int MessageLeft = 10;
 constexpr int MessageTop = 8;
 constexpr int MessageBottomGap = 18 - MessageTop;
-constexpr QRgb PanelColor = qRgb(80, 80, 80);
 
 const char *ButtonObjectName(TMsgDlgBtn kind)
 {
@@ -110,21 +108,15 @@ private:
     }
 };
 
+// Core code's message boxes go through the dialog service, so a test that
+// replaces the service also answers them.
 class TKXMsgDlgSink : public KXMsg::TKXMsgSink
 {
 public:
     int MsgDlg(const QString &Msg, KXMsg::TMsgDlgButtons AButtons) override
     {
-        if (m_open) {
-            qCWarning(lcMsgDlg).noquote() << "message box already open, not shown:" << Msg;
-            return KXMsg::mrCancel;
-        }
-        const QScopedValueRollback<bool> open(m_open, true);
-        return TKXMsgDlg::Execute(Msg, AButtons);
+        return KXDialogs::DialogService().MessageBox(QApplication::activeWindow(), Msg, AButtons);
     }
-
-private:
-    bool m_open = false;
 };
 
 } // namespace
@@ -155,12 +147,7 @@ TKXMsgDlg::TKXMsgDlg(QWidget *parent)
     m_msgScrollBox->setWidget(m_msgLabel);
     m_msgLabel->setAutoFillBackground(false);
 
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("Panel"));
-    m_panel->setAutoFillBackground(true);
-    QPalette panelPalette = m_panel->palette();
-    panelPalette.setColor(QPalette::Window, QColor(PanelColor));
-    m_panel->setPalette(panelPalette);
+    m_panel = KXDialogParts::CreateButtonPanel(this);
     auto *buttonRow = new QHBoxLayout(m_panel);
     buttonRow->setObjectName(QStringLiteral("PanelLayout"));
     buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -283,24 +270,17 @@ void TKXMsgDlg::keyPressEvent(QKeyEvent *event)
 
 bool TKXMsgDlg::FormKeyDown(const QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    switch (KXDialogParts::DialogKeyOf(event)) {
+    case KXDialogParts::TDialogKey::Ok:
         done(KXMsg::mrOk);
         return true;
-    case Qt::Key_Escape:
-    case Qt::Key_Cancel:
+    case KXDialogParts::TDialogKey::Cancel:
         done(KXMsg::mrCancel);
         return true;
-    case Qt::Key_Pause: // Ctrl+Break
-        if (event->modifiers() & Qt::ControlModifier) {
-            done(KXMsg::mrCancel);
-            return true;
-        }
-        return false;
-    default:
-        return false;
+    case KXDialogParts::TDialogKey::None:
+        break;
     }
+    return false;
 }
 
 int TKXMsgDlg::MaxClientHeight() const

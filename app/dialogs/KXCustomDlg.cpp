@@ -1,0 +1,125 @@
+#include "app/dialogs/KXCustomDlg.h"
+
+#include "app/dialogs/KXDialogParts.h"
+#include "core/ZelLang.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb ButtonColor = qRgb(0x3B, 0x3B, 0x3B);
+constexpr int ContentMargin = 10;
+constexpr int ButtonGap = 10;
+
+QPushButton *PanelButton(QWidget *panel, const char *name, int width)
+{
+    auto *button = new QPushButton(panel);
+    button->setObjectName(QLatin1String(name));
+    button->setFixedSize(width, 35);
+    // Enter is the dialog's own key, whatever button has the focus.
+    button->setAutoDefault(false);
+    // White captions on buttons as dark as the panel's surroundings.
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, QColor(ButtonColor));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(palette);
+    return button;
+}
+
+} // namespace
+
+TKXCustomDlg::TKXCustomDlg(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("KXCustomDialog"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_content = new QVBoxLayout;
+    m_content->setContentsMargins(ContentMargin, ContentMargin, ContentMargin, ContentMargin);
+    column->addLayout(m_content, 1);
+
+    m_panel = KXDialogParts::CreateButtonPanel(this);
+    m_panel->setFixedHeight(PanelHeight);
+    m_okBtn = PanelButton(m_panel, "OKBtn", 75);
+    m_cancelBtn = PanelButton(m_panel, "CancelBtn", 80);
+    auto *buttons = new QHBoxLayout(m_panel);
+    buttons->setContentsMargins(ButtonGap, 0, ButtonGap, 0);
+    buttons->setSpacing(ButtonGap);
+    buttons->addStretch();
+    buttons->addWidget(m_okBtn);
+    buttons->addWidget(m_cancelBtn);
+    column->addWidget(m_panel);
+
+    connect(m_okBtn, &QPushButton::clicked, this, &TKXCustomDlg::OKBtnClick);
+    connect(m_cancelBtn, &QPushButton::clicked, this, &TKXCustomDlg::CancelBtnClick);
+    resize(ClientWidth, ClientHeight);
+    TKXCustomDlg::Translate();
+}
+
+void TKXCustomDlg::OKBtnClick()
+{
+    accept();
+}
+
+void TKXCustomDlg::CancelBtnClick()
+{
+    reject();
+}
+
+void TKXCustomDlg::Translate()
+{
+    m_okBtn->setText(ZelLang::LangText(101));
+    m_cancelBtn->setText(ZelLang::LangText(102));
+}
+
+void TKXCustomDlg::showEvent(QShowEvent *event)
+{
+    // The dialog previews the keys of every control it holds, also of those a
+    // descendant added after construction.
+    for (QWidget *child : findChildren<QWidget *>()) {
+        child->removeEventFilter(this);
+        child->installEventFilter(this);
+    }
+    if (!event->spontaneous()) {
+        if (const QScreen *screen = this->screen()) {
+            const QRect available = screen->availableGeometry();
+            move(available.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+bool TKXCustomDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TKXCustomDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (!FormKeyDown(event))
+        QDialog::keyPressEvent(event);
+}
+
+bool TKXCustomDlg::FormKeyDown(const QKeyEvent *event)
+{
+    switch (KXDialogParts::DialogKeyOf(event)) {
+    case KXDialogParts::TDialogKey::Ok:
+        OKBtnClick();
+        return true;
+    case KXDialogParts::TDialogKey::Cancel:
+        CancelBtnClick();
+        return true;
+    case KXDialogParts::TDialogKey::None:
+        break;
+    }
+    return false;
+}

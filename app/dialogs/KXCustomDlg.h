@@ -1,0 +1,46 @@
+#pragma once
+// The base of the program's small dialogs: a 400 x 400 client area with the
+// content above a dark bottom panel holding OK and Cancel at its right end. The
+// dialog sees every key before its controls: Enter answers OK and Escape or
+// Ctrl+Break answer Cancel from whichever control has the focus.
+#include <QDialog>
+
+class QPushButton;
+class QVBoxLayout;
+
+class TKXCustomDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 400;
+    static constexpr int ClientHeight = 400;
+    static constexpr int PanelHeight = 45;
+
+    explicit TKXCustomDlg(QWidget *parent = nullptr);
+
+    QWidget *Panel() const { return m_panel; }
+    QPushButton *OKBtn() const { return m_okBtn; }
+    QPushButton *CancelBtn() const { return m_cancelBtn; }
+    // Where a descendant puts its content: the area above the panel.
+    QVBoxLayout *ContentLayout() const { return m_content; }
+
+    void OKBtnClick();
+    void CancelBtnClick();
+
+protected:
+    // Captions in the current language; descendants add their own and call this.
+    virtual void Translate();
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // True when the key closed the dialog.
+    bool FormKeyDown(const QKeyEvent *event);
+
+    QWidget *m_panel;
+    QPushButton *m_okBtn;
+    QPushButton *m_cancelBtn;
+    QVBoxLayout *m_content;
+};

@@ -1,0 +1,131 @@
+// The real dialogs behind the dialog service.
+#include "app/dialogs/KXDialogService.h"
+
+#include "app/dialogs/KXExceptionDlg.h"
+#include "app/dialogs/KXListDlg.h"
+#include "app/dialogs/KXMsgDlg.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScopedValueRollback>
+
+namespace KXDialogs {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDialogs, "kx.dialogs")
+
+// Widget-based file dialogs everywhere: they look the same on every desktop, carry
+// object names and can be driven by the end-to-end tests under a bare X server.
+constexpr QFileDialog::Options FileDialogOptions = QFileDialog::DontUseNativeDialog;
+
+QWidget *OwnerOr(QWidget *parent)
+{
+    return parent ? parent : QApplication::activeWindow();
+}
+
+class TKXRealDialogService : public TKXDialogService
+{
+public:
+    int MessageBox(QWidget *, const QString &Msg, KXMsg::TMsgDlgButtons Buttons) override
+    {
+        // A box asked for while one is open (a timer or a failing repaint during
+        // the box's own event loop) is logged, not stacked.
+        if (m_msgBoxOpen) {
+            qCWarning(lcDialogs).noquote() << "message box already open, not shown:" << Msg;
+            return KXMsg::mrCancel;
+        }
+        const QScopedValueRollback<bool> open(m_msgBoxOpen, true);
+        return TKXMsgDlg::Execute(Msg, Buttons);
+    }
+
+    QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
+                         const QString &Filter) override
+    {
+        return QFileDialog::getOpenFileName(OwnerOr(Parent), Caption, Dir, Filter, nullptr, FileDialogOptions);
+    }
+
+    QStringList OpenFileNames(QWidget *Parent, const QString &Caption, const QString &Dir,
+                              const QString &Filter) override
+    {
+        return QFileDialog::getOpenFileNames(OwnerOr(Parent), Caption, Dir, Filter, nullptr, FileDialogOptions);
+    }
+
+    QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &FileName, const QString &Filter,
+                         const QString &DefaultSuffix) override
+    {
+        QFileDialog dialog(OwnerOr(Parent), Caption, FileName, Filter);
+        dialog.setObjectName(QStringLiteral("SaveDialog"));
+        dialog.setOptions(FileDialogOptions);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(DefaultSuffix);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
+    }
+
+    QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir) override
+    {
+        return QFileDialog::getExistingDirectory(OwnerOr(Parent), Caption, Dir,
+                                                 FileDialogOptions | QFileDialog::ShowDirsOnly);
+    }
+
+    bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) override
+    {
+        return RunListDialog(OwnerOr(Parent), Caption, Items, ItemIndex);
+    }
+
+    bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(OwnerOr(Parent), Caption, Prompt, QLineEdit::Normal, Value, &ok);
+        if (ok)
+            Value = text;
+        return ok;
+    }
+
+    bool ChooseColour(QWidget *Parent, QColor &Colour) override
+    {
+        const QColor chosen = QColorDialog::getColor(Colour, OwnerOr(Parent), QString(),
+                                                     QColorDialog::DontUseNativeDialog);
+        if (!chosen.isValid())
+            return false;
+        Colour = chosen;
+        return true;
+    }
+
+    bool PrintSetup(QWidget *Parent, QPrinter &Printer) override
+    {
+        QPrintDialog dialog(&Printer, OwnerOr(Parent));
+        dialog.setObjectName(QStringLiteral("PrintDialog"));
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    bool ShowException(QWidget *Parent, const QString &Msg, const QString &Details) override
+    {
+        TZelExceptionDlg dialog(Msg, Details, OwnerOr(Parent));
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    int Exec(QDialog &Dialog) override { return Dialog.exec(); }
+
+private:
+    bool m_msgBoxOpen = false;
+};
+
+} // namespace
+
+TKXDialogService &RealDialogService()
+{
+    static TKXRealDialogService service;
+    return service;
+}
+
+} // namespace KXDialogs

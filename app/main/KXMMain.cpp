@@ -1,0 +1,285 @@
+// The main window's life: creation in the order the program relies on, the first
+// show and activation, closing and destruction, settings, and where errors go.
+#include "app/main/KXMMain.h"
+
+#include "app/dialogs/KXDialogService.h"
+#include "app/dialogs/KXExceptionDlg.h"
+#include "app/main/KXMMainWidgets.h"
+#include "app/main/KXMPageView.h"
+#include "app/settings/KXMApp.h"
+#include "app/settings/KXStartParams.h"
+#include "core/KXData.h"
+#include "core/KXMsg.h"
+#include "core/KXProject.h"
+#include "core/KXSessionLog.h"
+#include "core/ZelLang.h"
+#include "layout/KXReport.h"
+
+#include <KxVersion.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTimer>
+
+using ZelLang::LangText;
+
+namespace {
+
+// The text of the box that tells about an exception nobody handled.
+const QString UnhandledExceptionText = QStringLiteral(
+    "Sorry, something went wrong.\r\nYou may forward this issue to the KX Monitor development team to help "
+    "improving the product.");
+
+QString VersionMajorMinorRelease()
+{
+    return QStringLiteral("%1.%2.%3").arg(kx::VersionMajor).arg(kx::VersionMinor).arg(kx::VersionRelease);
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    CreateActions();
+    CreateControls();
+    CreateMainMenu();
+    CreateTreePopup();
+    ConnectActions();
+    FormCreate(arguments, exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
+{
+    // 1-2: the application object works out its folders and reads the settings; an
+    // error it met on the way is kept until the handler is hooked and then shown
+    // from the event loop, right after the start.
+    FApp = std::make_unique<TKXMApp>(exeName, &TMainForm::SelectProfile);
+    FApp->SetOnError([this](TKXMApp *, TKXMErrorCode code, const QString &info) { AppError(code, info); });
+
+    // 3: the project tells the window when it has loaded; the index's debug lines
+    // are not wanted.
+    FApp->Project().AfterLoadProject = [this](TKXProject *) { ProjectAfterLoad(); };
+    FApp->Project().Data().OnDebug = nullptr;
+
+    // 4: objects placed while a page loads measure their texts on the page view's
+    // canvas, at the screen's resolution.
+    FPageView->SetReport(&FApp->Report());
+    FApp->Report().SetCanvas(FPageView->Canvas());
+
+    ReadCommandLine(arguments);                          // 5
+    StatusPanelStation->setText(FApp->ExeStationName()); // 6
+    KXConst::AddLog(QStringLiteral("Application started"), // 7
+                    FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
+    KXConst::AddLog(QStringLiteral("SEQ directory"), FApp->Settings().SeqDir);
+
+    // 8: the properties frame comes with page editing; its panel is in place.
+    BindFileList(); // 9
+
+    ShowPageCtrlPage(0); // 10: the page control shows no tabs; the monitor first
+
+    // 11: the scan view's chart comes with the scan view.
+
+    FMode = kxmMonitor; // 12
+    SelectLayout(otFeatTable, false);
+
+    // 13: the live TCP server comes with live refresh; it is never opened before.
+
+    FCurrentResizeBtn = 0; // 14
+    FDefaultPage = 1;
+    SetEditing(false);
+    FNewObj = otUndef;
+    FRecentMeasID = LangText(ZelLang::txtNone);
+    FScreenMode = smNormal;
+    FZoomDelta = 0;
+
+    ReadUserIni();      // 15
+    InitFromSettings(); // 16
+    UpdatePageRects();  // 17-18: the file list sizes its columns as it fills
+    TranslateMainForm(); // 19
+    UpdateMenus();       // 20: without a main script the menus follow their items
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    ApplyPanelSizes();
+    // The window manager may give the window its size only after the show.
+    QTimer::singleShot(0, this, [this] { ApplyPanelSizes(); });
+    FApp->ExecParams();
+    ApplyStartParams();
+    update();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMainForm::FormActivate()
+{
+    ApplyViewStartParam();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // The close action is "close and free"; the main script's OnClose sees it and
+    // cannot change it.
+    FClosing = true;
+    event->accept();
+}
+
+void TMainForm::FormDestroy()
+{
+    if (!FApp)
+        return;
+    try {
+        WriteUserIni();
+    } catch (const std::exception &error) {
+        // The window goes all the same. Closed by the user, the user learns why the
+        // next start forgot; ended by the system, nobody is there to answer a box.
+        const QString text = QString::fromUtf8(error.what());
+        KXConst::AddLog(QStringLiteral("Settings not saved"), text);
+        if (FTerminating)
+            qWarning("%s", qPrintable(text));
+        else
+            KXMsg::ShowMsg(text);
+    }
+    FPageView->SetReport(nullptr);
+    FApp->Report().SetCanvas(nullptr);
+    FApp->Project().AfterLoadProject = nullptr;
+    FApp.reset();
+}
+
+void TMainForm::ApplyPanelSizes()
+{
+    const int across = SplitterTree->width();
+    if (across > FTreeWidth)
+        SplitterTree->setSizes({FTreeWidth, across - FTreeWidth});
+    const int down = SplitterFiles->height();
+    if (down > FFilesHeight)
+        SplitterFiles->setSizes({down - FFilesHeight, FFilesHeight});
+    const int centre = SplitterShapeProps->width();
+    if (PnlDesign->isVisible() && centre > FDesignWidth)
+        SplitterShapeProps->setSizes({centre - FDesignWidth, FDesignWidth});
+}
+
+void TMainForm::InitFromSettings()
+{
+    const TKXSettings &settings = FApp->Settings();
+    InitTree(); // 1
+    // 2: the scan list comes with the scan view.
+    UpdateFilterPanels(); // 3
+    const std::uint16_t counts[RecentButtonCount] = {settings.Recent1Count, settings.Recent2Count,
+                                                      settings.Recent3Count, settings.Recent4Count};
+    for (int i = 0; i < RecentButtonCount; ++i) { // 4
+        RecentBtn[i]->setProperty("Tag", int(counts[i]));
+        RecentBtn[i]->setText(counts[i] == 0 ? LangText(ZelLang::txtAll) : QString::number(counts[i]));
+    }
+    SetRecentMode(FApp->RecentSampleCount());               // 5
+    RefreshTimer->setInterval(settings.LiveInterval * 1000); // 6
+    LoadPageObjects();                                       // 7
+    RepaintMonitor();
+}
+
+// --- errors ------------------------------------------------------------------------------------------
+
+void TMainForm::AppEventsException()
+{
+    KXMsg::MsgDlg(UnhandledExceptionText, {KXMsg::mbOK});
+}
+
+void TMainForm::AppExceptionHandler(const std::exception_ptr &error, const QString &where)
+{
+    try {
+        ReportException(error, where);
+    } catch (...) {
+        AppEventsException();
+    }
+}
+
+void TMainForm::AppError(TKXMErrorCode errorCode, const QString &info)
+{
+    QString text;
+    if (errorCode == ecProgramDataDirNotFound)
+        text = LangText(ZelLang::txtProgramDataDirError) + QStringLiteral(":\r\n");
+    else
+        text = QStringLiteral("Error %1").arg(int(errorCode));
+    KXMsg::ShowMsg(text + info);
+}
+
+void TMainForm::SelectProfile(const QStringList &profiles, QString &profile)
+{
+    int index = int(profiles.indexOf(profile));
+    if (!KXDialogs::DialogService().ListChoice(QApplication::activeWindow(), QStringLiteral("Select Profile"),
+                                               profiles, index))
+        return;
+    // OK with no entry chosen keeps the profile that came in.
+    if (index >= 0 && index < profiles.size())
+        profile = profiles[index];
+}
+
+// --- commands --------------------------------------------------------------------------------------
+
+void TMainForm::FileSettings1Execute()
+{
+    // The settings dialog is not part of the program yet; the command stays disabled.
+    TranslateMainForm();
+}
+
+void TMainForm::FileExit1Execute()
+{
+    close();
+}
+
+void TMainForm::CloseOnRequest()
+{
+    // Each modal window runs an event loop of its own inside the code that opened it;
+    // cancelling it lets that code finish, which may open the next box (several
+    // errors reported at the start): those are cancelled in turn, then the window
+    // closes. A box that refuses to close for long does not keep the program alive.
+    constexpr int MaxCancelledBoxes = 50;
+    FTerminating = true;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && FCancelledBoxes < MaxCancelledBoxes) {
+        ++FCancelledBoxes;
+        modal->close();
+        QTimer::singleShot(0, this, [this] { CloseOnRequest(); });
+        return;
+    }
+    close();
+}
+
+void TMainForm::ShowAtStart()
+{
+    if (FStartMaximized) {
+        // Without a window manager nobody maximises the window: it takes the screen's
+        // free area itself, and remembers it as maximised.
+        if (const QScreen *where = screen())
+            setGeometry(where->availableGeometry());
+        showMaximized();
+    } else {
+        show();
+    }
+}

@@ -1,0 +1,299 @@
+#pragma once
+// The main window: the project tree and file list at the left, the page of the
+// selected project in the centre, the tool band on top and the status bar below.
+// It owns the application object and with it the project, the renderer and the
+// settings.
+//
+// One class over several files, one per theme:
+//   KXMMain.cpp         creation order, show, activation, close, destruction,
+//                       settings, error routing
+//   KXMMainLayout.cpp   the controls, panels and their sizes
+//   KXMMainActions.cpp  menus and actions, their captions and their state
+//   KXMMainTree.cpp     the project tree and the file list
+//   KXMMainPage.cpp     the page view: navigation, layouts, painting
+//   KXMMainParams.cpp   start parameters and User.ini
+#include "app/settings/KXUserIni.h"
+#include "layout/KXGraphObjects.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QTableView;
+class QTableWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+class TKXMApp;
+class TzelDirectoryTreeView;
+class TKXMPageView;
+class TKXMStatusWarning;
+enum TKXMErrorCode : int;
+
+// What the centre shows: the pages of the selected project, or named dashboards.
+enum TKXMonitorMode : int { kxmMonitor, kxmDashboard };
+
+// How the page view is shown: inside the window, filling a borderless window, or
+// filling the screen.
+enum TScreenMode : int { smNormal, smFullWindow, smFullScreen };
+
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Sizes of the window's fixed parts, pixels at 100 % scale.
+    static constexpr int TopBandHeight = 50;
+    static constexpr int ToolButtonSize = 50;
+    static constexpr int TreePanelWidth = 260;
+    static constexpr int FilesPanelHeight = 356;
+    static constexpr int FilesPanelMinWidth = 190;
+    static constexpr int FilesPanelMinHeight = 50;
+    static constexpr int BottomBarHeight = 25;
+    static constexpr int DesignPanelWidth = 300;
+    static constexpr int StatusPanelWidths[4] = {20, 250, 200, 100};
+    static constexpr int FilterPanelCount = 5;
+    static constexpr int RecentButtonCount = 4;
+    static constexpr int ScriptItemCount = 5;
+
+    // Builds the window and its application object in the order the program
+    // relies on (see FormCreate). `arguments` are the start parameters
+    // (NAME=value), the program's own name excluded.
+    // `exeName` stands for the program's path (tests start the window as if the program
+    // lay in a folder of theirs, with its own "sysdata"); empty: the running program.
+    explicit TMainForm(const QStringList &arguments, const QString &exeName = QString(), QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    TKXMApp &App() const { return *FApp; }
+
+    // --- life cycle ----------------------------------------------------------------------------
+    // Applies the settings to the tree, filters, recent buttons, timer and page.
+    void InitFromSettings();
+    // Every caption and hint in the current language.
+    void TranslateMainForm();
+    // The only place that shows, hides, enables and disables menu items.
+    void UpdateMenus();
+
+    // --- errors --------------------------------------------------------------------------------
+    // An exception that reached the event loop and that the error dialog could not
+    // show: an OK-only box saying so.
+    static void AppEventsException();
+    // An exception that reached the event loop (`where`: the event it escaped from),
+    // shown in the error dialog with its details; the program goes on.
+    static void AppExceptionHandler(const std::exception_ptr &error, const QString &where);
+    // An error the application object reports.
+    void AppError(TKXMErrorCode errorCode, const QString &info);
+    // Chooses one of the profiles of the profile file; `profile` is the proposal
+    // and stays as it is when the user cancels or confirms no entry.
+    static void SelectProfile(const QStringList &profiles, QString &profile);
+
+    // --- commands ------------------------------------------------------------------------------
+    void FileSettings1Execute();
+    void FileExit1Execute();
+    // The system asks the program to end: open message boxes and dialogs are
+    // cancelled, then the window closes as by "Exit", so everything is written.
+    void CloseOnRequest();
+
+    // --- page view -----------------------------------------------------------------------------
+    void GoToPage(int page);
+    int CurrentPage() const;
+    void RepaintMonitor();
+    void LoadPageObjects();
+    void SelectLayout(int layout, bool force = false);
+    void SetScreenMode(int mode);
+    TScreenMode ScreenMode() const { return FScreenMode; }
+    int DefaultPage() const { return FDefaultPage; }
+    bool Editing() const { return FEditing; }
+
+    // --- project tree and file list --------------------------------------------------------------
+    // Loads what the tree node stands for (a project file, or nothing).
+    void TreeChange();
+    void ReloadFiles();
+    void LoadSelection();
+    void ClearPage();
+    // Newest files selected automatically; -1 manual.
+    void SetRecentMode(int count);
+    // Selects the tree node of a project as the tree knows it (relative to the root,
+    // "/" or "\" between names, the extension optional); false when there is none.
+    bool SelectTreePath(const QString &path);
+    QString SelectedTreePath() const;
+    // The node of such a project; none when the tree has no such node.
+    QTreeWidgetItem *FindTreeItem(const QString &path) const;
+    // Makes `item` the tree's selection and loads it, also when it was selected before.
+    void SelectTreeItem(QTreeWidgetItem *item);
+
+    // --- page editing ----------------------------------------------------------------------------
+    void SetEditing(bool editing);
+    void SetDisplayMode();
+
+    // --- start parameters and User.ini -----------------------------------------------------------
+    void ReadCommandLine(const QStringList &arguments);
+    void ApplyStartParams();
+    void ApplyViewStartParam();
+    void ApplyWindowStartParam(int kind, const QString &value);
+    // The user's User.ini, or for reading one beside the program when the user has none.
+    QString UserIniPath(bool forWriting) const;
+    void ReadUserIni();
+    void WriteUserIni();
+    // What User.ini keeps, as the window holds it now.
+    KXUserIni::TUserIniValues UserIniValues() const;
+
+    // Shows the window for the first time: maximised unless User.ini keeps a normal
+    // placement.
+    void ShowAtStart();
+
+    // The page area the renderer draws into (for tests and the benchmark).
+    QWidget *PaintBox() const;
+    // Number of page paints so far (the benchmark waits for the first).
+    int PaintCount() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // --- creation (KXMMain.cpp) -----------------------------------------------------------------
+    void FormCreate(const QStringList &arguments, const QString &exeName);
+    void FormShow();
+    void FormActivate();
+    void FormDestroy();
+    // Gives the panels their sizes once the window has its own: splitters share out
+    // only the room they have.
+    void ApplyPanelSizes();
+
+    // --- controls (KXMMainLayout.cpp) ------------------------------------------------------------
+    void CreateControls();
+    QWidget *CreateTopBand();
+    QWidget *CreateTreePanel();
+    QWidget *CreateFilesPanel();
+    QWidget *CreateFilterDatePanels();
+    QWidget *CreateFilterPanel(int index);
+    QWidget *CreateRecentPanel();
+    QWidget *CreateMainPanel();
+    QWidget *CreateMonitorPage();
+    QWidget *CreateMonitorTools();
+    QWidget *CreateDashboardTools();
+    QWidget *CreateScansPage();
+    QWidget *CreateSEQPage();
+    QWidget *CreateMeasFilePage();
+    QWidget *CreateBottomBar();
+    QWidget *CreateDesignPanel();
+    void CreateStatusBar();
+    void CreateNonVisual();
+    void ShowPageCtrlPage(int index);
+
+    // --- menus and actions (KXMMainActions.cpp) ----------------------------------------------------
+    void CreateActions();
+    void CreateMainMenu();
+    void CreateTreePopup();
+    void ConnectActions();
+    QAction *NamedAction(const QString &name, QObject *parent);
+    QMenu *NamedMenu(const QString &name, QWidget *parent);
+
+    // --- tree and files (KXMMainTree.cpp) ------------------------------------------------------------
+    void InitTree();
+    void ConnectTreeActions();
+    void ProjectAfterLoad();
+    void BindFileList();
+    void UpdateFilterPanels();
+    void SetStatusFileName(const QString &fileName);
+    void UpdateFileCount();
+
+    // --- page (KXMMainPage.cpp) --------------------------------------------------------------------
+    void CreatePageView(QWidget *parent);
+    void ConnectPageActions();
+    void UpdatePageRects();
+    void UpdatePageNavigation();
+    void UpdateLayoutButtons();
+
+    // --- fields ------------------------------------------------------------------------------------
+    std::unique_ptr<TKXMApp> FApp;
+    TKXMonitorMode FMode = kxmMonitor;
+    TScreenMode FScreenMode = smNormal;
+    bool FEditing = false;
+    TObjType FNewObj = otUndef;
+    int FDefaultPage = 1;
+    int FCurrentResizeBtn = 0;
+    QString FFileName;
+    QString FRecentMeasID;
+    int FZoomDelta = 0;
+    bool FUpdatingDateFilter = false;
+    bool FShown = false;
+    bool FStartMaximized = true;
+    int FCancelledBoxes = 0; // by CloseOnRequest
+    bool FTerminating = false; // the system asked the program to end
+    int FTreeWidth = TreePanelWidth;     // wanted sizes of the panels, applied by ApplyPanelSizes
+    int FFilesHeight = FilesPanelHeight;
+    int FDesignWidth = DesignPanelWidth;
+    bool FClosing = false;
+    std::unique_ptr<QWidget> FFullScreenHost; // holds the page view in full-window and full-screen mode
+
+    // Controls the window's code reaches often; every other one is found by name.
+    QWidget *PnlTop = nullptr;
+    QToolBar *ToolBar = nullptr;
+    QToolButton *ToolBtnTimer = nullptr;
+    QToolButton *ToolBtnFullScreen = nullptr;
+    QWidget *PnlTree = nullptr;
+    QSplitter *SplitterTree = nullptr;
+    QSplitter *SplitterFiles = nullptr;
+    QSplitter *SplitterShapeProps = nullptr;
+    TzelDirectoryTreeView *Tree = nullptr;
+    QWidget *PnlFiles = nullptr;
+    QWidget *PnlFilterDate = nullptr;
+    QWidget *PnlFilterDays = nullptr;
+    QDateEdit *StartDatePicker = nullptr;
+    QDateEdit *EndDatePicker = nullptr;
+    QLineEdit *EditFilterDays = nullptr;
+    QWidget *PnlFilter[FilterPanelCount] = {};
+    QLabel *LFilterField[FilterPanelCount] = {};
+    QComboBox *ComboFilter[FilterPanelCount] = {};
+    QToolButton *RecentBtn[RecentButtonCount] = {};
+    QButtonGroup *RecentGroup = nullptr;
+    QLabel *LDateFilter = nullptr;
+    QLabel *LRecentMeasurements = nullptr;
+    QTableView *FilesGrid = nullptr;
+    QLabel *LFileCount = nullptr;
+    QWidget *PnlMain = nullptr;
+    QStackedWidget *PageCtrl = nullptr;
+    QWidget *PnlMonitor = nullptr;
+    QWidget *PnlPage = nullptr;
+    TKXMPageView *FPageView = nullptr;
+    QWidget *PnlMonitorTools = nullptr;
+    QWidget *PnlDashboardTools = nullptr;
+    QLineEdit *EditPageNo = nullptr;
+    QComboBox *ComboFeatures = nullptr;
+    QButtonGroup *LayoutGroup = nullptr;
+    QListWidget *ScanListBox = nullptr;
+    QPlainTextEdit *SEQHeaderMemo = nullptr;
+    QTableWidget *SEQGrid = nullptr;
+    QPlainTextEdit *MemoMeasFile = nullptr;
+    QWidget *PnlBottom = nullptr;
+    QWidget *PnlDesign = nullptr;
+    QLabel *PnlObjectsTitle = nullptr;
+    TKXMStatusWarning *StatusPanelWarning = nullptr;
+    QLabel *StatusPanelFileName = nullptr;
+    QLabel *StatusPanelStation = nullptr;
+    QLabel *StatusPanelLive = nullptr;
+    QTimer *RefreshTimer = nullptr;
+    QMenu *PopupTree = nullptr;
+    QMenu *PopupFilterFields = nullptr;
+    QMenu *FullScreenMenu = nullptr;
+};

@@ -1,0 +1,215 @@
+// Start parameters and User.ini: what the command line asks of the window at its
+// first show, and what the window keeps from one run to the next.
+#include "app/main/KXMMain.h"
+
+#include "app/settings/KXMApp.h"
+#include "app/settings/KXStartParams.h"
+#include "app/settings/KXUserIni.h"
+#include "core/KXData.h"
+#include "core/KXProject.h"
+#include "core/ZelWin.h"
+#include "core/platform/KxIniFile.h"
+#include "layout/KXReport.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolButton>
+#include <QWindow>
+
+using namespace KXStartParams;
+
+namespace {
+
+TRect RectOf(const QRect &r)
+{
+    return TRect::Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+QRect QRectOf(const TRect &r)
+{
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+} // namespace
+
+void TMainForm::ReadCommandLine(const QStringList &arguments)
+{
+    FApp->StartParams() = KXStartParams::ReadCommandLine(arguments);
+}
+
+void TMainForm::ApplyStartParams()
+{
+    const QStringList &params = FApp->StartParams();
+    TKXReport &report = FApp->Report();
+    TKXData &data = FApp->Project().Data();
+    const TStartValues values = ResolveStartParams(params, report.PageSetup().PageSize, FApp->TCPPort());
+
+    if (values.Layout)
+        SelectLayout(*values.Layout, false);
+    if (values.Days) {
+        data.SetDateTimeFilter(dtfDays);
+        data.SetFilterDays(*values.Days);
+        EditFilterDays->setText(QString::number(*values.Days));
+        UpdateFilterPanels();
+    }
+    if (values.Shifts) {
+        data.SetDateTimeFilter(dtfShifts);
+        data.SetFilterShifts(*values.Shifts);
+        EditFilterDays->setText(QString::number(*values.Shifts));
+        UpdateFilterPanels();
+    }
+    QTreeWidgetItem *node = values.Project ? FindTreeItem(*values.Project) : nullptr;
+    if (values.TCPPort)
+        FApp->SetTCPPort(*values.TCPPort);
+    if (node) {
+        SelectTreeItem(node);
+        if (values.Page) {
+            FDefaultPage = *values.Page;
+            GoToPage(FDefaultPage);
+        }
+        if (values.AutoRefresh && !ToolBtnTimer->isChecked())
+            ToolBtnTimer->click();
+    }
+    const struct
+    {
+        QStringView Name;
+        int Kind;
+    } windowParams[] = {{u"LEFT", wpLeft}, {u"TOP", wpTop}, {u"WIDTH", wpWidth}, {u"HEIGHT", wpHeight}};
+    for (const auto &param : windowParams)
+        if (HasParam(params, param.Name))
+            ApplyWindowStartParam(param.Kind, ParamValue(params, param.Name));
+    if (values.PageSize && *values.PageSize != report.PageSetup().PageSize) {
+        report.PageSetup().PageSize = *values.PageSize;
+        LoadPageObjects();
+        RepaintMonitor();
+    }
+    if (FFullScreenHost && FFullScreenHost->isVisible() && FScreenMode == smFullWindow)
+        FFullScreenHost->setGeometry(geometry());
+}
+
+void TMainForm::ApplyWindowStartParam(int kind, const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        setWindowState(Qt::WindowNoState);
+    TRect bounds = RectOf(geometry());
+    const QScreen *where = screen();
+    const TRect available = where ? RectOf(where->availableGeometry()) : TRect::Bounds(0, 0, 1 << 15, 1 << 15);
+    const QSize smallest = minimumSizeHint().expandedTo(QSize(ZelWin::MinWindowWidth, ZelWin::MinWindowHeight));
+    if (ApplyWindowParam(TWindowParam(kind), value, bounds, available, {smallest.width(), smallest.height()}))
+        setGeometry(QRectOf(bounds));
+}
+
+void TMainForm::ApplyViewStartParam()
+{
+    QStringList &params = FApp->StartParams();
+    if (!HasParam(params, u"VIEW"))
+        return;
+    const int mode = ViewParam(ParamValue(params, u"VIEW"));
+    // The parameter acts at the first activation only.
+    RemoveParam(params, u"VIEW");
+    SetScreenMode(mode);
+}
+
+QString TMainForm::UserIniPath(bool forWriting) const
+{
+    return KXUserIni::UserIniPath(forWriting, FApp->BinaryDir());
+}
+
+KXUserIni::TUserIniValues TMainForm::UserIniValues() const
+{
+    TKXData &data = FApp->Project().Data();
+    KXUserIni::TUserIniValues values;
+    values.TreeWidth = FTreeWidth;
+    values.FilesHeight = FFilesHeight;
+    values.DesignWidth = FDesignWidth;
+    values.RecentObject = FApp->Report().Layout();
+    values.Days = data.FilterDays();
+    values.Shifts = data.FilterShifts();
+    values.StartDate = data.StartDate();
+    values.EndDate = data.EndDate();
+    for (int i = 0; i < int(values.Filters.size()); ++i)
+        if (const TKXFilter *filter = data.GetFilter(i); filter && filter->Field() != phfNone)
+            values.Filters[size_t(i)] = filter->Field();
+    values.RecentSelectionMode = FApp->RecentSampleCount();
+    values.ScanListWidth = ScanListBox->width();
+    return values;
+}
+
+void TMainForm::ReadUserIni()
+{
+    kx::TMemIniFile ini(UserIniPath(false));
+
+    ZelWin::TWindowPlacement placement;
+    const QRect now = geometry();
+    placement.Left = now.x();
+    placement.Top = now.y();
+    placement.Width = now.width();
+    placement.Height = now.height();
+    placement.WindowState = ZelWin::wsMaximized;
+    if (ZelWin::ReadPlacementSection(ini, KXUserIni::SectionWindow.toString(), placement)) {
+        const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
+        if (!monitors.isEmpty()) {
+            const ZelWin::TRestoredPlacement restored =
+                ZelWin::RestorePlacement(placement, true, monitors, ZelWin::PrimaryMonitorIndex());
+            setGeometry(restored.Bounds.Left, restored.Bounds.Top, restored.Bounds.Width, restored.Bounds.Height);
+            FStartMaximized = restored.Maximized;
+        }
+    }
+
+    TKXData &data = FApp->Project().Data();
+    const KXUserIni::TUserIniValues current = UserIniValues();
+    KXUserIni::TUserIniLimits limits;
+    limits.MinTreeWidth = FilesPanelMinWidth;
+    limits.MinFilesHeight = FilesPanelMinHeight;
+    const KXUserIni::TUserIniValues values = KXUserIni::ReadUserIniValues(ini, current, kx::Date(), limits);
+
+    FTreeWidth = values.TreeWidth;
+    FFilesHeight = values.FilesHeight;
+    FDesignWidth = values.DesignWidth;
+    ApplyPanelSizes();
+    SelectLayout(values.RecentObject, false);
+    data.SetFilterDays(values.Days);
+    data.SetFilterShifts(values.Shifts);
+    data.SetStartDate(values.StartDate);
+    data.SetEndDate(values.EndDate);
+    for (int i = 0; i < int(values.Filters.size()); ++i)
+        if (TKXFilter *filter = data.GetFilter(i))
+            filter->SetField(values.Filters[size_t(i)]);
+    FApp->SetRecentSampleCount(values.RecentSelectionMode);
+    ScanListBox->resize(values.ScanListWidth, ScanListBox->height());
+}
+
+void TMainForm::WriteUserIni()
+{
+    // The station's settings first. Either file failing must not cost the other: the
+    // first failure is raised once both have been tried.
+    std::exception_ptr failure;
+    try {
+        FApp->WriteSettings();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    kx::TMemIniFile ini(UserIniPath(true));
+    const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
+    ZelWin::TWindowGeometry window;
+    const QRect normal = (isMaximized() || isFullScreen()) ? normalGeometry() : geometry();
+    window.NormalBounds = {normal.x(), normal.y(), normal.width(), normal.height()};
+    window.WindowState = isMaximized() ? ZelWin::wsMaximized : isMinimized() ? ZelWin::wsMinimized : ZelWin::wsNormal;
+    window.Monitor = ZelWin::MonitorIndex(screen());
+    ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(), ZelWin::PlacementToStore(window, monitors));
+
+    FTreeWidth = PnlTree->width();
+    FFilesHeight = PnlFiles->height();
+    if (PnlDesign->isVisible())
+        FDesignWidth = PnlDesign->width();
+    const KXUserIni::TUserIniValues values = UserIniValues();
+    KXUserIni::WriteUserIniValues(ini, values, kx::Now());
+    ini.UpdateFile();
+    if (failure)
+        std::rethrow_exception(failure);
+}

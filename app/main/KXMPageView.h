@@ -1,0 +1,41 @@
+#pragma once
+// The page view of the main window ("PaintBox"): draws the renderer's current page,
+// fitted into the view and centred, the same way printing and the PDF export place
+// it. It holds no page rules: what page and layout it shows is the renderer's.
+#include "app/controls/ZelControls.h"
+#include "core/platform/KxTypes.h"
+
+#include <QColor>
+
+class TKXReport;
+
+class TKXMPageView : public TzelPaintBox
+{
+    Q_OBJECT
+
+public:
+    explicit TKXMPageView(QWidget *parent = nullptr);
+
+    // The renderer whose page is drawn; none: only the background. Not owned.
+    void SetReport(TKXReport *report);
+    TKXReport *Report() const { return m_report; }
+    // Whether a page is shown at all (a project is loaded).
+    void SetPageVisible(bool visible);
+    bool PageVisible() const { return m_pageVisible; }
+    // The colour around the page.
+    void SetBackground(const QColor &colour);
+
+    // The device rectangle the page lands in at the current size; empty when the
+    // view or the page has no size (nothing is drawn then).
+    TRect PageViewport() const;
+    // Pages drawn so far (paints without a page not counted).
+    int PagePaintCount() const { return m_pagePaintCount; }
+
+private:
+    void PaintPage(QPainter &painter);
+
+    TKXReport *m_report = nullptr;
+    bool m_pageVisible = false;
+    QColor m_background = Qt::white;
+    int m_pagePaintCount = 0;
+};

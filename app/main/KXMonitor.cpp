@@ -1,0 +1,30 @@
+// The program: the application, its look, the main window, the event loop.
+#include "app/dialogs/KXMsgDlg.h"
+#include "app/main/KXMMain.h"
+#include "app/main/KXMStyle.h"
+#include "app/main/KXMTermination.h"
+#include "core/KXMsg.h"
+
+#include "app/controls/KXImages.h"
+#include "app/dialogs/KXApplication.h"
+
+int main(int argc, char *argv[])
+{
+    TKXApplication app(argc, argv);
+    TKXApplication::SetExceptionHandler(&TMainForm::AppExceptionHandler);
+    QApplication::setApplicationName(QStringLiteral("KX Monitor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
+    InstallKXMsgDlg();
+
+    TMainForm form(QApplication::arguments().mid(1));
+    // The style sheet applies once to the finished window: cheaper than restyling
+    // every control as it is made.
+    const QString styleError = KXMStyle::ApplyStyle(app);
+    TKXDMImages images; // sizes the glyphs of each window's tool buttons as it activates
+    if (!styleError.isEmpty())
+        KXMsg::ShowMsg(styleError);
+    // A request to end from outside closes the window as the user would.
+    TKXMTermination termination([&form] { form.CloseOnRequest(); });
+    form.ShowAtStart();
+    return app.exec();
+}

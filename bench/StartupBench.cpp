@@ -1,0 +1,245 @@
+// Start of the program on the example project, from the start of its process to the
+// first page painted, next to a bare Qt program that shows an empty main window, in
+// the same run; the start with a data folder of 20,000 measurement files; and the
+// resident memory of the process after its start.
+//
+// Each start is a process of its own (this program, started again in a child mode):
+// it creates the application, gives it the program's style, builds the main window
+// with its application object (folders, station settings, User.ini, the project tree,
+// the project, its index and the page) and reports once the page has been painted.
+//
+//   build/release/bench/StartupBench                      (offscreen)
+//   QT_QPA_PLATFORM=xcb build/release/bench/StartupBench   (on an X display)
+#include "BenchSupport.h"
+
+#include "app/dialogs/KXApplication.h"
+#include "app/controls/KXImages.h"
+#include "app/main/KXMMain.h"
+#include "app/main/KXMStyle.h"
+#include "core/KXFormatFile.h"
+#include "core/KXProject.h"
+#include "core/KXSampleData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPaintEvent>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+// The source tree: the examples live there.
+QString SourceDir()
+{
+    if (qEnvironmentVariableIsSet("KX_SOURCE_DIR"))
+        return qEnvironmentVariable("KX_SOURCE_DIR");
+    return QStringLiteral(KX_SOURCE_DIR);
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A program folder of its own ("sysdata" beside a stand-in program) whose station
+// settings open a copy of the example project and a data folder of `files` sample
+// measurements.
+class TStation
+{
+public:
+    explicit TStation(int files)
+    {
+        const QDir examples(SourceDir() + QStringLiteral("/examples/SEQ"));
+        QDir().mkpath(Path("seq"));
+        for (const QString &name : examples.entryList(QDir::Files))
+            QFile::copy(examples.filePath(name), Path("seq/" + name));
+        QDir().mkpath(Path("data"));
+        WriteSamples(files);
+        Exe = Path("bin/kxmonitor");
+        WriteFile(Exe, "#!/bin/sh\n");
+        WriteFile(Path("bin/sysdata"), ("[Bench]\r\nProgDataDir=" + Path("pd") + "\r\n").toUtf8());
+        WriteFile(Path("pd/Config/" + QSysInfo::machineHostName() + ".ini"),
+                  ("[Settings]\r\nLanguage=9\r\nSEQ Directory=" + Path("seq") + "\r\nData Directory=" + Path("data")
+                   + "\r\nScan Directory=" + Path("scans") + "\r\n")
+                      .toUtf8());
+    }
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+    QString Exe;
+
+private:
+    void WriteSamples(int files)
+    {
+        TKXProject points;
+        points.LoadFromFile(Path("seq/Door.seq"));
+        const auto layout = KXFormatFile::ReadFormatFile(Path("seq/Door.fmt"));
+        if (!layout)
+            qFatal("the example's format file %s cannot be read", qPrintable(Path("seq/Door.fmt")));
+        TKXSampleFormat format;
+        format.Layout = *layout;
+        TKXSampleOptions options;
+        options.Directory = Path("data");
+        options.SEQNames = {QStringLiteral("Door")};
+        options.Count = files;
+        options.IntervalSeconds = 60;
+        options.StartTime = kx::Now() - files / (24.0 * 60.0) - 1.0 / 24;
+        options.Seed = 3;
+        KXSampleData::CreateSampleFiles(KXSampleData::SampleChars(points.Points()), format, options);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+class TBareWindow : public QMainWindow
+{
+public:
+    int Paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QMainWindow::paintEvent(event);
+        ++Paints;
+    }
+};
+
+long ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The child process: starts as the program does (application, style, main window
+// with its image collection) or as a bare Qt program with an empty main window, and
+// reports "painted <resident KiB>" on its output once the first page (the window)
+// is painted.
+int RunChild(int argc, char **argv)
+{
+    const bool bare = QByteArray(argv[1]) == "--child-bare";
+    TKXApplication app(argc, argv);
+    auto report = [] {
+        std::printf("painted %ld\n", ResidentKiB());
+        std::fflush(stdout);
+    };
+    if (bare) {
+        TBareWindow window;
+        window.resize(1600, 900);
+        window.show();
+        while (window.Paints == 0)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        report();
+        return 0;
+    }
+    TMainForm form({QStringLiteral("PROJECT=Door")}, QString::fromLocal8Bit(argv[2]));
+    KXMStyle::ApplyStyle(app);
+    TKXDMImages images;
+    form.resize(1600, 900);
+    form.show();
+    while (form.PaintCount() == 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    report();
+    form.close();
+    return 0;
+}
+
+// Starts a child (see RunChild) and waits for its report: seconds from the start of
+// the process to its first paint, and its resident memory then (KiB).
+struct TChildStart
+{
+    double Seconds = 0;
+    long ResidentKiB = 0;
+};
+TChildStart StartChild(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    QByteArray output;
+    while (!output.contains('\n')) {
+        if (!child.waitForReadyRead(30000))
+            qFatal("the child %s did not report its first paint", qPrintable(arguments.join(' ')));
+        output += child.readAllStandardOutput();
+    }
+    TChildStart result{double(timer.nsecsElapsed()) / 1e9, output.trimmed().split(' ').value(1).toLong()};
+    child.waitForFinished(30000);
+    return result;
+}
+
+TStation &ExampleStation()
+{
+    static TStation station(int(kxbench::scaled(150, 20)));
+    return station;
+}
+
+// Main window and bare window, each a process of its own, alternately, so both see
+// the same machine; the ratio is the main window's time over the bare window's.
+// resident_MB: the main window's process after its first page.
+void BM_StartToFirstPageVsBareWindow(benchmark::State &state)
+{
+    TStation &station = ExampleStation();
+    double main = 0, bare = 0;
+    long resident = 0;
+    for (auto _ : state) {
+        const TChildStart started = StartChild({QStringLiteral("--child-main"), station.Exe});
+        main += started.Seconds;
+        resident = std::max(resident, started.ResidentKiB);
+        bare += StartChild({QStringLiteral("--child-bare")}).Seconds;
+    }
+    const double n = double(state.iterations());
+    state.counters["main_ms"] = main / n * 1000;
+    state.counters["bare_ms"] = bare / n * 1000;
+    state.counters["ratio"] = bare > 0 ? main / bare : 0;
+    state.counters["resident_MB"] = double(resident) / 1024.0;
+}
+BENCHMARK(BM_StartToFirstPageVsBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
+    kxbench::smokeRun() ? 1 : 10);
+
+// The start with a data folder of 20,000 measurement files (the index keeps the
+// newest of them, up to the settings' file count), process start to first page.
+void BM_StartWith20000Files(benchmark::State &state)
+{
+    static TStation station(int(kxbench::scaled(20000, 50)));
+    double total = 0;
+    for (auto _ : state)
+        total += StartChild({QStringLiteral("--child-main"), station.Exe}).Seconds;
+    state.counters["start_ms"] = total / double(state.iterations()) * 1000;
+}
+BENCHMARK(BM_StartWith20000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
+    kxbench::smokeRun() ? 1 : 5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 2 && QByteArray(argv[1]).startsWith("--child-"))
+        return RunChild(argc, argv);
+    // A user of its own: nothing of the real user's User.ini is read or written.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QCoreApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

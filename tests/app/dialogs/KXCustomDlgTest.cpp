@@ -1,0 +1,296 @@
+#include "app/dialogs/KXAbout.h"
+#include "app/dialogs/KXCustomDlg.h"
+#include "app/dialogs/KXDialogService.h"
+#include "app/dialogs/KXExceptionDlg.h"
+#include "app/dialogs/KXListDlg.h"
+#include "app/dialogs/KXVendors.h"
+#include "app/dialogs/ModalRun.h"
+#include "core/ZelLang.h"
+#include "core/platform/KxError.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace KXDialogs;
+
+namespace {
+
+class Dialogs : public testing::Test
+{
+protected:
+    void SetUp() override { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); }
+    void TearDown() override { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); }
+};
+
+// The real list choice, acted on while it is open.
+bool RunList(const QStringList &items, int &index, const std::function<void(TKXListDialog &)> &whenShown)
+{
+    QTimer watchdog;
+    kxtest::WhenModalShown<TKXListDialog>(whenShown, watchdog);
+    return RealDialogService().ListChoice(nullptr, "Select Profile", items, index);
+}
+
+} // namespace
+
+TEST_F(Dialogs, BaseDialogPanelButtonsAndTranslatedCaptions)
+{
+    ZelLang::SetCurrentLanguage(ZelLang::LangGerman);
+    TKXCustomDlg dialog;
+    EXPECT_EQ(dialog.size(), QSize(400, 400));
+    EXPECT_EQ(dialog.Panel()->objectName(), "Panel");
+    EXPECT_EQ(dialog.Panel()->height(), 45);
+    EXPECT_EQ(dialog.OKBtn()->objectName(), "OKBtn");
+    EXPECT_EQ(dialog.OKBtn()->size(), QSize(75, 35));
+    EXPECT_EQ(dialog.CancelBtn()->size(), QSize(80, 35));
+    EXPECT_EQ(dialog.OKBtn()->text(), "OK");
+    EXPECT_EQ(dialog.CancelBtn()->text(), "Abbrechen");
+    dialog.show();
+    EXPECT_LT(dialog.OKBtn()->x(), dialog.CancelBtn()->x());
+    EXPECT_GT(dialog.CancelBtn()->x(), dialog.width() / 2);
+}
+
+TEST_F(Dialogs, BaseDialogKeysFromAnyControl)
+{
+    struct Case
+    {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Result;
+    };
+    for (const Case &c : {Case{Qt::Key_Return, Qt::NoModifier, QDialog::Accepted},
+                          Case{Qt::Key_Enter, Qt::NoModifier, QDialog::Accepted},
+                          Case{Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected},
+                          Case{Qt::Key_Pause, Qt::ControlModifier, QDialog::Rejected}}) {
+        QTimer watchdog;
+        kxtest::WhenModalShown<TKXListDialog>(
+            [&c](TKXListDialog &d) {
+                // The key goes to the focused control, the dialog previews it.
+                d.CancelBtn()->setFocus();
+                QTest::keyClick(d.CancelBtn(), c.Key, c.Modifiers);
+            },
+            watchdog);
+        TKXListDialog dialog;
+        dialog.SetItems({"a", "b"}, 0);
+        EXPECT_EQ(dialog.exec(), c.Result) << int(c.Key);
+    }
+}
+
+TEST_F(Dialogs, ListChoiceSelectsPicksAndKeepsTheIndexOnCancel)
+{
+    const QStringList items{"Line 1", "Line 2", "Line 3"};
+    int index = 1;
+    EXPECT_TRUE(RunList(items, index, [](TKXListDialog &d) {
+        EXPECT_EQ(d.windowTitle(), "Select Profile");
+        EXPECT_EQ(d.ListBox()->objectName(), "ListBox");
+        EXPECT_EQ(d.ListBox()->count(), 3);
+        EXPECT_EQ(d.SelectedIndex(), 1);
+        d.ListBox()->setCurrentRow(2);
+        d.OKBtn()->click();
+    }));
+    EXPECT_EQ(index, 2);
+
+    EXPECT_FALSE(RunList(items, index, [](TKXListDialog &d) {
+        d.ListBox()->setCurrentRow(0);
+        d.CancelBtn()->click();
+    }));
+    EXPECT_EQ(index, 2);
+}
+
+TEST_F(Dialogs, ListChoiceWithoutSelectionAnswersMinusOne)
+{
+    int index = -1;
+    EXPECT_TRUE(RunList({"a", "b"}, index, [](TKXListDialog &d) {
+        EXPECT_EQ(d.SelectedIndex(), -1);
+        d.OKBtn()->click();
+    }));
+    EXPECT_EQ(index, -1);
+    index = 9; // outside the list: nothing selected
+    EXPECT_TRUE(RunList({"a", "b"}, index, [](TKXListDialog &d) { d.OKBtn()->click(); }));
+    EXPECT_EQ(index, -1);
+}
+
+TEST_F(Dialogs, ListChoiceDoubleClickAnswersOk)
+{
+    int index = 0;
+    EXPECT_TRUE(RunList({"a", "b"}, index, [](TKXListDialog &d) {
+        QListWidget *list = d.ListBox();
+        const QRect row = list->visualItemRect(list->item(1));
+        // A double click is a press, a release and the double press on the same row.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    }));
+    EXPECT_EQ(index, 1);
+}
+
+TEST_F(Dialogs, MissingDistributorFileIsWrittenWithTheDefaultsThenRead)
+{
+    kxtest::TempDir dir;
+    const QString file = dir.file("Config/Vendors");
+    const QStringList first = LoadVendorList(file);
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(first.size(), 8);
+    EXPECT_EQ(first, DefaultVendorList());
+
+    dir.write("Config/Vendors", "zeta;Z Ltd;z@example.com\r\nAlpha;A GmbH\r\nbeta\r\n");
+    EXPECT_EQ(LoadVendorList(file), (QStringList{"Alpha;A GmbH", "beta", "zeta;Z Ltd;z@example.com"}));
+}
+
+TEST_F(Dialogs, DistributorFileThatCannotBeCreatedRaises)
+{
+    kxtest::TempDir dir;
+    dir.write("blocker", "a file where a folder should be");
+    EXPECT_THROW(LoadVendorList(dir.file("blocker/Vendors")), EInOutError);
+}
+
+TEST_F(Dialogs, DistributorGridRowsButtonsAndChoice)
+{
+    kxtest::TempDir dir;
+    const QString file = dir.write("Vendors", "Europe;Nord AG;nord@example.com\r\nAsia;Short\r\n");
+    TKXVendorsDlg dialog;
+    dialog.LoadVendors(file);
+    QTableWidget *grid = dialog.Grid();
+    EXPECT_EQ(grid->objectName(), "Grid");
+    ASSERT_EQ(grid->rowCount(), 3); // two lines and the empty row
+    EXPECT_EQ(grid->columnCount(), 3);
+    EXPECT_EQ(grid->item(0, 1)->text(), "Short");
+    EXPECT_EQ(grid->item(0, 2)->text(), "");
+    EXPECT_EQ(grid->item(1, 1)->text(), "Nord AG");
+    EXPECT_EQ(grid->columnWidth(0), 190);
+    EXPECT_EQ(grid->rowHeight(0), 25);
+
+    for (const auto &[buttons, ok, cancel] : {std::tuple{12, true, true}, std::tuple{4, true, false},
+                                              std::tuple{8, false, true}}) {
+        dialog.SetButtons(buttons);
+        EXPECT_EQ(!dialog.OKBtn()->isHidden(), ok) << buttons;
+        EXPECT_EQ(!dialog.CancelBtn()->isHidden(), cancel) << buttons;
+    }
+
+    TKXQueuedDialogService dialogs;
+    TKXDialogServiceScope scope(dialogs);
+    dialogs.Queue(TKXDialogAnswer::Acting([](QDialog &d) {
+        auto &vendors = static_cast<TKXVendorsDlg &>(d);
+        vendors.Grid()->setCurrentCell(1, 0);
+        return int(QDialog::Accepted);
+    }));
+    dialogs.Queue(TKXDialogAnswer::Cancel());
+    QString name = "old";
+    QString email = "old@example.com";
+    EXPECT_TRUE(SelectVendor("Vendor", file, name, 12, email));
+    EXPECT_EQ(name, "Nord AG");
+    EXPECT_EQ(email, "nord@example.com");
+    EXPECT_FALSE(SelectVendor("Vendor", file, name, 12, email));
+    EXPECT_EQ(name, "Nord AG");
+    EXPECT_EQ(dialogs.Requests()[0].ObjectName, "KXVendorsDlg");
+    EXPECT_EQ(dialogs.Requests()[0].Caption, "Vendor");
+}
+
+TEST_F(Dialogs, AboutBoxShowsNameVersionStationAndOpensTheDistributorsFromSupport)
+{
+    ZelLang::SetCurrentLanguage(ZelLang::LangGerman);
+    kxtest::TempDir dir;
+    const QString vendors = dir.file("Config/Vendors");
+    QWidget mainWindow;
+    mainWindow.setGeometry(100, 100, 1000, 700);
+    mainWindow.show();
+    QPointer<TKXAboutBox> box = ShowAboutBox(&mainWindow, "QS-STATION-07", vendors);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->size(), QSize(456, 305));
+    EXPECT_TRUE(box->testAttribute(Qt::WA_DeleteOnClose));
+    auto text = [&box](const char *name) { return box->findChild<QLabel *>(name)->text(); };
+    EXPECT_EQ(text("ProductName"), "KX Monitor");
+    EXPECT_EQ(text("Version"), "4.0.0.0");
+    EXPECT_EQ(text("Station"), "QS-STATION-07");
+    EXPECT_EQ(text("LProductName"), "Produkt:");
+    EXPECT_EQ(text("LVersion"), "Version:");
+    EXPECT_TRUE(text("LSupport").contains(">Support<"));
+
+    TKXQueuedDialogService dialogs;
+    TKXDialogServiceScope scope(dialogs);
+    bool showingWhileOpen = false;
+    dialogs.Queue(TKXDialogAnswer::Acting([&box, &showingWhileOpen](QDialog &) {
+        showingWhileOpen = box->VendorsShowing();
+        return int(QDialog::Accepted);
+    }));
+    box->LSupportClick();
+    EXPECT_TRUE(showingWhileOpen);
+    EXPECT_FALSE(box->VendorsShowing());
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests()[0].Caption, "Support");
+    EXPECT_TRUE(QFile::exists(vendors));
+
+    QTest::keyClick(box.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
+}
+
+namespace {
+
+// Our own widgets: everything but the parts a list or grid makes for itself.
+QStringList UnnamedWidgets(const QWidget &window)
+{
+    QStringList unnamed;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        bool insideAView = false;
+        for (const QWidget *up = widget->parentWidget(); up && up != &window; up = up->parentWidget())
+            insideAView = insideAView || qobject_cast<const QAbstractScrollArea *>(up);
+        if (!insideAView && widget->objectName().isEmpty())
+            unnamed << widget->metaObject()->className();
+    }
+    return unnamed;
+}
+
+} // namespace
+
+TEST_F(Dialogs, EveryWidgetOfTheDialogsCarriesItsName)
+{
+    kxtest::TempDir dir;
+    TKXListDialog list;
+    list.SetItems({"a"}, 0);
+    TKXVendorsDlg vendors;
+    vendors.LoadVendors(dir.file("Vendors"));
+    TZelExceptionDlg error("x", "y");
+    TKXAboutBox about("station", dir.file("Vendors"));
+    for (const QWidget *window : std::initializer_list<const QWidget *>{&list, &vendors, &error, &about}) {
+        EXPECT_FALSE(window->objectName().isEmpty());
+        EXPECT_EQ(UnnamedWidgets(*window), QStringList()) << window->objectName().toStdString();
+    }
+}
+
+TEST_F(Dialogs, AboutBoxGoesWhenAnotherWindowIsActivatedButNotForItsDistributorList)
+{
+    kxtest::TempDir dir;
+    QPointer<TKXAboutBox> box = ShowAboutBox(nullptr, "station", dir.file("Config/Vendors"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.data()));
+    auto activateAnother = [](QWidget &window) {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    };
+    TKXQueuedDialogService dialogs;
+    TKXDialogServiceScope scope(dialogs);
+    bool keptWhileListed = false;
+    dialogs.Queue(TKXDialogAnswer::Acting([&](QDialog &list) {
+        EXPECT_TRUE(activateAnother(list));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keptWhileListed = !box.isNull() && box->isVisible();
+        return int(QDialog::Accepted);
+    }));
+    box->LSupportClick();
+    EXPECT_TRUE(keptWhileListed);
+    ASSERT_FALSE(box.isNull());
+
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.data()));
+    QWidget mainForm;
+    ASSERT_TRUE(activateAnother(mainForm));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
+    delete box.data();
+}

@@ -1,0 +1,324 @@
+// The main window: its named controls, creation, captions in every language, menu
+// rules and where errors go.
+#include "MainFormFixture.h"
+
+#include "app/main/KXMPageView.h"
+#include "core/KXSessionLog.h"
+#include "layout/KXReport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace kxtest;
+
+namespace {
+
+// Every name scripts reach, by the kind of object carrying it.
+const char *const WidgetNames[] = {
+    "PnlTop", "ToolBar", "ToolBtnClose", "ToolBtnOpen", "ToolBtnSave", "ToolBtnPrint", "ToolBtnTimer",
+    "ToolBtnFullScreen", "Image1", "PnlTree", "SplitterTree", "Tree", "PnlFiles", "SplitterFiles",
+    "PnlFilterDate", "LDateFilter", "StartDatePicker", "LDateSeparator", "EndDatePicker", "PnlFilterDays", "LDays",
+    "EditFilterDays", "BtnDecDays", "BtnIncDays", "PnlFilter1", "PnlFilter5", "LFilterField1", "LFilterField5",
+    "BtnFilterField1", "BtnFilterField5", "ComboFilter1", "ComboFilter5", "PnlRecent", "LRecentMeasurements",
+    "Recent1Btn", "Recent4Btn", "FilesGrid", "LFileCount", "PnlMain", "PageCtrl", "TabMonitor", "TabScans", "TabSEQ",
+    "TabMeasFile", "PnlMonitor", "PnlPage", "PaintBox", "PnlNextPage", "PnlMonitorTools", "BtnFirst", "BtnPrior",
+    "BtnNext", "BtnLast", "EditPageNo", "BtnLayout_FeatBox", "BtnLayout_LineChart", "BtnLayout_StatsTable",
+    "BtnLayout_ProfileChart", "BtnLayout_ShiftTable", "BtnLayout_LineCycleChart", "ComboFeatures",
+    "BtnRefreshMonitor", "Btn_PageEdit", "PnlDashboardTools", "BtnRefreshDashboard", "Btn_PageEdit2",
+    "BtnNewDashboard", "TabCtrlDashboards", "PnlDesign", "SplitterShapeProps", "PnlObjects", "PnlObjectsTitle",
+    "BtnObj_Frame", "BtnObj_TextField", "BtnObj_DataField", "BtnObj_Image", "BtnObj_Pareto", "BtnObj_KPI",
+    "BtnObj_LineCycleChart", "BtnObj_ShiftTable", "ScanListBox", "LScanMeasurement", "PaintBoxScan", "PnlScan",
+    "MemoScan", "SEQHeaderMemo", "SEQGrid", "MemoMeasFile", "PnlBottom", "BtnMonitor", "BtnScan", "BtnSEQ",
+    "BtnMeasFile", "BtnDashboard", "StatusBar"};
+const char *const MenuNames[] = {"MIFile", "MIEdit", "MIEditBringToFront1", "MIEditSendToBack1", "MIWindow",
+                                 "MITools", "MIExtraService", "MIHelp", "PopupTree", "PopupFilterFields"};
+const char *const ActionNames[] = {
+    "MIFileNewProject", "MIFileOpen", "MIFileImport", "MIFileExport", "MIFileSave", "MIFileSaveAs",
+    "SavetoDebugEMF1", "MIPrint", "MIFileClose", "MISettings", "MIFileExit", "MIEditBringToFront2",
+    "MIEditBringForward", "MIEditSendToBack2", "MIEditSendBackward", "MIExtraScript1", "MIExtraScript5",
+    "MIExtraSampleData", "ForceException1", "MIHelpSystemLog", "MIHelpAbout", "MIFullScreen", "MIFullWindow",
+    "MITreeNewProject", "MITreeEditProject", "MITreeDelete", "FileSettings1", "FileExit1", "FileNew1",
+    "FileSaveAs1", "HelpAbout1"};
+const char *const OtherNames[] = {"AppEvents", "PrintDialog", "SavePdfDlg", "PDF", "DSrcFiles"};
+
+bool MenuShown(const TMainForm &form, const char *name)
+{
+    return form.findChild<QMenu *>(QLatin1String(name))->menuAction()->isVisible();
+}
+
+} // namespace
+
+using MainFormTest = MainFormFixture;
+
+TEST_F(MainFormTest, EveryControlActionMenuAndTimerCarriesItsName)
+{
+    auto form = NewForm();
+    for (const char *name : WidgetNames)
+        EXPECT_NE(Find<QWidget>(*form, name), nullptr) << name;
+    for (const char *name : MenuNames)
+        EXPECT_NE(Find<QMenu>(*form, name), nullptr) << name;
+    for (const char *name : ActionNames)
+        EXPECT_NE(Find<QAction>(*form, name), nullptr) << name;
+    for (const char *name : OtherNames)
+        EXPECT_NE(Find(*form, name), nullptr) << name;
+    EXPECT_NE(Find<QTimer>(*form, "RefreshTimer"), nullptr);
+    // One object per name: scripts reach a control by its name alone.
+    for (const char *name : WidgetNames)
+        EXPECT_EQ(form->findChildren<QWidget *>(QLatin1String(name)).size(), 1) << name;
+}
+
+TEST_F(MainFormTest, FixedPartsKeepTheirSizes)
+{
+    auto form = NewForm();
+    form->resize(780, 560);
+    form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QWidget>(*form, "PnlTop")->height(), TMainForm::TopBandHeight);
+    EXPECT_EQ(Find<QWidget>(*form, "PnlBottom")->height(), TMainForm::BottomBarHeight);
+    for (const char *name : {"ToolBtnClose", "ToolBtnSave", "ToolBtnPrint", "ToolBtnTimer"}) {
+        EXPECT_EQ(Find<QWidget>(*form, name)->height(), TMainForm::ToolButtonSize) << name;
+        EXPECT_EQ(Find<QWidget>(*form, name)->width(), TMainForm::ToolButtonSize) << name;
+    }
+    EXPECT_EQ(Find<QWidget>(*form, "PnlTree")->width(), TMainForm::TreePanelWidth);
+    EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->height(), TMainForm::FilesPanelHeight);
+    EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->minimumWidth(), 190);
+    EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->minimumHeight(), 50);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Find<QWidget>(*form, QString("StatusPanel%1").arg(i).toLatin1())->width(),
+                  TMainForm::StatusPanelWidths[i]);
+    EXPECT_EQ(Find<QLabel>(*form, "StatusPanel2")->alignment() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_TRUE(Find<QToolButton>(*form, "ToolBtnTimer")->isCheckable());
+    EXPECT_EQ(Find<QToolButton>(*form, "ToolBtnFullScreen")->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_FALSE(Find<QWidget>(*form, "ToolBtnOpen")->isVisibleTo(form.get()));
+    EXPECT_EQ(Find<QWidget>(*form, "PaintBox")->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST_F(MainFormTest, CreationLogsTheStartShowsTheStationAndStartsOnTheMonitor)
+{
+    KXConst::SessionLog().Clear();
+    auto form = NewForm();
+    const QString log = KXConst::DebugLog();
+    EXPECT_TRUE(log.contains("Application started")) << Str(log);
+    EXPECT_TRUE(log.contains("KX Monitor, 4.0.0")) << Str(log);
+    EXPECT_TRUE(log.contains("SEQ directory")) << Str(log);
+    EXPECT_TRUE(log.contains(SeqDir())) << Str(log);
+    EXPECT_EQ(Str(Find<QLabel>(*form, "StatusPanel2")->text()), Str(form->App().ExeStationName()));
+    EXPECT_EQ(Find<QStackedWidget>(*form, "PageCtrl")->currentIndex(), 0);
+    EXPECT_EQ(form->App().Report().Layout(), otFeatTable);
+    EXPECT_EQ(form->windowTitle(), "KX Monitor");
+    EXPECT_FALSE(form->Editing());
+    EXPECT_FALSE(Find<QWidget>(*form, "PnlDesign")->isVisibleTo(form.get()));
+    // The recent buttons carry the counts of the settings, "All" for 0.
+    EXPECT_EQ(Str(Find<QToolButton>(*form, "Recent1Btn")->text()), "3");
+    EXPECT_EQ(Find<QToolButton>(*form, "Recent4Btn")->property("Tag").toInt(), 25);
+    EXPECT_EQ(Find<QTimer>(*form, "RefreshTimer")->interval(), 10000);
+    EXPECT_FALSE(Find<QTimer>(*form, "RefreshTimer")->isActive());
+}
+
+TEST_F(MainFormTest, ARecentCountOfZeroIsCaptionedAll)
+{
+    WriteStationSettings({"RecentFiles2=0"});
+    auto form = NewForm();
+    const auto *button = Find<QToolButton>(*form, "Recent2Btn");
+    EXPECT_EQ(button->property("Tag").toInt(), 0);
+    EXPECT_EQ(Str(button->text()), "All");
+}
+
+TEST_F(MainFormTest, CaptionsFollowTheLanguage)
+{
+    auto form = NewForm();
+    struct Row
+    {
+        ZelLang::TLanguageCode Language;
+        const char *File, *Settings, *Timer, *Date, *Shapes;
+    };
+    const Row rows[] = {
+        {ZelLang::LangGerman, "Datei", "Einstellungen...", "Automatisch aktualisieren", "Datum", "Objekte"},
+        {ZelLang::LangItalian, "File", "Impostazioni...", "Aggiornamento automatico", "Data", "Oggetti"},
+        {ZelLang::LangPortuguese, "Arquivo", "Configurações...", "Atualização automática", "Data", "Objetos"},
+        {ZelLang::LangEnglish, "File", "Settings...", "Auto Refresh", "Date", "Shapes"},
+    };
+    for (const Row &row : rows) {
+        ZelLang::SetCurrentLanguage(row.Language);
+        form->TranslateMainForm();
+        EXPECT_EQ(Str(Find<QMenu>(*form, "MIFile")->title()), row.File);
+        EXPECT_EQ(Str(Find<QAction>(*form, "MISettings")->text()), row.Settings);
+        EXPECT_EQ(Str(Find<QWidget>(*form, "ToolBtnTimer")->toolTip()), row.Timer);
+        EXPECT_EQ(Str(Find<QLabel>(*form, "LDateFilter")->text()), row.Date);
+        EXPECT_EQ(Str(Find<QLabel>(*form, "PnlObjectsTitle")->text()), row.Shapes);
+        EXPECT_EQ(Str(form->windowTitle()), "KX Monitor");
+    }
+}
+
+TEST_F(MainFormTest, GermanCaptionsOfMenusPopupAndButtons)
+{
+    auto form = NewForm();
+    ZelLang::SetCurrentLanguage(ZelLang::LangGerman);
+    form->TranslateMainForm();
+    const struct
+    {
+        const char *Name;
+        const char *Caption;
+    } captions[] = {{"MIFileNewProject", "Neues Projekt..."}, {"MIFileImport", "Importieren..."},
+                    {"MIFileExport", "Exportieren..."},     {"MIFileSaveAs", "Speichern unter..."},
+                    {"MIPrint", "Drucken..."},              {"MIFileExit", "Beenden"},
+                    {"MIEditBringForward", "Eine Ebene nach vorne"},
+                    {"MIHelpAbout", "Info"},                {"MITreeNewProject", "Neues Projekt..."},
+                    {"MITreeEditProject", "Projekt bearbeiten..."}, {"MITreeDelete", "Löschen"},
+                    {"MIFullWindow", "Ganzes Fenster"}};
+    for (const auto &caption : captions)
+        EXPECT_EQ(Str(Find<QAction>(*form, caption.Name)->text()), caption.Caption) << caption.Name;
+    EXPECT_EQ(Str(Find<QMenu>(*form, "MITools")->title()), "Extras");
+    EXPECT_EQ(Str(Find<QMenu>(*form, "MIEditSendToBack1")->title()), "In den Hintergrund");
+    EXPECT_EQ(Str(Find<QWidget>(*form, "BtnNext")->toolTip()), "Nächste Seite");
+    EXPECT_EQ(Str(Find<QWidget>(*form, "BtnLayout_StatsTable")->toolTip()), "Statistiktabelle");
+    EXPECT_EQ(Str(Find<QWidget>(*form, "Btn_PageEdit2")->toolTip()), "Bericht bearbeiten");
+    EXPECT_EQ(Str(Find<QLabel>(*form, "LRecentMeasurements")->text()), "Messungen");
+    EXPECT_EQ(Str(Find<QToolButton>(*form, "BtnScan")->text()), "Scans");
+}
+
+TEST_F(MainFormTest, MenusShowWhatTheyOfferAndFollowTheProject)
+{
+    auto form = NewForm();
+    // Tools and View offer nothing visible, Edit only while editing.
+    EXPECT_TRUE(MenuShown(*form, "MIFile"));
+    EXPECT_TRUE(MenuShown(*form, "MIHelp"));
+    EXPECT_FALSE(MenuShown(*form, "MITools"));
+    EXPECT_FALSE(MenuShown(*form, "MIWindow"));
+    EXPECT_FALSE(MenuShown(*form, "MIEdit"));
+    for (const char *name : {"MIFileExport", "MIFileSaveAs", "MIPrint"})
+        EXPECT_FALSE(Find<QAction>(*form, name)->isEnabled()) << name;
+    // The settings dialog is not there yet: its item is, disabled.
+    EXPECT_FALSE(Find<QAction>(*form, "MISettings")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(*form, "MISettings")->isVisible());
+
+    ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+    for (const char *name : {"MIFileExport", "MIFileSaveAs", "MIPrint"})
+        EXPECT_TRUE(Find<QAction>(*form, name)->isEnabled()) << name;
+
+    // A script item shown makes Tools appear at the next update.
+    Find<QAction>(*form, "MIExtraScript2")->setVisible(true);
+    form->UpdateMenus();
+    EXPECT_TRUE(MenuShown(*form, "MITools"));
+
+    form->SetEditing(true);
+    EXPECT_TRUE(MenuShown(*form, "MIEdit"));
+    EXPECT_TRUE(Find<QWidget>(*form, "PnlDesign")->isVisibleTo(form.get()));
+    form->SetEditing(false);
+    EXPECT_FALSE(MenuShown(*form, "MIEdit"));
+
+    // Back to the root folder: no project, nothing to export.
+    Find<QTreeWidget>(*form, "Tree")->setCurrentItem(Find<QTreeWidget>(*form, "Tree")->topLevelItem(0));
+    for (const char *name : {"MIFileExport", "MIFileSaveAs", "MIPrint"})
+        EXPECT_FALSE(Find<QAction>(*form, name)->isEnabled()) << name;
+}
+
+TEST_F(MainFormTest, AChosenProjectShowsItsFirstPage)
+{
+    auto form = NewForm();
+    form->resize(780, 560);
+    form->show();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
+    EXPECT_EQ(form->CurrentPage(), 1);
+    EXPECT_GT(form->App().Report().ObjectCount(), 0);
+    EXPECT_GT(form->App().Project().Data().SelectedCount(), 0);
+    EXPECT_EQ(Str(Find<QLabel>(*form, "StatusPanel1")->text()), "Door.seq");
+    auto *view = static_cast<TKXMPageView *>(form->PaintBox());
+    EXPECT_FALSE(view->PageViewport().IsEmpty());
+    view->grab(); // paints
+    EXPECT_GT(form->PaintCount(), 0);
+    form->GoToPage(99);
+    EXPECT_EQ(form->CurrentPage(), form->App().Project().GroupCount());
+    form->GoToPage(-4);
+    EXPECT_EQ(form->CurrentPage(), 1);
+}
+
+TEST_F(MainFormTest, ACollapsedPageViewDrawsNothing)
+{
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    auto *view = static_cast<TKXMPageView *>(form->PaintBox());
+    view->setMinimumSize(0, 0);
+    view->resize(0, 0);
+    EXPECT_TRUE(view->PageViewport().IsEmpty());
+    view->resize(10, 3);
+    EXPECT_TRUE(view->PageViewport().IsEmpty());
+}
+
+TEST_F(MainFormTest, ApplicationErrorsAreShownWithTheirFolder)
+{
+    auto form = NewForm();
+    messages.Clear();
+    form->AppError(ecProgramDataDirNotFound, "/no/such/folder");
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_EQ(Str(messages.Messages()[0].Msg), "Unable to access directory:\r\n/no/such/folder");
+}
+
+TEST_F(MainFormTest, AProgramDataFolderThatCannotBeMadeIsShownRightAfterTheStart)
+{
+    env.dir().write("blocker", "a file where the folder should be");
+    env.dir().write("bin/sysdata", ("[Test]\r\nProgDataDir=" + env.dir().file("blocker/pd") + "\r\n").toUtf8());
+    messages.Clear();
+    auto form = NewForm();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_GE(messages.Messages().size(), 1);
+    EXPECT_TRUE(messages.Messages()[0].Msg.startsWith("Unable to access directory:\r\n"));
+    EXPECT_TRUE(messages.Messages()[0].Msg.contains("blocker/pd"));
+}
+
+TEST_F(MainFormTest, AnUnhandledExceptionGetsAnOkOnlyBox)
+{
+    messages.Clear();
+    TMainForm::AppEventsException();
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(messages.Messages()[0].Msg.startsWith("Sorry, something went wrong.\r\n"));
+    EXPECT_TRUE(messages.Messages()[0].Buttons == KXMsg::TMsgDlgButtons({KXMsg::mbOK}));
+}
+
+TEST_F(MainFormTest, SelectProfileKeepsTheProfileUnlessAnEntryIsChosen)
+{
+    const QStringList profiles{"Line1", "Line2", "Test"};
+    struct Case
+    {
+        QString In;
+        KXDialogs::TKXDialogAnswer Answer;
+        QString Out;
+        int StartIndex;
+    };
+    const Case cases[] = {
+        {"Line1", KXDialogs::TKXDialogAnswer::ListIndex(2), "Test", 0},
+        {"Line2", KXDialogs::TKXDialogAnswer::ListIndex(-1), "Line2", 1}, // OK without an entry
+        {"Line1", KXDialogs::TKXDialogAnswer::Cancel(), "Line1", 0},
+        {"Other", KXDialogs::TKXDialogAnswer::ListIndex(-1), "Other", -1}, // not in the list: none chosen
+    };
+    for (const Case &c : cases) {
+        dialogs.Clear();
+        dialogs.Queue(c.Answer);
+        QString profile = c.In;
+        TMainForm::SelectProfile(profiles, profile);
+        EXPECT_EQ(Str(profile), Str(c.Out)) << Str(c.In);
+        ASSERT_EQ(dialogs.Requests().size(), 1);
+        EXPECT_EQ(Str(dialogs.Requests()[0].Caption), "Select Profile");
+        EXPECT_EQ(dialogs.Requests()[0].Index, c.StartIndex);
+    }
+}
+
+TEST_F(MainFormTest, ExitClosesTheWindow)
+{
+    auto form = NewForm();
+    form->show();
+    ASSERT_TRUE(form->isVisible());
+    Find<QToolButton>(*form, "ToolBtnClose")->click();
+    EXPECT_FALSE(form->isVisible());
+}

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# MainWindowE2E.sh <kxmonitor> <sampledata> <source folder>
+#
+# The real program under a virtual X server without a window manager, with a user of
+# its own (HOME and the XDG folders in a temporary folder) and a "sysdata" profile
+# beside a copy of the program. Checks the window geometry of the start parameters
+# LEFT/TOP/WIDTH/HEIGHT and VIEW from outside, that SIGTERM ends the program cleanly
+# (exit status 0, User.ini, the station's settings and the layout files written as on
+# a normal close) and that the next start takes its place from User.ini.
+# Exits 77 (skipped) when the X tools are not installed.
+set -euo pipefail
+program=$1 sampledata=$2 source=$3
+for tool in Xvfb xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+. "$source/tools/xvfb.sh"
+
+t=$(mktemp -d)
+cleanup() { stop_xvfb; rm -rf "$t"; }
+trap cleanup EXIT
+mkdir -p "$t/bin" "$t/home"
+cp "$program" "$t/bin/kxmonitor"
+cp -r "$source/examples/SEQ" "$t/SEQ"
+"$sampledata" "$t/SEQ/Door.seq" "$t/Data" --count 40 --until now --seed 5 >/dev/null
+"$source/tools/runfolder.sh" "$t/bin" "$t/pd" "$t/SEQ" "$t/Data" "$t/Scans" 9
+export HOME="$t/home" XDG_CONFIG_HOME="$t/home/.config" XDG_DATA_HOME="$t/home/.local/share"
+export XDG_RUNTIME_DIR="$t/home/runtime" XDG_CACHE_HOME="$t/home/.cache" QT_QPA_PLATFORM=xcb LANG=C.UTF-8
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+start_xvfb 1280x800
+
+user_ini="$XDG_CONFIG_HOME/Zel/KX Monitor/User.ini"
+station_ini="$t/pd/Config/$(hostname).ini"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # check <what> <expected> <actual>
+  if [ "$2" == "$3" ]; then echo "ok: $1 = $3"; else fail "$1: expected '$2', got '$3'"; fi
+}
+
+# Starts the program with the given start parameters and waits for its main window.
+pid=""
+start() {
+  "$t/bin/kxmonitor" "$@" >"$t/kxmonitor.log" 2>&1 &
+  pid=$!
+  if ! wait_for_window "KX Monitor" 30 >/dev/null; then
+    cat "$t/kxmonitor.log"
+    fail "no main window for: $*"
+    exit 1
+  fi
+  sleep 1 # start parameters apply at the first show and activation
+}
+# Ends it with SIGTERM and checks that it closed cleanly.
+stop() {
+  kill -TERM "$pid"
+  local status=0
+  wait "$pid" || status=$?
+  check "exit status after SIGTERM" 0 "$status"
+  [ "$status" -eq 0 ] || tail -n 40 "$t/kxmonitor.log"
+}
+# "x y width height" of each visible window of the program.
+geometries() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^KX Monitor\$"); do
+    xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+                              /^  Width/{w=$2} /^  Height/{h=$2} END{print x, y, w, h}'
+  done
+}
+
+echo "--- LEFT/TOP/WIDTH/HEIGHT, SIGTERM"
+rm -f "$t/SEQ/Door.kxm"
+start PROJECT=Door PAGE=2 LEFT=40 TOP=30 WIDTH=900 HEIGHT=600
+check "window geometry" "40 30 900 600" "$(geometries | head -n 1)"
+stop
+[ -f "$user_ini" ] && echo "ok: User.ini written" || fail "User.ini not written"
+grep -q "^Left=40" "$user_ini" && grep -q "^Width=900" "$user_ini" && echo "ok: User.ini keeps the placement" ||
+  fail "User.ini lacks the placement: $(cat "$user_ini")"
+grep -qi "^Page Size=" "$station_ini" && echo "ok: station settings written" ||
+  fail "station settings not written: $(cat "$station_ini")"
+[ -f "$t/SEQ/Door.kxm" ] && echo "ok: the project's layout file written" || fail "Door.kxm not written"
+
+echo "--- the next start takes its place from User.ini"
+start PROJECT=Door
+check "window geometry from User.ini" "40 30 900 600" "$(geometries | head -n 1)"
+stop
+
+echo "--- WIDTH and HEIGHT are held to the screen"
+start LEFT=0 TOP=0 WIDTH=5000 HEIGHT=4000
+read -r _ _ w h <<<"$(geometries | head -n 1)"
+[ "$w" -le 1280 ] && [ "$h" -le 800 ] && echo "ok: held to the screen ($w x $h)" || fail "window $w x $h on 1280 x 800"
+stop
+
+echo "--- VIEW=2: the page fills the screen"
+start PROJECT=Door VIEW=2
+geometries | grep -q "^0 0 1280 800$" && echo "ok: full screen" || fail "no full-screen window: $(geometries)"
+stop
+
+echo "--- VIEW=1: the page fills the main window's place"
+start PROJECT=Door VIEW=1 LEFT=100 TOP=50 WIDTH=1000 HEIGHT=700
+[ "$(geometries | grep -c "^100 50 1000 700$")" -ge 1 ] && echo "ok: full window" ||
+  fail "no full-window window: $(geometries)"
+stop
+
+echo "--- SIGTERM while a message box is open"
+cp "$t/bin/sysdata" "$t/sysdata.good"
+echo "a file where the program data folder should be" >"$t/blocker"
+printf '[Run]\r\nProgDataDir=%s\r\n' "$t/blocker/pd" >"$t/bin/sysdata"
+rm -f "$user_ini"
+start
+sleep 1 # the box about the program data folder opens right after the start
+shown=0
+for id in $(xwininfo -root -children | awk '/"KX Monitor"/ {print $1}'); do
+  xwininfo -id "$id" | grep -q "IsViewable" && shown=$((shown + 1))
+done
+[ "$shown" -ge 2 ] && echo "ok: a box is open beside the window" || fail "no message box about the data folder"
+stop
+[ -f "$user_ini" ] && echo "ok: User.ini written" || fail "User.ini not written after SIGTERM with a box open"
+cp "$t/sysdata.good" "$t/bin/sysdata"
+
+[ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
+echo "all passed"
