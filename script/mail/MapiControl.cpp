@@ -82,12 +82,26 @@ QStringList RecipientLines(const QString &recipients)
     return NonBlankLines(text.split(QLatin1Char('\n')));
 }
 
+namespace {
+const TMailProgram *replacedProgram = nullptr;
+} // namespace
+
 const TMailProgram &SystemMailProgram()
 {
+    if (replacedProgram)
+        return *replacedProgram;
     // Looked up once per process, like a mail library that is loaded once.
     static const TMailProgram program(QStandardPaths::findExecutable(QStringLiteral("xdg-email")));
     return program;
 }
+
+TMailProgramScope::TMailProgramScope(TMailProgram program)
+    : m_program(std::move(program)), m_previous(replacedProgram)
+{
+    replacedProgram = &m_program;
+}
+
+TMailProgramScope::~TMailProgramScope() { replacedProgram = m_previous; }
 
 unsigned MAPISendMail(qintptr handle, const QString &subject, const QString &body, const QString &recipients,
                       const QStringList *attachmentFileNames)

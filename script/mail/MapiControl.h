@@ -42,8 +42,24 @@ QStringList RecipientLines(const QString &recipients);
 // The non-blank lines of a list, unchanged.
 QStringList NonBlankLines(const QStringList &lines);
 
-// The mail program of this process, looked up on the first call only.
+// The mail program of this process: the one on the program search path at the first
+// call (looked up only then), or the one a TMailProgramScope puts in its place.
 const TMailProgram &SystemMailProgram();
+
+// Puts another mail program in the place of the system's while it exists, so that
+// tests never start the desktop's real one.
+class TMailProgramScope
+{
+public:
+    explicit TMailProgramScope(TMailProgram program);
+    ~TMailProgramScope();
+    TMailProgramScope(const TMailProgramScope &) = delete;
+    TMailProgramScope &operator=(const TMailProgramScope &) = delete;
+
+private:
+    TMailProgram m_program;
+    const TMailProgram *m_previous;
+};
 
 // Hands the message to the user's mail program. `handle` (a parent window on other
 // systems) is not used; `attachmentFileNames` may be null. 0 on success, 2 when no
