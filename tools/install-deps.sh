@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev            # fuzz targets (libFuzzer)
   qt6-base-dev qt6-svg-dev libgl-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev
+  python3-aiosmtpd openssl            # the mail tests' SMTP server and its certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
