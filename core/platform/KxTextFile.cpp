@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace kx {
 
@@ -59,18 +60,17 @@ bool IsAscii(QByteArrayView bytes)
     return true;
 }
 
+// Whole code units only (an even number of bytes); unpaired surrogates are kept as
+// they are, so the text encodes back to the same bytes.
 QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
-    const qsizetype units = (bytes.size() + 1) / 2;
-    QString text(units, Qt::Uninitialized);
+    QString text(bytes.size() / 2, Qt::Uninitialized);
     QChar *out = text.data();
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
         const auto first = static_cast<unsigned char>(bytes[i]);
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
         *out++ = QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first));
     }
-    if (bytes.size() % 2 != 0)
-        *out = QChar::ReplacementCharacter; // a stray half unit cannot be kept
     return text;
 }
 
@@ -102,6 +102,17 @@ bool HasUnpairedSurrogate(QStringView text)
 }
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// The text of bytes that are valid UTF-8 throughout; nothing otherwise. A further
+// byte-order mark at the start is text (U+FEFF), so it is written back too.
+std::optional<QString> DecodeValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
 
 } // namespace
 
@@ -138,27 +149,30 @@ bool FitsWindows1252(QStringView text)
 TDecodedText DecodeText(QByteArrayView bytes)
 {
     if (bytes.startsWith(QByteArrayView(kUtf8Bom))) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return {decoder.decode(bytes.sliced(3)), TTextEncoding::Utf8Bom};
+        const QByteArrayView body = bytes.sliced(3);
+        if (std::optional<QString> utf8 = DecodeValidUtf8(body))
+            return {std::move(*utf8), TTextEncoding::Utf8Bom};
+        return {DecodeWindows1252(body), TTextEncoding::Windows1252Bom};
     }
-    if (bytes.startsWith("\xFF\xFE"))
-        return {DecodeUtf16(bytes.sliced(2), false), TTextEncoding::Utf16LE};
-    if (bytes.startsWith("\xFE\xFF"))
-        return {DecodeUtf16(bytes.sliced(2), true), TTextEncoding::Utf16BE};
+    const bool utf16LE = bytes.startsWith("\xFF\xFE");
+    if (utf16LE || bytes.startsWith("\xFE\xFF")) {
+        // Only whole code units can be kept; a stray last byte would be lost.
+        if (bytes.size() % 2 != 0)
+            return {DecodeWindows1252(bytes), TTextEncoding::Windows1252};
+        return {DecodeUtf16(bytes.sliced(2), !utf16LE), utf16LE ? TTextEncoding::Utf16LE : TTextEncoding::Utf16BE};
+    }
     if (IsAscii(bytes))
         return {QString::fromLatin1(bytes), TTextEncoding::Windows1252};
-
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString utf8 = decoder.decode(bytes);
-    if (!decoder.hasError())
-        return {std::move(utf8), TTextEncoding::Utf8};
+    if (std::optional<QString> utf8 = DecodeValidUtf8(bytes))
+        return {std::move(*utf8), TTextEncoding::Utf8};
     return {DecodeWindows1252(bytes), TTextEncoding::Windows1252};
 }
 
 bool CanEncode(QStringView text, TTextEncoding encoding)
 {
     switch (encoding) {
-    case TTextEncoding::Windows1252: return FitsWindows1252(text);
+    case TTextEncoding::Windows1252:
+    case TTextEncoding::Windows1252Bom: return FitsWindows1252(text);
     case TTextEncoding::Utf8:
     case TTextEncoding::Utf8Bom: return !HasUnpairedSurrogate(text);
     case TTextEncoding::Utf16LE:
@@ -171,6 +185,7 @@ QByteArray EncodeText(QStringView text, TTextEncoding encoding)
 {
     switch (encoding) {
     case TTextEncoding::Windows1252: return EncodeWindows1252(text);
+    case TTextEncoding::Windows1252Bom: return QByteArray(kUtf8Bom) + EncodeWindows1252(text);
     case TTextEncoding::Utf8:
     case TTextEncoding::Utf8Bom:
         if (HasUnpairedSurrogate(text))
