@@ -16,7 +16,7 @@ if [ ! -x "$pdfinfo" ] || [ ! -x "$pdftotext" ]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/RoMount" 2>/dev/null; rm -rf "$work"' EXIT
 cp -r "$examples/SEQ" "$work/SEQ"
 mkdir -p "$work/Data" "$work/Scans" "$work/out"
 fail() { echo "FAILED: $*"; exit 1; }
@@ -86,6 +86,22 @@ for page in 1 2 3; do
 done
 [ "$(grep -c 'Door.kxm' "$work/ro.err")" -eq 1 ] || fail "the read-only layout file should be reported once"
 diff -r "$work/ReadOnly.before" "$work/ReadOnly" || fail "the read-only project's files changed"
+
+# The same from a read-only mount, where it can be made (as root, with the right to
+# mount): there every write fails, also the creation of files.
+mkdir -p "$work/RoMount"
+if [ "$(id -u)" -eq 0 ] && mount --bind "$work/ReadOnly.before" "$work/RoMount" 2>/dev/null; then
+  if mount -o remount,ro,bind "$work/RoMount" 2>/dev/null; then
+    status=0
+    render_in "$work/RoMount" --page 2 --png "$work/out/mount.png" 2>"$work/mount.err" || status=$?
+    cat "$work/mount.err"
+    [ "$status" -eq 0 ] || fail "a read-only mount should not stop the page (exit $status)"
+    [ "$(stat -c %s "$work/out/mount.png")" -gt 20000 ] || fail "the page from the read-only mount is missing"
+    [ "$(grep -c 'Door.kxm' "$work/mount.err")" -eq 1 ] || fail "the read-only mount should be reported once"
+  fi
+  umount "$work/RoMount"
+  diff -r "$work/ReadOnly" "$work/ReadOnly.before" || fail "the files under the read-only mount changed"
+fi
 
 # A layout file that cannot be read: a FIFO in its place. The page is drawn without
 # its objects; the FIFO stays.
