@@ -539,8 +539,9 @@ void TKxIniFile::Flush()
     QString text = m_doc->Text();
     const TTextEncoding encoding = EncodingForSave(text, m_encoding);
     // The writes gave back what the file holds (a key deleted and written again with
-    // its value): the file stays untouched.
-    if (m_stamp && m_stamp->Exists && m_readError.isEmpty() && encoding == m_encoding && text == m_fileText)
+    // its value): the file stays untouched, unless it has gone meanwhile.
+    if (m_stamp && m_stamp->Exists && m_readError.isEmpty() && encoding == m_encoding && text == m_fileText
+        && CurrentStamp().Exists)
         return;
     try {
         if (!m_readError.isEmpty())

@@ -16,7 +16,7 @@ if [ ! -x "$pdfinfo" ] || [ ! -x "$pdftotext" ]; then
 fi
 
 work=$(mktemp -d)
-trap 'umount "$work/RoMount" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'umount "$work/RoMount" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$examples/SEQ" "$work/SEQ"
 mkdir -p "$work/Data" "$work/Scans" "$work/out"
 fail() { echo "FAILED: $*"; exit 1; }
