@@ -152,13 +152,15 @@ public:
     {
         const auto exact = m_points.constFind({seqName, groupName, pointName});
         // A point without project file stands for every project file.
-        const auto anyFile = seqName.isEmpty() ? m_points.cend() : m_points.constFind({QString(), groupName, pointName});
+        const auto anyFile = seqName.isEmpty() || !m_anyFilePoints ? m_points.cend()
+                                                                   : m_points.constFind({QString(), groupName, pointName});
         const bool haveExact = exact != m_points.cend();
         const bool haveAny = anyFile != m_points.cend();
         if (haveExact || haveAny)
             return !haveAny || (haveExact && exact->Order < anyFile->Order) ? exact->Point : anyFile->Point;
         TFeature *point = m_list.NewFeature(seqName, groupName, pointName);
         m_points.insert({seqName, groupName, pointName}, {int(m_points.size()), point});
+        m_anyFilePoints |= seqName.isEmpty();
         return point;
     }
 
@@ -195,6 +197,7 @@ private:
 
     TFeatureList &m_list;
     QHash<TPointKey, TFoundPoint> m_points; // the first point of each key
+    bool m_anyFilePoints = false; // whether a point has no project file
     QHash<TCharKey, TChar *> m_chars;
 };
 
