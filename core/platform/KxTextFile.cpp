@@ -60,17 +60,20 @@ bool IsAscii(QByteArrayView bytes)
     return true;
 }
 
-// Whole code units only (an even number of bytes); unpaired surrogates are kept as
-// they are, so the text encodes back to the same bytes.
+// Unpaired surrogates are kept as they are, so the text encodes back to the same
+// bytes. A stray last byte (an odd byte count) cannot be kept as a code unit.
 QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
-    QString text(bytes.size() / 2, Qt::Uninitialized);
+    const qsizetype units = (bytes.size() + 1) / 2;
+    QString text(units, Qt::Uninitialized);
     QChar *out = text.data();
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
         const auto first = static_cast<unsigned char>(bytes[i]);
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
         *out++ = QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first));
     }
+    if (bytes.size() % 2 != 0)
+        *out = QChar::ReplacementCharacter;
     return text;
 }
 
@@ -154,13 +157,10 @@ TDecodedText DecodeText(QByteArrayView bytes)
             return {std::move(*utf8), TTextEncoding::Utf8Bom};
         return {DecodeWindows1252(body), TTextEncoding::Windows1252Bom};
     }
-    const bool utf16LE = bytes.startsWith("\xFF\xFE");
-    if (utf16LE || bytes.startsWith("\xFE\xFF")) {
-        // Only whole code units can be kept; a stray last byte would be lost.
-        if (bytes.size() % 2 != 0)
-            return {DecodeWindows1252(bytes), TTextEncoding::Windows1252};
-        return {DecodeUtf16(bytes.sliced(2), !utf16LE), utf16LE ? TTextEncoding::Utf16LE : TTextEncoding::Utf16BE};
-    }
+    if (bytes.startsWith("\xFF\xFE"))
+        return {DecodeUtf16(bytes.sliced(2), false), TTextEncoding::Utf16LE};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {DecodeUtf16(bytes.sliced(2), true), TTextEncoding::Utf16BE};
     if (IsAscii(bytes))
         return {QString::fromLatin1(bytes), TTextEncoding::Windows1252};
     if (std::optional<QString> utf8 = DecodeValidUtf8(bytes))

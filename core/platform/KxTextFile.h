@@ -7,13 +7,15 @@
 // bytes are UTF-8 when they are valid UTF-8 and hold at least one non-ASCII byte,
 // otherwise Windows-1252. Plain ASCII counts as Windows-1252 because that is what
 // other stations write, so a file that gains a "ü" later stays readable for them.
-// A byte-order mark does not vouch for what follows it: a UTF-8 mark before bytes
-// that are no UTF-8 (a station that added the mark and wrote its code page) reads as
-// Windows-1252 behind the mark, and a UTF-16 mark before an odd number of bytes reads
-// as Windows-1252 from the first byte, the mark included.
+// A UTF-8 byte-order mark does not vouch for what follows it: before bytes that are
+// no UTF-8 (a station that added the mark and wrote its code page) they read as
+// Windows-1252 behind the mark, which is written back with them.
 // Every decode in this module is lossless: encoding the text again in the detected
 // encoding gives back the same bytes, so a line nobody changed is written back as it
-// was.
+// was. The one exception is a UTF-16 file of odd length, whose stray last byte is no
+// code unit: it reads as U+FFFD. (Read as Windows-1252 instead, its text would be
+// written back behind a mark that claims UTF-16, and every line would be lost on
+// the next read.)
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

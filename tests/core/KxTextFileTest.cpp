@@ -71,8 +71,6 @@ TEST(TextEncoding, DetectsDecodesAndEncodesBackToTheSameBytes)
         {"UTF-8 mark before truncated UTF-8", "\xEF\xBB\xBF" "a\xC3", TTextEncoding::Windows1252Bom,
          QStringLiteral("a\u00C3")},
         {"UTF-8 mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFx", TTextEncoding::Utf8Bom, QStringLiteral("\uFEFFx")},
-        {"UTF-16 mark before an odd byte count", QByteArray("\xFF\xFE" "a\0b", 5), TTextEncoding::Windows1252,
-         QString::fromUtf16(u"\u00FF\u00FEa\0b", 5)},
         {"UTF-16 unpaired surrogate", QByteArray("\xFF\xFE\x00\xD8" "a\0", 6), TTextEncoding::Utf16LE,
          QString::fromUtf16(u"\xD800" "a", 2)},
     };
