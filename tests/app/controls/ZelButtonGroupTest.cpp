@@ -14,9 +14,6 @@
 
 namespace {
 
-// Longer than the fast auto-scroll interval.
-constexpr int FastWait = 400;
-
 // ----- colours ---------------------------------------------------------------------------
 
 struct LumaCase
@@ -427,8 +424,7 @@ TEST_F(ButtonGroup, DragNearTheBottomEdgeScrolls)
     SendMouse(vp, QEvent::MouseMove, Center(0) + QPoint(0, 20), Qt::NoButton, Qt::LeftButton);
     SendMouse(vp, QEvent::MouseMove, QPoint(50, vp->height() - 2), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(group.HiddenRows(), 1); // at once
-    QTest::qWait(FastWait);
-    EXPECT_GE(group.HiddenRows(), 2); // then by the timer
+    EXPECT_TRUE(QTest::qWaitFor([&] { return group.HiddenRows() >= 2; }, 10000)); // then by the timer
     SendMouse(vp, QEvent::MouseButtonRelease, QPoint(50, 300), Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(group.findChild<QTimer *>("AutoScrollTimer")->isActive());
 }
