@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGesture>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -265,6 +266,7 @@ TzelButtonGroup::TzelButtonGroup(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
+    viewport()->grabGesture(Qt::PanGesture);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     SetColor(palette().color(QPalette::Button));
     resize(100, 100);
@@ -293,7 +295,9 @@ void TzelButtonGroup::SetButtonWidth(int value)
     if (value <= 0 || value == m_buttonWidth)
         return;
     m_buttonWidth = value;
-    viewport()->update();
+    // The rows change with the size: the scroll range must follow at once, not
+    // only at the next resize.
+    UpdateScrollRange();
 }
 
 void TzelButtonGroup::SetButtonHeight(int value)
@@ -301,7 +305,9 @@ void TzelButtonGroup::SetButtonHeight(int value)
     if (value <= 0 || value == m_buttonHeight)
         return;
     m_buttonHeight = value;
-    viewport()->update();
+    // The rows change with the size: the scroll range must follow at once, not
+    // only at the next resize.
+    UpdateScrollRange();
 }
 
 void TzelButtonGroup::SetBorderStyle(TBorderStyle value)
@@ -814,6 +820,15 @@ bool TzelButtonGroup::viewportEvent(QEvent *event)
         QToolTip::showText(help->globalPos(), ButtonHint(index), viewport(), QRect(r.Left, r.Top, r.Width(), r.Height()));
         return true;
     }
+    case QEvent::Gesture:
+        if (auto *pan = static_cast<QPanGesture *>(static_cast<QGestureEvent *>(event)->gesture(Qt::PanGesture))) {
+            // Each step of a pan scrolls one row: up when the finger moves down.
+            if (pan->state() == Qt::GestureUpdated && pan->delta().y() != 0)
+                ScrollBy(pan->delta().y() > 0 ? -1 : 1);
+            event->accept();
+            return true;
+        }
+        break;
     case QEvent::Leave:
         m_mouseInside = false;
         SetHotIndex(-1);

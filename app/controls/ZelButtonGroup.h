@@ -228,7 +228,7 @@ public:
     void SetButtonOptions(TzelGrpButtonOptions value);
     int ButtonWidth() const { return m_buttonWidth; }
     int ButtonHeight() const { return m_buttonHeight; }
-    // Values of 0 or less are ignored.
+    // Values of 0 or less are ignored. A new size recomputes the scroll range.
     void SetButtonWidth(int value);
     void SetButtonHeight(int value);
     TBorderStyle BorderStyle() const { return m_borderStyle; }

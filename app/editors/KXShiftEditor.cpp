@@ -233,6 +233,17 @@ void TKXShiftEditorDlg::UpdateControls()
 
 // ----- the grid ----------------------------------------------------------------------------
 
+void TKXShiftEditorDlg::CommitGridEdit()
+{
+    // A cell still being edited (the user clicked a button that takes no focus)
+    // hands its text to the grid when the current cell changes.
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid())
+        return;
+    m_grid->setCurrentIndex(QModelIndex());
+    m_grid->setCurrentIndex(current);
+}
+
 QList<TKXShiftRow> TKXShiftEditorDlg::GridRows() const
 {
     const auto cell = [this](int row, int column) {
@@ -332,6 +343,7 @@ QString TKXShiftEditorDlg::CheckSchemaName(const QString &name)
 
 bool TKXShiftEditorDlg::SaveSchema(const QString &Section)
 {
+    CommitGridEdit();
     const QList<TKXShiftRow> rows = GridRows();
     if (!Section.isEmpty()) {
         const QString problem = CheckShiftRows(rows);
@@ -431,6 +443,7 @@ void TKXShiftEditorDlg::DeleteSchema(const QString &Section)
 
 void TKXShiftEditorDlg::AddShiftBtnClick()
 {
+    CommitGridEdit();
     const int row = m_grid->rowCount();
     m_grid->setRowCount(row + 1);
     for (int column = 0; column < ColumnCount; ++column)
@@ -447,6 +460,7 @@ void TKXShiftEditorDlg::DeleteShiftBtnClick()
 
 void TKXShiftEditorDlg::DeleteShift(int Row)
 {
+    CommitGridEdit();
     QList<TKXShiftRow> rows = GridRows();
     if (Row < 0 || Row >= rows.size())
         return;

@@ -88,6 +88,7 @@ private:
     // Writes the configuration to its file; false with a message when that fails.
     bool UpdateFile();
     void SetGridRows(const QList<TKXShiftRow> &rows);
+    void CommitGridEdit();
     void SetColumnWidths();
     // The controls that need a schema to act on.
     void UpdateControls();

@@ -378,6 +378,12 @@ TEST_F(ButtonGroup, TenButtonsScrollByBarWheelAndScrollIntoView)
     EXPECT_EQ(group.HiddenRows(), 5);
     Key(Qt::Key_Home); // keyboard moves scroll too
     EXPECT_EQ(group.HiddenRows(), 0);
+    // Smaller buttons: the range follows at once.
+    group.SetButtonHeight(20);
+    EXPECT_EQ(group.HiddenRows(), 0);
+    EXPECT_FALSE(group.verticalScrollBar()->isVisible()); // 10 rows of 20 fit in 200
+    group.SetButtonHeight(35);
+    EXPECT_EQ(group.verticalScrollBar()->maximum(), 5);
     // Fewer buttons: no bar.
     group.Items().Clear();
     AddButtons({"A"});

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QScrollBar>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -183,6 +184,29 @@ TEST_F(ShiftEditor, RefusedRowsKeepTheDialogTheSchemaAndTheFile)
     EXPECT_EQ(d->SectionsGroup()->ItemIndex(), 0);
     EXPECT_EQ(dialogs.Messages().size(), 2);
     EXPECT_EQ(kxtest::readBytes(path), kShiftsIni);
+}
+
+TEST_F(ShiftEditor, TextStillBeingTypedIsStored)
+{
+    auto d = Open();
+    QTableWidget *grid = d->Grid();
+    grid->setCurrentCell(0, TKXShiftEditorDlg::colName);
+    grid->editItem(grid->item(0, TKXShiftEditorDlg::colName));
+    auto *editor = grid->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("Morning");
+    d->OKBtnClick();
+    EXPECT_EQ(Stored("Shifts").section('|', 0, 0), "1=06:00;14:30;Morning");
+}
+
+TEST_F(ShiftEditor, AFileThatCannotBeWrittenKeepsTheDialogOpen)
+{
+    TKXShiftConfig unwritable(dir.file("missing/Shifts.ini"));
+    unwritable.SetStrings(QString::fromUtf8(kShiftsIni).split("\r\n", Qt::SkipEmptyParts));
+    TKXShiftEditorDlg d(unwritable, QString());
+    d.OKBtnClick();
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(dialogs.Messages().size(), 1);
 }
 
 TEST_F(ShiftEditor, AddingASchema)
