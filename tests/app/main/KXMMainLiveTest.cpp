@@ -133,8 +133,9 @@ TEST_F(MainFormLiveTest, APortThatIsTakenLeavesLiveModeOffAndNamesThePort)
 
 TEST_F(MainFormLiveTest, APrivilegedPortSaysWhatItNeeds)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may listen on any port";
+    // Taken, for a user with the rights to listen there; refused, for anyone else.
+    QTcpServer squatter;
+    squatter.listen(QHostAddress::Any, 777);
     WriteStationSettings({"Live Method=1", "TCP Port=777"});
     auto form = NewForm();
     try {
