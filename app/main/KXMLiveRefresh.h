@@ -24,6 +24,29 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 
+// Tells a refresh whether a folder may hold files it did not hold at the last scan,
+// from the folder's modification time: adding, removing or renaming an entry changes
+// it. A scan of tens of thousands of files is skipped only while the folder's last
+// change lies well before the last scan began, so a file system that keeps times in
+// whole seconds (or two), or a share that reports them a moment late, loses nothing.
+class TKXMFolderWatch
+{
+public:
+    // Seconds a change must lie before the last scan for the folder to count as seen.
+    static constexpr qint64 MarginMs = 3000;
+
+    // Whether `folder` must be scanned at `nowMs` (milliseconds since the epoch); a
+    // scan is then taken to begin now.
+    bool MustScan(const QString &folder, qint64 nowMs);
+    // The next look scans whatever the folder says.
+    void Reset() { m_folder.clear(); }
+
+private:
+    QString m_folder;
+    qint64 m_modifiedMs = 0;
+    qint64 m_scanStartMs = 0;
+};
+
 class TKXMLiveRefresh : public QObject
 {
     Q_OBJECT
@@ -37,6 +60,8 @@ public:
     void StartTimer();
     void StopTimer();
     bool TimerRunning() const;
+    // Whether the data folder changed since the timer's last scan.
+    TKXMFolderWatch &FolderWatch() { return m_folderWatch; }
 
     // --- TCP -----------------------------------------------------------------------------------
     // Opens the listening socket on `port` (all interfaces). False with a message that
@@ -74,4 +99,5 @@ private:
     QHash<QTcpSocket *, TKXMLiveMessageBuffer> m_connections;
     bool m_handling = false;
     bool m_timerOn = false; // the timer refresh is on: the timer runs between ticks
+    TKXMFolderWatch m_folderWatch;
 };

@@ -14,6 +14,7 @@
 #include "core/platform/KxPath.h"
 #include "layout/KXReport.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
@@ -131,14 +132,21 @@ void TMainForm::RefreshLive()
     const QString newestBefore = NewestMeasID(data);
 
     const bool addNew = data.LoadOrder() == loTopDown;
-    const int totalBefore = data.TotalCount();
-    const kx::TDateTime stampBefore = data.MaxFileTimeStamp();
-    const QString filterBefore = data.FilterText();
-    data.LoadFiles(project.SubSEQNames(), addNew ? lmAddNewFiles : lmUpdateAll);
-    // No new file and the same date window: the page already shows what there is.
-    if (addNew && data.TotalCount() == totalBefore && data.MaxFileTimeStamp() == stampBefore
-        && data.FilterText() == filterBefore)
-        return;
+    // A data folder of tens of thousands of files is scanned only when it may hold a
+    // new one; with nothing new and the same date window the page stays as it is.
+    const bool sameWindow = data.FilterText() == data.DataSet().Filter();
+    if (addNew && !FLive->FolderWatch().MustScan(data.Directory(), QDateTime::currentMSecsSinceEpoch())) {
+        if (sameWindow)
+            return;
+    } else {
+        const int totalBefore = data.TotalCount();
+        const kx::TDateTime stampBefore = data.MaxFileTimeStamp();
+        data.LoadFiles(project.SubSEQNames(), addNew ? lmAddNewFiles : lmUpdateAll);
+        if (addNew && sameWindow && data.TotalCount() == totalBefore && data.MaxFileTimeStamp() == stampBefore) {
+            data.UpdateFilter(); // the scan lifted it
+            return;
+        }
+    }
 
     data.UpdateFilter();
     data.SelectRecentFiles(FApp->RecentSampleCount());

@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace kxtest;
 
 namespace {
@@ -349,4 +352,39 @@ TEST_F(MainFormLiveTest, AnErrorInARefreshIsReportedAndTheTimerGoesOn)
         3000));
     EXPECT_TRUE(KXConst::DebugLog().contains("the gauge's share is gone"));
     EXPECT_TRUE(timer->isActive()) << "refreshing goes on after an error";
+}
+
+// Sets a folder's modification time (TempDir's routine opens files, not folders).
+void SetFolderTime(const QString &folder, const QDateTime &when)
+{
+    const struct timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+}
+
+TEST(KXMFolderWatchTest, ScansAFolderUntilItsLastChangeWasSeenByAScan)
+{
+    TempDir dir;
+    const QString folder = dir.file("data");
+    QDir().mkpath(folder);
+    const QDateTime changed = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 600);
+    SetFolderTime(folder, changed);
+    const qint64 t = changed.toMSecsSinceEpoch();
+    TKXMFolderWatch watch;
+    EXPECT_TRUE(watch.MustScan(folder, t + 60000)) << "the first look scans";
+    EXPECT_FALSE(watch.MustScan(folder, t + 61000));
+    EXPECT_FALSE(watch.MustScan(folder, t + 62000));
+
+    // A change right before or during a scan: scanned until a scan began well after it.
+    dir.write("data/new.txt", "x");
+    SetFolderTime(folder, changed.addSecs(70));
+    EXPECT_TRUE(watch.MustScan(folder, t + 70500));
+    EXPECT_TRUE(watch.MustScan(folder, t + 71500));
+    EXPECT_TRUE(watch.MustScan(folder, t + 74000));
+    EXPECT_FALSE(watch.MustScan(folder, t + 75000));
+
+    // Another folder, a folder that is gone, a reset: scanned.
+    EXPECT_TRUE(watch.MustScan(dir.file("other"), t + 76000));
+    EXPECT_TRUE(watch.MustScan(dir.file("other"), t + 80000));
+    watch.Reset();
+    EXPECT_TRUE(watch.MustScan(folder, t + 81000));
 }
