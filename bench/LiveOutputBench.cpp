@@ -2,7 +2,8 @@
 //   - a TCP notice with SEQ (the project loaded again, its index of 125 files rebuilt)
 //     from the client's write to the repainted page, and a notice with FILENAME only;
 //   - a refresh-timer tick that finds no new file among 20,000 in the data folder,
-//     the decision not to repaint included;
+//     the decision not to repaint included: the usual tick, where the folder has not
+//     changed, and a tick that lists the folder all the same;
 //   - the PDF export of a project of 20 pages through the main window (compare with
 //     ReportBench's BM_ExportPdf, the renderer alone).
 //
@@ -19,6 +20,7 @@
 #include "core/KXSampleData.h"
 #include "core/platform/KxTextFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -195,24 +200,44 @@ void BM_TcpNoticeFileNameOnlyToRepaintedPage(benchmark::State &state)
 }
 BENCHMARK(BM_TcpNoticeFileNameOnlyToRepaintedPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A timer tick that finds nothing new among 20,000 files: the directory scan and the
-// decision that the page stays as it is.
-void BM_TimerTickWithoutNewFile20000(benchmark::State &state)
+// A timer tick that finds nothing new among 20,000 files, the decision that the page
+// stays as it is included. `scan`: the folder changed a moment ago (a file removed, a
+// temporary file renamed), so the files are listed and looked at; otherwise the
+// folder's modification time says there is nothing to look for.
+void TimerTickWithoutNewFile(benchmark::State &state, bool scan)
 {
     static TLiveStation station(int(kxbench::scaled(20000, 50)));
     TMainForm form({QStringLiteral("PROJECT=Door")}, station.Exe());
     form.resize(1600, 900);
     form.show();
     TLiveWindow::WaitFor([&] { return form.PaintCount() > 0; });
+    // A station that runs for weeks: the folder's last new file came a while ago, and
+    // the timer has looked at it once since.
+    const QString data = station.Path("data");
+    const qint64 aMinuteAgo = QDateTime::currentSecsSinceEpoch() - 60;
+    const struct timespec times[2] = {{aMinuteAgo, 0}, {aMinuteAgo, 0}};
+    utimensat(AT_FDCWD, QFile::encodeName(data).constData(), times, 0);
+    form.RefreshTimerTimer();
     const int paints = form.PaintCount();
     for (auto _ : state) {
+        if (scan)
+            form.LiveRefresh().FolderWatch().Reset();
         form.RefreshTimerTimer();
         QCoreApplication::processEvents(); // a repaint, if one was asked for
     }
     state.counters["refreshes"] = form.LiveRefreshCount();
     state.counters["repaints"] = form.PaintCount() - paints;
 }
+void BM_TimerTickWithoutNewFile20000(benchmark::State &state)
+{
+    TimerTickWithoutNewFile(state, false);
+}
 BENCHMARK(BM_TimerTickWithoutNewFile20000)->Unit(benchmark::kMillisecond);
+void BM_TimerTickScanWithoutNewFile20000(benchmark::State &state)
+{
+    TimerTickWithoutNewFile(state, true);
+}
+BENCHMARK(BM_TimerTickScanWithoutNewFile20000)->Unit(benchmark::kMillisecond);
 
 // The main window's PDF export of a project of 20 pages at 600 dpi.
 void BM_ExportPdf20Pages(benchmark::State &state)
