@@ -76,6 +76,7 @@ void TMainForm::ToolBtnTimerClick()
             SetLiveMode(false);
         } else {
             SetLiveMode(true);
+            FLive->FolderWatch().Reset(); // the first tick looks at the folder
             FLive->StartTimer();
         }
     }
