@@ -176,7 +176,8 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
         EXPECT_EQ(Str(info["Title"]), Str(form->App().Project().Name()));
         EXPECT_EQ(Str(info["Creator"]), "KX Monitor");
         const QString text = PdfText(file);
-        EXPECT_TRUE(text.contains(form->App().Project().Name())) << Str(text.left(400));
+        for (const QString &expected : {form->App().Project().Name(), QStringLiteral("Front Door")})
+            EXPECT_TRUE(text.contains(expected)) << Str(expected) << " in " << Str(text.left(400));
         EXPECT_EQ(form->CurrentPage(), 2) << "back on the page shown";
     }
 }
