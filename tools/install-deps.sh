@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
   xdotool x11-utils imagemagick       # end-to-end tests and screenshots of the main window
+  python3                             # the TCP clients of the live refresh end-to-end test
   xdg-utils                           # opening documents and URLs from scripts
 )
 
