@@ -13,6 +13,7 @@ packages=(
   xvfb xauth poppler-utils
   xdotool x11-utils imagemagick       # end-to-end tests and screenshots of the main window
   python3                             # the TCP clients of the live refresh end-to-end test
+  unzip                               # the project archive tests list entries as users see them
   xdg-utils                           # opening documents and URLs from scripts
 )
 
