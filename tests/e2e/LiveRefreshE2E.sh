@@ -128,7 +128,7 @@ grep -q "$taken" "$t/kxmonitor2.log" && ok "the error names port $taken" || fail
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
-[ "$status" -eq 0 ] && ok "clean end on SIGTERM" || fail "exit status $status after SIGTERM"
+[ "$status" -eq 0 ] && ok "clean end on SIGTERM" || { tail -n 60 "$t/kxmonitor.log"; fail "exit status $status after SIGTERM"; }
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "all passed"
