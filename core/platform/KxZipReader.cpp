@@ -209,9 +209,12 @@ QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry 
         // A link on the way (a folder of the destination that points elsewhere) must
         // not carry the file out.
         const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
-        if (root.isEmpty() || canonicalParent.isEmpty() || !LiesInside(canonicalParent, root)
-            || QFileInfo(target).isDir()) {
+        if (root.isEmpty() || canonicalParent.isEmpty() || !LiesInside(canonicalParent, root)) {
             entry.SkipReason = QStringLiteral("its target lies outside the folder it is unpacked into");
+            continue;
+        }
+        if (QFileInfo(target).isDir()) {
+            entry.SkipReason = QStringLiteral("a folder of that name is in the way");
             continue;
         }
 

@@ -231,3 +231,14 @@ TEST_F(KxZipReaderTest, ReplacesFilesAndSkipsEntriesWithoutAFolder)
     EXPECT_FALSE(QFile::exists(dir.file("dest/b.seq")));
     EXPECT_TRUE(reader.Skipped().isEmpty());
 }
+
+TEST_F(KxZipReaderTest, AFolderInTheWayIsReportedNotReplaced)
+{
+    QDir().mkpath(dir.file("dest/a.kxm"));
+    WriteArchive(archive, {{"a.kxm", "file"}});
+    TKxZipReader reader(archive);
+    EXPECT_TRUE(ExtractAll(reader).isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.file("dest/a.kxm")).isDir());
+    ASSERT_EQ(reader.Skipped().size(), 1);
+    EXPECT_TRUE(reader.Skipped().front().contains("folder of that name"));
+}
