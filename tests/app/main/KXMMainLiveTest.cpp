@@ -388,3 +388,51 @@ TEST(KXMFolderWatchTest, ScansAFolderUntilItsLastChangeWasSeenByAScan)
     watch.Reset();
     EXPECT_TRUE(watch.MustScan(folder, t + 81000));
 }
+
+namespace {
+
+// A message box that stays open a while, the event loop running, as a real one does;
+// at its first showing the client sends its next notice.
+class TNestingMsgSink : public KXMsg::TKXMsgSink
+{
+public:
+    std::function<void()> OnFirstShow;
+    int Shown = 0;
+    int MsgDlg(const QString &, KXMsg::TMsgDlgButtons) override
+    {
+        if (Shown++ == 0 && OnFirstShow)
+            OnFirstShow();
+        QTest::qWait(300);
+        return KXMsg::mrOk;
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormLiveTest, ANoticeThatArrivesWhileAMessageIsOpenWaitsItsTurn)
+{
+    // A project whose format file is missing: loading it shows a message.
+    QByteArray broken = readBytes(SeqDir() + "/Door.seq");
+    broken.replace("$FORMAT Door.fmt", "$FORMAT Missing.fmt");
+    env.dir().write("seq/Broken.seq", broken);
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+
+    TNestingMsgSink sink;
+    KXMsg::TKXMsgSinkScope scope(sink);
+    int handledWhileOpen = -1;
+    sink.OnFirstShow = [&] {
+        client->write("SEQ=Door FILENAME=" + Quoted(files[1]) + "\r\n");
+        client->flush();
+        handledWhileOpen = form->LiveNoticeCount();
+    };
+    ASSERT_TRUE(Send(*client, "SEQ=Broken.seq FILENAME=*\r\n", *form, 2));
+    EXPECT_EQ(sink.Shown, 1);
+    EXPECT_EQ(handledWhileOpen, 0) << "the first notice was still being handled";
+    EXPECT_EQ(form->LiveNoticeCount(), 2);
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door") << "the second notice came after the first";
+    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+}
