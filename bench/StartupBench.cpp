@@ -143,8 +143,8 @@ int RunChild(int argc, char **argv)
         report();
         return 0;
     }
-    KXMStyle::ApplyStyle(app);
     TMainForm form({QStringLiteral("PROJECT=Door")}, QString::fromLocal8Bit(argv[2]));
+    KXMStyle::ApplyStyle(app);
     TKXDMImages images;
     form.resize(1600, 900);
     form.show();

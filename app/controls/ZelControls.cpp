@@ -106,7 +106,7 @@ void TzelDirectoryTreeView::AddSubDirectories(QTreeWidgetItem *AParentNode, int 
     if (selectedBelow) {
         const QSignalBlocker blocker(this);
         const QSignalBlocker selectionBlocker(selectionModel());
-        QString rest = selectedPath.mid(GetFullPath(AParentNode).size());
+        const QString rest = selectedPath.mid(GetFullPath(AParentNode).size());
         QTreeWidgetItem *node = AParentNode;
         for (const QString &part : rest.split(u'/', Qt::SkipEmptyParts)) {
             QTreeWidgetItem *child = node ? FindChildNode(node, part) : nullptr;
@@ -184,7 +184,9 @@ QTreeWidgetItem *TzelDirectoryTreeView::FindNode(const QString &APath)
     path.replace(u'\\', u'/');
     // The root is taken off only as a whole folder: "/data/SEQ2/x" is not under
     // the root "/data/SEQ".
-    const QString root = QString(m_root).replace(u'\\', u'/');
+    QString root = QString(m_root).replace(u'\\', u'/');
+    while (root.size() > 1 && root.endsWith(u'/'))
+        root.chop(1);
     if (!root.isEmpty()) {
         if (path == root)
             path.clear();

@@ -74,14 +74,15 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     FApp->Project().AfterLoadProject = [this](TKXProject *) { ProjectAfterLoad(); };
     FApp->Project().Data().OnDebug = nullptr;
 
-    // 4: the renderer measures with a canvas of its own; the page view hands it
-    // the painter while it draws.
+    // 4: objects placed while a page loads measure their texts on the page view's
+    // canvas, at the screen's resolution.
     FPageView->SetReport(&FApp->Report());
+    FApp->Report().SetCanvas(FPageView->Canvas());
 
-    ReadCommandLine(arguments);                                  // 5
-    StatusPanelStation->setText(FApp->ExeStationName());         // 6
-    KXConst::AddLog(QStringLiteral("Application started"),                // 7
-           FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
+    ReadCommandLine(arguments);                          // 5
+    StatusPanelStation->setText(FApp->ExeStationName()); // 6
+    KXConst::AddLog(QStringLiteral("Application started"), // 7
+                    FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
     KXConst::AddLog(QStringLiteral("SEQ directory"), FApp->Settings().SeqDir);
 
     // 8: the properties frame comes with page editing; its panel is in place.
@@ -106,7 +107,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
 
     ReadUserIni();      // 15
     InitFromSettings(); // 16
-    UpdatePageRects();  // 17-18
+    UpdatePageRects();  // 17-18: the file list sizes its columns as it fills
     TranslateMainForm(); // 19
     UpdateMenus();       // 20: without a main script the menus follow their items
 }
@@ -157,10 +158,17 @@ void TMainForm::FormDestroy()
     try {
         WriteUserIni();
     } catch (const std::exception &error) {
-        // The window goes all the same; the user learns why the next start forgot.
-        KXMsg::ShowMsg(QString::fromUtf8(error.what()));
+        // The window goes all the same. Closed by the user, the user learns why the
+        // next start forgot; ended by the system, nobody is there to answer a box.
+        const QString text = QString::fromUtf8(error.what());
+        KXConst::AddLog(QStringLiteral("Settings not saved"), text);
+        if (FTerminating)
+            qWarning("%s", qPrintable(text));
+        else
+            KXMsg::ShowMsg(text);
     }
     FPageView->SetReport(nullptr);
+    FApp->Report().SetCanvas(nullptr);
     FApp->Project().AfterLoadProject = nullptr;
     FApp.reset();
 }
@@ -243,6 +251,23 @@ void TMainForm::FileSettings1Execute()
 
 void TMainForm::FileExit1Execute()
 {
+    close();
+}
+
+void TMainForm::CloseOnRequest()
+{
+    // Each modal window runs an event loop of its own inside the code that opened it;
+    // cancelling it lets that code finish, which may open the next box (several
+    // errors reported at the start): those are cancelled in turn, then the window
+    // closes. A box that refuses to close for long does not keep the program alive.
+    constexpr int MaxCancelledBoxes = 50;
+    FTerminating = true;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && FCancelledBoxes < MaxCancelledBoxes) {
+        ++FCancelledBoxes;
+        modal->close();
+        QTimer::singleShot(0, this, [this] { CloseOnRequest(); });
+        return;
+    }
     close();
 }
 

@@ -12,6 +12,7 @@
 //   KXMMainTree.cpp     the project tree and the file list
 //   KXMMainPage.cpp     the page view: navigation, layouts, painting
 //   KXMMainParams.cpp   start parameters and User.ini
+#include "app/settings/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
 
 #include <QMainWindow>
@@ -106,6 +107,9 @@ public:
     // --- commands ------------------------------------------------------------------------------
     void FileSettings1Execute();
     void FileExit1Execute();
+    // The system asks the program to end: open message boxes and dialogs are
+    // cancelled, then the window closes as by "Exit", so everything is written.
+    void CloseOnRequest();
 
     // --- page view -----------------------------------------------------------------------------
     void GoToPage(int page);
@@ -148,6 +152,8 @@ public:
     QString UserIniPath(bool forWriting) const;
     void ReadUserIni();
     void WriteUserIni();
+    // What User.ini keeps, as the window holds it now.
+    KXUserIni::TUserIniValues UserIniValues() const;
 
     // Shows the window for the first time: maximised unless User.ini keeps a normal
     // placement.
@@ -232,6 +238,8 @@ private:
     bool FUpdatingDateFilter = false;
     bool FShown = false;
     bool FStartMaximized = true;
+    int FCancelledBoxes = 0; // by CloseOnRequest
+    bool FTerminating = false; // the system asked the program to end
     int FTreeWidth = TreePanelWidth;     // wanted sizes of the panels, applied by ApplyPanelSizes
     int FFilesHeight = FilesPanelHeight;
     int FDesignWidth = DesignPanelWidth;

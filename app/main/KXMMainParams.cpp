@@ -119,6 +119,26 @@ QString TMainForm::UserIniPath(bool forWriting) const
     return KXUserIni::UserIniPath(forWriting, FApp->BinaryDir());
 }
 
+KXUserIni::TUserIniValues TMainForm::UserIniValues() const
+{
+    TKXData &data = FApp->Project().Data();
+    KXUserIni::TUserIniValues values;
+    values.TreeWidth = FTreeWidth;
+    values.FilesHeight = FFilesHeight;
+    values.DesignWidth = FDesignWidth;
+    values.RecentObject = FApp->Report().Layout();
+    values.Days = data.FilterDays();
+    values.Shifts = data.FilterShifts();
+    values.StartDate = data.StartDate();
+    values.EndDate = data.EndDate();
+    for (int i = 0; i < int(values.Filters.size()); ++i)
+        if (const TKXFilter *filter = data.GetFilter(i); filter && filter->Field() != phfNone)
+            values.Filters[size_t(i)] = filter->Field();
+    values.RecentSelectionMode = FApp->RecentSampleCount();
+    values.ScanListWidth = ScanListBox->width();
+    return values;
+}
+
 void TMainForm::ReadUserIni()
 {
     kx::TMemIniFile ini(UserIniPath(false));
@@ -141,21 +161,7 @@ void TMainForm::ReadUserIni()
     }
 
     TKXData &data = FApp->Project().Data();
-    KXUserIni::TUserIniValues current;
-    current.TreeWidth = FTreeWidth;
-    current.FilesHeight = FFilesHeight;
-    current.DesignWidth = FDesignWidth;
-    current.RecentObject = FApp->Report().Layout();
-    current.Days = data.FilterDays();
-    current.Shifts = data.FilterShifts();
-    current.StartDate = data.StartDate();
-    current.EndDate = data.EndDate();
-    for (int i = 0; i < int(current.Filters.size()); ++i)
-        if (const TKXFilter *filter = data.GetFilter(i); filter && filter->Field() != phfNone)
-            current.Filters[size_t(i)] = filter->Field();
-    current.RecentSelectionMode = FApp->RecentSampleCount();
-    current.ScanListWidth = ScanListBox->width();
-
+    const KXUserIni::TUserIniValues current = UserIniValues();
     KXUserIni::TUserIniLimits limits;
     limits.MinTreeWidth = FilesPanelMinWidth;
     limits.MinFilesHeight = FilesPanelMinHeight;
@@ -179,9 +185,14 @@ void TMainForm::ReadUserIni()
 
 void TMainForm::WriteUserIni()
 {
-    // The station's settings first: a User.ini that cannot be written must not cost
-    // the settings.
-    FApp->WriteSettings();
+    // The station's settings first. Either file failing must not cost the other: the
+    // first failure is raised once both have been tried.
+    std::exception_ptr failure;
+    try {
+        FApp->WriteSettings();
+    } catch (...) {
+        failure = std::current_exception();
+    }
 
     kx::TMemIniFile ini(UserIniPath(true));
     const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
@@ -192,21 +203,13 @@ void TMainForm::WriteUserIni()
     window.Monitor = ZelWin::MonitorIndex(screen());
     ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(), ZelWin::PlacementToStore(window, monitors));
 
-    TKXData &data = FApp->Project().Data();
-    KXUserIni::TUserIniValues values;
-    values.TreeWidth = PnlTree->width();
-    values.FilesHeight = PnlFiles->height();
-    values.DesignWidth = PnlDesign->width();
-    values.RecentObject = FApp->Report().Layout();
-    values.Days = data.FilterDays();
-    values.Shifts = data.FilterShifts();
-    values.StartDate = data.StartDate();
-    values.EndDate = data.EndDate();
-    for (int i = 0; i < int(values.Filters.size()); ++i)
-        if (const TKXFilter *filter = data.GetFilter(i))
-            values.Filters[size_t(i)] = filter->Field();
-    values.RecentSelectionMode = FApp->RecentSampleCount();
-    values.ScanListWidth = ScanListBox->width();
+    FTreeWidth = PnlTree->width();
+    FFilesHeight = PnlFiles->height();
+    if (PnlDesign->isVisible())
+        FDesignWidth = PnlDesign->width();
+    const KXUserIni::TUserIniValues values = UserIniValues();
     KXUserIni::WriteUserIniValues(ini, values, kx::Now());
     ini.UpdateFile();
+    if (failure)
+        std::rethrow_exception(failure);
 }

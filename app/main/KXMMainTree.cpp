@@ -8,6 +8,7 @@
 #include "core/KXData.h"
 #include "core/KXMsg.h"
 #include "core/KXProject.h"
+#include "core/ZelLang.h"
 #include "core/platform/KxCursor.h"
 #include "core/platform/KxPath.h"
 #include "core/platform/KxRecordTableModel.h"
@@ -127,6 +128,8 @@ void TMainForm::UpdateFilterPanels()
     const TKXDateTimeFilter mode = FApp->Project().Data().DateTimeFilter();
     PnlFilterDate->setVisible(mode == dtfDate);
     PnlFilterDays->setVisible(mode == dtfDays || mode == dtfShifts);
+    if (auto *days = PnlFilterDays->findChild<QLabel *>(QStringLiteral("LDays")))
+        days->setText(ZelLang::LangText(mode == dtfShifts ? ZelLang::txtWorkShifts : ZelLang::txtDays));
     for (int i = 0; i < FilterPanelCount; ++i)
         PnlFilter[i]->setVisible(i < FApp->Settings().FilterCount);
     LFileCount->setVisible(FApp->Settings().ShowFileCount);

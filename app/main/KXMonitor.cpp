@@ -15,14 +15,16 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("KX Monitor"));
     QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
     InstallKXMsgDlg();
-    const QString styleError = KXMStyle::ApplyStyle(app);
 
     TMainForm form(QApplication::arguments().mid(1));
+    // The style sheet applies once to the finished window: cheaper than restyling
+    // every control as it is made.
+    const QString styleError = KXMStyle::ApplyStyle(app);
     TKXDMImages images; // sizes the glyphs of each window's tool buttons as it activates
     if (!styleError.isEmpty())
         KXMsg::ShowMsg(styleError);
     // A request to end from outside closes the window as the user would.
-    TKXMTermination termination([&form] { form.close(); });
+    TKXMTermination termination([&form] { form.CloseOnRequest(); });
     form.ShowAtStart();
     return app.exec();
 }

@@ -140,6 +140,14 @@ TEST_F(DirectoryTree, FindNodeByPath)
     }
 }
 
+TEST_F(DirectoryTree, RootWithATrailingSeparator)
+{
+    tree.SetRoot(dir.path() + "/");
+    EXPECT_EQ(TzelDirectoryTreeView::GetFullPath(tree.FindNode(dir.path() + "/Door")), dir.path() + "/Door");
+    EXPECT_EQ(tree.FindNode(dir.path()), tree.topLevelItem(0));
+    EXPECT_EQ(tree.FindNode(dir.path() + "/"), tree.topLevelItem(0));
+}
+
 TEST_F(DirectoryTree, ExpandingKeepsTheSelectionWithoutSignals)
 {
     tree.SetRoot(dir.path());

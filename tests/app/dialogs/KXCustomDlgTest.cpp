@@ -1,6 +1,7 @@
 #include "app/dialogs/KXAbout.h"
 #include "app/dialogs/KXCustomDlg.h"
 #include "app/dialogs/KXDialogService.h"
+#include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/KXListDlg.h"
 #include "app/dialogs/KXVendors.h"
 #include "app/dialogs/ModalRun.h"
@@ -227,4 +228,69 @@ TEST_F(Dialogs, AboutBoxShowsNameVersionStationAndOpensTheDistributorsFromSuppor
     QTest::keyClick(box.data(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull());
+}
+
+namespace {
+
+// Our own widgets: everything but the parts a list or grid makes for itself.
+QStringList UnnamedWidgets(const QWidget &window)
+{
+    QStringList unnamed;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        bool insideAView = false;
+        for (const QWidget *up = widget->parentWidget(); up && up != &window; up = up->parentWidget())
+            insideAView = insideAView || qobject_cast<const QAbstractScrollArea *>(up);
+        if (!insideAView && widget->objectName().isEmpty())
+            unnamed << widget->metaObject()->className();
+    }
+    return unnamed;
+}
+
+} // namespace
+
+TEST_F(Dialogs, EveryWidgetOfTheDialogsCarriesItsName)
+{
+    kxtest::TempDir dir;
+    TKXListDialog list;
+    list.SetItems({"a"}, 0);
+    TKXVendorsDlg vendors;
+    vendors.LoadVendors(dir.file("Vendors"));
+    TZelExceptionDlg error("x", "y");
+    TKXAboutBox about("station", dir.file("Vendors"));
+    for (const QWidget *window : std::initializer_list<const QWidget *>{&list, &vendors, &error, &about}) {
+        EXPECT_FALSE(window->objectName().isEmpty());
+        EXPECT_EQ(UnnamedWidgets(*window), QStringList()) << window->objectName().toStdString();
+    }
+}
+
+TEST_F(Dialogs, AboutBoxGoesWhenAnotherWindowIsActivatedButNotForItsDistributorList)
+{
+    kxtest::TempDir dir;
+    QPointer<TKXAboutBox> box = ShowAboutBox(nullptr, "station", dir.file("Config/Vendors"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.data()));
+    auto activateAnother = [](QWidget &window) {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    };
+    TKXQueuedDialogService dialogs;
+    TKXDialogServiceScope scope(dialogs);
+    bool keptWhileListed = false;
+    dialogs.Queue(TKXDialogAnswer::Acting([&](QDialog &list) {
+        EXPECT_TRUE(activateAnother(list));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keptWhileListed = !box.isNull() && box->isVisible();
+        return int(QDialog::Accepted);
+    }));
+    box->LSupportClick();
+    EXPECT_TRUE(keptWhileListed);
+    ASSERT_FALSE(box.isNull());
+
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.data()));
+    QWidget mainForm;
+    ASSERT_TRUE(activateAnother(mainForm));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
+    delete box.data();
 }
