@@ -12,6 +12,7 @@
 //   KXMMainTree.cpp     the project tree and the file list
 //   KXMMainPage.cpp     the page view: navigation, layouts, painting
 //   KXMMainParams.cpp   start parameters and User.ini
+//   KXMMainEdit.cpp     page editing: the editor, the design panel, the properties frame
 #include "app/settings/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
 
@@ -45,6 +46,8 @@ class TKXMApp;
 class TzelDirectoryTreeView;
 class TKXMPageView;
 class TKXMStatusWarning;
+class TKXMPageEditor;
+class TKXObjectPropsFrame;
 enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
@@ -142,6 +145,9 @@ public:
     // --- page editing ----------------------------------------------------------------------------
     void SetEditing(bool editing);
     void SetDisplayMode();
+    // The page editor and the properties frame (for tests and the benchmark).
+    TKXMPageEditor *PageEditor() const { return FPageEditor; }
+    TKXObjectPropsFrame *PropsFrame() const { return FPropsFrame; }
 
     // --- start parameters and User.ini -----------------------------------------------------------
     void ReadCommandLine(const QStringList &arguments);
@@ -224,6 +230,12 @@ private:
     void UpdatePageNavigation();
     void UpdateLayoutButtons();
 
+    // --- page editing (KXMMainEdit.cpp) ------------------------------------------------------------
+    void CreatePageEditor();
+    void DestroyPageEditor();
+    void EditingChanged();
+    void TranslatePageEditor();
+
     // --- fields ------------------------------------------------------------------------------------
     std::unique_ptr<TKXMApp> FApp;
     TKXMonitorMode FMode = kxmMonitor;
@@ -276,6 +288,8 @@ private:
     QWidget *PnlMonitor = nullptr;
     QWidget *PnlPage = nullptr;
     TKXMPageView *FPageView = nullptr;
+    TKXMPageEditor *FPageEditor = nullptr;
+    TKXObjectPropsFrame *FPropsFrame = nullptr;
     QWidget *PnlMonitorTools = nullptr;
     QWidget *PnlDashboardTools = nullptr;
     QLineEdit *EditPageNo = nullptr;
