@@ -49,10 +49,10 @@ TKXMPageEditor::TKXMPageEditor(TKXReport &report, TKXProject &project, TKXMPageV
     : QObject(parent), m_report(report), m_project(project), m_view(view)
 {
     setObjectName(QStringLiteral("PageEditor"));
-    if (m_view) {
+    if (m_view)
         m_view->setMouseTracking(true);
-        m_view->installEventFilter(this);
-    }
+    // One filter for the view's events and the window's clipboard keys: the
+    // clipboard keys reach whatever control has the focus.
     qApp->installEventFilter(this);
 }
 
@@ -79,6 +79,7 @@ void TKXMPageEditor::SetEditing(bool value)
 
 void TKXMPageEditor::ToggleNewObj(TObjType type)
 {
+    forgetPageState();
     m_newObj = m_newObj == type ? otUndef : type;
     if (m_newObj == otUndef && OnNewObjectReleased)
         OnNewObjectReleased();
@@ -627,7 +628,7 @@ bool TKXMPageEditor::eventFilter(QObject *watched, QEvent *event)
                 return false;
             case QEvent::KeyPress: {
                 auto *e = static_cast<QKeyEvent *>(event);
-                if (KeyDown(e->key(), e->modifiers())) {
+                if (ShortCut(e->key(), e->modifiers(), m_view) || KeyDown(e->key(), e->modifiers())) {
                     e->accept();
                     return true;
                 }
@@ -637,10 +638,12 @@ bool TKXMPageEditor::eventFilter(QObject *watched, QEvent *event)
                 return false;
             }
         }
-        if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() && m_view &&
-            m_view->window() == static_cast<QWidget *>(watched)->window()) {
+        auto *target = qobject_cast<QWidget *>(watched);
+        QWidget *focus = QApplication::focusWidget();
+        if (event->type() == QEvent::KeyPress && target && (!focus || target == focus) && m_view &&
+            m_view->window() == target->window()) {
             auto *e = static_cast<QKeyEvent *>(event);
-            if (ShortCut(e->key(), e->modifiers(), QApplication::focusWidget())) {
+            if (ShortCut(e->key(), e->modifiers(), target)) {
                 e->accept();
                 return true;
             }
