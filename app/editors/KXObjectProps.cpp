@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace KXObjectProps {
 
@@ -116,6 +117,15 @@ T *Named(const char *name, QWidget *parent)
     auto *w = new T(parent);
     w->setObjectName(QLatin1String(name));
     return w;
+}
+
+// Presses the button of `id` in an exclusive group; no button for an id it lacks.
+void checkOnly(QButtonGroup *group, int id)
+{
+    group->setExclusive(false);
+    for (QAbstractButton *b : group->buttons())
+        b->setChecked(group->id(b) == id);
+    group->setExclusive(true);
 }
 
 QToolButton *ToolButton(const char *name, const QString &text, QWidget *parent, bool checkable)
@@ -393,7 +403,8 @@ void TKXObjectPropsFrame::createControls()
         connect(LinePosGroup, &QButtonGroup::idClicked, this, &TKXObjectPropsFrame::linePosClicked);
     }
 
-    PnlBottom = createPanel("PnlBottom");
+    // "PnlBottom" names the main window's bottom bar, which scripts reach by that name.
+    PnlBottom = createPanel("PnlScope");
     {
         auto *l = new QVBoxLayout(PnlBottom);
         l->setContentsMargins(0, 0, 0, 0);
@@ -536,13 +547,11 @@ void TKXObjectPropsFrame::UpdateControls()
     if (textField || image) {
         const int h = KXLib::StrToIntDef(commonFieldValue(ofHAlign), -1);
         const int v = KXLib::StrToIntDef(commonFieldValue(ofVAlign), -1);
-        for (QAbstractButton *b : HAlignGroup->buttons())
-            b->setChecked(HAlignGroup->id(b) == h);
-        for (QAbstractButton *b : VAlignGroup->buttons())
-            b->setChecked(VAlignGroup->id(b) == v);
+        checkOnly(HAlignGroup, h);
+        checkOnly(VAlignGroup, v);
     }
     if (textField)
-        MemoText->setPlainText(ToMemoLineBreaks(commonFieldValue(ofContent)));
+        MemoText->setPlainText(ToMemoLineBreaks(KXTextField::ContentFieldToText(commonFieldValue(ofContent))));
     int dataFieldHeight = 35;
     if (dataField) {
         const QString field = commonFieldValue(ofDataField);
@@ -589,8 +598,7 @@ void TKXObjectPropsFrame::UpdateControls()
     ComboPenWidth->setCurrentText(samePen ? KXLib::DoubleToStr(first->PenSize(), 2, u'.') : QString());
     SetBrushColor(first->Color());
     SetObjSize(first->Size());
-    for (QAbstractButton *b : LinePosGroup->buttons())
-        b->setChecked(LinePosGroup->id(b) == first->LinePos());
+    checkOnly(LinePosGroup, first->LinePos());
 
     const bool feature = is(TKXFeatureObj::ClassInfo);
     PnlObj->setVisible(m_app && m_app->ServiceMode());
@@ -665,7 +673,8 @@ TSize TKXObjectPropsFrame::ObjSize() const
         const QString text = edit->text().trimmed();
         if (text.isEmpty())
             return defaultUnits;
-        const double value = KXLib::StrToDouble(text, -1, true);
+        const std::optional<long double> read = KXLib::ReadFloat(QString(text).replace(u',', u'.'), u'.');
+        const double value = read ? double(*read) : 0;
         if (!(value > 0))
             return -1;
         return m_measUnits == 1 ? ZelGraphics::InchToPageUnits(float(value))
@@ -702,7 +711,7 @@ void TKXObjectPropsFrame::showFontColor(const QColor &colour)
 
 void TKXObjectPropsFrame::memoTextChanged()
 {
-    const QString text = ToStoredLineBreaks(MemoText->toPlainText());
+    const QString text = KXTextField::TextToContentField(ToStoredLineBreaks(MemoText->toPlainText()));
     apply(MemoText, [&](TKXCustomObj *obj) {
         obj->SetFieldAsString(ofContent, text);
         obj->UpdateData();
@@ -835,7 +844,9 @@ void TKXObjectPropsFrame::penWidthChanged()
 {
     if (m_updating || ComboPenWidth->currentText().trimmed().isEmpty())
         return;
-    double width = KXLib::StrToDouble(ComboPenWidth->currentText(), -1, true);
+    const std::optional<long double> read =
+        KXLib::ReadFloat(ComboPenWidth->currentText().trimmed().replace(u',', u'.'), u'.');
+    double width = read ? double(*read) : 0;
     if (!(width > 0))
         width = 1;
     apply(ComboPenWidth, [&](TKXCustomObj *obj) { obj->SetPenSize(float(width)); });
