@@ -577,7 +577,13 @@ void TKXObjectPropsFrame::UpdateControls()
     const QString fontName = sel.size() > 1 && std::any_of(sel.begin(), sel.end(), [&](TKXCustomObj *o) {
         return o->Font().Name != first->Font().Name;
     }) ? QString() : first->Font().Name;
-    ComboFont->setCurrentIndex(ComboFont->findText(fontName));
+    int fontIndex = ComboFont->findText(fontName);
+    if (fontIndex < 0 && !fontName.isEmpty()) {
+        // A family this system lacks (drawn with a substitute) still shows its name.
+        ComboFont->insertItem(0, fontName);
+        fontIndex = 0;
+    }
+    ComboFont->setCurrentIndex(fontIndex);
     QFont memoFont = MemoText->font();
     if (!fontName.isEmpty())
         memoFont.setFamily(fontName);
