@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -619,6 +620,14 @@ bool TKXMPageEditor::eventFilter(QObject *watched, QEvent *event)
                 if (e->button() == Qt::LeftButton)
                     MouseUp(e->modifiers(), e->position().toPoint());
                 return false;
+            }
+            case QEvent::Wheel: {
+                // Ctrl with the wheel zooms the group picture: down enlarges, up shrinks.
+                auto *e = static_cast<QWheelEvent *>(event);
+                if (!m_editing || !e->modifiers().testFlag(Qt::ControlModifier) || e->angleDelta().y() == 0)
+                    return false;
+                ChangePictureZoom(e->angleDelta().y() < 0 ? PictureZoomStep : -PictureZoomStep);
+                return true;
             }
             case QEvent::Enter:
                 MouseEnter();

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace kxtest;
 
@@ -420,6 +421,11 @@ TEST_F(PageEditorTest, PictureZoomStopsAtTwiceThePictureWidthAndIsStoredUnderAll
     EXPECT_EQ(ini.ReadInteger(group->Name() + "=" + group->PictureFileName(), "All", 0), -(width / 8));
     Key(Qt::Key_0);
     EXPECT_EQ(editor->ZoomDelta(), 0);
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent down(centre, view->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &down);
+    EXPECT_EQ(editor->ZoomDelta(), 10);
 }
 
 TEST_F(PageEditorTest, TheScopeSwitchChangesTheSelectedObjectOnly)
