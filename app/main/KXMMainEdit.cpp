@@ -35,8 +35,10 @@ void TMainForm::CreatePageEditor()
     FPageEditor = new TKXMPageEditor(FApp->Report(), FApp->Project(), FPageView, this);
 
     FPropsFrame = new TKXObjectPropsFrame(PnlDesign, FApp.get());
-    if (auto *column = qobject_cast<QBoxLayout *>(PnlDesign->layout()))
+    if (auto *column = qobject_cast<QBoxLayout *>(PnlDesign->layout())) {
         column->insertWidget(1, FPropsFrame, 1);
+        column->setStretch(column->count() - 1, 0); // the frame takes the height below the buttons
+    }
     FPropsFrame->OnPropsChanged = [this](QObject *) { FPageEditor->PropsFrameChanged(); };
     FPropsFrame->OnScopeChanged = [this](QObject *, uint32_t scope) { FPageEditor->PropsFrameScopeChanged(scope); };
     FPropsFrame->OnDeleteObject = [this](QObject *) { FPageEditor->PropsFrameDeleteObject(); };
