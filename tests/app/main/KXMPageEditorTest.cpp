@@ -445,3 +445,23 @@ TEST_F(PageEditorTest, TheScopeSwitchChangesTheSelectedObjectOnly)
     form->PropsFrame()->UpdateControls();
     EXPECT_FALSE(allProjects->isEnabled());
 }
+
+TEST_F(PageEditorTest, ALayoutFileThatCannotBeWrittenIsShownAndTheDragComesToRest)
+{
+    StartEditing(1);
+    // A folder where the layout file was: the save after the release fails.
+    ASSERT_TRUE(QFile::remove(Kxm()));
+    ASSERT_TRUE(QDir().mkpath(Kxm() + "/x"));
+    TKXCustomObj *obj = ObjNamed("Obj16");
+    Drag(Centre(obj), {Centre(obj).X + 90, Centre(obj).Y});
+    bool shown = false;
+    for (const KXDialogs::TKXDialogRequest &request : dialogs.Requests())
+        shown = shown || request.Kind == KXDialogs::TKXDialogKind::ShowException;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Report().SelectionBox(), (TRect{0, 0, 0, 0}));
+    EXPECT_EQ(Report().SnapLines(), (TPoint{-1, -1}));
+    EXPECT_FALSE(Report().ShowSnapLines());
+    // The next press starts a new drag.
+    Click(Centre(ObjNamed("Obj10")));
+    EXPECT_EQ(Objects().SelectedItem(), ObjNamed("Obj10"));
+}
