@@ -60,6 +60,7 @@ TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidg
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    DestroyPageEditor();
 }
 
 void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
@@ -79,6 +80,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // canvas, at the screen's resolution.
     FPageView->SetReport(&FApp->Report());
     FApp->Report().SetCanvas(FPageView->Canvas());
+    CreatePageEditor();
 
     ReadCommandLine(arguments);                          // 5
     StatusPanelStation->setText(FApp->ExeStationName()); // 6

@@ -15,6 +15,7 @@
 //   KXMMainLive.cpp     live refresh by timer and by TCP
 //   KXMMainOutput.cpp   printing, PDF and the diagnostic SVG
 //   KXMMainZip.cpp      project ZIP export and import
+//   KXMMainEdit.cpp     page editing: the editor, the design panel, the properties frame
 #include "app/settings/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
 
@@ -52,6 +53,8 @@ class TKXMPageView;
 class TKXMStatusWarning;
 class TKXMLiveRefresh;
 struct TKXMLiveNotice;
+class TKXMPageEditor;
+class TKXObjectPropsFrame;
 enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
@@ -149,6 +152,9 @@ public:
     // --- page editing ----------------------------------------------------------------------------
     void SetEditing(bool editing);
     void SetDisplayMode();
+    // The page editor and the properties frame (for tests and the benchmark).
+    TKXMPageEditor *PageEditor() const { return FPageEditor; }
+    TKXObjectPropsFrame *PropsFrame() const { return FPropsFrame; }
 
     // --- live refresh (KXMMainLive.cpp) ------------------------------------------------------------
     // Switches live mode on or off by the settings' method: the refresh timer, or the
@@ -280,6 +286,11 @@ private:
     bool PrinterAvailable();
     // The selected tree node is a project file ("*.seq", or "*.mseq" with `multi`).
     bool ProjectNodeSelected(bool multi) const;
+    // --- page editing (KXMMainEdit.cpp) ------------------------------------------------------------
+    void CreatePageEditor();
+    void DestroyPageEditor();
+    void EditingChanged();
+    void TranslatePageEditor();
 
     // --- fields ------------------------------------------------------------------------------------
     std::unique_ptr<TKXMApp> FApp;
@@ -339,6 +350,8 @@ private:
     QWidget *PnlMonitor = nullptr;
     QWidget *PnlPage = nullptr;
     TKXMPageView *FPageView = nullptr;
+    TKXMPageEditor *FPageEditor = nullptr;
+    TKXObjectPropsFrame *FPropsFrame = nullptr;
     QWidget *PnlMonitorTools = nullptr;
     QWidget *PnlDashboardTools = nullptr;
     QLineEdit *EditPageNo = nullptr;

@@ -288,7 +288,7 @@ void TMainForm::TranslateMainForm()
                 SetHint(object, text);
         }
     }
-    // The properties frame translates itself once page editing brings it.
+    TranslatePageEditor();
 }
 
 void TMainForm::UpdateMenus()
