@@ -48,6 +48,7 @@ int TActuals::Add(const QString &AMeasID, uint32_t Status, const QString &AScanF
     const auto index = at - m_order.begin();
     m_order.insert(at, OrderKey{ADate, arrival});
     m_slots.insert(m_slots.begin() + index, Slot{AValue, Status, true});
+    m_ids.insert(m_ids.begin() + index, QStringView(entry->actual.MeasID));
     m_byMeasID.insert(AMeasID, entry.get());
     m_entries.insert(m_entries.begin() + index, std::move(entry));
     ++m_selectedCount;
@@ -67,6 +68,7 @@ void TActuals::Delete(int index)
     m_entries.erase(at);
     m_order.erase(m_order.begin() + index);
     m_slots.erase(m_slots.begin() + index);
+    m_ids.erase(m_ids.begin() + index);
     MarkChanged();
 }
 
@@ -82,6 +84,7 @@ void TActuals::Clear()
     m_entries.clear();
     m_order.clear();
     m_slots.clear();
+    m_ids.clear();
     m_selectedCount = 0;
     MarkChanged();
 }

@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -56,6 +58,22 @@ public:
     double GetValue(const QString &MeasID) const;
     // The Index-th selected value in list order, nullptr outside 0..SelectedCount-1.
     const TActual *GetSelected(int Index) const;
+
+    // Walks over every value of many lists (the dashboards count millions of values)
+    // read packed copies of what they need, in list order, a fraction of the memory the
+    // values take: visit(date, status, selected) for each value, or visit(measID, status)
+    // with a view of the value's own id (valid while the value is in the list; the
+    // texts of ids that are one text lie at one place).
+    template<class Visit>
+    void VisitStatuses(Visit visit) const
+    {
+        WalkAlong(m_order, [&](const Slot &slot, const OrderKey &order) { visit(order.date, slot.status, slot.selected); });
+    }
+    template<class Visit>
+    void VisitStatusesByID(Visit visit) const
+    {
+        WalkAlong(m_ids, [&](const Slot &slot, QStringView id) { visit(id, slot.status); });
+    }
 
     // --- selection --------------------------------------------------------------------------
     void SelectMeasID(const QString &AMeasID);
@@ -140,6 +158,24 @@ private:
         double trendIntercept = std::numeric_limits<double>::quiet_NaN();
     };
 
+    // Calls step(slot, other) along m_slots and a list parallel to it. The blocks of long
+    // lists lie apart in memory: the walk asks for those ahead before it needs them.
+    template<class TOther, class Step>
+    void WalkAlong(const std::deque<TOther> &others, Step step) const
+    {
+        constexpr std::ptrdiff_t ahead = 64;
+        const auto count = std::ptrdiff_t(m_slots.size());
+        auto slot = m_slots.begin();
+        auto other = others.begin();
+        for (std::ptrdiff_t i = 0; i < count; ++i, ++slot, ++other) {
+            if (i + ahead < count) {
+                __builtin_prefetch(&slot[ahead]);
+                __builtin_prefetch(&other[ahead]);
+            }
+            step(*slot, *other);
+        }
+    }
+
     // Every change of the values or the selection ends up here.
     void MarkChanged();
     const Figures &Stats() const;
@@ -155,6 +191,7 @@ private:
     std::deque<std::unique_ptr<Entry>> m_entries;
     std::deque<OrderKey> m_order; // parallel to m_entries
     std::deque<Slot> m_slots;     // parallel to m_entries
+    std::deque<QStringView> m_ids; // parallel to m_entries: each entry's MeasID
     QHash<QString, Entry *> m_byMeasID;
     uint64_t m_nextArrival = 0;
     int m_selectedCount = 0;
