@@ -416,16 +416,18 @@ BENCHMARK(BM_IndexPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 constexpr const char *kRoundPhase = "--index-round";
 
-qint64 MinorFaults()
+rusage Usage()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
+    return usage;
 }
+
+double Milliseconds(const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; }
 
 // The child of one round: the floor ("floor") or a full load keeping every file
 // ("load") of the folder, once, in this fresh process; prints its milliseconds, the
-// page faults it took and the records indexed.
+// page faults it took, the records indexed, and its user and system CPU milliseconds.
 int RunRound(const char *what, const char *folderPath)
 {
     const bool load = std::strcmp(what, "load") == 0;
@@ -435,7 +437,7 @@ int RunRound(const char *what, const char *folderPath)
         data.SetFieldSeparator(u';');
         data.SetDirectory(QFile::decodeName(folderPath));
     }
-    const qint64 faults = MinorFaults();
+    const rusage before = Usage();
     const auto start = std::chrono::steady_clock::now();
     long long count = 0;
     if (load) {
@@ -445,7 +447,10 @@ int RunRound(const char *what, const char *folderPath)
         count = ReadFloor(QByteArray(folderPath));
     }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    std::printf("%.6f %lld %lld\n", took.count(), static_cast<long long>(MinorFaults() - faults), count);
+    const rusage after = Usage();
+    std::printf("%.6f %lld %lld %.3f %.3f\n", took.count(), static_cast<long long>(after.ru_minflt - before.ru_minflt),
+                count, Milliseconds(after.ru_utime) - Milliseconds(before.ru_utime),
+                Milliseconds(after.ru_stime) - Milliseconds(before.ru_stime));
     return 0;
 }
 
@@ -461,8 +466,10 @@ double Median(std::vector<double> values)
 // A full load against the floor of the same folder, each run once in a fresh process
 // (as a user's load starts), in rounds of one floor and one load whose order alternates,
 // so both meet the same state of a shared machine. The figure is the median of the
-// rounds' ratios load / floor; the median times and the page faults of the load come
-// with it. The time shown is that of all rounds together.
+// rounds' ratios load / floor; the median times, the page faults of the load and the
+// CPU time each spent in user space and in the system come with it (the CPU times hold
+// still on a busy machine where the wall-clock times do not). The time shown is that of
+// all rounds together.
 void BM_LoadToFloorRatio(benchmark::State &state)
 {
     const TDataFolder &folder = Folder(int(state.range(0)));
@@ -470,15 +477,20 @@ void BM_LoadToFloorRatio(benchmark::State &state)
     const int rounds = int(kxbench::scaled(15, 2));
     std::vector<double> floors, loads, ratios, loadFaults;
     bool allIndexed = true;
+    std::vector<double> loadUser, loadSystem, floorUser, floorSystem;
     const auto run = [&](const char *what, double &ms, double &faults) {
-        double parsedMs = 0;
+        double parsedMs = 0, user = 0, system = 0;
         long long parsedFaults = 0, count = 0;
         const QByteArray output = RunChild({kRoundPhase, what, path});
-        if (std::sscanf(output.constData(), "%lf %lld %lld", &parsedMs, &parsedFaults, &count) != 3)
+        if (std::sscanf(output.constData(), "%lf %lld %lld %lf %lf", &parsedMs, &parsedFaults, &count, &user, &system)
+            != 5)
             return false;
         allIndexed = allIndexed && count == folder.Count();
         ms = parsedMs;
         faults = double(parsedFaults);
+        const bool load = std::strcmp(what, "load") == 0;
+        (load ? loadUser : floorUser).push_back(user);
+        (load ? loadSystem : floorSystem).push_back(system);
         return true;
     };
     for (auto _ : state) {
@@ -510,6 +522,10 @@ void BM_LoadToFloorRatio(benchmark::State &state)
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["load_faults"] = Median(loadFaults);
+    state.counters["floor_user_ms"] = Median(floorUser);
+    state.counters["floor_sys_ms"] = Median(floorSystem);
+    state.counters["load_user_ms"] = Median(loadUser);
+    state.counters["load_sys_ms"] = Median(loadSystem);
     state.counters["all_indexed"] = allIndexed;
 }
 BENCHMARK(BM_LoadToFloorRatio)->Arg(Files20k())->Arg(Files100k())->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -61,13 +62,29 @@ public:
 
     // Walks over every value of many lists (the dashboards count millions of values)
     // read packed copies of what they need, in list order, a fraction of the memory the
-    // values take: visit(date, status, selected) for each value, or visit(measID, status)
-    // with a view of the value's own id (valid while the value is in the list; the
-    // texts of ids that are one text lie at one place).
+    // values take: visit(status, selected) for each value, visit(date, status, selected)
+    // for the values of a date range, or visit(measID, status) with a view of the
+    // value's own id (valid while the value is in the list; the texts of ids that are
+    // one text lie at one place).
     template<class Visit>
     void VisitStatuses(Visit visit) const
     {
-        WalkAlong(m_order, [&](const Slot &slot, const OrderKey &order) { visit(order.date, slot.status, slot.selected); });
+        WalkAlong(m_slots, [&](const Slot &slot, const Slot &) { visit(slot.status, slot.selected); });
+    }
+    // The values dated from `first` to `last` (the list is in date order, so they lie
+    // together).
+    template<class Visit>
+    void VisitStatusesDated(kx::TDateTime first, kx::TDateTime last, Visit visit) const
+    {
+        const auto from = std::lower_bound(m_order.begin(), m_order.end(), first,
+                                           [](const OrderKey &key, kx::TDateTime date) { return key.date < date; });
+        const auto to = std::upper_bound(from, m_order.end(), last,
+                                         [](kx::TDateTime date, const OrderKey &key) {
+                                             return date < key.date || key.date != key.date; // NaN last
+                                         });
+        auto slot = m_slots.begin() + (from - m_order.begin());
+        for (auto order = from; order != to; ++order, ++slot)
+            visit(order->date, slot->status, slot->selected);
     }
     template<class Visit>
     void VisitStatusesByID(Visit visit) const

@@ -143,10 +143,18 @@ void TKXParetoObj::CountNOKValues(const std::optional<TWindow> &window)
             int charIndex = 0;
             for (const TChar *ch : feature->Chars()) {
                 int count = 0;
-                ch->Actuals().VisitStatuses([&](kx::TDateTime date, uint32_t status, bool selected) {
+                const auto countNOK = [&](kx::TDateTime date, uint32_t status, bool selected) {
                     if (CountsAsNOK(selected, status) && inWindow(date))
                         ++count;
-                });
+                };
+                // A window's values lie together in the date-ordered list: only the
+                // dates a second around it are visited, and tested exactly.
+                if (window)
+                    ch->Actuals().VisitStatusesDated(kx::IncSecond(window->Start, -1), kx::IncSecond(window->End, 1),
+                                                     countNOK);
+                else
+                    ch->Actuals().VisitStatuses(
+                        [&](uint32_t status, bool selected) { countNOK(kx::TDateTime(0), status, selected); });
                 if (count > 0)
                     m_entries.push_back({count, featureIndex, charIndex, ch});
                 ++charIndex;
