@@ -139,6 +139,7 @@ private:
         TActual actual;
         uint64_t arrival;      // orders values of the same date
         int trendPosition = 0; // 1-based place on the trend line, 0 when not on it
+        int place = 0;         // index in the list while m_placesKnown
     };
     // The list order of a value: by date, then by arrival.
     struct OrderKey
@@ -193,14 +194,20 @@ private:
         }
     }
 
-    // Every change of the values or the selection ends up here.
+    // Every change of the values or the selection ends up here; one that adds or
+    // removes values through MarkListChanged.
     void MarkChanged();
+    void MarkListChanged();
     const Figures &Stats() const;
     void Rebuild() const;
     const std::vector<int> &SelectedIndexes() const;
     void UpdateTrendPositions() const;
     double RegressionValue(const Entry &entry) const;
     int IndexOfEntry(const Entry &entry) const;
+    // The entry of that measurement; nullptr when it is not in the list.
+    const Entry *FindEntry(const QString &AMeasID) const;
+    // Refreshes every entry's place.
+    void UpdatePlaces() const;
     void SetSelected(const QString &AMeasID, bool selected);
 
     // Deques keep both ends cheap: values arrive newest first when files are read
@@ -221,4 +228,10 @@ private:
     mutable bool m_selectedIndexesStale = false;
     mutable std::vector<int> m_selectedIndexes; // list indexes of the selected values
     mutable bool m_trendPositionsStale = false;
+    // Charts and tables look values up in list order, one after the other: the value
+    // after the one found last is tried before the hash. That needs the entries'
+    // places, refreshed after the list changed once enough look-ups pay for the pass.
+    mutable bool m_placesKnown = true;
+    mutable int m_lookupsSinceChange = 0;
+    mutable int m_lastFound = -1; // place of the entry found last; -1: none
 };
