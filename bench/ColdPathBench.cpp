@@ -16,13 +16,12 @@
 // (tools/sampledata) into a temporary folder, at a fixed time and seed.
 // Reports milliseconds per call.
 #include "BenchSupport.h"
+#include "DrawingSupport.h"
 #include "core/KXProject.h"
 #include "core/KXShift.h"
 #include "core/platform/KxPath.h"
 #include "layout/KXReport.h"
 #include "layout/KXReportOutput.h"
-#include "layout/ZelGraphicsPictures.h"
-#include "layout/ZelGraphicsTextCache.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,13 +119,6 @@ private:
     TKXReport m_report;
 };
 
-// Nothing the drawing layer keeps between paints survives.
-void ForgetDrawings()
-{
-    ZelGraphicsPictures::ClearCaches();
-    ZelGraphics::TTextCache::Instance().Clear();
-}
-
 void BM_ChooseProjectToFirstPaintCold(benchmark::State &state)
 {
     TExampleStation &station = Station();
@@ -137,7 +129,7 @@ void BM_ChooseProjectToFirstPaintCold(benchmark::State &state)
     int selected = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ForgetDrawings();
+        kxbench::ForgetDrawings();
         auto shown = std::make_unique<TShownProject>(station);
         state.ResumeTiming();
         if (!shown->Choose(station.ProjectFile())) {
