@@ -294,9 +294,16 @@ private:
                 std::memcpy(gathered.get() + i * sizeof(T), static_cast<const void *>(&std::as_const(*this)[sorted[i]]),
                             sizeof(T));
             }
-            for (size_t i = 0; i < count; ++i)
-                std::memcpy(static_cast<void *>(&(*this)[from + std::uint32_t(i)]), gathered.get() + i * sizeof(T),
-                            sizeof(T));
+            if (count == 0)
+                return;
+            for (size_t block = from >> SlotBlockBits; block <= ((from + count - 1) >> SlotBlockBits); ++block)
+                if (!m_owned[block])
+                    OwnBlock(block);
+            for (size_t i = 0; i < count; ++i) {
+                const std::uint32_t slot = from + std::uint32_t(i);
+                std::memcpy(static_cast<void *>(&m_blocks[slot >> SlotBlockBits][slot & (SlotBlockSize - 1)]),
+                            gathered.get() + i * sizeof(T), sizeof(T));
+            }
         }
         void AddBlock()
         {
