@@ -466,16 +466,16 @@ double Median(std::vector<double> values)
 // A full load against the floor of the same folder, each run once in a fresh process
 // (as a user's load starts), in rounds of one floor and one load whose order alternates,
 // so both meet the same state of a shared machine. The figure is the median of the
-// rounds' ratios load / floor; the median times, the page faults of the load and the
-// CPU time each spent in user space and in the system come with it (the CPU times hold
-// still on a busy machine where the wall-clock times do not). The time shown is that of
-// all rounds together.
+// rounds' ratios load / floor ("ratio"); the median times, the page faults of the load,
+// the CPU time each spent in user space and in the system, and the median of the
+// rounds' ratios of CPU time ("cpu_ratio", which holds stiller than wall-clock time on
+// a busy machine) come with it. The time shown is that of all rounds together.
 void BM_LoadToFloorRatio(benchmark::State &state)
 {
     const TDataFolder &folder = Folder(int(state.range(0)));
     const QByteArray path = QFile::encodeName(folder.Path());
-    const int rounds = int(kxbench::scaled(15, 2));
-    std::vector<double> floors, loads, ratios, loadFaults;
+    const int rounds = int(kxbench::scaled(21, 2));
+    std::vector<double> floors, loads, ratios, cpuRatios, loadFaults;
     bool allIndexed = true;
     std::vector<double> loadUser, loadSystem, floorUser, floorSystem;
     const auto run = [&](const char *what, double &ms, double &faults) {
@@ -496,6 +496,8 @@ void BM_LoadToFloorRatio(benchmark::State &state)
     for (auto _ : state) {
         double ms = 0, faults = 0;
         run("floor", ms, faults); // the folder into the page cache, as in every round after
+        floorUser.clear();
+        floorSystem.clear();
         for (int round = 0; round < rounds; ++round) {
             double floorMs = 0, loadMs = 0, floorFaults = 0, faultsOfLoad = 0;
             const bool floorFirst = round % 2 == 0;
@@ -511,6 +513,9 @@ void BM_LoadToFloorRatio(benchmark::State &state)
             floors.push_back(floorMs);
             loads.push_back(loadMs);
             ratios.push_back(loadMs / floorMs);
+            const double floorCpu = floorUser.back() + floorSystem.back();
+            if (floorCpu > 0)
+                cpuRatios.push_back((loadUser.back() + loadSystem.back()) / floorCpu);
             loadFaults.push_back(faultsOfLoad);
         }
     }
@@ -521,6 +526,7 @@ void BM_LoadToFloorRatio(benchmark::State &state)
     state.counters["ratio"] = Median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["cpu_ratio"] = Median(cpuRatios);
     state.counters["load_faults"] = Median(loadFaults);
     state.counters["floor_user_ms"] = Median(floorUser);
     state.counters["floor_sys_ms"] = Median(floorSystem);
