@@ -233,12 +233,12 @@ void TActuals::Rebuild() const
     double max = NaN;
     TStableMoments moments(m_decimals);
 
-    for (const Slot &slot : m_slots) {
+    WalkSlots([&](const Slot &slot) {
         if (!slot.Effective())
-            continue;
+            return;
         ++effectiveCount;
         if (!slot.Reasonable() || slot.Masked())
-            continue;
+            return;
 
         const double x = slot.value;
         const int n = ++reasonableCount;
@@ -254,7 +254,7 @@ void TActuals::Rebuild() const
         else if (IsNOKStatus(slot.status))
             ++nokCount;
         moments.Add(x);
-    }
+    });
 
     Figures &f = m_figures;
     f.effectiveCount = effectiveCount;

@@ -6,9 +6,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -69,7 +70,7 @@ public:
     template<class Visit>
     void VisitStatuses(Visit visit) const
     {
-        WalkAlong(m_slots, [&](const Slot &slot, const Slot &) { visit(slot.status, slot.selected); });
+        WalkSlots([&](const Slot &slot) { visit(slot.status, slot.selected); });
     }
     // The values dated from `first` to `last` (the list is in date order, so they lie
     // together).
@@ -80,7 +81,7 @@ public:
                                            [](const OrderKey &key, kx::TDateTime date) { return key.date < date; });
         const auto to = std::upper_bound(from, m_order.end(), last,
                                          [](kx::TDateTime date, const OrderKey &key) {
-                                             return date < key.date || key.date != key.date; // NaN last
+                                             return date < key.date || std::isnan(key.date); // NaN last
                                          });
         auto slot = m_slots.begin() + (from - m_order.begin());
         for (auto order = from; order != to; ++order, ++slot)
@@ -176,8 +177,21 @@ private:
         double trendIntercept = std::numeric_limits<double>::quiet_NaN();
     };
 
-    // Calls step(slot, other) along m_slots and a list parallel to it. The blocks of long
-    // lists lie apart in memory: the walk asks for those ahead before it needs them.
+    // Calls step(slot) along m_slots, or step(slot, other) along m_slots and a list
+    // parallel to it. The blocks of long lists lie apart in memory: the walks ask for
+    // those ahead before they need them.
+    template<class Step>
+    void WalkSlots(Step step) const
+    {
+        constexpr std::ptrdiff_t ahead = 64;
+        const auto count = std::ptrdiff_t(m_slots.size());
+        auto slot = m_slots.begin();
+        for (std::ptrdiff_t i = 0; i < count; ++i, ++slot) {
+            if (i + ahead < count)
+                __builtin_prefetch(&slot[ahead]);
+            step(*slot);
+        }
+    }
     template<class TOther, class Step>
     void WalkAlong(const std::deque<TOther> &others, Step step) const
     {
