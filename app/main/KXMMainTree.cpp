@@ -394,7 +394,8 @@ void TMainForm::FilesGridCellClick(int column, Qt::KeyboardModifiers modifiers)
     FSelection->Click(column, modifiers);
     SetRecentMode(-1);
     LoadSelection();
-    FilesGrid->SyncViewFromCursor();
+    // Reading the chosen files walks the index; the list stays on the row clicked.
+    FilesGrid->SyncCursorFromView();
     FilesGrid->viewport()->update();
     UpdateScanList();
     RepaintMonitor();
@@ -406,6 +407,7 @@ void TMainForm::FilesGridKeyUp(int key, Qt::KeyboardModifiers modifiers)
     FSelection->KeyUp(key, modifiers);
     SetRecentMode(-1);
     LoadSelection();
+    FilesGrid->SyncCursorFromView();
     RepaintMonitor();
     UpdateFileCount();
 }

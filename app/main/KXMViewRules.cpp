@@ -85,8 +85,8 @@ QString FileAgeText(kx::TDateTime date, kx::TDateTime now)
     if (today - date < 1) {
         // Hours since the measurement; a clock that runs behind the gauge's gives 0,
         // never a negative age.
-        const double hours = std::floor((now - date) * 24);
-        return QString::number(std::max(0LL, static_cast<long long>(hours))) +
+        const long long seconds = std::llround((now - date) * kx::SecsPerDay);
+        return QString::number(std::max(0LL, seconds / 3600)) +
                ZelLang::LangText(ZelLang::txtHourUnit);
     }
     const long long days = static_cast<long long>(today - std::floor(date));
