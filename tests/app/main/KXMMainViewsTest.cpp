@@ -447,3 +447,4 @@ TEST_F(MainViewsTest, TreeDeleteRemovesOnlyADeletedProjectFile)
         EXPECT_TRUE(messages.Messages()[0].Msg.contains("Old.mseq"));
     }
 }
+
