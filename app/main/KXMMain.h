@@ -262,6 +262,8 @@ private:
     void PopupFilterClick(int itemIndex);
     void ComboFilterDropDown(int index);
     void ComboFeaturesChange();
+    // Sizes within a filter panel or the date window's panels.
+    void PnlFilterResize(QWidget *panel);
 
     // --- page (KXMMainPage.cpp) --------------------------------------------------------------------
     void CreatePageView(QWidget *parent);

@@ -141,6 +141,47 @@ void TMainForm::ConnectTreeActions()
             QString::number(KXMViewRules::IncDays(EditFilterDays->text(), FApp->Project().Data().FilterDays())));
     });
     connect(ComboFeatures, &QComboBox::activated, this, [this] { ComboFeaturesChange(); });
+    // The field list marks the field of the filter it is open for.
+    connect(PopupFilterFields, &QMenu::aboutToShow, this, [this] {
+        const TKXFilter *filter = FApp->Project().Data().GetFilter(PopupFilterFields->property("Tag").toInt() - 1);
+        const QList<QAction *> items = PopupFilterFields->actions();
+        for (int i = 0; i < items.size(); ++i)
+            items[i]->setChecked(filter && TKXData::FilterFieldFromIndex(i) == filter->Field());
+    });
+    for (QWidget *panel : PnlFilter)
+        panel->installEventFilter(this);
+    PnlFilterDate->installEventFilter(this);
+    PnlFilterDays->installEventFilter(this);
+}
+
+void TMainForm::PnlFilterResize(QWidget *panel)
+{
+    for (int i = 0; i < FilterPanelCount; ++i)
+        if (panel == PnlFilter[i]) {
+            // Label and combo share the panel, the field button between them.
+            const int column = KXMViewRules::FilterPanelColumnWidth(panel->width());
+            LFilterField[i]->setFixedWidth(column);
+            ComboFilter[i]->setFixedWidth(column);
+            return;
+        }
+    if (panel == PnlFilterDate) {
+        auto *separator = PnlFilterDate->findChild<QLabel *>(QStringLiteral("LDateSeparator"));
+        const int width = std::min(110, (panel->width() - (separator ? separator->width() : 0)) / 2);
+        const QString format = KXMViewRules::DatePickerFormat(kx::FormatSettings().ShortDateFormat, width);
+        for (QDateEdit *picker : {StartDatePicker, EndDatePicker}) {
+            picker->setFixedWidth(std::max(40, width));
+            if (picker->displayFormat() != format)
+                picker->setDisplayFormat(format);
+        }
+        // The caption only where it fits before the pickers.
+        LDateFilter->setVisible(panel->width() - 2 * width - (separator ? separator->width() : 0) - 24 >=
+                                LDateFilter->sizeHint().width());
+    } else if (panel == PnlFilterDays) {
+        auto *days = PnlFilterDays->findChild<QLabel *>(QStringLiteral("LDays"));
+        auto *minus = PnlFilterDays->findChild<QToolButton *>(QStringLiteral("BtnDecDays"));
+        if (days && minus)
+            days->setVisible(8 + days->sizeHint().width() <= minus->x() || minus->x() == 0);
+    }
 }
 
 // --- the tree ---------------------------------------------------------------------------------------
@@ -430,7 +471,8 @@ void TMainForm::BindFileList()
     FilesGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(FilesGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { FilesGrid->SyncCursorFromView(); });
-    FilesGrid->installEventFilter(this);
+    // The viewport narrows when the scroll bar comes: the columns follow it.
+    FilesGrid->viewport()->installEventFilter(this);
     SizeFileColumns();
 }
 
@@ -594,8 +636,12 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             ComboFilterDropDown(i);
             break;
         }
-    if (watched == FilesGrid && event->type() == QEvent::Resize)
-        SizeFileColumns();
+    if (event->type() == QEvent::Resize) {
+        if (watched == FilesGrid->viewport())
+            SizeFileColumns();
+        else if (auto *panel = qobject_cast<QWidget *>(watched))
+            PnlFilterResize(panel);
+    }
     if (PageViewEvent(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);

@@ -448,3 +448,22 @@ TEST_F(MainViewsTest, TreeDeleteRemovesOnlyADeletedProjectFile)
     }
 }
 
+
+TEST_F(MainViewsTest, PageMappingNeedsAViewportAndAPage)
+{
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    const TKXReport &report = form->App().Report();
+    const TKXMPageMapping mapping = TKXMPageView::ComputePageMapping(report, 96, {0, 0, 1920, 1080});
+    ASSERT_TRUE(mapping.Valid);
+    EXPECT_EQ(mapping.PageRect, report.PageRect());
+    EXPECT_GT(mapping.PageZoom, 0);
+    // The page fits the area's height and lies in its middle.
+    EXPECT_LE(mapping.Viewport.Width(), 1920 + 2);
+    EXPECT_NEAR((mapping.Viewport.Left + mapping.Viewport.Right) / 2, 960, 2);
+    EXPECT_EQ(TKXMPageView::LayoutUnitsPerInch(), 300);
+    // A collapsed view or a zero resolution maps nothing (no division by zero).
+    EXPECT_FALSE(TKXMPageView::ComputePageMapping(report, 96, {0, 0, 0, 0}).Valid);
+    EXPECT_FALSE(TKXMPageView::ComputePageMapping(report, 96, {10, 10, 10, 500}).Valid);
+    EXPECT_FALSE(TKXMPageView::ComputePageMapping(report, 0, {0, 0, 800, 600}).Valid);
+}
