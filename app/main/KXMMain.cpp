@@ -159,8 +159,14 @@ void TMainForm::FormDestroy()
     try {
         WriteUserIni();
     } catch (const std::exception &error) {
-        // The window goes all the same; the user learns why the next start forgot.
-        KXMsg::ShowMsg(QString::fromUtf8(error.what()));
+        // The window goes all the same. Closed by the user, the user learns why the
+        // next start forgot; ended by the system, nobody is there to answer a box.
+        const QString text = QString::fromUtf8(error.what());
+        KXConst::AddLog(QStringLiteral("Settings not saved"), text);
+        if (FTerminating)
+            qWarning("%s", qPrintable(text));
+        else
+            KXMsg::ShowMsg(text);
     }
     FPageView->SetReport(nullptr);
     FApp->Project().AfterLoadProject = nullptr;
@@ -248,6 +254,23 @@ void TMainForm::FileSettings1Execute()
 
 void TMainForm::FileExit1Execute()
 {
+    close();
+}
+
+void TMainForm::CloseOnRequest()
+{
+    // Each modal window runs an event loop of its own inside the code that opened it;
+    // cancelling it lets that code finish, which may open the next box (several
+    // errors reported at the start): those are cancelled in turn, then the window
+    // closes. A box that refuses to close for long does not keep the program alive.
+    constexpr int MaxCancelledBoxes = 50;
+    FTerminating = true;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && FCancelledBoxes < MaxCancelledBoxes) {
+        ++FCancelledBoxes;
+        modal->close();
+        QTimer::singleShot(0, this, [this] { CloseOnRequest(); });
+        return;
+    }
     close();
 }
 

@@ -115,6 +115,9 @@ public:
     // --- commands ------------------------------------------------------------------------------
     void FileSettings1Execute();
     void FileExit1Execute();
+    // The system asks the program to end: open message boxes and dialogs are
+    // cancelled, then the window closes as by "Exit", so everything is written.
+    void CloseOnRequest();
 
     // --- page view -----------------------------------------------------------------------------
     void GoToPage(int page);
@@ -299,6 +302,8 @@ private:
     bool FUpdatingDateFilter = false;
     bool FShown = false;
     bool FStartMaximized = true;
+    int FCancelledBoxes = 0; // by CloseOnRequest
+    bool FTerminating = false; // the system asked the program to end
     int FTreeWidth = TreePanelWidth;     // wanted sizes of the panels, applied by ApplyPanelSizes
     int FFilesHeight = FilesPanelHeight;
     int FDesignWidth = DesignPanelWidth;

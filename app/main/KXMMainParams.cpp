@@ -185,9 +185,14 @@ void TMainForm::ReadUserIni()
 
 void TMainForm::WriteUserIni()
 {
-    // The station's settings first: a User.ini that cannot be written must not cost
-    // the settings.
-    FApp->WriteSettings();
+    // The station's settings first. Either file failing must not cost the other: the
+    // first failure is raised once both have been tried.
+    std::exception_ptr failure;
+    try {
+        FApp->WriteSettings();
+    } catch (...) {
+        failure = std::current_exception();
+    }
 
     kx::TMemIniFile ini(UserIniPath(true));
     const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
@@ -205,4 +210,6 @@ void TMainForm::WriteUserIni()
     const KXUserIni::TUserIniValues values = UserIniValues();
     KXUserIni::WriteUserIniValues(ini, values, kx::Now());
     ini.UpdateFile();
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     if (!styleError.isEmpty())
         KXMsg::ShowMsg(styleError);
     // A request to end from outside closes the window as the user would.
-    TKXMTermination termination([&form] { form.close(); });
+    TKXMTermination termination([&form] { form.CloseOnRequest(); });
     form.ShowAtStart();
     return app.exec();
 }

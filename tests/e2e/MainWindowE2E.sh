@@ -118,5 +118,21 @@ start PROJECT=Door VIEW=1 LEFT=100 TOP=50 WIDTH=1000 HEIGHT=700
   fail "no full-window window: $(geometries)"
 stop
 
+echo "--- SIGTERM while a message box is open"
+cp "$t/bin/sysdata" "$t/sysdata.good"
+echo "a file where the program data folder should be" >"$t/blocker"
+printf '[Run]\r\nProgDataDir=%s\r\n' "$t/blocker/pd" >"$t/bin/sysdata"
+rm -f "$user_ini"
+start
+sleep 1 # the box about the program data folder opens right after the start
+shown=0
+for id in $(xwininfo -root -children | awk '/"KX Monitor"/ {print $1}'); do
+  xwininfo -id "$id" | grep -q "IsViewable" && shown=$((shown + 1))
+done
+[ "$shown" -ge 2 ] && echo "ok: a box is open beside the window" || fail "no message box about the data folder"
+stop
+[ -f "$user_ini" ] && echo "ok: User.ini written" || fail "User.ini not written after SIGTERM with a box open"
+cp "$t/sysdata.good" "$t/bin/sysdata"
+
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "all passed"

@@ -222,3 +222,18 @@ TEST_F(MainFormParamsTest, GarbageInUserIniGivesDefaultsAndMinimumSizes)
     EXPECT_GE(Find<QWidget>(*form, "PnlFiles")->height(), 50);
     EXPECT_GT(form->width(), 0);
 }
+
+TEST_F(MainFormParamsTest, UserIniIsWrittenWhenTheStationSettingsCannotBe)
+{
+    env.dir().write("blocker", "a file where the program data folder should be");
+    env.dir().write("bin/sysdata", ("[Test]\r\nProgDataDir=" + env.dir().file("blocker/pd") + "\r\n").toUtf8());
+    {
+        auto form = NewForm();
+        form->SelectLayout(otStatsTable);
+        messages.Clear();
+    }
+    kx::TMemIniFile ini(UserIni());
+    EXPECT_EQ(ini.ReadInteger("Monitor", "Recent Object", 0), otStatsTable);
+    // The user is told that the settings were not saved.
+    ASSERT_EQ(messages.Messages().size(), 1);
+}
