@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -466,4 +467,43 @@ TEST_F(MainViewsTest, PageMappingNeedsAViewportAndAPage)
     EXPECT_FALSE(TKXMPageView::ComputePageMapping(report, 96, {0, 0, 0, 0}).Valid);
     EXPECT_FALSE(TKXMPageView::ComputePageMapping(report, 96, {10, 10, 10, 500}).Valid);
     EXPECT_FALSE(TKXMPageView::ComputePageMapping(report, 0, {0, 0, 800, 600}).Valid);
+}
+
+TEST_F(MainViewsTest, TheScanViewListsTheCurrentFilesProfilesAndDrawsTheOneChosen)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    Click(*form, 0);
+    const QString measurement = form->App().Project().Data().DataSet().AsString(TKXData::dfFileName);
+    const QString base = measurement.left(measurement.lastIndexOf('.'));
+    env.dir().write("scans/" + base + "_0001.sgs",
+                    "$VERSION 1\r\nPROFILE\r\n-10.0 0.0 12\r\n0.0 -2.5 12\r\n10.0 0.0 12\r\nPOINT 0.0 -2.5 1 9\r\n");
+    env.dir().write("scans/Other_0001.sgs", "$VERSION 1\r\n");
+    auto *list = Find<QListWidget>(*form, "ScanListBox");
+    EXPECT_FALSE(list->isEnabled()); // only while the scan view shows
+    Find<QToolButton>(*form, "BtnScan")->click();
+    EXPECT_EQ(Find<QStackedWidget>(*form, "PageCtrl")->currentIndex(), 1);
+    EXPECT_TRUE(list->isEnabled());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(Str(list->item(0)->text()), Str(base + "_0001.sgs"));
+    EXPECT_FALSE(Find<QLabel>(*form, "LScanMeasurement")->text().isEmpty());
+
+    QWidget *scan = Find<QWidget>(*form, "PaintBoxScan");
+    const QImage before = scan->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE([&] {
+                    for (int y = 0; y < before.height(); ++y)
+                        for (int x = 0; x < before.width(); ++x)
+                            if (before.pixel(x, y) != qRgb(255, 255, 255))
+                                return false;
+                    return true;
+                }())
+        << "plain white without a chosen file";
+    emit list->itemClicked(list->item(0));
+    const QImage after = scan->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    bool drawn = false;
+    for (int y = 0; y < after.height() && !drawn; ++y)
+        for (int x = 0; x < after.width() && !drawn; ++x)
+            drawn = after.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(drawn);
+    EXPECT_FALSE(Find<QPlainTextEdit>(*form, "MemoScan")->toPlainText().isEmpty());
 }
