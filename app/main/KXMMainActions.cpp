@@ -302,4 +302,6 @@ void TMainForm::UpdateMenus()
     findChild<QAction *>(QStringLiteral("FileSaveAs1"))->setEnabled(projectLoaded);
 
     findChild<QMenu *>(QStringLiteral("MIEdit"))->menuAction()->setVisible(FEditing);
+    // Projects are made in the project editor, which is not part of the window yet.
+    findChild<QAction *>(QStringLiteral("MIFileNewProject"))->setEnabled(false);
 }
