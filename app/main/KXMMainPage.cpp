@@ -420,15 +420,20 @@ void TMainForm::ShowSEQView()
     int dollarLines = 0;
     bool tableStarted = false;
     std::vector<int> widths(1, 0);
+    qint64 shown = 0;
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
+        // A huge file shows its beginning: the view is for reading, not for editing.
+        shown += line.size();
+        if (shown > KXMViewRules::MaxRawFileBytes)
+            break;
         if (line.startsWith(u'$')) {
             ++dollarLines;
-            QString shown = line;
-            const qsizetype blank = shown.indexOf(u' ');
+            QString headerLine = KXMViewRules::EscapeControlCharacters(line);
+            const qsizetype blank = headerLine.indexOf(u' ');
             if (blank >= 0)
-                shown.replace(blank, 1, QStringLiteral("\t\t"));
-            header << shown;
+                headerLine.replace(blank, 1, QStringLiteral("\t\t"));
+            header << headerLine;
             continue;
         }
         const int row = i - dollarLines;
@@ -446,7 +451,7 @@ void TMainForm::ShowSEQView()
         if (row + 1 > SEQGrid->rowCount())
             SEQGrid->setRowCount(row + 1);
         for (int j = 0; j < items.size(); ++j) {
-            SEQGrid->setItem(row, j, new QTableWidgetItem(KXMViewRules::RawFileText(items[j].toUtf8())));
+            SEQGrid->setItem(row, j, new QTableWidgetItem(KXMViewRules::EscapeControlCharacters(items[j])));
             widths[j] = std::max(widths[j], metrics.horizontalAdvance(items[j] + QStringLiteral("  ")));
         }
     }

@@ -263,6 +263,7 @@ void TMainForm::TreeChangeAcrossProjects(QTreeWidgetItem *node)
 {
     TKXProject &project = FApp->Project();
     project.Clear();
+    project.SetCurrentDir(SelectedTreePath()); // whose project files the measurements load
     project.SetLoadOrder(loBottomUp);
     QStringList names = TzelDirectoryTreeView::ChildNames(node, {StateSEQ});
     for (QString &name : names)

@@ -260,13 +260,22 @@ bool IsValidDashboardName(const QString &name)
 
 QString RawFileText(const QByteArray &bytes)
 {
-    const QString decoded = kx::DecodeText(bytes).Text;
+    return EscapeControlCharacters(kx::DecodeText(bytes).Text);
+}
+
+QString EscapeControlCharacters(const QString &decoded)
+{
+    const auto isControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || u == 0x7f;
+    };
+    if (std::none_of(decoded.begin(), decoded.end(), isControl))
+        return decoded;
     QString text;
     text.reserve(decoded.size());
     for (const QChar c : decoded) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || u == 0x7f)
-            text += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        if (isControl(c))
+            text += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
         else
             text += c;
     }

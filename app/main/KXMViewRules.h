@@ -118,6 +118,8 @@ bool IsValidDashboardName(const QString &name);
 constexpr qint64 MaxRawFileBytes = 5 * 1024 * 1024;
 constexpr int MaxRawColumns = 256;
 
+// Control characters other than TAB and line ends shown as "\xNN".
+QString EscapeControlCharacters(const QString &text);
 // A file's bytes as text for a raw view: decoded as the program reads text files;
 // control characters other than TAB and line ends shown as "\xNN".
 QString RawFileText(const QByteArray &bytes);
