@@ -174,10 +174,13 @@ void TKXMFilesGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         const QFont font = DateFont(option.font);
         painter->setFont(font);
         painter->setPen(DateColour);
-        const QString text = KXMViewRules::DateCellText(record.AsDateTime(TKXData::dfDate), m_context.Now(),
-                                                        DateFormat(textRect.width(), font));
-        // Only a date that fits is drawn: a cut-off date would read as another one.
-        if (painter->fontMetrics().horizontalAdvance(text) <= textRect.width())
+        const QString format = DateFormat(textRect.width(), font);
+        const QString text =
+            KXMViewRules::DateCellText(record.AsDateTime(TKXData::dfDate), m_context.Now(), format);
+        // Only a date that fits is drawn: a cut-off date would read as another one. A
+        // date in the column's format fits (it was chosen for the widest digits); an
+        // age is measured.
+        if (!format.isEmpty() || painter->fontMetrics().horizontalAdvance(text) <= textRect.width())
             painter->drawText(textRect.adjusted(0, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                               text);
         break;

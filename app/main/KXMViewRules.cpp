@@ -33,9 +33,13 @@ bool ReplaceFirst(QString &text, const QString &what, const QString &with)
     return true;
 }
 
-// A date whose digits are all the widest digit, so the format that fits it fits
-// every date of the column.
-constexpr double WidestSampleDate = 44893.9097222222; // 11/28/2022 21:50
+// A date as wide as any: two-digit day and month, a morning hour ("AM" is the
+// wider of the two marks); the digits of the fonts in use are all equally wide.
+kx::TDateTime WidestSampleDate()
+{
+    static const kx::TDateTime date = kx::EncodeDateTime(2022, 11, 28, 10, 58, 0, 0);
+    return date;
+}
 
 } // namespace
 
@@ -128,7 +132,7 @@ QString TKXMDateColumnFormat::Format(int width, const QString &fontKey,
     if (found != m_formats.constEnd())
         return *found;
     QString format = settings.ShortDateFormat + QStringLiteral(" hh:nn");
-    while (!format.isEmpty() && textWidth(DateCellText(WidestSampleDate, WidestSampleDate, format, settings)) > width)
+    while (!format.isEmpty() && textWidth(DateCellText(WidestSampleDate(), WidestSampleDate(), format, settings)) > width)
         format = ShortenDateFormat(format);
     m_formats.insert(key, format);
     return format;
