@@ -77,7 +77,7 @@ public:
         WriteFile(Path("pd/Config/" + QSysInfo::machineHostName() + ".ini"),
                   ("[Settings]\r\nLanguage=9\r\nSEQ Directory=" + Path("seq") + "\r\nData Directory=" + Path("data") +
                    "\r\nScan Directory=" + Path("scans") + "\r\nMax File Count=" + QString::number(maxFiles) +
-                   "\r\nRecentFiles1=125\r\nRecent Selection Mode=125\r\n")
+                   "\r\nRecentFiles1=125\r\n")
                       .toUtf8());
     }
     QString Path(const QString &name) const { return m_dir.filePath(name); }
@@ -123,6 +123,9 @@ std::unique_ptr<TMainForm> ShownForm(const TStation &station, const QString &pro
     form->resize(size);
     form->show();
     QApplication::processEvents();
+    // The 125 newest files chosen, as a station keeping 125 files has them (all of
+    // 100,000 would be read otherwise).
+    form->SetRecentMode(125);
     if (!form->SelectTreePath(project))
         qFatal("no project %s", qPrintable(project));
     QApplication::processEvents();
