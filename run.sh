@@ -21,7 +21,8 @@ cmake --build "$build" -j "$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   ./tools/runfolder.sh "$build/app" "$build/run" examples/SEQ examples/Data examples/Scans
-  exec "$build/app/kxmonitor" PROJECT=Door "$@"
+  # The first of two parameters of one name counts: the caller's PROJECT wins.
+  exec "$build/app/kxmonitor" "$@" PROJECT=Door
 fi
 
 # No display: the pages of the example project, drawn by the program's renderer.

@@ -76,14 +76,15 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     FApp->Project().AfterLoadProject = [this](TKXProject *) { ProjectAfterLoad(); };
     FApp->Project().Data().OnDebug = nullptr;
 
-    // 4: the renderer measures with a canvas of its own; the page view hands it
-    // the painter while it draws.
+    // 4: objects placed while a page loads measure their texts on the page view's
+    // canvas, at the screen's resolution.
     FPageView->SetReport(&FApp->Report());
+    FApp->Report().SetCanvas(FPageView->Canvas());
 
-    ReadCommandLine(arguments);                                  // 5
-    StatusPanelStation->setText(FApp->ExeStationName());         // 6
-    KXConst::AddLog(QStringLiteral("Application started"),                // 7
-           FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
+    ReadCommandLine(arguments);                          // 5
+    StatusPanelStation->setText(FApp->ExeStationName()); // 6
+    KXConst::AddLog(QStringLiteral("Application started"), // 7
+                    FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
     KXConst::AddLog(QStringLiteral("SEQ directory"), FApp->Settings().SeqDir);
 
     // 8: the properties frame comes with page editing; its panel is in place.
@@ -108,7 +109,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
 
     ReadUserIni();      // 15
     InitFromSettings(); // 16
-    UpdatePageRects();  // 17-18
+    UpdatePageRects();  // 17-18: the file list sizes its columns as it fills
     TranslateMainForm(); // 19
     UpdateMenus();       // 20: without a main script the menus follow their items
 }
@@ -169,6 +170,7 @@ void TMainForm::FormDestroy()
             KXMsg::ShowMsg(text);
     }
     FPageView->SetReport(nullptr);
+    FApp->Report().SetCanvas(nullptr);
     FApp->Project().AfterLoadProject = nullptr;
     FilesGrid->setModel(nullptr);
     FSelection.reset();
