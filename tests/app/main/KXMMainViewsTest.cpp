@@ -507,3 +507,24 @@ TEST_F(MainViewsTest, TheScanViewListsTheCurrentFilesProfilesAndDrawsTheOneChose
     EXPECT_TRUE(drawn);
     EXPECT_FALSE(Find<QPlainTextEdit>(*form, "MemoScan")->toPlainText().isEmpty());
 }
+
+TEST_F(MainViewsTest, TheTrendChartButtonAndTheFeatureListChooseTheTrendLayouts)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    auto *features = Find<QComboBox>(*form, "ComboFeatures");
+    EXPECT_FALSE(features->isVisibleTo(form.get()));
+    ASSERT_GE(features->count(), 2); // an empty line, then the project's feature types
+    EXPECT_TRUE(features->itemText(0).isEmpty());
+    Find<QToolButton>(*form, "BtnLayout_LineChart")->click();
+    EXPECT_EQ(form->App().Report().Layout(), otTrendChartGroup);
+    EXPECT_TRUE(features->isVisibleTo(form.get()));
+    features->setCurrentIndex(1);
+    emit features->activated(1);
+    EXPECT_EQ(form->App().Report().Layout(), otLineChart);
+    EXPECT_EQ(form->App().Report().Feature(), features->itemText(1));
+    EXPECT_TRUE(Find<QToolButton>(*form, "BtnLayout_LineChart")->isChecked());
+    Find<QToolButton>(*form, "BtnLayout_StatsTable")->click();
+    EXPECT_EQ(form->App().Report().Layout(), otStatsTable);
+    EXPECT_FALSE(features->isVisibleTo(form.get()));
+}
