@@ -132,7 +132,8 @@ TEST_F(PageEditorTest, EditingShowsTheDesignPanelAndTheEditMenuAndLeavingItSaves
     EXPECT_FALSE(form->Editing());
     EXPECT_FALSE(design->isVisible());
     EXPECT_EQ(Report().DisplayMode(), dpmDefault);
-    EXPECT_GE(writes.Count(), 1);
+    // Leaving saves the page's objects; nothing was changed, so the file is not touched.
+    EXPECT_EQ(writes.Count(), 0);
 }
 
 TEST_F(PageEditorTest, PlacingAFrameGivesTheDraggedRectangleWithTheScopeOfWhereItStands)
