@@ -2,13 +2,16 @@
 
 #include "script/engine/KxsLibrary.h"
 #include "script/libs/LangLib.h"
+#include "script/libs/ZelLibLibrary.h"
+#include "script/libs/ZelWinLibrary.h"
 
 namespace kxs {
 
 void RegisterScriptLibraries()
 {
     LibraryRegistry &registry = LibraryRegistry::instance();
-    // ZelLib, ZelWin and ZelMail register here, in this order, before LangLib.
+    registry.registerLibrary(TatZelLibLibrary::LibraryName(), [] { return std::make_unique<TatZelLibLibrary>(); });
+    registry.registerLibrary(TatZelWinLibrary::LibraryName(), [] { return std::make_unique<TatZelWinLibrary>(); });
     registry.registerLibrary(LangLib::TLangLibLibrary::LibraryName(),
                              [] { return std::make_unique<LangLib::TLangLibLibrary>(); });
 }
