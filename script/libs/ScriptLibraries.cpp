@@ -3,6 +3,7 @@
 #include "script/engine/KxsLibrary.h"
 #include "script/libs/LangLib.h"
 #include "script/libs/ZelLibLibrary.h"
+#include "script/libs/ZelMailLibrary.h"
 #include "script/libs/ZelWinLibrary.h"
 
 namespace kxs {
@@ -12,6 +13,7 @@ void RegisterScriptLibraries()
     LibraryRegistry &registry = LibraryRegistry::instance();
     registry.registerLibrary(TatZelLibLibrary::LibraryName(), [] { return std::make_unique<TatZelLibLibrary>(); });
     registry.registerLibrary(TatZelWinLibrary::LibraryName(), [] { return std::make_unique<TatZelWinLibrary>(); });
+    registry.registerLibrary(TatZelMailLibrary::LibraryName(), [] { return std::make_unique<TatZelMailLibrary>(); });
     registry.registerLibrary(LangLib::TLangLibLibrary::LibraryName(),
                              [] { return std::make_unique<LangLib::TLangLibLibrary>(); });
 }
