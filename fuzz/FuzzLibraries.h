@@ -7,7 +7,7 @@
 #include "script/engine/KxsScope.h"
 #include "script/libs/ScriptLibraries.h"
 #include "script/libs/ZelLibLibrary.h"
-#include "script/libs/ZelMailLibrary.h"
+#include "script/libs/ZelMailLib.h"
 #include "script/libs/ZelWinLibrary.h"
 #include "script/mail/MapiControl.h"
 
@@ -45,7 +45,7 @@ public:
     }
 };
 
-class HarmlessZelMail : public kxs::TatZelMailLibrary
+class HarmlessZelMail : public ZelMail::TatZelMailLibrary
 {
 public:
     void init(kxs::SymbolTable &scope) override

@@ -33,7 +33,7 @@ const std::vector<Callee> &callees()
         std::vector<Callee> out;
         std::unique_ptr<kxs::ScriptLibrary> libraries[] = {
             std::make_unique<kxs::TatZelLibLibrary>(), std::make_unique<kxs::TatZelWinLibrary>(),
-            std::make_unique<kxs::TatZelMailLibrary>(), std::make_unique<LangLib::TLangLibLibrary>()};
+            std::make_unique<ZelMail::TatZelMailLibrary>(), std::make_unique<LangLib::TLangLibLibrary>()};
         for (auto &library : libraries) {
             kxs::SymbolTable scope;
             library->init(scope);

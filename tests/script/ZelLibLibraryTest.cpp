@@ -274,8 +274,8 @@ TEST_F(ZelLibLibraryTest, NamesAreSeenOnlyByScriptsThatImportTheLibrary)
         EXPECT_EQ(e.Message().toStdString(), "main:4:13: Undeclared identifier: 'PingTCPPort'");
     }
     const QStringList names = kxs::LibraryRegistry::instance().names();
-    EXPECT_EQ(names.mid(0, 2), (QStringList{QStringLiteral("ZelLib"), QStringLiteral("ZelWin")}));
-    EXPECT_EQ(names.last(), QStringLiteral("LangLib"));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("ZelLib"), QStringLiteral("ZelWin"), QStringLiteral("ZelMail"),
+                                  QStringLiteral("LangLib")}));
 }
 
 TEST_F(ZelLibLibraryTest, EveryRoutineIsDefinedWithItsParameterText)
