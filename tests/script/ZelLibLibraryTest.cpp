@@ -7,6 +7,7 @@
 #include "core/ZelWin.h"
 #include "script/libs/ScriptLibraries.h"
 #include "script/libs/ZelLibLibrary.h"
+#include "script/libs/ZelWinLibrary.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -235,6 +236,36 @@ TEST_F(ZelLibLibraryTest, WindowsHelpersAreReachedThroughZelWin)
         },
         eval);
     EXPECT_EQ(run(QStringLiteral("GraphicToBitmap(nil); Result := 'ok';")), "ok");
+}
+
+TEST_F(ZelLibLibraryTest, WindowPlacementReachesTheHostsForms)
+{
+    kxtest::TempDir dir;
+    const QString store = dir.write(QStringLiteral("User.ini"), "[Other]\r\nA=1\r\n");
+    const ZelWin::TWindowGeometry form{{40, 30, 400, 300}, ZelWin::wsNormal, 0};
+    ZelWin::TRestoredPlacement placed;
+    kxs::SetZelWinObjects({{},
+                           [&](const kxs::Value &v, ZelWin::TWindowGeometry &g) {
+                               if (v.isNil())
+                                   return false;
+                               g = form;
+                               return true;
+                           },
+                           [&](const kxs::Value &, const ZelWin::TRestoredPlacement &p) { placed = p; }});
+    kxs::Engine engine;
+    kxs::ScriptClass *formClass = engine.host().defineClass(QStringLiteral("TForm"));
+    engine.host().addObject(QStringLiteral("Form1"), engine.wrap(*formClass, std::make_unique<kxs::Instance>()));
+    engine.setSource(QStringLiteral("uses ZelWin;\nprocedure P;\nbegin\n  WriteWindowPlacementToRegistry(Form1, '%1');\n"
+                                    "  ReadWindowPlacementFromRegistry(Form1, '%1');\nend;")
+                         .arg(store),
+                     QStringLiteral("main"));
+    engine.call(QStringLiteral("P"));
+    kxs::SetZelWinObjects({});
+    const QByteArray written = kxtest::readBytes(store);
+    EXPECT_TRUE(written.contains("[Window]\r\nLeft=")) << written.toStdString();
+    EXPECT_TRUE(written.contains("Width=400")) << written.toStdString();
+    EXPECT_TRUE(placed.PositionGiven);
+    EXPECT_EQ(placed.Bounds.Width, 400);
 }
 
 TEST_F(ZelLibLibraryTest, WrongArgumentKindsAreScriptErrorsWithTheirPlace)
