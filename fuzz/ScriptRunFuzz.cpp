@@ -2,10 +2,10 @@
 // budget: its main block and every routine without parameters. Nothing may crash,
 // hang or leak; every failure is one ScriptError. Routines that touch files or wait
 // are replaced by harmless ones, so a fuzzed script cannot change the machine.
+#include "FuzzLibraries.h"
 #include "FuzzText.h"
 #include "script/engine/KxsBuiltins.h"
 #include "script/engine/KxsEngine.h"
-#include "script/libs/ScriptLibraries.h"
 
 #include <cstdint>
 
@@ -30,7 +30,7 @@ void disarm(kxs::Engine &engine)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool registered = (kxs::RegisterScriptLibraries(), true);
+    static const bool registered = (kxfuzz::registerHarmlessLibraries(), true);
     (void)registered;
     if (size == 0)
         return 0;
