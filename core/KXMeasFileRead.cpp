@@ -62,7 +62,12 @@ bool SameAsciiNoCase(QStringView a, QStringView b)
 
 bool HasUtf16ByteOrderMark(QByteArrayView bytes)
 {
-    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    // Asked of every file the index reads: two bytes compared in place.
+    if (bytes.size() < 2)
+        return false;
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
 }
 
 bool HasByteOrderMark(QByteArrayView bytes)
