@@ -222,7 +222,9 @@ qsizetype TKXData::AppendRecord(kx::TKxRecordBatch &batch, const TFoundFile &fil
     const qsizetype record = batch.Append();
     batch.SetString(record, dfSEQName, *file.SEQName);
     batch.SetString(record, dfFileName, file.FileName);
-    batch.SetDateTime(record, dfDate, file.TimeStamp);
+    // A header's date replaces the file's time stamp: set the field once.
+    if (!header || !header->Date)
+        batch.SetDateTime(record, dfDate, file.TimeStamp);
     batch.SetString(record, dfMeasID, KXMeasFile::GetMeasID(file.FileName));
     if (header)
         StoreHeaderValues(TBatchRecord(batch, record), *header);

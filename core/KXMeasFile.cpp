@@ -297,6 +297,12 @@ kx::TDateTime DateStrToDate(QStringView text, QStringView format)
 
 kx::TDateTime TimeStrToTime(QStringView text)
 {
+    // Gauges write "hh:nn:ss", which normalizing leaves as it is: read it before
+    // copying anything.
+    if (text.size() == 8 && text[2] == u':' && text[5] == u':' && TimeReading().PlainTimesReadAtOnce)
+        if (const std::optional<kx::TDateTime> plain = ReadPlainTime(text))
+            return *plain;
+
     TShortText buffer;
     const QStringView upperText = NormalizedInto(buffer, text, TimeChar);
     kx::TDateTime time = 0;

@@ -62,7 +62,12 @@ bool SameAsciiNoCase(QStringView a, QStringView b)
 
 bool HasUtf16ByteOrderMark(QByteArrayView bytes)
 {
-    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    // Asked of every file the index reads: two bytes compared in place.
+    if (bytes.size() < 2)
+        return false;
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
 }
 
 bool HasByteOrderMark(QByteArrayView bytes)
@@ -129,14 +134,6 @@ QByteArray EncodedPath(const QString &path)
 bool NeedsDelimitedSplit(QChar c)
 {
     return c == u'"' || c == u'$' || c == u'\'';
-}
-
-bool IsAscii(QByteArrayView bytes)
-{
-    unsigned char any = 0;
-    for (const char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
 }
 
 // What every scan-file name of one measurement file begins with: its name with the
@@ -412,15 +409,18 @@ QString TKXMeasFileReader::DecodeText(QByteArrayView bytes) const
 
 QStringView TKXMeasFileReader::DecodeIntoBuffer(QByteArrayView bytes) const
 {
-    // ASCII reads the same in every encoding, and is what gauges write.
-    if (IsAscii(bytes)) {
-        m_headerText.resize(bytes.size());
-        char16_t *out = reinterpret_cast<char16_t *>(m_headerText.data());
-        for (const char c : bytes)
-            *out++ = char16_t(c);
-    } else {
-        m_headerText = DecodeText(bytes);
+    // ASCII reads the same in every encoding, and is what gauges write: widened in the
+    // same pass that finds whether the bytes are ASCII, decoded properly only when not.
+    m_headerText.resize(bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(m_headerText.data());
+    unsigned char any = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        any |= byte;
+        *out++ = char16_t(byte);
     }
+    if (any >= 0x80)
+        m_headerText = DecodeText(bytes);
     return m_headerText;
 }
 
