@@ -57,6 +57,8 @@ public:
     // cancelled. Throws EKXError for an unreadable file, a missing required column or
     // a text that is no integer in an integer column.
     bool LoadSeqFile(const QString &fileName, int &groupCounter);
+    // The same for the lines of a file of that name.
+    bool LoadSeqLines(const QString &fileName, const QStringList &lines, int &groupCounter);
     // Rebuilds the table of a new project from the files. False when cancelled.
     bool LoadCheckedFiles(const QStringList &checkedFiles);
     // Opens the project file FileName for editing. False when cancelled.

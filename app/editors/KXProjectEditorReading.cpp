@@ -272,7 +272,11 @@ static void ChooseKeywordItem(QStringList &items, QString &choice, const QString
 
 bool TKXProjectDoc::LoadSeqFile(const QString &fileName, int &groupCounter)
 {
-    const QStringList lines = ReadFileLines(FilePath(fileName));
+    return LoadSeqLines(fileName, ReadFileLines(FilePath(fileName)), groupCounter);
+}
+
+bool TKXProjectDoc::LoadSeqLines(const QString &fileName, const QStringList &lines, int &groupCounter)
+{
     const QString ext = QStringLiteral(".") + QFileInfo(fileName).suffix();
     const bool isSeq = ext.toUpper() == QLatin1String(".SEQ");
     const QString baseName = QFileInfo(fileName).completeBaseName();
