@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <memory>
 
 namespace {
@@ -77,6 +78,7 @@ void TKXProjectDoc::Save(const QString &path, kx::TDateTime now) const
         }
     }
     std::unique_ptr<kx::TMemIniFile> seqLayout;
+    QSet<QString> seqSections; // lower-cased: most rows find nothing, so ask only where there is something
     bool first = true;
     QString previousSeq;
     for (const TKXCharRow &row : Table.Rows()) {
@@ -88,11 +90,18 @@ void TKXProjectDoc::Save(const QString &path, kx::TDateTime now) const
                                         : FilePath(row[cfSeqName] + QStringLiteral(".kxm"));
             seqLayout = QFileInfo(seqPath).isFile() ? std::make_unique<kx::TMemIniFile>(seqPath)
                                                     : std::make_unique<kx::TMemIniFile>();
+            seqSections.clear();
+            for (const QString &section : seqLayout->ReadSections())
+                seqSections.insert(section.toLower());
         }
-        if (!row[cfPointName].isEmpty())
+        if (seqSections.isEmpty())
+            continue;
+        if (!row[cfPointName].isEmpty() && seqSections.contains(row[cfPointName].toLower()))
             CopySection(*seqLayout, layout, row[cfPointName]);
         for (int i = 0; i < LayoutGroupSections; ++i) {
             const QString section = row[cfGroupName] + u'|' + QString::number(i);
+            if (!seqSections.contains(section.toLower()))
+                continue;
             CopyKey(*seqLayout, layout, section, row[cfPointName]);
             CopyKey(*seqLayout, layout, section, row[cfLabel]);
         }
