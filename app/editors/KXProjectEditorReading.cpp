@@ -334,10 +334,12 @@ bool TKXProjectDoc::LoadSeqLines(const QString &fileName, const QStringList &lin
         row.PointID = assigned.PointID;
         row.CharID = assigned.CharID;
         row.Ambiguous = ids.HasNames(group, point, label) ? 1 : 0;
-        row[cfProject] = fileProject;
+        // Keyword values go into rows trimmed, as every value of a row is: the saved
+        // file must read back the same.
+        row[cfProject] = fileProject.trimmed();
         TakeValues(row, header, values, fileName);
         if (row[cfShortDesc].isEmpty())
-            row[cfShortDesc] = fileShortDesc;
+            row[cfShortDesc] = fileShortDesc.trimmed();
         if (row[cfSeqName].isEmpty() && isSeq)
             row[cfSeqName] = baseName;
         if (!row[cfSeqName].isEmpty())
@@ -472,9 +474,9 @@ int TKXProjectDoc::AddChars(const QString &seqName, const QList<int> &lineIndexe
         row.CharID = assigned.CharID;
         TakeValues(row, header, values, name);
         row[cfSeqName] = name;
-        row[cfProject] = seq.ProjectName;
+        row[cfProject] = seq.ProjectName.trimmed();
         if (row[cfShortDesc].isEmpty())
-            row[cfShortDesc] = seq.ShortDesc;
+            row[cfShortDesc] = seq.ShortDesc.trimmed();
         Table.Append(std::move(row));
         ids.Note(Table.Rows().back());
         present.insert(key);
