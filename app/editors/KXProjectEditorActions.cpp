@@ -5,6 +5,7 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/ZelProgress.h"
 #include "app/editors/KXSelectFileChars.h"
+#include "core/KXMsg.h"
 #include "core/ZelLang.h"
 #include "core/platform/KxError.h"
 
@@ -171,8 +172,14 @@ void TKXProjectEditorForm::OKBtnClick()
         if (path.isEmpty())
             return;
         // Only the ".mseq" extension makes the program read the SEQ name column.
-        if (!path.endsWith(QLatin1String(".mseq"), Qt::CaseInsensitive))
+        if (!path.endsWith(QLatin1String(".mseq"), Qt::CaseInsensitive)) {
             path += QStringLiteral(".mseq");
+            // the save dialog asked about the name as typed, not about this one
+            if (QFileInfo::exists(path) &&
+                DialogService().MessageBox(this, QStringLiteral("%1 already exists. Replace it?").arg(path),
+                                           {KXMsg::mbYes, KXMsg::mbNo}) != KXMsg::mrYes)
+                return;
+        }
         m_doc.Save(path, kx::Now());
         m_doc.FileName = path;
         accept();

@@ -168,6 +168,15 @@ TEST(KXProjectEditor, NewProjectSaveAsAddsTheExtension)
     EXPECT_EQ(QDialog::Accepted, form.result());
     EXPECT_FALSE(kxtest::readBytes(f.dir.file("New.mseq")).isEmpty());
     EXPECT_FALSE(kxtest::readBytes(f.dir.file("New.kxm")).isEmpty());
+
+    // The name with the extension added exists now: the user is asked before it is replaced.
+    TKXProjectEditorForm again(f.settings);
+    again.Open(f.dir.file("Door.seq"));
+    f.dialogs.Queue(TKXDialogAnswer::FileName(f.dir.file("New")));
+    f.dialogs.Queue(TKXDialogAnswer::Button(KXMsg::mrNo));
+    again.OKBtnClick();
+    EXPECT_EQ(QDialog::Rejected, again.result());
+    EXPECT_EQ(TKXDialogKind::MessageBox, f.dialogs.Requests().last().Kind);
 }
 
 TEST(KXProjectEditor, RenameOnlyOnGroupNodes)
