@@ -56,6 +56,7 @@ TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidg
     CreateMainMenu();
     CreateTreePopup();
     ConnectActions();
+    ConnectProjectEditorActions();
     FormCreate(arguments, exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
 }
 

@@ -293,6 +293,9 @@ private:
     void CreateMainMenu();
     void CreateTreePopup();
     void ConnectActions();
+    // The project editor's menu items (KXMMainProjectEditor.cpp).
+    void ConnectProjectEditorActions();
+    void RunProjectEditorFor(const QString &path);
     QAction *NamedAction(const QString &name, QObject *parent);
     QMenu *NamedMenu(const QString &name, QWidget *parent);
 

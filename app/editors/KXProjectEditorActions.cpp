@@ -1,0 +1,187 @@
+// The project editor's buttons and menu items: each runs one command of the document,
+// then rebuilds the tree once and shows the row it acted on.
+#include "app/editors/KXProjectEditor.h"
+
+#include "app/dialogs/KXDialogService.h"
+#include "app/dialogs/ZelProgress.h"
+#include "app/editors/KXSelectFileChars.h"
+#include "core/KXMsg.h"
+#include "core/ZelLang.h"
+#include "core/platform/KxError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+using KXDialogs::DialogService;
+using ZelLang::LangText;
+
+void TKXProjectEditorForm::AfterChange()
+{
+    const int rowId = CurrentRowId();
+    BuildTree();
+    SelectRowId(rowId);
+    UpdateButtons();
+}
+
+void TKXProjectEditorForm::MoveCurrent(bool down)
+{
+    const int rowId = CurrentRowId();
+    if (m_doc.MoveChar(rowId, down)) {
+        AfterChange();
+        SelectRowId(rowId);
+    }
+}
+
+void TKXProjectEditorForm::DeleteCharBtnClick()
+{
+    std::vector<int> ids;
+    for (const QModelIndex &index : m_grid->selectionModel()->selectedRows())
+        ids.push_back(m_model->RowIdAt(index.row()));
+    if (m_doc.DeleteRows(ids)) {
+        m_grid->clearSelection();
+        AfterChange();
+    }
+}
+
+void TKXProjectEditorForm::DeleteTreeNodeCharsBtnClick()
+{
+    QTreeWidgetItem *node = m_tree->currentItem();
+    if (!node || !node->parent())
+        return;
+    const QString parentPath = GetNodePath(node->parent());
+    if (!m_doc.DeleteView(NodeRef(node).Filter()))
+        return;
+    BuildTree();
+    if (QTreeWidgetItem *parent = FindNodeByPath(parentPath)) {
+        m_tree->setCurrentItem(parent);
+        parent->setExpanded(true);
+    }
+}
+
+void TKXProjectEditorForm::AddCharBtnClick()
+{
+    Guarded([this] {
+        QString seqName;
+        QList<int> indexes;
+        if (!SelectFileChars(m_doc.Dir, m_doc.SeqFiles, seqName, indexes, this))
+            return;
+        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+        m_doc.AddChars(seqName, indexes);
+        SyncFromDoc();
+        BuildTree();
+    });
+}
+
+void TKXProjectEditorForm::UpdateSpecsBtnClick()
+{
+    Guarded([this] {
+        m_loading = true;
+        try {
+            WithProgress(QString(), int(m_doc.SeqFiles.size()), [this] { return m_doc.ReloadSeqFiles(); });
+        } catch (...) {
+            m_loading = false;
+            AfterChange();
+            throw;
+        }
+        m_loading = false;
+        AfterChange();
+    });
+}
+
+void TKXProjectEditorForm::UndoBtnClick()
+{
+    if (m_doc.Undo())
+        AfterChange();
+}
+
+void TKXProjectEditorForm::BmpBtnClick()
+{
+    const int pos = m_doc.Table.IndexOf(CurrentRowId());
+    const QString current = pos < 0 ? QString() : m_doc.Table.Rows()[pos][cfBmpImage];
+    const QString chosen = DialogService().OpenFileName(this, LangText(220), QDir(m_doc.Dir).filePath(current),
+                                                        QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif"));
+    if (chosen.isEmpty())
+        return;
+    m_doc.SetPicture(NodeRef(m_tree->currentItem()).Filter(), QFileInfo(chosen).fileName());
+    AfterChange();
+}
+
+void TKXProjectEditorForm::MergeCharsClick()
+{
+    m_doc.MergeAmbiguous(m_model->Filter());
+    AfterChange();
+}
+
+void TKXProjectEditorForm::ClearSeqNamesClick()
+{
+    m_doc.ClearSeqNames(m_model->Filter());
+    AfterChange();
+}
+
+void TKXProjectEditorForm::ClearGroupNamesClick()
+{
+    m_doc.ClearGroupNames(m_model->Filter());
+    AfterChange();
+}
+
+void TKXProjectEditorForm::DropNode(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
+{
+    const TKXTreeNodeRef from = NodeRef(dragged);
+    const TKXTreeNodeRef to = NodeRef(target);
+    bool moved = false;
+    if (from.Level == 2 && to.Level == 2)
+        moved = m_doc.MoveGroup(from.GroupName, to.GroupName);
+    else if (from.Level == 3 && to.Level == 3)
+        moved = m_doc.MovePoint(from.GroupName, from.PointName, to.GroupName, to.PointName);
+    else if (from.Level == 3 && to.Level == 2)
+        moved = m_doc.MovePoint(from.GroupName, from.PointName, to.GroupName, QString());
+    if (moved)
+        BuildTree();
+}
+
+void TKXProjectEditorForm::RenameNode(QTreeWidgetItem *node, const QString &newName)
+{
+    // Only group nodes are renamed in place; the tree is rebuilt once the edit is over.
+    const TKXTreeNodeRef ref = NodeRef(node);
+    if (ref.Level != 2)
+        return;
+    TKXCharFilter view = ref.Filter();
+    view.GroupName.reset();
+    const bool renamed = m_doc.RenameGroup(view, ref.GroupName, newName);
+    QMetaObject::invokeMethod(this, [this, renamed] {
+        if (renamed)
+            AfterChange();
+        else
+            BuildTree();
+    }, Qt::QueuedConnection);
+}
+
+void TKXProjectEditorForm::OKBtnClick()
+{
+    Guarded([this] {
+        if (m_doc.Mode == TKXProjectDoc::EditProject) {
+            m_doc.Save(QDir(m_doc.Dir).filePath(m_doc.FileName), kx::Now());
+            accept();
+            return;
+        }
+        QString path = DialogService().SaveFileName(this, QStringLiteral(" ") + LangText(109),
+                                                    QDir(m_doc.Dir).filePath(m_doc.FileName),
+                                                    QStringLiteral("*.mseq"), QStringLiteral("mseq"));
+        if (path.isEmpty())
+            return;
+        // Only the ".mseq" extension makes the program read the SEQ name column.
+        if (!path.endsWith(QLatin1String(".mseq"), Qt::CaseInsensitive)) {
+            path += QStringLiteral(".mseq");
+            // the save dialog asked about the name as typed, not about this one
+            if (QFileInfo::exists(path) &&
+                DialogService().MessageBox(this, QStringLiteral("%1 already exists. Replace it?").arg(path),
+                                           {KXMsg::mbYes, KXMsg::mbNo}) != KXMsg::mrYes)
+                return;
+        }
+        m_doc.Save(path, kx::Now());
+        m_doc.FileName = path;
+        accept();
+    });
+}

@@ -1,0 +1,41 @@
+// The main window's way into the project editor: "New Project..." and "Edit Project..."
+// of the tree menu and "New Project..." of the File menu.
+#include "app/main/KXMMain.h"
+
+#include "app/controls/ZelControls.h"
+#include "app/dialogs/KXApplication.h"
+#include "app/editors/KXProjectEditor.h"
+#include "app/settings/KXMApp.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+void TMainForm::ConnectProjectEditorActions()
+{
+    const auto connectItem = [this](const char *name, const std::function<QString()> &path) {
+        QAction *item = findChild<QAction *>(QLatin1String(name));
+        if (!item)
+            return;
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, [this, path] { RunProjectEditorFor(path()); });
+    };
+    // The tree's paths are relative to the SEQ folder.
+    const auto treePath = [this] {
+        const QString path = SelectedTreePath();
+        return QFileInfo(path).isAbsolute() ? path : QDir(FApp->Settings().SeqDir).filePath(path);
+    };
+    connectItem("MITreeNewProject", treePath);
+    connectItem("MITreeEditProject", treePath);
+    connectItem("MIFileNewProject", [this] { return FApp->Settings().SeqDir; });
+}
+
+void TMainForm::RunProjectEditorFor(const QString &path)
+{
+    try {
+        if (RunProjectEditor(path, FApp->Settings(), this))
+            Tree->RefreshNodes();
+    } catch (...) {
+        TKXApplication::HandleException(std::current_exception());
+    }
+}

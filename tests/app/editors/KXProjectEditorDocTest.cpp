@@ -1,0 +1,412 @@
+#include "app/editors/KXProjectEditorDoc.h"
+
+#include "core/KXFeature.h"
+#include "core/KXProjectFile.h"
+#include "core/platform/KxError.h"
+#include "core/platform/KxIniFile.h"
+#include "core/platform/KxTextFile.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Real TABs and CR LF, as the gauges write them.
+QByteArray Lines(std::initializer_list<const char *> lines)
+{
+    QByteArray out;
+    for (const char *l : lines)
+        out += QByteArray(l).replace('>', '\t') + "\r\n";
+    return out;
+}
+
+const QByteArray kDoorSeq = Lines({
+    "$PROJECTNAME Door",
+    "$SHORTDESC Door left",
+    "$FORMAT Std.fmt",
+    "$PICKLIST Fields.uif",
+    "$DATE 11/28/2022@10:15:00",
+    "GROUPNAME>POINTNAME>LABEL>FEATURE>NOM_VALUE>MIN_VALUE>MAX_VALUE>RMIN_VALUE>RMAX_VALUE>BMP_IMAGE>BMP_COL>BMP_ROW>ID>GAGE",
+    "Front Page>P01>P01_Gap>Gap>4.0>3.5>4.5>0.0>9.0>door.png>120>80>D1>G1",
+    "Front Page>P01>P01_Flush>Flush>0.0>-0.5>0.5>-5.0>5.0>door.png>120>80>D2>G1",
+    "Hinge>P02>P02_Gap>Gap>3.0>2.5>3.5>0.0>9.0>hinge.png>40>50>D3>G1",
+});
+
+const QByteArray kHoodSeq = Lines({
+    "$PROJECTNAME Hood",
+    "$SHORTDESC Hood",
+    "GROUPNAME>POINTNAME>LABEL>FEATURE>NOM_VALUE>MIN_VALUE>MAX_VALUE>BMP_IMAGE>BMP_COL>BMP_ROW",
+    "Front Page>P01>P01_Gap>Gap>4.2>3.7>4.7>hood.png>100>90",
+    "Front Page>P05>P05_Flush>Flush>0.0>-0.4>0.4>hood.png>200>60",
+});
+
+const QByteArray kDoorHoodMseq = Lines({
+    "$FORMAT Std.fmt",
+    "$DATE 11/28/2022@14:05:09",
+    "$PROJECTNAME Door/Hood",
+    "$PICKLIST Fields.uif",
+    "$SEQFILES Door;Hood",
+    "SEQNAME>PROJECT>GROUPNAME>POINTNAME>LABEL>FEATURE>MIN_VALUE>NOM_VALUE>MAX_VALUE>RMIN_VALUE>RMAX_VALUE>BMP_IMAGE>BMP_COL>BMP_ROW>BMLABELX>BMLABELY>SHORTDESC>ID>GAGE>",
+    "Door>Door>Front Page>P01>P01_Gap>Gap>3.5>4.0>4.5>0.0>9.0>door.png>120>80>>>Door left>D1>G1>",
+    "Door>Door>Front Page>P01>P01_Flush>Flush>-0.5>0.0>0.5>-5.0>5.0>door.png>120>80>>>Door left>D2>G1>",
+    "Door>Door>Hinge>P02>P02_Gap>Gap>2.5>3.0>3.5>0.0>9.0>hinge.png>40>50>>>Door left>D3>G1>",
+    "Hood>Hood>Front Page>P01>P01_Gap>Gap>3.7>4.2>4.7>>>hood.png>100>90>>>Hood>>>",
+    "Hood>Hood>Front Page>P05>P05_Flush>Flush>-0.4>0.0>0.4>>>hood.png>200>60>>>Hood>>>",
+});
+
+const kx::TDateTime kSaveTime = kx::EncodeDateTime(2022, 11, 28, 14, 5, 9, 0);
+
+// Rows as "SEQ,GROUPID,POINTID,CHARID,AMBIGUOUS,LABEL" in table order.
+QStringList Ids(const TKXCharTable &table)
+{
+    QStringList out;
+    for (const TKXCharRow &r : table.Rows())
+        out << QStringLiteral("%1,%2,%3,%4,%5,%6")
+                   .arg(r[cfSeqName])
+                   .arg(r.GroupID)
+                   .arg(r.PointID)
+                   .arg(r.CharID)
+                   .arg(r.Ambiguous)
+                   .arg(r[cfLabel]);
+    return out;
+}
+
+struct Fixture
+{
+    kxtest::TempDir dir;
+    TKXProjectDoc doc;
+    Fixture()
+    {
+        dir.write("Door.seq", kDoorSeq);
+        dir.write("Hood.seq", kHoodSeq);
+        dir.write("Std.fmt", "$EXT=txt\r\n");
+        dir.write("Fields.uif", "#FIELD 0\r\nOperator\r\n");
+        doc.Dir = dir.path();
+    }
+    void LoadBoth() { ASSERT_TRUE(doc.LoadCheckedFiles({"Door.seq", "Hood.seq"})); }
+    void OpenProject(const QString &name)
+    {
+        doc.FileName = name;
+        ASSERT_TRUE(doc.LoadProjectFile());
+    }
+};
+
+} // namespace
+
+TEST(KXProjectEditorDoc, NewProjectFromTwoSeqFilesAssignsIdsAndFlagsAmbiguous)
+{
+    Fixture f;
+    f.LoadBoth();
+    EXPECT_EQ(QStringList({"Door,1,1,1,0,P01_Gap", "Door,1,1,2,0,P01_Flush", "Door,2,1,1,0,P02_Gap",
+                           "Hood,1,1,3,1,P01_Gap", "Hood,1,2,1,0,P05_Flush"}),
+              Ids(f.doc.Table));
+    EXPECT_EQ("Door/Hood", f.doc.ProjectName);
+    EXPECT_EQ("Door;Hood", f.doc.FileFilter);
+    EXPECT_EQ("Std.fmt", f.doc.Format);
+    EXPECT_EQ("Fields.uif", f.doc.PickList);
+    EXPECT_EQ(QStringList({"", "Door.kxm", "Hood.kxm"}), f.doc.KXMItems);
+    const TKXCharRow &hood = f.doc.Table.Rows()[4];
+    EXPECT_EQ("Hood", hood[cfShortDesc]);
+    EXPECT_EQ("Hood", hood[cfProject]);
+    EXPECT_EQ("200", hood[cfBmpCol]);
+}
+
+TEST(KXProjectEditorDoc, IdAssignmentTable)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray seq;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"lower-case header, empty label skipped, blank lines skipped",
+         Lines({"groupname>pointname>label", "G>P>L1", "", "G>P>", "G>P>L2", "G>Q>L3", "H>P>L4"}),
+         {"A,1,1,1,0,L1", "A,1,1,2,0,L2", "A,1,2,1,0,L3", "A,2,1,1,0,L4"}},
+        {"a point met again later reuses its ids and continues its characteristic numbers",
+         Lines({"GROUPNAME>POINTNAME>LABEL", "G>P>L1", "G>Q>L2", "G>P>L3", "G>P>L1"}),
+         {"A,1,1,1,0,L1", "A,1,1,2,0,L3", "A,1,1,3,1,L1", "A,1,2,1,0,L2"}},
+        {"group names compare without regard to case",
+         Lines({"GROUPNAME>POINTNAME>LABEL", "Door>P>L1", "DOOR>P>L2"}),
+         {"A,1,1,1,0,L1", "A,1,1,2,0,L2"}},
+        {"computed columns in the file are not taken over",
+         Lines({"GROUPNAME>POINTNAME>LABEL>CHARID>AMBIGUOUS", "G>P>L1>7>1", "G>P>L2>7>1"}),
+         {"A,1,1,1,0,L1", "A,1,1,2,0,L2"}},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.dir.write("A.seq", c.seq);
+        ASSERT_TRUE(f.doc.LoadCheckedFiles({"A.seq"})) << c.name;
+        EXPECT_EQ(c.ids, Ids(f.doc.Table)) << c.name;
+    }
+}
+
+TEST(KXProjectEditorDoc, ReadingErrors)
+{
+    Fixture f;
+    f.dir.write("NoGroup.seq", Lines({"POINTNAME>LABEL", "P>L"}));
+    f.dir.write("BadCol.seq", Lines({"GROUPNAME>POINTNAME>LABEL>BMP_COL", "G>P>L>12.5"}));
+    EXPECT_THROW(f.doc.LoadCheckedFiles({"NoGroup.seq"}), EKXError);
+    EXPECT_THROW(f.doc.LoadCheckedFiles({"BadCol.seq"}), EConvertError);
+    EXPECT_THROW(f.doc.LoadCheckedFiles({"Missing.seq"}), EKXError);
+}
+
+TEST(KXProjectEditorDoc, EncodingsAndNamesWithBlanks)
+{
+    Fixture f;
+    f.dir.write("Door Left.seq", "$PROJECTNAME T\xfcr\r\nGROUPNAME\tPOINTNAME\tLABEL\r\nSeitent\xfcr\tP\tL\r\n");
+    f.dir.write("Bom.seq", "\xEF\xBB\xBFGROUPNAME\tPOINTNAME\tLABEL\r\nG\xC3\xA4\tP\tL\r\n");
+    ASSERT_TRUE(f.doc.LoadCheckedFiles({"Bom.seq", "Door Left.seq"}));
+    EXPECT_EQ(QString::fromUtf8("Tür"), f.doc.ProjectName);
+    EXPECT_EQ("Bom;Door Left", f.doc.FileFilter);
+    EXPECT_EQ(QStringList({"Bom", "Door Left"}), f.doc.SeqFiles);
+    EXPECT_EQ(QString::fromUtf8("Gä"), f.doc.Table.Rows()[0][cfGroupName]);
+    EXPECT_EQ(QString::fromUtf8("Seitentür"), f.doc.Table.Rows()[1][cfGroupName]);
+}
+
+TEST(KXProjectEditorDoc, CancelStopsTheWholeLoad)
+{
+    Fixture f;
+    int calls = 0;
+    f.doc.Progress = [&](int, const QString &) { return ++calls < 3; };
+    EXPECT_FALSE(f.doc.LoadCheckedFiles({"Door.seq", "Hood.seq"}));
+    EXPECT_EQ(1, f.doc.Table.Count()); // rows read before Cancel stay; Hood is not started
+}
+
+TEST(KXProjectEditorDoc, SaveReloadIsByteIdenticalAndTheProjectReaderAgrees)
+{
+    Fixture f;
+    f.LoadBoth();
+    const QString path = f.dir.file("DoorHood.mseq");
+    f.doc.Save(path, kSaveTime);
+    EXPECT_EQ(kDoorHoodMseq, kxtest::readBytes(path));
+
+    // Opening the saved file and saving it unchanged writes the same bytes.
+    TKXProjectDoc again;
+    again.Dir = f.dir.path();
+    again.FileName = "DoorHood.mseq";
+    ASSERT_TRUE(again.LoadProjectFile());
+    EXPECT_EQ(Ids(f.doc.Table), Ids(again.Table));
+    EXPECT_EQ("Door/Hood", again.ProjectName);
+    EXPECT_EQ(QStringList({"Door", "Hood"}), again.SeqFiles);
+    again.Save(path, kSaveTime);
+    EXPECT_EQ(kDoorHoodMseq, kxtest::readBytes(path));
+
+    // The program's own project reader sees the same points and positions.
+    const QStringList lines = KXProjectFile::ReadLines(path, feDefault);
+    TKXProjectTableOptions options;
+    options.FileType = pftMSEQ;
+    options.SEQName = "DoorHood";
+    TFeatureList points;
+    KXProjectFile::ReadTable(lines, options, points);
+    ASSERT_EQ(4, points.Count());
+    const TFeature *p05 = points.Find("Hood", "Front Page", "P05");
+    ASSERT_NE(nullptr, p05);
+    EXPECT_EQ(1, p05->CharCount());
+    const TChar *flush = p05->Chars().GetItem(0);
+    EXPECT_EQ(200, flush->KX().BMP_Col());
+    EXPECT_EQ(60, flush->KX().BMP_Row());
+}
+
+TEST(KXProjectEditorDoc, SavedValuesReadBackAndUnmanagedKeywordsStay)
+{
+    Fixture f;
+    f.dir.write("P.mseq", Lines({"$FORMAT sub/Std.fmt", "$DATE 11/28/2022@14:05:09", "$PROJECTNAME P",
+                                 "$PICKLIST Picklist.dat", "$SEQFILES A", "$DEPENDS door.png",
+                                 "SEQNAME>GROUPNAME>POINTNAME>LABEL>MIN_VALUE",
+                                 "A>G 1>P>L>-12.3456789012"}));
+    f.OpenProject("P.mseq");
+    EXPECT_EQ("sub/Std.fmt", f.doc.Format);
+    EXPECT_TRUE(f.doc.FormatItems.contains("sub/Std.fmt"));
+    EXPECT_EQ("Picklist.dat", f.doc.PickList);
+    const int id = f.doc.Table.Rows()[0].RowId;
+    EXPECT_FALSE(f.doc.SetCell(id, cfFeature, "a\tb"));
+    EXPECT_FALSE(f.doc.SetCell(id, cfFeature, "a\r\nb"));
+    f.doc.Table.Find(id)->Text[cfFeature] = "a\tb"; // as if it had come from elsewhere
+    ASSERT_TRUE(f.doc.SetCell(id, cfID, "\"quoted"));
+    f.doc.Save(f.dir.file("P.mseq"), kSaveTime);
+    const QString text = kx::ReadTextFile(f.dir.file("P.mseq")).Text;
+    EXPECT_TRUE(text.contains("$SEQFILES A\r\n$DEPENDS door.png\r\nSEQNAME")) << qPrintable(text);
+
+    TKXProjectDoc again;
+    again.Dir = f.dir.path();
+    again.FileName = "P.mseq";
+    ASSERT_TRUE(again.LoadProjectFile());
+    ASSERT_EQ(1, again.Table.Count());
+    const TKXCharRow &row = again.Table.Rows()[0];
+    EXPECT_EQ("-12.3456789012", row[cfMinValue]);
+    EXPECT_EQ("a\tb", row[cfFeature]);
+    EXPECT_EQ("\"quoted", row[cfID]);
+    EXPECT_EQ("G 1", row[cfGroupName]);
+    EXPECT_EQ("sub/Std.fmt", again.Format);
+}
+
+TEST(KXProjectEditorDoc, FailedSaveLeavesOldFilesIntact)
+{
+    Fixture f;
+    f.LoadBoth();
+    const QByteArray oldProject = "old project\r\n";
+    const QByteArray oldLayout = "[Default]\r\nScope=0\r\n";
+    const QString path = f.dir.write("DoorHood.mseq", oldProject);
+    f.dir.write("DoorHood.kxm", oldLayout);
+    {
+        kx::IniWriterOverride failing([](const QString &, QByteArrayView) { throw EInOutError("disk full"); });
+        EXPECT_THROW(f.doc.Save(path, kSaveTime), EKXError);
+    }
+    EXPECT_EQ(oldProject, kxtest::readBytes(path));
+    EXPECT_EQ(oldLayout, kxtest::readBytes(f.dir.file("DoorHood.kxm")));
+    // A folder that is gone cannot be written either.
+    EXPECT_THROW(f.doc.Save(f.dir.file("gone/DoorHood.mseq"), kSaveTime), EKXError);
+}
+
+TEST(KXProjectEditorDoc, LayoutFileTakesSectionsFromTheSeqLayouts)
+{
+    Fixture f;
+    f.dir.write("Door.kxm", "[Front Page]\r\nTitle=Door\r\n[P01]\r\nX=1\r\n[Front Page|0]\r\nP01=5\r\nP01_Gap=6\r\nOther=7\r\n");
+    f.dir.write("Hood.kxm", "[P05]\r\nY=2\r\n");
+    f.LoadBoth();
+    f.doc.KXMFile = "Door.kxm";
+    f.doc.Save(f.dir.file("DoorHood.mseq"), kSaveTime);
+    kx::TMemIniFile layout(f.dir.file("DoorHood.kxm"));
+    EXPECT_EQ(1, layout.ReadInteger("Default", "Scope", 0));
+    EXPECT_EQ("Door", layout.ReadString("Front Page", "Title", ""));
+    EXPECT_EQ("1", layout.ReadString("P01", "X", ""));
+    EXPECT_EQ("2", layout.ReadString("P05", "Y", ""));
+    EXPECT_EQ("5", layout.ReadString("Front Page|0", "P01", ""));
+    EXPECT_EQ("6", layout.ReadString("Front Page|0", "P01_Gap", ""));
+    EXPECT_FALSE(layout.ValueExists("Front Page|0", "Other"));
+}
+
+TEST(KXProjectEditorDoc, EveryCommandIsUndoneExactly)
+{
+    Fixture f;
+    f.LoadBoth();
+    const auto rowId = [&](const char *seq, const char *label) {
+        for (const TKXCharRow &r : f.doc.Table.Rows())
+            if (r[cfSeqName] == seq && r[cfLabel] == label)
+                return r.RowId;
+        return 0;
+    };
+    TKXCharFilter door;
+    door.SeqName = "Door";
+    TKXCharFilter p01;
+    p01.SeqName = "Door";
+    p01.GroupName = "Front Page";
+    p01.PointName = "P01";
+    const std::vector<std::pair<const char *, std::function<void()>>> commands = {
+        {"move down", [&] { EXPECT_TRUE(f.doc.MoveChar(rowId("Door", "P01_Gap"), true)); }},
+        {"move up", [&] { EXPECT_TRUE(f.doc.MoveChar(rowId("Door", "P01_Flush"), false)); }},
+        {"delete rows", [&] { EXPECT_TRUE(f.doc.DeleteRows({rowId("Door", "P02_Gap")})); }},
+        {"delete node", [&] { EXPECT_TRUE(f.doc.DeleteView(door)); }},
+        {"move group", [&] { EXPECT_TRUE(f.doc.MoveGroup("Hinge", "Front Page")); }},
+        {"move point", [&] { EXPECT_TRUE(f.doc.MovePoint("Front Page", "P05", "Front Page", "P01")); }},
+        {"rename", [&] { EXPECT_TRUE(f.doc.RenameGroup(door, "Front Page", "Front")); }},
+        {"clear SEQ names", [&] { f.doc.ClearSeqNames({}); }},
+        {"clear group names", [&] { f.doc.ClearGroupNames(door); }},
+        {"merge", [&] { f.doc.MergeAmbiguous({}); }},
+        {"picture", [&] { f.doc.SetPicture(p01, "x.png"); }},
+        {"position", [&] { f.doc.SetPointPosition(p01, 3, 4); }},
+        {"cell", [&] { EXPECT_TRUE(f.doc.SetCell(rowId("Door", "P02_Gap"), cfGroupName, "*")); }},
+        {"add", [&] { f.dir.write("C.seq", Lines({"GROUPNAME>POINTNAME>LABEL", "Hinge>P09>L9"}));
+                      EXPECT_EQ(1, f.doc.AddChars("C", {0})); }},
+    };
+    for (const auto &[name, run] : commands) {
+        const std::vector<TKXCharRow> before = f.doc.Table.Rows();
+        run();
+        EXPECT_NE(before, f.doc.Table.Rows()) << name;
+        EXPECT_TRUE(f.doc.Undo()) << name;
+        EXPECT_EQ(before, f.doc.Table.Rows()) << name;
+    }
+}
+
+TEST(KXProjectEditorDoc, CommandResults)
+{
+    Fixture f;
+    f.LoadBoth();
+    // Move down swaps the ids, so the flush now comes first.
+    const int gap = f.doc.Table.Rows()[0].RowId;
+    ASSERT_TRUE(f.doc.MoveChar(gap, true));
+    EXPECT_EQ("P01_Flush", f.doc.Table.Rows()[0][cfLabel]);
+    EXPECT_EQ(2, f.doc.Table.Find(gap)->CharID);
+    // The last characteristic of a point does not move into the next point.
+    EXPECT_FALSE(f.doc.MoveChar(gap, true));
+
+    // Moving a group renumbers it in every SEQ file.
+    ASSERT_TRUE(f.doc.MoveGroup("Hinge", "Front Page"));
+    EXPECT_EQ(QStringList({"Door,1,1,1,0,P02_Gap", "Door,2,1,1,0,P01_Flush", "Door,2,1,2,0,P01_Gap",
+                           "Hood,2,1,3,1,P01_Gap", "Hood,2,2,1,0,P05_Flush"}),
+              Ids(f.doc.Table));
+    EXPECT_FALSE(f.doc.MoveGroup("Nope", "Hinge"));
+
+    // Merge keeps the first occurrence for every SEQ file and removes the later one.
+    f.doc.MergeAmbiguous({});
+    EXPECT_EQ(QStringList({",2,1,2,0,P01_Gap", "Door,1,1,1,0,P02_Gap", "Door,2,1,1,0,P01_Flush",
+                           "Hood,2,2,1,0,P05_Flush"}),
+              Ids(f.doc.Table));
+    EXPECT_EQ("Door/Hood", f.doc.Table.Rows()[0][cfProject]);
+}
+
+TEST(KXProjectEditorDoc, MergeNeverDeletesTheLastCopy)
+{
+    Fixture f;
+    f.LoadBoth();
+    // the first occurrence is gone: the flagged copy stays, unflagged, for every SEQ file
+    for (const TKXCharRow &r : f.doc.Table.Rows())
+        if (r[cfSeqName] == "Door" && r[cfLabel] == "P01_Gap")
+            f.doc.DeleteRows({r.RowId});
+    f.doc.MergeAmbiguous({});
+    int copies = 0;
+    for (const TKXCharRow &r : f.doc.Table.Rows())
+        if (r[cfLabel] == "P01_Gap") {
+            ++copies;
+            EXPECT_EQ("", r[cfSeqName]);
+            EXPECT_EQ(0, r.Ambiguous);
+        }
+    EXPECT_EQ(1, copies);
+}
+
+TEST(KXProjectEditorDoc, ReloadUpdatesSpecsAndKeepsNames)
+{
+    Fixture f;
+    f.LoadBoth();
+    TKXCharFilter hood;
+    hood.SeqName = "Hood";
+    f.doc.SetPicture(hood, "other.png");
+    f.dir.write("Hood.seq", Lines({"$PROJECTNAME Hood", "GROUPNAME>POINTNAME>LABEL>FEATURE>NOM_VALUE>MIN_VALUE>MAX_VALUE>BMP_IMAGE>BMP_COL>BMP_ROW>SHORTDESC",
+                                   "Front Page>P01>P01_Gap>Gap>4.2>3.6>4.7>hood.png>1>1>Hood front",
+                                   "Front Page>P05>P05_Flush>Flush>0.0>-0.4>0.4>hood.png>2>2>"}));
+    ASSERT_TRUE(f.doc.ReloadSeqFiles());
+    const TKXCharRow &gap = f.doc.Table.Rows()[3];
+    const TKXCharRow &flush = f.doc.Table.Rows()[4];
+    EXPECT_EQ("3.6", gap[cfMinValue]);
+    EXPECT_EQ("100", gap[cfBmpCol]); // another picture: the position stays
+    EXPECT_EQ("Hood front", gap[cfShortDesc]);
+    EXPECT_EQ(1, gap.ReadState);
+    EXPECT_EQ("Hood", flush[cfShortDesc]); // no value anywhere: kept
+    EXPECT_EQ(0, flush.ReadState);
+    EXPECT_EQ(0, f.doc.Table.Rows()[0].ReadState);
+}
+
+TEST(KXProjectEditorDoc, AddCharsSkipsDuplicatesAndBlankLines)
+{
+    Fixture f;
+    f.LoadBoth();
+    // the lines after keywords and header, numbered from 0 as the dialog lists them
+    const auto lines = f.doc.ReadSeqLines("Door");
+    ASSERT_EQ(3, lines.Lines.size());
+    f.dir.write("More.seq", Lines({"$PROJECTNAME More", "$SHORTDESC More", "GROUPNAME>POINTNAME>LABEL", "Hinge>P02>P02_Gap",
+                                   "Hinge>P03>P02_Gap", "", "Hinge>P03>>x"}));
+    EXPECT_EQ(2, f.doc.AddChars("More.seq", {0, 1, 2, 3, 1}));
+    EXPECT_EQ(QStringList({"Door", "Hood", "More"}), f.doc.SeqFiles);
+    EXPECT_EQ(QStringList({"More,2,1,2,0,P02_Gap", "More,2,2,1,0,P02_Gap"}), Ids(f.doc.Table).mid(5, 2));
+    EXPECT_EQ("More", f.doc.Table.Rows()[5][cfShortDesc]);
+}
+
+TEST(KXProjectEditorDoc, ProjectFieldNames)
+{
+    EXPECT_EQ("SEQNAME", KXProjectEditor::ProjectFieldName(0));
+    EXPECT_EQ("GAGE", KXProjectEditor::ProjectFieldName(18));
+    EXPECT_EQ("", KXProjectEditor::ProjectFieldName(19));
+    EXPECT_EQ("", KXProjectEditor::ProjectFieldName(-1));
+}

@@ -1,0 +1,242 @@
+#include "app/editors/KXProjectEditor.h"
+
+#include "app/dialogs/KXDialogService.h"
+#include "app/editors/KXSelectFileChars.h"
+#include "core/platform/KxError.h"
+#include "core/platform/KxIniFile.h"
+#include "support/TempDir.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace KXDialogs;
+
+namespace {
+
+QByteArray Tabbed(std::initializer_list<const char *> lines)
+{
+    QByteArray out;
+    for (const char *l : lines)
+        out += QByteArray(l).replace('>', '\t') + "\r\n";
+    return out;
+}
+
+struct EditorFixture
+{
+    kxtest::TempDir dir;
+    kxtest::TempDir config;
+    TKXQueuedDialogService dialogs;
+    TKXDialogServiceScope scope{dialogs};
+    TKXSettings settings;
+
+    EditorFixture()
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); // User.ini of the test
+        dir.write("Door.seq", Tabbed({"$PROJECTNAME Door", "$FORMAT Std.fmt", "GROUPNAME>POINTNAME>LABEL>BMP_IMAGE>BMP_COL>BMP_ROW",
+                                      "Front Page>P01>P01_Gap>door.png>12>8", "Front Page>P01>P01_Flush>door.png>12>8",
+                                      "Hinge>P02>P02_Gap>>>"}));
+        dir.write("Hood.seq", Tabbed({"$PROJECTNAME Hood", "GROUPNAME>POINTNAME>LABEL", "Front Page>P01>P01_Gap"}));
+        dir.write("Std.fmt", "$EXT=txt\r\n");
+        dir.write("Both.mseq", Tabbed({"$FORMAT Std.fmt", "$DATE 11/28/2022@14:05:09", "$PROJECTNAME Both",
+                                       "$PICKLIST ", "$SEQFILES ;Door",
+                                       "SEQNAME>PROJECT>GROUPNAME>POINTNAME>LABEL>", ">Both>>P01>L1>",
+                                       "Door>Door>Hinge>P02>L2>"}));
+    }
+};
+
+QStringList TreeTexts(QTreeWidget *tree)
+{
+    QStringList out;
+    std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *n, int depth) {
+        out << QString(depth, u'-') + n->text(0);
+        for (int i = 0; i < n->childCount(); ++i)
+            walk(n->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return out;
+}
+
+} // namespace
+
+TEST(KXProjectEditor, OpenModes)
+{
+    EditorFixture f;
+    {
+        TKXProjectEditorForm form(f.settings);
+        form.Open(f.dir.path());
+        EXPECT_EQ(0, form.Doc().Table.Count());
+        EXPECT_FALSE(form.OKBtn()->isEnabled());
+        EXPECT_EQ(3, form.FilesList()->count()); // ".seq" and ".mseq" files
+    }
+    {
+        TKXProjectEditorForm form(f.settings);
+        form.Open(f.dir.file("Door.seq"));
+        EXPECT_EQ(3, form.Doc().Table.Count());
+        EXPECT_TRUE(form.OKBtn()->isEnabled());
+        EXPECT_EQ("Door", form.EditProject()->text());
+        EXPECT_EQ("Std.fmt", form.ComboFormat()->currentText());
+        EXPECT_EQ(QStringList({"Door", "-Door", "--Front Page", "---P01", "--Hinge", "---P02"}),
+                  TreeTexts(form.CharTree()));
+        // checking a second file reloads from both
+        form.FilesList()->findItems("Hood.seq", Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+        EXPECT_EQ(4, form.Doc().Table.Count());
+        EXPECT_EQ("Door/Hood", form.EditProject()->text());
+        EXPECT_EQ("Door;Hood", form.EditFileFilter()->text());
+    }
+    {
+        TKXProjectEditorForm form(f.settings);
+        form.Open(f.dir.file("Both.mseq"));
+        EXPECT_EQ(TKXProjectDoc::EditProject, form.Doc().Mode);
+        EXPECT_EQ("Both", form.EditProject()->text());
+        // the empty SEQ and group names open "*" nodes under the root
+        EXPECT_EQ(QStringList({"Both", "-*", "--*", "---P01", "-Door", "--Hinge", "---P02"}), TreeTexts(form.CharTree()));
+        QTreeWidgetItem *star = form.CharTree()->topLevelItem(0)->child(0)->child(0);
+        form.CharTree()->setCurrentItem(star);
+        EXPECT_EQ(1, form.CharsModel()->rowCount());
+        EXPECT_EQ("*", form.CharsModel()->index(0, form.CharsModel()->ColumnOf(cfSeqName)).data().toString());
+        EXPECT_EQ(star, form.FindNodeByPath("Both\\*\\*\\"));
+        EXPECT_EQ(nullptr, form.FindNodeByPath("Both\\"));
+        EXPECT_EQ("Both\\*\\*\\", TKXProjectEditorForm::GetNodePath(star));
+    }
+    // An unreadable file at opening ends with an error before anything is shown.
+    f.dir.write("Bad.seq", Tabbed({"POINTNAME>LABEL", "P>L"}));
+    EXPECT_THROW(RunProjectEditor(f.dir.file("Bad.seq"), f.settings), EKXError);
+    EXPECT_EQ(0, f.dialogs.Requests().size());
+}
+
+TEST(KXProjectEditor, NodeFiltersCompareExactly)
+{
+    EditorFixture f;
+    f.dir.write("Case.seq", Tabbed({"GROUPNAME>POINTNAME>LABEL", "Door>P>L1", "DOOR>P>L2"}));
+    TKXProjectEditorForm form(f.settings);
+    form.Open(f.dir.file("Case.seq"));
+    QTreeWidgetItem *seq = form.CharTree()->topLevelItem(0)->child(0);
+    ASSERT_EQ(2, seq->childCount());
+    form.CharTree()->setCurrentItem(seq->child(0));
+    EXPECT_EQ(1, form.CharsModel()->rowCount());
+    form.DeleteTreeNodeCharsBtnClick();
+    ASSERT_EQ(1, form.Doc().Table.Count());
+    EXPECT_EQ("L2", form.Doc().Table.Rows()[0][cfLabel]);
+    form.UndoBtnClick();
+    EXPECT_EQ(2, form.Doc().Table.Count());
+}
+
+TEST(KXProjectEditor, SaveInEditModeAndFailedSaveKeepsTheEditorOpen)
+{
+    EditorFixture f;
+    const QByteArray before = kxtest::readBytes(f.dir.file("Both.mseq"));
+    {
+        TKXProjectEditorForm form(f.settings);
+        form.Open(f.dir.file("Both.mseq"));
+        kx::IniWriterOverride failing([](const QString &, QByteArrayView) { throw EInOutError("disk full"); });
+        form.OKBtnClick();
+        EXPECT_EQ(QDialog::Rejected, form.result());
+        ASSERT_EQ(1, f.dialogs.Requests().size());
+        EXPECT_EQ(TKXDialogKind::ShowException, f.dialogs.Requests()[0].Kind);
+        EXPECT_EQ(before, kxtest::readBytes(f.dir.file("Both.mseq")));
+    }
+    QByteArray saved[2];
+    for (QByteArray &bytes : saved) {
+        TKXProjectEditorForm form(f.settings);
+        form.Open(f.dir.file("Both.mseq"));
+        form.OKBtnClick();
+        EXPECT_EQ(QDialog::Accepted, form.result());
+        bytes = kxtest::readBytes(f.dir.file("Both.mseq"));
+    }
+    // a second save of an unchanged project gives the same file, apart from the date line
+    EXPECT_EQ(QString(saved[0].mid(saved[0].indexOf("$PROJECTNAME"))), QString(saved[1].mid(saved[1].indexOf("$PROJECTNAME"))));
+    EXPECT_TRUE(saved[0].contains("$SEQFILES ;Door\r\n"));
+}
+
+TEST(KXProjectEditor, NewProjectSaveAsAddsTheExtension)
+{
+    EditorFixture f;
+    TKXProjectEditorForm form(f.settings);
+    form.Open(f.dir.file("Door.seq"));
+    f.dialogs.Queue(TKXDialogAnswer::Cancel());
+    form.OKBtnClick();
+    EXPECT_EQ(QDialog::Rejected, form.result());
+    f.dialogs.Queue(TKXDialogAnswer::FileName(f.dir.file("New")));
+    form.OKBtnClick();
+    EXPECT_EQ(QDialog::Accepted, form.result());
+    EXPECT_FALSE(kxtest::readBytes(f.dir.file("New.mseq")).isEmpty());
+    EXPECT_FALSE(kxtest::readBytes(f.dir.file("New.kxm")).isEmpty());
+
+    // The name with the extension added exists now: the user is asked before it is replaced.
+    TKXProjectEditorForm again(f.settings);
+    again.Open(f.dir.file("Door.seq"));
+    f.dialogs.Queue(TKXDialogAnswer::FileName(f.dir.file("New")));
+    f.dialogs.Queue(TKXDialogAnswer::Button(KXMsg::mrNo));
+    again.OKBtnClick();
+    EXPECT_EQ(QDialog::Rejected, again.result());
+    EXPECT_EQ(TKXDialogKind::MessageBox, f.dialogs.Requests().last().Kind);
+}
+
+TEST(KXProjectEditor, RenameOnlyOnGroupNodes)
+{
+    EditorFixture f;
+    TKXProjectEditorForm form(f.settings);
+    form.Open(f.dir.file("Door.seq"));
+    QTreeWidgetItem *seq = form.CharTree()->topLevelItem(0)->child(0);
+    form.RenameNode(seq, "Other");
+    form.RenameNode(seq->child(0)->child(0), "Other");
+    EXPECT_FALSE(form.Doc().Table.CanUndo());
+    form.RenameNode(seq->child(0), "Front");
+    EXPECT_EQ("Front", form.Doc().Table.Rows()[0][cfGroupName]);
+    EXPECT_EQ("Front", form.Doc().Table.Rows()[1][cfGroupName]);
+    EXPECT_EQ("Hinge", form.Doc().Table.Rows()[2][cfGroupName]);
+}
+
+TEST(KXProjectEditor, PointPositionOnlyOnPointNodesAndInsideThePicture)
+{
+    EditorFixture f;
+    QImage img(100, 50, QImage::Format_RGB32);
+    img.fill(Qt::gray);
+    img.save(f.dir.file("door.png"));
+    TKXProjectEditorForm form(f.settings);
+    form.resize(800, 600);
+    form.Open(f.dir.file("Door.seq"));
+    form.SetBulletMode(true);
+    QTreeWidgetItem *seq = form.CharTree()->topLevelItem(0)->child(0);
+    form.CharTree()->setCurrentItem(seq); // not a point: ignored
+    form.ImageClick(QPoint(5, 5));
+    EXPECT_FALSE(form.Doc().Table.CanUndo());
+    form.CharTree()->setCurrentItem(seq->child(0)->child(0));
+    EXPECT_TRUE(form.ImageCaption()->text().isEmpty());
+    form.ImageClick(QPoint(-50, -50)); // outside
+    EXPECT_FALSE(form.Doc().Table.CanUndo());
+}
+
+TEST(KXProjectEditor, SelectFileCharsListsTheLinesTheEditorAdds)
+{
+    EditorFixture f;
+    f.dir.write("Add.seq", Tabbed({"$PROJECTNAME A", "GROUPNAME>POINTNAME>LABEL", "", "G>P>L1", "G>P>L2"}));
+    f.dialogs.Queue(TKXDialogAnswer::Acting([](QDialog &d) {
+        auto &dlg = static_cast<TKXFileCharsDlg &>(d);
+        EXPECT_FALSE(dlg.OKBtn()->isEnabled());
+        dlg.ComboSEQ()->setCurrentIndex(1);
+        EXPECT_EQ(3, dlg.ListView()->topLevelItemCount());
+        EXPECT_EQ("", dlg.ListView()->topLevelItem(0)->text(2));
+        EXPECT_EQ("L1", dlg.ListView()->topLevelItem(1)->text(2));
+        dlg.ListView()->topLevelItem(2)->setSelected(true);
+        dlg.ListView()->topLevelItem(0)->setSelected(true);
+        return int(QDialog::Accepted);
+    }));
+    QString seq;
+    QList<int> indexes;
+    ASSERT_TRUE(SelectFileChars(f.dir.path(), {"Door", "Add"}, seq, indexes));
+    EXPECT_EQ("Add", seq);
+    EXPECT_EQ(QList<int>({0, 2}), indexes);
+
+    f.dialogs.Queue(TKXDialogAnswer::Cancel());
+    seq = "kept";
+    EXPECT_FALSE(SelectFileChars(f.dir.path(), {"Door"}, seq, indexes));
+    EXPECT_EQ("kept", seq);
+}
