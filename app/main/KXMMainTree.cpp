@@ -341,13 +341,10 @@ void TMainForm::ClearProjectView()
 
 void TMainForm::PopupTreePopup()
 {
-    // Projects are made and edited in the project editor, which this window does not
-    // have yet: its items stay there, disabled.
+    // Only a multi-part project is edited or deleted from the tree.
     const bool mseq = Tree->currentItem() && IsMSEQFile(SelectedTreePath());
     auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
-    action("MITreeNewProject")->setEnabled(false);
     action("MITreeEditProject")->setVisible(mseq);
-    action("MITreeEditProject")->setEnabled(false);
     action("MITreeDelete")->setVisible(mseq);
 }
 
