@@ -48,6 +48,7 @@ const std::vector<int> &UsedTextIds()
         range(264, 279);
         v.push_back(283);
         range(288, 419);
+        range(440, 445);
         return v;
     }();
     return ids;
