@@ -111,6 +111,16 @@ public:
     // cancelled, then the window closes as by "Exit", so everything is written.
     void CloseOnRequest();
 
+    // --- session log, about and service functions (KXMMainService.cpp) -------------------------
+    // The hidden service mode: the Service menu and the "TXT" view of the selected file.
+    void ToggleServiceMode();
+    void UpdateServiceControls();
+    void MIHelpSystemLogClick();
+    void HelpAbout1Execute();
+    void MIExtraSampleDataClick();
+    // Shows the first selected measurement file as raw text; nothing when none is selected.
+    void BtnMeasFileClick();
+
     // --- page view -----------------------------------------------------------------------------
     void GoToPage(int page);
     int CurrentPage() const;
@@ -206,6 +216,7 @@ private:
     void CreateTreePopup();
     void ConnectActions();
     QAction *NamedAction(const QString &name, QObject *parent);
+    void ConnectServiceActions();
     QMenu *NamedMenu(const QString &name, QWidget *parent);
 
     // --- tree and files (KXMMainTree.cpp) ------------------------------------------------------------

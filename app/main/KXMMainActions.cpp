@@ -163,8 +163,6 @@ void TMainForm::CreateActions()
     // The commands that menu items and buttons share.
     for (const char *name : {"FileSettings1", "FileExit1", "FileNew1", "FileSaveAs1", "HelpAbout1"})
         addAction(NamedAction(QLatin1String(name), this));
-    // The settings dialog is not part of the program yet.
-    findChild<QAction *>(QStringLiteral("FileSettings1"))->setEnabled(false);
     findChild<QAction *>(QStringLiteral("FileExit1"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 }
 
@@ -268,6 +266,7 @@ void TMainForm::ConnectActions()
             [] { throw std::runtime_error("Exception"); });
     ConnectPageActions();
     ConnectTreeActions();
+    ConnectServiceActions();
 }
 
 void TMainForm::TranslateMainForm()

@@ -742,7 +742,8 @@ void TKXSettingsDlg::FillTranslatedLists()
     refill(combo(QStringLiteral("ComboFeatShowSpecsAs")), {LangText(412), LangText(413)},
            obj.FeatTableSpecsAsDeviation ? 1 : 0);
     QStringList results;
-    for (int r = statNone; r <= charGage; ++r)
+    // The results a setting can hold (the settings file keeps no other).
+    for (int r = statNone; r <= statLastDeviation; ++r)
         results << ZelStatistics::StatResultCaption(TStatResult(r), false);
     for (int i = 1; i <= 4; ++i)
         refill(combo(QStringLiteral("ComboStatResult%1").arg(i)), results, int(obj.GetStatsResult(i)));
