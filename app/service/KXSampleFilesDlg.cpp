@@ -47,10 +47,10 @@ std::optional<TKXSampleRequest> ReadRequest(const QString &count, const QString 
                                             const QString &directory, QString &error, QString &field)
 {
     TKXSampleRequest request;
-    const auto number = KXLib::ReadInteger(count.trimmed());
-    const bool digitsOnly = !count.trimmed().isEmpty()
-                            && std::all_of(count.trimmed().begin(), count.trimmed().end(),
-                                           [](QChar c) { return c.isDigit(); });
+    const QString digits = count.trimmed();
+    const auto number = KXLib::ReadInteger(digits);
+    const bool digitsOnly =
+        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
     if (!digitsOnly || !number || *number < 1 || *number > MaxCount) {
         error = LangText(503);
         field = QStringLiteral("EditCount");
