@@ -191,6 +191,8 @@ public:
         m_grid->setContentsMargins(16, 0, 0, 0);
         m_grid->setHorizontalSpacing(8);
         m_grid->setColumnStretch(2, 1);
+        // The controls of every group start at the same place.
+        m_grid->setColumnMinimumWidth(0, 190);
         m_column->addLayout(m_grid);
     }
     void Group(int textId) { Group([textId] { return LangText(textId); }); }
@@ -326,9 +328,12 @@ void TKXSettingsDlg::CreateControls()
         action->setObjectName(QLatin1String(pages[i].Action));
         connect(action, &QAction::triggered, this, [this, i] { PageCtrl->setCurrentIndex(i); });
         const int textId = pages[i].TextId;
-        FTranslators.push_back([action, textId] { action->setText(LangText(textId)); });
         TzelGrpButtonItem *item = BtnGroup->Items().Add();
         item->SetAction(action);
+        FTranslators.push_back([action, item, textId] {
+            action->setText(LangText(textId));
+            item->SetCaption(LangText(textId));
+        });
     }
     // A change of these radio groups or pairs by the user is what commits them.
     const char *const tracked[] = {"ChkDateFilterOff", "ChkDateFilterDate", "ChkDateFilterDays", "ChkDateFilterShifts"};
@@ -563,7 +568,7 @@ QWidget *TKXSettingsDlg::CreateAdvancedPage()
     auto *messageEnd = Named<QLineEdit>("EditTCPMessageEnd", liveGroup);
     auto *fileError = Named<QLineEdit>("EditTCPFileError", liveGroup);
     messageEnd->setFixedWidth(160);
-    fileError->setMinimumWidth(240);
+    fileError->setMinimumWidth(200);
     auto label = [&](std::function<QString()> text) {
         auto *l = new QLabel(liveGroup);
         p.Translate(l, std::move(text));

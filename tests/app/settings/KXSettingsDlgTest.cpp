@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -407,6 +408,22 @@ TEST(KXSettingsRules, Steps)
     EXPECT_EQ(ReadWholeNumber(u"21", 0, 20).State, TNumberState::OutOfRange);
     EXPECT_EQ(ReadWholeNumber(u"1a", 0, 20).State, TNumberState::NoNumber);
     EXPECT_EQ(ReadWholeNumber(u"99999999999", 0, 20).State, TNumberState::OutOfRange);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KXSettingsDlgTest, Renders)
+{
+    auto dlg = Dialog();
+    dlg->resize(760, 900);
+    dlg->show();
+    for (int page = 0; page < 4; ++page) {
+        dlg->ShowPage(page);
+        QApplication::processEvents();
+        EXPECT_FALSE(dlg->grab().save(QDir::currentPath() + QString("/KXSettingsDlg%1.png").arg(page)) == false);
+    }
 }
 
 } // namespace
