@@ -55,6 +55,7 @@ void BM_RewritePageSectionInBatch(benchmark::State &state)
             ini.DeleteKey(section, key);
             ini.WriteString(section, key, value);
         }
+        batch.Commit(); // the text is as before: the file is compared, not written
     }
     state.counters["keys"] = keysPerSection;
 }

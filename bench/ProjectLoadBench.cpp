@@ -83,6 +83,36 @@ void BM_LoadProject(benchmark::State &state)
 }
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 
+// A project file of many points, one characteristic each, forty points to a group:
+// the load time must grow in step with the points.
+void BM_LoadProjectPoints(benchmark::State &state)
+{
+    const int points = int(kxbench::scaled(state.range(0), 30));
+    QStringList lines{"$PROJECTNAME Points", "ID\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tBMP_Col\tBMP_Row\t"
+                                             "NOM_VALUE\tMIN_VALUE\tMAX_VALUE"};
+    for (int point = 0; point < points; ++point)
+        lines.append(QStringLiteral("%1\tGroup %2\tP%1\tP%1_Gap\tGap\t%3\t%4\t4.00\t3.50\t4.50")
+                         .arg(point + 1)
+                         .arg(point / PointsPerGroup)
+                         .arg(point % 640)
+                         .arg(point % 400));
+    QTemporaryDir dir;
+    kx::WriteTextFile(dir.filePath("Points.seq"), kx::JoinLines(lines), kx::TTextEncoding::Windows1252);
+
+    TKXProject project;
+    for (auto _ : state)
+        project.LoadFromFile(dir.filePath("Points.seq"));
+    KXConst::SessionLog().Clear();
+    state.counters["points"] = project.Points().Count();
+    state.SetComplexityN(points);
+}
+BENCHMARK(BM_LoadProjectPoints)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -2,11 +2,17 @@
 # Sources are collected per folder so that adding a module needs no edit here.
 
 # kx_add_layer(<target> <folder> [LIBS ...]): a static library of every .cpp/.h in
-# <folder> and its sub-folders.
+# <folder> and its sub-folders, except sub-folders with a CMakeLists.txt of their own:
+# those build a library of their own.
 function(kx_add_layer target folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${folder}/*.cpp ${folder}/*.h)
+  file(GLOB_RECURSE own_lists ${folder}/*/CMakeLists.txt)
+  foreach(list ${own_lists})
+    get_filename_component(own_folder ${list} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${own_folder}/")
+  endforeach()
   if(NOT sources)
     return() # a layer without modules yet
   endif()

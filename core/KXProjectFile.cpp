@@ -137,42 +137,97 @@ private:
     QSet<QString> m_names;
 };
 
-// The points of the table by project file, group and name. A point that the list
-// finds for a name stays the one it finds while points are only appended, so each name
-// is looked up in the list once.
-class TPointLookup
+// The points and characteristics of the table as it is read, found by a hash of
+// their names instead of a walk of the lists, so a table loads in time linear in its
+// rows. It finds what TFeatureList::FindOrCreate and TCharList::FindOrCreate would:
+// the first point of that group and name whose project file is the row's or empty,
+// and the first characteristic of that name in the point. Every point and
+// characteristic of the lists is made through it (the lists start empty).
+class TTableLookup
 {
 public:
-    explicit TPointLookup(TFeatureList &points) : m_points(points) {}
+    explicit TTableLookup(TFeatureList &points) : m_list(points) {}
 
-    TFeature *FindOrCreate(const QString &seqName, const QString &groupName, const QString &pointName)
+    TFeature *FindOrCreatePoint(const QString &seqName, const QString &groupName, const QString &pointName)
     {
-        TFeature *&point = m_found[{seqName, groupName, pointName}];
-        if (!point)
-            point = m_points.FindOrCreate(seqName, groupName, pointName);
+        const auto exact = m_points.constFind({seqName, groupName, pointName});
+        // A point without project file stands for every project file.
+        const auto anyFile = seqName.isEmpty() || !m_anyFilePoints ? m_points.cend()
+                                                                   : m_points.constFind({QString(), groupName, pointName});
+        const bool haveExact = exact != m_points.cend();
+        const bool haveAny = anyFile != m_points.cend();
+        if (haveExact || haveAny)
+            return !haveAny || (haveExact && exact->Order < anyFile->Order) ? exact->Point : anyFile->Point;
+        TFeature *point = m_list.NewFeature(seqName, groupName, pointName);
+        m_points.insert({seqName, groupName, pointName}, {int(m_points.size()), point});
+        m_anyFilePoints |= seqName.isEmpty();
         return point;
     }
 
+    TChar *FindOrCreateChar(TFeature *point, const QString &charName)
+    {
+        TChar *&c = m_chars[{point, charName}];
+        if (!c)
+            c = point->Chars().NewChar(charName);
+        return c;
+    }
+
 private:
-    struct TKey
+    struct TPointKey
     {
         QString SEQName, GroupName, PointName;
-        bool operator==(const TKey &) const = default;
-        friend size_t qHash(const TKey &key, size_t seed) { return qHashMulti(seed, key.SEQName, key.GroupName, key.PointName); }
+        bool operator==(const TPointKey &) const = default;
+        friend size_t qHash(const TPointKey &key, size_t seed)
+        {
+            return qHashMulti(seed, key.SEQName, key.GroupName, key.PointName);
+        }
+    };
+    struct TFoundPoint
+    {
+        int Order; // of creation, which is list order
+        TFeature *Point;
+    };
+    struct TCharKey
+    {
+        const TFeature *Point;
+        QString CharName;
+        bool operator==(const TCharKey &) const = default;
+        friend size_t qHash(const TCharKey &key, size_t seed) { return qHashMulti(seed, key.Point, key.CharName); }
     };
 
-    TFeatureList &m_points;
-    QHash<TKey, TFeature *> m_found;
+    TFeatureList &m_list;
+    QHash<TPointKey, TFoundPoint> m_points; // the first point of each key
+    bool m_anyFilePoints = false; // whether a point has no project file
+    QHash<TCharKey, TChar *> m_chars;
 };
 
-// Inserts into a list sorted without regard to case, unless it holds the text already.
-void AddSortedUnique(QStringList &list, const QString &text)
+// Texts each taken once without regard to case (as first spelt), handed out sorted
+// without regard to case. Collected in a set and sorted once, so that a table with
+// many distinct texts costs no more than their sort.
+class TSortedUniqueTexts
 {
-    const auto less = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
-    const auto at = std::lower_bound(list.begin(), list.end(), text, less);
-    if (at == list.end() || at->compare(text, Qt::CaseInsensitive) != 0)
-        list.insert(at, text);
-}
+public:
+    void Add(const QString &text)
+    {
+        const QString folded = text.toCaseFolded();
+        if (m_folded.contains(folded))
+            return;
+        m_folded.insert(folded);
+        m_texts.append(text);
+    }
+
+    QStringList Take()
+    {
+        std::sort(m_texts.begin(), m_texts.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        m_folded.clear();
+        return std::move(m_texts);
+    }
+
+private:
+    QSet<QString> m_folded;
+    QStringList m_texts;
+};
 
 } // namespace
 
@@ -243,7 +298,8 @@ TKXProjectTable ReadTable(const QStringList &lines, const TKXProjectTableOptions
     points.Clear();
     TKXProjectTable table;
     TGroupCollector groups;
-    TPointLookup pointLookup(points);
+    TTableLookup lookup(points);
+    TSortedUniqueTexts charTypes;
     const bool multiProject = options.FileType == pftMSEQ;
 
     qsizetype i = 0;
@@ -276,9 +332,9 @@ TKXProjectTable ReadTable(const QStringList &lines, const TKXProjectTableOptions
                 shortDesc = options.ShortDesc;
             const QString pointName = row.Text(tcPointName);
 
-            TFeature *point = pointLookup.FindOrCreate(seqName, row.Text(tcGroupName), pointName);
+            TFeature *point = lookup.FindOrCreatePoint(seqName, row.Text(tcGroupName), pointName);
             point->SetProject(project);
-            TChar *c = point->Chars().FindOrCreate(label);
+            TChar *c = lookup.FindOrCreateChar(point, label);
             TKXChar &kx = c->KX();
             kx.SetPointName(pointName);
             kx.SetProject(project);
@@ -320,11 +376,12 @@ TKXProjectTable ReadTable(const QStringList &lines, const TKXProjectTableOptions
                 c->SetUMask(kx.RMax_Value());
             }
 
-            AddSortedUnique(table.CharTypes, kx.CharType());
+            charTypes.Add(kx.CharType());
         }
     }
 
     table.Groups = groups.Take();
+    table.CharTypes = charTypes.Take();
     table.FeaturesLoadedText =
         QStringLiteral("%1 groups, %2 points").arg(qsizetype(table.Groups.size())).arg(points.Count());
     return table;

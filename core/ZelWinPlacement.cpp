@@ -185,6 +185,7 @@ void WriteWindowPlacementToRegistry(const QString &appRegKey, const TWindowGeome
     kx::TKxIniFile store(where.FileName);
     kx::TKxIniFile::BatchScope oneWrite(store);
     WritePlacementSection(store, where.Section, PlacementToStore(window, monitors));
+    oneWrite.Commit();
 }
 
 QList<TMonitorArea> SystemMonitors()

@@ -4,6 +4,7 @@
 // selected are exactly those the filter shows whose measurement id matches the text as
 // a "like" pattern (so the text cannot reach into the filter language); an overlong
 // pattern selects nothing; the filter of the cursor is as it was afterwards.
+#include "fuzz/FuzzState.h"
 #include "fuzz/FuzzText.h"
 #include "core/KXData.h"
 #include "core/platform/KxFilterExpr.h"
@@ -82,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     index.GetFilter(0)->SetValue(QStringLiteral("A"));
     index.UpdateFilter();
     SelectAndCheck(index, pattern);
+    kxfuzz::forgetSessionLog(); // the filter updates were logged
     return 0;
 }

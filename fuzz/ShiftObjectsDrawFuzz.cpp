@@ -3,11 +3,13 @@
 // configuration. Dashboards hang on screens over the line and repaint all day, so
 // whatever a layout file or Shifts.ini holds, drawing never raises, crashes or hangs,
 // and the results stay within the bounded counts.
+#include "FuzzState.h"
 #include "FuzzText.h"
 #include "layout/KXDashboardObj.h"
 #include "layout/KXGraphObjects.h"
 #include "layout/KXLineCycleChart.h"
 #include "layout/KXShiftTable.h"
+#include "layout/ZelGraphicsTextCache.h"
 #include "tests/layout/DashboardFixture.h"
 
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -88,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         float zoom = 1;
         if (bounds.Width() > 0 && bounds.Height() > 0)
             zoom = std::min(200.0f / float(bounds.Width()), 150.0f / float(bounds.Height()));
+        // In steps of powers of two: the font engines Qt keeps for the life of the
+        // process, one per size on the device, then serve many inputs.
+        if (zoom > 0 && std::isfinite(zoom))
+            zoom = std::exp2(std::floor(std::log2(zoom)));
         QPainter painter(&page);
         painter.translate(-double(bounds.Left) * zoom, -double(bounds.Top) * zoom);
         TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
@@ -109,5 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Each input is its own configuration: its problems are new ones.
     KXDashboardObj::ForgetShiftConfigProblems();
+    kxfuzz::forgetSessionLog();
+    // The texts of this input, measured and laid out, would be kept for repaints.
+    ZelGraphics::TTextCache::Instance().Clear();
     return 0;
 }

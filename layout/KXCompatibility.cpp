@@ -189,7 +189,7 @@ TKXOldHeaderGrid ReadOldHeaderGrid(kx::TCustomIniFile &ini)
 void ConvertOldHeader(TKXGraphObjects &objects, const TKXHeaderPage &page, kx::TCustomIniFile &ini)
 {
     const TKXOldHeaderGrid grid = ReadOldHeaderGrid(ini);
-    const KXLayoutFile::TLayoutFileBatch batch(objects.DefaultIni());
+    KXLayoutFile::TLayoutFileBatch batch(objects.DefaultIni());
 
     const int usableWidth = std::max(0, page.PageRect.Width() - 2 * page.Margins);
     const int right = page.Margins + usableWidth;
@@ -211,6 +211,7 @@ void ConvertOldHeader(TKXGraphObjects &objects, const TKXHeaderPage &page, kx::T
         }
         left += width;
     }
+    batch.Commit();
 }
 
 void PurgeStaleObjects(int layout, TKXGraphObjects &objects)

@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstdlib>
 
-using KXLayoutFile::TLayoutFileBatch;
+using KXLayoutFile::TLayoutFileBatches;
 
 namespace {
 
@@ -30,23 +30,6 @@ void removeKey(TKXCustomObj *obj)
 }
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-// Operations that may touch both layout files write each of them once, at their
-// end; the file an object comes from is written once too.
-class TBothFilesBatch
-{
-public:
-    TBothFilesBatch(kx::TCustomIniFile *defaultIni, kx::TCustomIniFile *projectIni, kx::TCustomIniFile *other = nullptr)
-        : m_default(defaultIni), m_project(projectIni != defaultIni ? projectIni : nullptr),
-          m_other(other != defaultIni && other != projectIni ? other : nullptr)
-    {
-    }
-
-private:
-    TLayoutFileBatch m_default;
-    TLayoutFileBatch m_project;
-    TLayoutFileBatch m_other;
-};
 
 // The line of candidate `c` an edge or the centre of `obj` comes close to along one
 // axis, and the distance to it: the first of left-left, right-left, left-right,
@@ -221,8 +204,7 @@ void TKXGraphObjects::AssignNewObjName(TKXCustomObj *obj)
 
 void TKXGraphObjects::storeUnder(TKXCustomObj *obj, kx::TCustomIniFile *ini, const QString &section, bool rename)
 {
-    const TLayoutFileBatch oldFileBatch(obj->IniFile());
-    const TLayoutFileBatch newFileBatch(ini != obj->IniFile() ? ini : nullptr);
+    TLayoutFileBatches batches{obj->IniFile(), ini};
     // Detached while section and name change, so that the object is written once,
     // under its final name in its final section: never under its old section or name
     // in the new file, where that key may belong to another object.
@@ -231,6 +213,7 @@ void TKXGraphObjects::storeUnder(TKXCustomObj *obj, kx::TCustomIniFile *ini, con
     if (rename)
         obj->SetObjName(newObjName(obj, ini, section));
     obj->SetIniFile(ini);
+    batches.Commit();
 }
 
 void TKXGraphObjects::AssignIniFile(TKXCustomObj *obj)
@@ -252,7 +235,8 @@ void TKXGraphObjects::ChangeObjectScope(TKXCustomObj *obj, uint32_t scope)
 {
     if (!obj)
         return;
-    const TBothFilesBatch batch(m_defaultIni, m_projectIni, obj->IniFile());
+    // Both layout files and the object's own are written once, at the end.
+    TLayoutFileBatches batches{m_defaultIni, m_projectIni, obj->IniFile()};
     removeKey(obj);
     obj->SetScope(scope);
     kx::TCustomIniFile *ini = iniFileForScope(obj);
@@ -262,6 +246,7 @@ void TKXGraphObjects::ChangeObjectScope(TKXCustomObj *obj, uint32_t scope)
     const bool nameTaken = ini && !section.isEmpty() && ini->ValueExists(section, obj->ObjName());
     const bool rename = !keepsNameAcrossFiles(obj) && (ini != obj->IniFile() || nameTaken);
     storeUnder(obj, ini, section, rename);
+    batches.Commit();
 }
 
 // --- adding and creating ---------------------------------------------------------------------
@@ -300,11 +285,12 @@ TKXCustomObj *TKXGraphObjects::CreateItem(TKXProject *owner, int objType, uint32
     std::unique_ptr<TKXCustomObj> obj = KXGraphObjects::CreateGraphObj(owner, objType);
     if (!obj)
         return nullptr;
-    const TBothFilesBatch batch(m_defaultIni, m_projectIni);
+    TLayoutFileBatches batches{m_defaultIni, m_projectIni};
     TKXCustomObj *created = obj.get();
     created->SetObjName(objName);
     Add(std::move(obj));
     ChangeObjectScope(created, scope);
+    batches.Commit();
     return created;
 }
 
@@ -322,12 +308,13 @@ TKXCustomObj *TKXGraphObjects::CreateItem(TKXProject *owner, int objType, const 
 
 TKXImageObj *TKXGraphObjects::CreateGroupImage(TKXProject *owner, int groupIndex, const TRect &rect)
 {
-    const TBothFilesBatch batch(m_defaultIni, m_projectIni);
+    TLayoutFileBatches batches{m_defaultIni, m_projectIni};
     TKXCustomObj *created = CreateItem(owner, otImage, KXLayoutFile::GroupImageName, ScopeProjectPage, rect.Width(),
                                        rect.Height(), TPoint{-1, -1});
     auto *image = dynamic_cast<TKXImageObj *>(created);
     if (!image) {
         Delete(IndexOf(created)); // no image class: nothing to show the picture with
+        batches.Commit();
         return nullptr;
     }
     image->SetBorderFlags(0);
@@ -336,6 +323,7 @@ TKXImageObj *TKXGraphObjects::CreateGroupImage(TKXProject *owner, int groupIndex
     if (const TKXGroup *group = project ? project->Groups().GetItem(groupIndex) : nullptr)
         image->SetFileName(project->SEQDir() + group->PictureFileName());
     image->SetObjName(KXLayoutFile::GroupImageName);
+    batches.Commit();
     return image;
 }
 
@@ -344,7 +332,7 @@ bool TKXGraphObjects::LoadFromIni(kx::TCustomIniFile *ini, const QString &sectio
     if (!ini)
         return false;
     KXLayoutFile::TLoadedObjects loaded = KXLayoutFile::LoadSectionObjects(*ini, section, defaultScope, m_project);
-    if (m_writeError.isEmpty())
+    if (!m_writeError)
         m_writeError = loaded.WriteError;
     for (std::unique_ptr<TKXCustomObj> &obj : loaded.Objects)
         Add(std::move(obj));
@@ -394,12 +382,13 @@ void TKXGraphObjects::Delete(int index)
 
 void TKXGraphObjects::DeleteSelected()
 {
-    const TBothFilesBatch batch(m_defaultIni, m_projectIni);
+    TLayoutFileBatches batches{m_defaultIni, m_projectIni};
     for (int i = Count() - 1; i >= 0; --i) {
         if (m_items[size_t(i)]->Selected())
             Delete(i);
     }
     m_selection.clear();
+    batches.Commit();
 }
 
 void TKXGraphObjects::Clear()
@@ -407,7 +396,7 @@ void TKXGraphObjects::Clear()
     m_groupImage = nullptr;
     m_selection.clear();
     m_items.clear();
-    m_writeError.clear();
+    m_writeError.reset();
 }
 
 TKXCustomObj *TKXGraphObjects::RenameObj(TKXCustomObj *obj, const QString &newName)

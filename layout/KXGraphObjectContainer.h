@@ -14,12 +14,14 @@
 // The objects are owned: removing, replacing or clearing frees them. Every change
 // of an object's key reaches its file when the operation ends, each file written
 // once per operation.
+#include "core/platform/KxError.h"
 #include "layout/KXGraphObjects.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kx {
@@ -92,7 +94,7 @@ public:
     // Why a load since the last Clear could not write its section back (the file is
     // read-only or its folder is gone): the first such failure; empty when every
     // load could. The objects are loaded either way.
-    const QString &WriteError() const { return m_writeError; }
+    const std::optional<EKxIniWriteError> &WriteError() const { return m_writeError; }
 
     // --- adding and creating ---------------------------------------------------------------
     // Adds `obj` and returns its index. An object without name is named; a
@@ -237,5 +239,5 @@ private:
     QString m_groupName;
     TKXImageObj *m_groupImage = nullptr;
     TKXProject *m_project = nullptr;
-    QString m_writeError;
+    std::optional<EKxIniWriteError> m_writeError;
 };

@@ -239,23 +239,25 @@ void TKXCustomObj::SetIniFile(kx::TCustomIniFile *ini)
 
 void TKXCustomObj::MoveToIni(kx::TCustomIniFile *ini, const QString &section)
 {
-    const KXLayoutFile::TLayoutFileBatch batch(ini == m_iniFile ? ini : nullptr);
+    KXLayoutFile::TLayoutFileBatch batch(ini == m_iniFile ? ini : nullptr);
     RemoveFromIni();
     m_iniFile = ini;
     m_iniSection = section;
     SaveToIni();
+    batch.Commit();
 }
 
 void TKXCustomObj::SetObjName(const QString &name)
 {
     if (m_iniFile && !name.isEmpty())
         KXLayoutFile::CheckKeyName(name); // before the old key goes
-    const KXLayoutFile::TLayoutFileBatch batch(m_iniFile);
+    KXLayoutFile::TLayoutFileBatch batch(m_iniFile);
     if (m_iniFile && m_iniFile->ValueExists(m_iniSection, ObjName()))
         m_iniFile->DeleteKey(m_iniSection, ObjName());
     TzelChartObj::SetObjName(name);
     if (!name.isEmpty())
         SaveToIni();
+    batch.Commit();
 }
 
 void TKXCustomObj::SaveToIni() { SaveToIni(m_iniFile, m_iniSection); }
@@ -270,9 +272,10 @@ void TKXCustomObj::SaveToIni(kx::TCustomIniFile *ini, const QString &section)
     // finds: an object pasted but not yet placed has none.
     if (!m_iniFile || m_iniSection.isEmpty() || ObjName().isEmpty())
         return;
-    const KXLayoutFile::TLayoutFileBatch batch(m_iniFile);
+    KXLayoutFile::TLayoutFileBatch batch(m_iniFile);
     m_iniFile->DeleteKey(m_iniSection, ObjName());
     m_iniFile->WriteString(m_iniSection, ObjName(), PropsToString());
+    batch.Commit();
 }
 
 void TKXCustomObj::RemoveFromIni()

@@ -5,22 +5,54 @@
 #include "layout/KXGraphObjects.h"
 
 #include <algorithm>
-#include <new>
 
 namespace KXLayoutFile {
 
 TLayoutFileBatch::TLayoutFileBatch(kx::TCustomIniFile *ini)
 {
-    if (auto *file = dynamic_cast<kx::TKxIniFile *>(ini)) {
-        new (&m_scope) kx::TKxIniFile::BatchScope(*file);
-        m_active = true;
+    if (auto *file = dynamic_cast<kx::TKxIniFile *>(ini))
+        m_scope.emplace(*file);
+}
+
+void TLayoutFileBatch::Commit()
+{
+    if (m_scope)
+        m_scope->Commit();
+}
+
+TLayoutFileBatches::TLayoutFileBatches(std::initializer_list<kx::TCustomIniFile *> files)
+    : TLayoutFileBatches(std::vector<kx::TCustomIniFile *>(files))
+{
+}
+
+TLayoutFileBatches::TLayoutFileBatches(const std::vector<kx::TCustomIniFile *> &files)
+{
+    for (kx::TCustomIniFile *file : files) {
+        if (!file || std::find(m_files.begin(), m_files.end(), file) != m_files.end())
+            continue;
+        m_files.push_back(file);
+        m_batches.push_back(std::make_unique<TLayoutFileBatch>(file));
     }
 }
 
-TLayoutFileBatch::~TLayoutFileBatch() noexcept(false)
+void TLayoutFileBatches::Commit()
 {
-    if (m_active)
-        m_scope.~BatchScope(); // writes the file; may raise
+    std::vector<EKxIniWriteError> failures = CommitEach();
+    if (!failures.empty())
+        throw failures.front();
+}
+
+std::vector<EKxIniWriteError> TLayoutFileBatches::CommitEach()
+{
+    std::vector<EKxIniWriteError> failures;
+    for (const auto &batch : m_batches) {
+        try {
+            batch->Commit();
+        } catch (const EKxIniWriteError &e) {
+            failures.push_back(e);
+        }
+    }
+    return failures;
 }
 
 namespace {
@@ -33,32 +65,19 @@ bool sectionHoldsObjects(kx::TCustomIniFile &ini, const QString &section)
     });
 }
 
-// Runs `work` with a batch open on each of `files`; a batch that ends while an
-// exception of an inner one is on its way writes its file and lets that exception
-// pass.
-template<class Work>
-void withBatches(const std::vector<kx::TCustomIniFile *> &files, size_t index, Work &work)
-{
-    if (index == files.size()) {
-        work();
-        return;
-    }
-    const TLayoutFileBatch batch(files[index]);
-    withBatches(files, index + 1, work);
-}
-
 } // namespace
 
 void PrepareDefaultLayoutFile(kx::TCustomIniFile &ini) { ini.WriteInteger(DefaultSection, ScopeKey, 0); }
 
 void PrepareProjectLayoutFile(kx::TCustomIniFile &ini)
 {
-    const TLayoutFileBatch batch(&ini);
+    TLayoutFileBatch batch(&ini);
     for (const QString &section : LegacySections) {
         if (ini.SectionExists(section) && !sectionHoldsObjects(ini, section))
             ini.EraseSection(section);
     }
     ini.WriteInteger(DefaultSection, ScopeKey, 1);
+    batch.Commit();
 }
 
 QString PageSectionName(int layout, int pageNo, const QString &groupName)
@@ -107,22 +126,25 @@ TLoadedObjects LoadSectionObjects(kx::TCustomIniFile &ini, const QString &sectio
                                   TKXProject *project)
 {
     TLoadedObjects loaded;
-    try {
-        const TLayoutFileBatch batch(&ini);
-        const QStringList keys = ini.ReadSection(section);
-        loaded.HadLines = !keys.isEmpty();
-        for (const QString &key : keys) {
-            try {
-                if (auto obj = KXGraphObjects::CreateGraphObjFromIni(project, &ini, section, scope, key))
-                    loaded.Objects.push_back(std::move(obj));
-            } catch (const EKxIniWriteError &e) {
-                if (loaded.WriteError.isEmpty())
-                    loaded.WriteError = e.Message();
-            }
+    const auto keepFirst = [&](const EKxIniWriteError &e) {
+        if (!loaded.WriteError)
+            loaded.WriteError = e;
+    };
+    TLayoutFileBatch batch(&ini);
+    const QStringList keys = ini.ReadSection(section);
+    loaded.HadLines = !keys.isEmpty();
+    for (const QString &key : keys) {
+        try {
+            if (auto obj = KXGraphObjects::CreateGraphObjFromIni(project, &ini, section, scope, key))
+                loaded.Objects.push_back(std::move(obj));
+        } catch (const EKxIniWriteError &e) {
+            keepFirst(e);
         }
+    }
+    try {
+        batch.Commit();
     } catch (const EKxIniWriteError &e) {
-        if (loaded.WriteError.isEmpty())
-            loaded.WriteError = e.Message();
+        keepFirst(e);
     }
     return loaded;
 }
@@ -130,15 +152,13 @@ TLoadedObjects LoadSectionObjects(kx::TCustomIniFile &ini, const QString &sectio
 void SaveObjects(const std::vector<TKXCustomObj *> &objects)
 {
     std::vector<kx::TCustomIniFile *> files;
-    for (const TKXCustomObj *obj : objects) {
-        if (obj->IniFile() && std::find(files.begin(), files.end(), obj->IniFile()) == files.end())
-            files.push_back(obj->IniFile());
-    }
-    auto saveAll = [&] {
-        for (TKXCustomObj *obj : objects)
-            obj->SaveToIni();
-    };
-    withBatches(files, 0, saveAll);
+    files.reserve(objects.size());
+    for (const TKXCustomObj *obj : objects)
+        files.push_back(obj->IniFile());
+    TLayoutFileBatches batches(files);
+    for (TKXCustomObj *obj : objects)
+        obj->SaveToIni();
+    batches.Commit();
 }
 
 QString ClipboardText(const std::vector<const TKXCustomObj *> &objects)

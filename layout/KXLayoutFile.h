@@ -17,9 +17,12 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 
 class TKXCustomObj;
@@ -39,23 +42,41 @@ inline const QString GroupImageName = QStringLiteral("GroupImage");
 inline const QString ProjectObjPrefix = QStringLiteral("Obj");
 inline const QString DefaultObjPrefix = QStringLiteral("Def");
 
-// The writes made while it lives reach the disk once, when it ends (for files on
-// disk; other INI files are written on request anyway). Its end raises
-// EKxIniWriteError when the file cannot be written, unless another exception is
-// already on its way.
+// The writes made while it is open reach the disk once, when it is committed (for
+// files on disk; other INI files are written on request anyway). Commit raises
+// EKxIniWriteError when the file cannot be written. Left without Commit (an exception
+// on its way), it writes what it can and raises nothing.
 class TLayoutFileBatch
 {
 public:
     explicit TLayoutFileBatch(kx::TCustomIniFile *ini);
-    ~TLayoutFileBatch() noexcept(false);
     TLayoutFileBatch(const TLayoutFileBatch &) = delete;
     TLayoutFileBatch &operator=(const TLayoutFileBatch &) = delete;
 
+    void Commit();
+
 private:
-    union {
-        kx::TKxIniFile::BatchScope m_scope;
-    };
-    bool m_active = false;
+    std::optional<kx::TKxIniFile::BatchScope> m_scope;
+};
+
+// A batch on each of several layout files (null and repeated files are skipped), so
+// that an operation that touches them writes each once.
+class TLayoutFileBatches
+{
+public:
+    explicit TLayoutFileBatches(std::initializer_list<kx::TCustomIniFile *> files);
+    explicit TLayoutFileBatches(const std::vector<kx::TCustomIniFile *> &files);
+    TLayoutFileBatches(const TLayoutFileBatches &) = delete;
+    TLayoutFileBatches &operator=(const TLayoutFileBatches &) = delete;
+
+    // Writes every file, also after one failed; raises the first failure.
+    void Commit();
+    // Writes every file; the failures, one per file that could not be written.
+    std::vector<EKxIniWriteError> CommitEach();
+
+private:
+    std::vector<kx::TCustomIniFile *> m_files;
+    std::vector<std::unique_ptr<TLayoutFileBatch>> m_batches;
 };
 
 // --- opening --------------------------------------------------------------------------------
@@ -98,8 +119,8 @@ struct TLoadedObjects
     std::vector<std::unique_ptr<TKXCustomObj>> Objects;
     // Whether the section had any key.
     bool HadLines = false;
-    // Why the objects could not be written back; empty when they were.
-    QString WriteError;
+    // Why the objects could not be written back; nothing when they were.
+    std::optional<EKxIniWriteError> WriteError;
 };
 
 // Makes an object of every key of `section` whose value is an object string, with

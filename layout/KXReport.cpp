@@ -121,6 +121,31 @@ void TKXReport::warn(const QString &text)
         OnWarning(text);
 }
 
+void TKXReport::warnUnwritable(const EKxIniWriteError &failure)
+{
+    // Once per file: it fails again on every later load or placement while the share
+    // stays read-only.
+    if (!failure.FileName().isEmpty()) {
+        if (m_unwritableFiles.contains(failure.FileName()))
+            return;
+        m_unwritableFiles.insert(failure.FileName());
+    }
+    warn(failure.Message());
+}
+
+bool TKXReport::openLayoutFile(kx::TKxIniFile &file)
+{
+    const QString readError = file.ReadError();
+    if (readError.isEmpty())
+        return true;
+    // Nothing is written to it: it would be replaced by the little we know of it.
+    m_unwritableFiles.insert(file.FileName());
+    warn(QStringLiteral("The layout file %1 cannot be read, so the pages are shown without its objects and "
+                        "nothing is stored in it: %2")
+             .arg(file.FileName(), readError));
+    return false;
+}
+
 // --- layout files -----------------------------------------------------------------------------
 
 namespace {
@@ -152,15 +177,24 @@ void TKXReport::SetDefaultFileName(const QString &fileName)
     closeDefaultFile();
     if (fileName.isEmpty() || !QFileInfo(QFileInfo(fileName).absolutePath()).isDir())
         return;
-    m_defaultKXM = std::make_unique<kx::TKxIniFile>(existingLayoutFile(fileName));
+    auto file = std::make_unique<kx::TKxIniFile>(existingLayoutFile(fileName));
+    const bool readable = openLayoutFile(*file);
+    m_defaultKXM = std::move(file);
+    m_objects.SetDefaultIni(m_defaultKXM.get());
+    if (!readable)
+        return; // neither marked nor converted: it is not ours to replace
     try {
         KXLayoutFile::PrepareDefaultLayoutFile(*m_defaultKXM);
     } catch (const EKxIniWriteError &e) {
-        warn(e.Message());
+        warnUnwritable(e);
     }
-    m_objects.SetDefaultIni(m_defaultKXM.get());
-    if (OnKXMLoaded)
-        OnKXMLoaded(m_defaultKXM.get());
+    // The handler converts an old header into header objects, which it stores.
+    try {
+        if (OnKXMLoaded)
+            OnKXMLoaded(m_defaultKXM.get());
+    } catch (const EKxIniWriteError &e) {
+        warnUnwritable(e);
+    }
 }
 
 void TKXReport::SetKXMFileName(const QString &fileName)
@@ -173,13 +207,17 @@ void TKXReport::SetKXMFileName(const QString &fileName)
     m_kxm.reset();
     if (fileName.isEmpty())
         return;
-    m_kxm = std::make_unique<kx::TKxIniFile>(existingLayoutFile(fileName));
+    auto file = std::make_unique<kx::TKxIniFile>(existingLayoutFile(fileName));
+    const bool readable = openLayoutFile(*file);
+    m_kxm = std::move(file);
+    m_objects.SetProjectIni(m_kxm.get());
+    if (!readable)
+        return;
     try {
         KXLayoutFile::PrepareProjectLayoutFile(*m_kxm);
     } catch (const EKxIniWriteError &e) {
-        warn(e.Message());
+        warnUnwritable(e);
     }
-    m_objects.SetProjectIni(m_kxm.get());
 }
 
 // --- page and layout ----------------------------------------------------------------------------
@@ -217,7 +255,7 @@ void TKXReport::SaveObjects()
             objects.push_back(m_objects.GetItem(i));
         KXLayoutFile::SaveObjects(objects);
     } catch (const EKxIniWriteError &e) {
-        warn(e.Message());
+        warnUnwritable(e);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "layout/KXGraphObjectContainer.h"
 #include "layout/KXGraphObjects.h"
 
+#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -31,9 +32,12 @@ class TKXCursorMeasIndexView;
 class TKXProject;
 class TKXShiftConfig;
 
+class EKxIniWriteError;
+
 namespace kx {
 class TCustomIniFile;
 class TKxCursor;
+class TKxIniFile;
 } // namespace kx
 
 namespace KXReport {
@@ -284,9 +288,12 @@ public:
     // objects the shift configuration and dashboard objects their settings). The
     // renderer keeps the container's own event for itself.
     std::function<void(TKXCustomObj *Sender)> OnItemAdded;
-    // A problem the user should see, each distinct text once: a layout file that
-    // cannot be written, a page section under which objects would be lost.
+    // A problem the user should see, each distinct text once and each layout file
+    // that cannot be read or written once: the page is shown all the same. Also in
+    // the session log, and in Warnings for a window that shows them later.
     std::function<void(const QString &text)> OnWarning;
+    // Every warning given so far, oldest first.
+    const QStringList &Warnings() const { return m_warnings; }
 
 private:
     class TDataListener;
@@ -294,6 +301,9 @@ private:
     void closeDefaultFile();
     void itemAdded(TKXCustomObj *obj);
     void warn(const QString &text);
+    void warnUnwritable(const EKxIniWriteError &failure);
+    // False (and said why) for a layout file that exists but cannot be read.
+    bool openLayoutFile(kx::TKxIniFile &file);
     void listenTo(TKXProject *project);
 
     // Loading (KXReportLoad.cpp).
@@ -349,4 +359,5 @@ private:
     bool m_showSnapLines = false;
 
     QStringList m_warnings; // reported already
+    QSet<QString> m_unwritableFiles; // reported already
 };

@@ -179,7 +179,7 @@ void TKXReport::storePlacements(const std::vector<TKXCustomObj *> &placed)
     try {
         KXLayoutFile::SaveObjects(placed);
     } catch (const EKxIniWriteError &e) {
-        warn(e.Message());
+        warnUnwritable(e);
     }
 }
 

@@ -18,60 +18,24 @@
 
 #include <QImage>
 #include <QPainter>
-#include <optional>
 
 using KXLayoutFile::HeaderSection;
 
-namespace {
-
-// Opens a batch on each layout file, so that a load writes each file once. A file
-// that cannot be written is reported; the load itself goes on read-only.
-class TLoadBatches
-{
-public:
-    TLoadBatches(kx::TCustomIniFile *defaultFile, kx::TCustomIniFile *projectFile)
-    {
-        if (defaultFile)
-            m_default.emplace(defaultFile);
-        if (projectFile)
-            m_project.emplace(projectFile);
-    }
-    // Ends both batches and returns why a file could not be written; empty when both
-    // could.
-    QString Finish()
-    {
-        QString error;
-        for (auto *batch : {&m_project, &m_default}) {
-            try {
-                batch->reset();
-            } catch (const EKxIniWriteError &e) {
-                if (error.isEmpty())
-                    error = e.Message();
-            }
-        }
-        return error;
-    }
-    ~TLoadBatches()
-    {
-        // Reached early only while another exception is on its way; the batches then
-        // write what they can and let that exception pass.
-        m_project.reset();
-        m_default.reset();
-    }
-
-private:
-    std::optional<KXLayoutFile::TLayoutFileBatch> m_default;
-    std::optional<KXLayoutFile::TLayoutFileBatch> m_project;
-};
-
-} // namespace
-
 void TKXReport::LoadObjects()
 {
-    TLoadBatches batches(m_defaultKXM.get(), m_kxm.get());
-    loadPage();
-    warn(m_objects.WriteError());
-    warn(batches.Finish());
+    // A batch on each layout file, so that a load writes each file once (and a file
+    // whose keys come back as they were not at all). A file that cannot be written is
+    // reported; the page shows what was read.
+    KXLayoutFile::TLayoutFileBatches batches{m_defaultKXM.get(), m_kxm.get()};
+    try {
+        loadPage();
+    } catch (const EKxIniWriteError &e) {
+        warnUnwritable(e); // a name the file cannot hold: the page keeps what was loaded
+    }
+    if (const auto &failure = m_objects.WriteError())
+        warnUnwritable(*failure);
+    for (const EKxIniWriteError &failure : batches.CommitEach())
+        warnUnwritable(failure);
 }
 
 void TKXReport::loadPage()

@@ -409,8 +409,10 @@ private:
         m_lineHeight = m_g.GetFontLineHeight();
         const float labelWidth = std::ceil(m_g.GetTextWidth(KXLib::DoubleToStr(-10.0, m_decimals)));
         const float margin = float(ZelGraphics::MMToUnits(ZelGraphics::LayoutPageUnit, 2));
-        m_plot = TRectF(Left() + labelWidth, Top() + m_titleHeight + margin, Right() - margin - m_panelWidth,
-                        Bottom() - m_lineHeight);
+        // Room for the labels' distance from the axis line, on both sides of it.
+        m_labelGap = float(ZelGraphics::MMToUnits(ZelGraphics::LayoutPageUnit, 0.5f));
+        m_plot = TRectF(Left() + labelWidth + 2 * m_labelGap, Top() + m_titleHeight + margin,
+                        Right() - margin - m_panelWidth, Bottom() - m_lineHeight);
     }
 
     bool Qualifies(const TActual &a) const
@@ -488,11 +490,13 @@ private:
         return m_g.TransY(float(lower)) - m_g.TransY(float(upper));
     }
 
+    // A label left of the value axis, clear of the axis line: its pen is a fixed
+    // size on the device, so in page units it widens as the page is shown smaller.
     void DrawValueLabel(double y, const QString &text, TZelStringAlignment vAlign = zsaCenter)
     {
         m_g.SetHTextAlign(zsaFar);
         m_g.SetVTextAlign(vAlign);
-        m_g.DrawStringW(0.5f, float(y), text);
+        m_g.DrawString(m_plot.Left - m_axisPenWidth / 2 - m_labelGap, m_g.TransY(float(y)), text);
     }
 
     void DrawLineAcross(double y)
@@ -504,6 +508,7 @@ private:
     void DrawValueAxis()
     {
         m_g.SetPenPt(Black, 255, AxisPenPt);
+        m_axisPenWidth = m_g.PenWidth();
         m_g.DrawLine(m_plot.Left, m_plot.Top, m_plot.Left, m_plot.Bottom);
 
         const TKXChar &kx = m_char->KX();
@@ -707,6 +712,8 @@ private:
     float m_titleHeight = 0;
     float m_panelWidth = 0;
     float m_lineHeight = 0;
+    float m_labelGap = 0;
+    float m_axisPenWidth = 0;
     TRectF m_plot;
 
     double m_valueMin = NaN;

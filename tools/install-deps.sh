@@ -8,11 +8,15 @@ packages=(
   clang libclang-rt-14-dev            # fuzz targets (libFuzzer)
   qt6-base-dev qt6-svg-dev libgl-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev
+  python3-aiosmtpd openssl            # the mail tests' SMTP server and its certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
   xdotool x11-utils imagemagick       # end-to-end tests and screenshots of the main window
+  python3                             # the TCP clients of the live refresh end-to-end test
+  unzip                               # the project archive tests list entries as users see them
   xdg-utils                           # opening documents and URLs from scripts
+  fp-compiler                         # differential tests of the script engine against Free Pascal
 )
 
 missing=()

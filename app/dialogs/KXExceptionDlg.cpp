@@ -6,6 +6,7 @@
 #include "core/KXSessionLog.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxTextFile.h"
+#include "script/mail/MapiControl.h"
 #include "KxVersion.h"
 
 #include <QDateTime>
@@ -28,6 +29,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcException, "kx.exception")
 
 constexpr auto ProgramTitle = "KX Monitor";
+constexpr auto SupportEMail = "support@example.invalid";
 constexpr int Margin = 10;
 
 QString Demangled(const char *name)
@@ -137,6 +139,11 @@ void TZelExceptionDlg::DetailsBtnClick()
 void TZelExceptionDlg::SendBtnClick()
 {
     using KXDialogs::DialogService;
+    // Mailed to support through the user's mail program when there is one; otherwise
+    // saved to a file the user passes on.
+    if (MapiControl::MAPISendBugReport(QLatin1String(ProgramTitle), QLatin1String(SupportEMail), m_report)
+        == MapiControl::MailSuccess)
+        return;
     const QString documents = KXLib::GetDocumentsDir();
     const QString suggested =
         (documents.isEmpty() ? QString() : documents + u'/') + QLatin1String(ProgramTitle) + QStringLiteral(" bug report.txt");

@@ -1,8 +1,8 @@
 #pragma once
 // The error dialog: what every exception that no code handled ends in. It shows the
 // exception's message with OK, "Details..." (the full report below the message) and
-// "Send Report" (saves the report to a file the user chooses, to pass on to
-// support).
+// "Send Report" (mails the report to support through the user's mail program, or,
+// without one, saves it to a file the user chooses, to pass on to support).
 #include <QDialog>
 #include <exception>
 
@@ -28,8 +28,9 @@ public:
     void OKBtnClick();
     // Shows the report below the message; the dialog stays open.
     void DetailsBtnClick();
-    // Asks for a file through the dialog service and writes the report into it;
-    // the dialog stays open. A file that cannot be written is reported.
+    // Hands the report to the user's mail program; without one, asks for a file
+    // through the dialog service and writes the report into it. The dialog stays
+    // open. A file that cannot be written is reported.
     void SendBtnClick();
 
 private:

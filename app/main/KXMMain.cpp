@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -61,6 +62,7 @@ TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidg
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    DestroyPageEditor();
 }
 
 void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
@@ -82,6 +84,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // canvas, at the screen's resolution.
     FPageView->SetReport(&FApp->Report());
     FApp->Report().SetCanvas(FPageView->Canvas());
+    CreatePageEditor();
 
     ReadCommandLine(arguments);                          // 5
     StatusPanelStation->setText(FApp->ExeStationName()); // 6
@@ -99,7 +102,8 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     FMode = kxmMonitor; // 12
     SelectLayout(otFeatTable, false);
 
-    // 13: the live TCP server comes with live refresh; it is never opened before.
+    // 13: the live refresh with its TCP server; the server opens only in live mode.
+    CreateLiveRefresh();
 
     FCurrentResizeBtn = 0; // 14
     FDefaultPage = 1;

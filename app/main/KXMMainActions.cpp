@@ -266,6 +266,7 @@ void TMainForm::ConnectActions()
             [] { throw std::runtime_error("Exception"); });
     ConnectPageActions();
     ConnectTreeActions();
+    ConnectOutputActions();
     ConnectServiceActions();
 }
 
@@ -286,7 +287,7 @@ void TMainForm::TranslateMainForm()
                 SetHint(object, text);
         }
     }
-    // The properties frame translates itself once page editing brings it.
+    TranslatePageEditor();
 }
 
 void TMainForm::UpdateMenus()
@@ -301,4 +302,6 @@ void TMainForm::UpdateMenus()
     findChild<QAction *>(QStringLiteral("FileSaveAs1"))->setEnabled(projectLoaded);
 
     findChild<QMenu *>(QStringLiteral("MIEdit"))->menuAction()->setVisible(FEditing);
+    // Live mode shows what arrives; nothing is opened, imported or exported meanwhile.
+    findChild<QMenu *>(QStringLiteral("MIFile"))->menuAction()->setEnabled(!FLiveMode);
 }

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -484,12 +485,19 @@ QWidget *TMainForm::CreateDesignPanel()
     PnlObjectsTitle->setContentsMargins(8, 4, 8, 4);
     objectsLayout->addWidget(PnlObjectsTitle);
     auto *buttons = new QWidget(objects);
-    auto *row = Row(buttons, 4, 2);
+    // Two captioned buttons a row: the captions stay readable in the panel's width.
+    auto *grid = new QGridLayout(buttons);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setSpacing(2);
     const char *const names[] = {"BtnObj_Frame",  "BtnObj_TextField", "BtnObj_DataField",      "BtnObj_Image",
                                  "BtnObj_Pareto", "BtnObj_KPI",       "BtnObj_LineCycleChart", "BtnObj_ShiftTable"};
-    for (const char *name : names)
-        row->addWidget(ToolRowButton(name, QString(), buttons, true));
-    row->addStretch(1);
+    int cell = 0;
+    for (const char *name : names) {
+        QToolButton *button = ToolRowButton(name, QString(), buttons, true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        grid->addWidget(button, cell / 2, cell % 2);
+        ++cell;
+    }
     objectsLayout->addWidget(buttons);
     layout->addWidget(objects);
     layout->addStretch(1);
@@ -510,11 +518,13 @@ void TMainForm::CreateStatusBar()
     StatusPanelStation->setFixedWidth(StatusPanelWidths[2]);
     StatusPanelStation->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusPanelLive = Named<QLabel>("StatusPanel3", bar);
-    StatusPanelLive->setFixedWidth(StatusPanelWidths[3]);
+    // The last panel takes the rest of the bar, as status bars do: the live state
+    // ("Listening on port 777 (connected)", "Received: ...") needs the room.
+    StatusPanelLive->setMinimumWidth(StatusPanelWidths[3]);
     bar->addWidget(StatusPanelWarning);
     bar->addWidget(StatusPanelFileName);
     bar->addWidget(StatusPanelStation);
-    bar->addWidget(StatusPanelLive);
+    bar->addWidget(StatusPanelLive, 1);
 }
 
 void TMainForm::CreateNonVisual()

@@ -171,14 +171,6 @@ void TMainForm::UpdatePageRects()
     UpdatePageNavigation();
 }
 
-void TMainForm::SetEditing(bool editing)
-{
-    FEditing = editing;
-    PnlDesign->setVisible(editing);
-    SetDisplayMode();
-    UpdateMenus();
-}
-
 void TMainForm::SetDisplayMode()
 {
     const bool projectNode = FApp && !FApp->Project().SEQName().isEmpty();

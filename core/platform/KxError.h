@@ -31,11 +31,18 @@ public:
     using EKXError::EKXError;
 };
 
-// An INI file (settings, layout file, User.ini) cannot be written.
+// An INI file (settings, layout file, User.ini) cannot be written. FileName names the
+// file when the disk refused it (empty when a name or value was refused), so that a
+// failing file is reported once however often it is written.
 class EKxIniWriteError : public EInOutError
 {
 public:
     using EInOutError::EInOutError;
+    EKxIniWriteError(QString message, QString fileName) : EInOutError(std::move(message)), m_fileName(std::move(fileName)) {}
+    const QString &FileName() const noexcept { return m_fileName; }
+
+private:
+    QString m_fileName;
 };
 
 // A file's content is not in the expected format (pictures, archives).

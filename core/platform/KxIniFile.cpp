@@ -9,7 +9,6 @@
 #include <QHash>
 #include <charconv>
 #include <cmath>
-#include <exception>
 #include <list>
 #include <sys/stat.h>
 
@@ -96,7 +95,34 @@ TTextEncoding EncodingForSave(QStringView text, TTextEncoding current)
     return CanEncode(text, current) ? current : TTextEncoding::Utf16LE;
 }
 
+TIniFileWriter &CurrentWriter()
+{
+    static TIniFileWriter writer;
+    return writer;
+}
+
+// Writes the text through the current writer; the failure names the file.
+void WriteIniText(const QString &fileName, QStringView text, TTextEncoding encoding)
+{
+    try {
+        const QByteArray bytes = EncodeText(text, encoding);
+        if (const TIniFileWriter &writer = CurrentWriter())
+            writer(fileName, bytes);
+        else
+            WriteFileAtomically(fileName, bytes);
+    } catch (const EInOutError &e) {
+        throw EKxIniWriteError(e.Message(), fileName);
+    }
+}
+
 } // namespace
+
+IniWriterOverride::IniWriterOverride(TIniFileWriter writer) : m_previous(std::move(CurrentWriter()))
+{
+    CurrentWriter() = std::move(writer);
+}
+
+IniWriterOverride::~IniWriterOverride() { CurrentWriter() = std::move(m_previous); }
 
 // ---------------------------------------------------------------------------------------
 // The lines of an INI text, with an index of its sections and keys for constant-time
@@ -386,6 +412,7 @@ TMemIniFile::TMemIniFile(const QString &fileName) : TCustomIniFile(fileName), m_
     TDecodedText decoded = ReadTextFile(fileName);
     m_doc->SetText(decoded.Text);
     m_encoding = decoded.Encoding;
+    m_fileText = std::move(decoded.Text);
 }
 
 TMemIniFile::~TMemIniFile() = default;
@@ -421,14 +448,13 @@ void TMemIniFile::UpdateFile()
 {
     if (FileName().isEmpty())
         throw EKxIniWriteError(QStringLiteral("The INI file has no file name"));
-    const QString text = m_doc->Text();
+    QString text = m_doc->Text();
     const TTextEncoding encoding = EncodingForSave(text, m_encoding);
-    try {
-        WriteTextFile(FileName(), text, encoding);
-    } catch (const EInOutError &e) {
-        throw EKxIniWriteError(e.Message());
-    }
+    if (encoding == m_encoding && m_fileText == text && QFileInfo::exists(FileName()))
+        return;
+    WriteIniText(FileName(), text, encoding);
     m_encoding = encoding;
+    m_fileText = std::move(text);
 }
 
 void TMemIniFile::Clear() { m_doc->Clear(); }
@@ -477,24 +503,25 @@ void TKxIniFile::Refresh()
         return;
     m_doc->Clear();
     m_encoding = TTextEncoding::Windows1252;
-    m_unreadable = false;
+    m_fileText.clear();
+    m_readError.clear();
     if (stamp.Exists) {
         try {
             TDecodedText decoded = ReadTextFile(FileName());
             m_doc->SetText(decoded.Text);
             m_encoding = decoded.Encoding;
-        } catch (const EInOutError &) {
-            m_unreadable = true;
+            m_fileText = std::move(decoded.Text);
+        } catch (const EInOutError &e) {
+            m_readError = e.Message();
         }
     }
     m_stamp = stamp;
 }
 
-void TKxIniFile::CheckWritable() const
+QString TKxIniFile::ReadError()
 {
-    if (m_unreadable)
-        throw EKxIniWriteError(
-            QStringLiteral("The INI file %1 cannot be read and is therefore not written").arg(FileName()));
+    Refresh();
+    return m_readError;
 }
 
 void TKxIniFile::Changed()
@@ -509,17 +536,27 @@ void TKxIniFile::Flush()
     if (!m_dirty)
         return;
     m_dirty = false;
-    const QString text = m_doc->Text();
+    QString text = m_doc->Text();
     const TTextEncoding encoding = EncodingForSave(text, m_encoding);
+    // The writes gave back what the file holds (a key deleted and written again with
+    // its value): the file stays untouched, unless it has gone meanwhile.
+    if (m_stamp && m_stamp->Exists && m_readError.isEmpty() && encoding == m_encoding && text == m_fileText
+        && CurrentStamp().Exists)
+        return;
     try {
-        WriteTextFile(FileName(), text, encoding);
-    } catch (const EInOutError &e) {
+        if (!m_readError.isEmpty())
+            throw EKxIniWriteError(
+                QStringLiteral("The file %1 cannot be read and is therefore not written: %2").arg(FileName(), m_readError),
+                FileName());
+        WriteIniText(FileName(), text, encoding);
+    } catch (const EKxIniWriteError &) {
         // The document no longer matches the disk: read the disk again next time, so
         // nothing that failed to be written is ever read back as if it had been.
         m_stamp.reset();
-        throw EKxIniWriteError(e.Message());
+        throw;
     }
     m_encoding = encoding;
+    m_fileText = std::move(text);
     m_stamp = CurrentStamp();
 }
 
@@ -532,7 +569,6 @@ QString TKxIniFile::ReadString(const QString &section, const QString &ident, con
 void TKxIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
     Refresh();
-    CheckWritable();
     if (m_doc->SetValue(section, ident, value))
         Changed();
 }
@@ -570,7 +606,6 @@ bool TKxIniFile::ValueExists(const QString &section, const QString &ident)
 void TKxIniFile::DeleteKey(const QString &section, const QString &ident)
 {
     Refresh();
-    CheckWritable();
     if (m_doc->DeleteKey(section, ident))
         Changed();
 }
@@ -578,31 +613,38 @@ void TKxIniFile::DeleteKey(const QString &section, const QString &ident)
 void TKxIniFile::EraseSection(const QString &section)
 {
     Refresh();
-    CheckWritable();
     if (m_doc->EraseSection(section))
         Changed();
 }
 
 void TKxIniFile::UpdateFile() { Flush(); }
 
-TKxIniFile::BatchScope::BatchScope(TKxIniFile &file) : m_file(file), m_uncaughtAtStart(std::uncaught_exceptions())
-{
-    ++m_file.m_batchDepth;
-}
+TKxIniFile::BatchScope::BatchScope(TKxIniFile &file) : m_file(file) { ++m_file.m_batchDepth; }
 
-TKxIniFile::BatchScope::~BatchScope() noexcept(false)
+TKxIniFile::BatchScope::~BatchScope()
 {
-    if (--m_file.m_batchDepth > 0)
+    if (!End())
         return;
-    if (std::uncaught_exceptions() == m_uncaughtAtStart) {
-        m_file.Flush();
-        return;
-    }
     try {
         m_file.Flush(); // what was written before the exception still belongs on disk
-    } catch (const EKXError &) {
-        // The exception already in flight is the one to report.
+    } catch (...) {
+        // The exception on its way is the one to report; a destructor raises nothing.
     }
+}
+
+void TKxIniFile::BatchScope::Commit()
+{
+    if (End())
+        m_file.Flush();
+}
+
+// Closes the scope; true when it was the outermost open one, whose end writes.
+bool TKxIniFile::BatchScope::End()
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    return --m_file.m_batchDepth == 0;
 }
 
 } // namespace kx

@@ -25,15 +25,35 @@
 // - No length limits.
 #include "core/platform/KxTextFile.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace kx {
 
 class TIniDocument;
+
+// What puts the bytes of an INI file on disk, replacing the file atomically; raises
+// EInOutError when it cannot. The INI classes write through it.
+using TIniFileWriter = std::function<void(const QString &fileName, QByteArrayView bytes)>;
+
+// Sets the writer of the INI classes for its lifetime, then restores the previous
+// one: tests make writes fail where file permissions cannot (as root).
+class IniWriterOverride
+{
+public:
+    explicit IniWriterOverride(TIniFileWriter writer);
+    ~IniWriterOverride();
+    IniWriterOverride(const IniWriterOverride &) = delete;
+    IniWriterOverride &operator=(const IniWriterOverride &) = delete;
+
+private:
+    TIniFileWriter m_previous;
+};
 
 // The operations every INI file offers. Reads return the default when the key is
 // missing; writes raise EKxIniWriteError when they cannot be carried out.
@@ -103,8 +123,9 @@ public:
     bool ValueExists(const QString &section, const QString &ident) override;
     void DeleteKey(const QString &section, const QString &ident) override;
     void EraseSection(const QString &section) override;
-    // Writes the document to FileName atomically; EKxIniWriteError when that fails
-    // or there is no file name.
+    // Writes the document to FileName atomically, unless the file holds it already (as
+    // read or last written); EKxIniWriteError when writing fails or there is no file
+    // name.
     void UpdateFile() override;
 
     void Clear();
@@ -120,14 +141,19 @@ public:
 private:
     std::unique_ptr<TIniDocument> m_doc;
     TTextEncoding m_encoding = TTextEncoding::Windows1252;
+    std::optional<QString> m_fileText; // the text of FileName as read or last written
 };
 
 // An INI file on disk with immediate writes: every public write is on disk when it
 // returns, written whole to a temporary file that then replaces the old one. Before
 // every read or write the file is checked, and read again when it changed on disk
 // (size, time or identity), so a file shared with other stations is never overwritten
-// with stale content. A file that exists but cannot be read gives defaults on
-// reading and refuses writes, so it is never replaced by what little we know of it.
+// with stale content. A write that leaves the text as the file holds it does not
+// touch the file, so read-only shares and the file times other stations see stay as
+// they are. A file that exists but cannot be read (no permission, not a regular
+// file) gives defaults on reading and refuses writes, so it is never replaced by what
+// little we know of it. After a failed write the document is read from disk again:
+// what could not be written is never read back as if it had been.
 class TKxIniFile final : public TCustomIniFile
 {
 public:
@@ -147,22 +173,32 @@ public:
 
     // The encoding of the file as last read or written.
     TTextEncoding Encoding() const { return m_encoding; }
+    // Why the file, which exists, could not be read when it was last looked at; empty
+    // when it was read (or does not exist).
+    QString ReadError();
 
-    // Defers writing to the end of an operation: while the outermost scope lives, the
-    // writes change the document only, and its end writes the file once. The file is
-    // not read again while writes are pending. The end raises EKxIniWriteError when
-    // writing fails, unless another exception is already on its way.
+    // Defers writing to the end of an operation: while the outermost scope is open,
+    // the writes change the document only, and writes to a file that cannot be read
+    // are refused only then. The file is not read again while writes are pending.
+    // Commit ends the scope; ending the outermost writes the file once and raises
+    // EKxIniWriteError when that fails. A scope left without Commit (an exception on
+    // its way) writes what it can and raises nothing: every path that ends normally
+    // commits, so that a failure is reported.
     class BatchScope
     {
     public:
         explicit BatchScope(TKxIniFile &file);
-        ~BatchScope() noexcept(false);
+        ~BatchScope();
         BatchScope(const BatchScope &) = delete;
         BatchScope &operator=(const BatchScope &) = delete;
 
+        void Commit();
+
     private:
+        bool End();
+
         TKxIniFile &m_file;
-        int m_uncaughtAtStart;
+        bool m_open = true;
     };
 
 private:
@@ -178,14 +214,14 @@ private:
 
     TFileStamp CurrentStamp() const;
     void Refresh();
-    void CheckWritable() const;
     void Changed();
     void Flush();
 
     std::unique_ptr<TIniDocument> m_doc;
     TTextEncoding m_encoding = TTextEncoding::Windows1252;
     std::optional<TFileStamp> m_stamp; // of the file m_doc was read from or written to
-    bool m_unreadable = false;
+    QString m_fileText; // the file's text as read or last written
+    QString m_readError; // why the existing file could not be read
     bool m_dirty = false;
     int m_batchDepth = 0;
 };

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace kx {
 
@@ -59,6 +60,8 @@ bool IsAscii(QByteArrayView bytes)
     return true;
 }
 
+// Unpaired surrogates are kept as they are, so the text encodes back to the same
+// bytes. A stray last byte (an odd byte count) cannot be kept as a code unit.
 QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
     const qsizetype units = (bytes.size() + 1) / 2;
@@ -70,7 +73,7 @@ QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
         *out++ = QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first));
     }
     if (bytes.size() % 2 != 0)
-        *out = QChar::ReplacementCharacter; // a stray half unit cannot be kept
+        *out = QChar::ReplacementCharacter;
     return text;
 }
 
@@ -102,6 +105,17 @@ bool HasUnpairedSurrogate(QStringView text)
 }
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// The text of bytes that are valid UTF-8 throughout; nothing otherwise. A further
+// byte-order mark at the start is text (U+FEFF), so it is written back too.
+std::optional<QString> DecodeValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
 
 } // namespace
 
@@ -138,8 +152,10 @@ bool FitsWindows1252(QStringView text)
 TDecodedText DecodeText(QByteArrayView bytes)
 {
     if (bytes.startsWith(QByteArrayView(kUtf8Bom))) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return {decoder.decode(bytes.sliced(3)), TTextEncoding::Utf8Bom};
+        const QByteArrayView body = bytes.sliced(3);
+        if (std::optional<QString> utf8 = DecodeValidUtf8(body))
+            return {std::move(*utf8), TTextEncoding::Utf8Bom};
+        return {DecodeWindows1252(body), TTextEncoding::Windows1252Bom};
     }
     if (bytes.startsWith("\xFF\xFE"))
         return {DecodeUtf16(bytes.sliced(2), false), TTextEncoding::Utf16LE};
@@ -147,18 +163,16 @@ TDecodedText DecodeText(QByteArrayView bytes)
         return {DecodeUtf16(bytes.sliced(2), true), TTextEncoding::Utf16BE};
     if (IsAscii(bytes))
         return {QString::fromLatin1(bytes), TTextEncoding::Windows1252};
-
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString utf8 = decoder.decode(bytes);
-    if (!decoder.hasError())
-        return {std::move(utf8), TTextEncoding::Utf8};
+    if (std::optional<QString> utf8 = DecodeValidUtf8(bytes))
+        return {std::move(*utf8), TTextEncoding::Utf8};
     return {DecodeWindows1252(bytes), TTextEncoding::Windows1252};
 }
 
 bool CanEncode(QStringView text, TTextEncoding encoding)
 {
     switch (encoding) {
-    case TTextEncoding::Windows1252: return FitsWindows1252(text);
+    case TTextEncoding::Windows1252:
+    case TTextEncoding::Windows1252Bom: return FitsWindows1252(text);
     case TTextEncoding::Utf8:
     case TTextEncoding::Utf8Bom: return !HasUnpairedSurrogate(text);
     case TTextEncoding::Utf16LE:
@@ -171,6 +185,7 @@ QByteArray EncodeText(QStringView text, TTextEncoding encoding)
 {
     switch (encoding) {
     case TTextEncoding::Windows1252: return EncodeWindows1252(text);
+    case TTextEncoding::Windows1252Bom: return QByteArray(kUtf8Bom) + EncodeWindows1252(text);
     case TTextEncoding::Utf8:
     case TTextEncoding::Utf8Bom:
         if (HasUnpairedSurrogate(text))

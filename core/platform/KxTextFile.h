@@ -7,9 +7,15 @@
 // bytes are UTF-8 when they are valid UTF-8 and hold at least one non-ASCII byte,
 // otherwise Windows-1252. Plain ASCII counts as Windows-1252 because that is what
 // other stations write, so a file that gains a "ü" later stays readable for them.
-// Every decode in this module is lossless for the detected encoding: encoding the
-// text again in that encoding gives back the same bytes (a UTF-16 file of odd
-// length excepted, whose stray last byte is corrupt anyway).
+// A UTF-8 byte-order mark does not vouch for what follows it: before bytes that are
+// no UTF-8 (a station that added the mark and wrote its code page) they read as
+// Windows-1252 behind the mark, which is written back with them.
+// Every decode in this module is lossless: encoding the text again in the detected
+// encoding gives back the same bytes, so a line nobody changed is written back as it
+// was. The one exception is a UTF-16 file of odd length, whose stray last byte is no
+// code unit: it reads as U+FFFD. (Read as Windows-1252 instead, its text would be
+// written back behind a mark that claims UTF-16, and every line would be lost on
+// the next read.)
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -24,6 +30,7 @@ enum class TTextEncoding {
     Utf8Bom,
     Utf16LE, // always with byte-order mark
     Utf16BE, // always with byte-order mark
+    Windows1252Bom, // Windows-1252 behind a UTF-8 byte-order mark
 };
 
 // --- Windows-1252 --------------------------------------------------------------

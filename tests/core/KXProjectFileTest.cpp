@@ -216,6 +216,40 @@ TEST(KXProjectFile, DoorsMseqKeepsTheProjectOfEachRow)
     EXPECT_EQ(2, points.GetItem(0)->Chars().GetItem(0)->KX().ID()) << "the later row wins";
 }
 
+// Rows find their point as a search of the list would: the first point of that group
+// and name whose project file is the row's or none (a point without project file
+// serves every project file); each characteristic once per point.
+TEST(KXProjectFile, MseqRowsFindTheFirstPointOfTheirProjectFileOrOfNone)
+{
+    TKXProjectTableOptions options;
+    options.FileType = pftMSEQ;
+    TFeatureList points;
+    const TKXProjectTable table = KXProjectFile::ReadTable(
+        Table("SEQNAME\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE",
+              {
+                  "A\tG\tP1\tL1\tgap",  // point 0: A
+                  "\tG\tP1\tL2\tFlush", // point 1: no project file
+                  "B\tG\tP1\tL3\tGap",  // B finds point 1
+                  "A\tG\tP1\tL4\tflush", // A finds point 0, before point 1
+                  "\tG\tP1\tL5\t",      // none finds point 1
+                  "C\tH\tP1\tL6\tGap",  // point 2: another group
+                  "A\tG\tP1\tL1\tGap",  // the same characteristic of point 0 again
+              }),
+        options, points);
+    ASSERT_EQ(3, points.Count());
+    const auto labels = [&](int index) {
+        QStringList names;
+        for (const TChar *c : points.GetItem(index)->Chars())
+            names.append(c->Name());
+        return names;
+    };
+    EXPECT_EQ(QStringList({"L1", "L4"}), labels(0));
+    EXPECT_EQ(QStringList({"L2", "L3", "L5"}), labels(1));
+    EXPECT_EQ(QStringList({"L6"}), labels(2));
+    EXPECT_EQ(7, points.GetItem(0)->Chars().GetItem(0)->KX().ID()) << "the later row wins";
+    EXPECT_EQ(QStringList({"", "Flush", "gap"}), table.CharTypes) << "sorted, each once as first spelt";
+}
+
 TEST(KXProjectFile, ColumnsFoundByNameInAnyOrderAndCase)
 {
     TFeatureList points;

@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using kx::TKxIniFile;
 using kx::TMemIniFile;
@@ -267,6 +269,87 @@ TEST_F(IniFileTest, Windows1252FilesKeepTheirBytes)
     EXPECT_EQ(kxtest::readBytes(fresh), "[A]\r\nName=\xE9\r\n");
 }
 
+TEST_F(IniFileTest, AMarkBeforeWindows1252BytesKeepsEveryByteOfUntouchedLines)
+{
+    const QByteArray before = "\xEF\xBB\xBF[User]\r\nName=M\xFCller\r\nCity=K\xF6ln \x80\r\n";
+    const QString path = WriteFile(before, "User.ini");
+    TKxIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("User", "Name", ""), QStringLiteral("M\u00FCller"));
+    ini.WriteString("User", "Station", "3");
+    EXPECT_EQ(ini.Encoding(), TTextEncoding::Windows1252Bom);
+    EXPECT_EQ(kxtest::readBytes(path), before + "Station=3\r\n");
+
+    TMemIniFile mem(path);
+    mem.WriteString("User", "Station", "4");
+    mem.UpdateFile();
+    EXPECT_EQ(kxtest::readBytes(path), before + "Station=4\r\n");
+}
+
+TEST_F(IniFileTest, AWriteThatLeavesTheTextAsOnDiskDoesNotTouchTheFile)
+{
+    const QByteArray before = "[Page]\r\nObj2=a\r\nObj3=b\r\n";
+    const QString path = WriteFile(before);
+    const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+    kxtest::TempDir::setModified(path, old);
+    int writes = 0;
+    kx::IniWriterOverride counting([&](const QString &fileName, QByteArrayView bytes) {
+        ++writes;
+        kx::WriteFileAtomically(fileName, bytes);
+    });
+
+    TKxIniFile ini(path);
+    {
+        // Each key deleted and written again: the order and the values come back.
+        TKxIniFile::BatchScope batch(ini);
+        for (const QString &key : ini.ReadSection("Page")) {
+            const QString value = ini.ReadString("Page", key, "");
+            ini.DeleteKey("Page", key);
+            ini.WriteString("Page", key, value);
+        }
+        batch.Commit();
+    }
+    ini.WriteString("Page", "Obj2", "a");
+    TMemIniFile mem(path);
+    mem.WriteString("Page", "Obj3", "b");
+    mem.UpdateFile();
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(kxtest::readBytes(path), before);
+    EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+
+    ini.WriteString("Page", "Obj2", "changed");
+    EXPECT_EQ(writes, 1);
+}
+
+TEST_F(IniFileTest, ACommitReportsAFailedWriteWithItsFileAndAnUncommittedEndRaisesNothing)
+{
+    const QString path = WriteFile("[A]\r\nx=1\r\n");
+    kx::IniWriterOverride readOnly([](const QString &fileName, QByteArrayView) {
+        throw EInOutError(QStringLiteral("Unable to write file %1: read-only file system").arg(fileName));
+    });
+    TKxIniFile ini(path);
+    try {
+        TKxIniFile::BatchScope batch(ini);
+        ini.WriteString("A", "y", "2");
+        EXPECT_EQ(ini.ReadString("A", "y", ""), "2");
+        batch.Commit();
+        ADD_FAILURE() << "the commit should have failed";
+    } catch (const EKxIniWriteError &e) {
+        EXPECT_EQ(e.FileName(), path);
+    }
+    EXPECT_FALSE(ini.ValueExists("A", "y")); // read from disk again
+    EXPECT_THROW(ini.WriteString("A", "z", "3"), EKxIniWriteError);
+
+    // Ended by another exception: the batch tries to write and lets that one pass.
+    EXPECT_THROW(
+        {
+            TKxIniFile::BatchScope batch(ini);
+            ini.WriteString("A", "w", "4");
+            throw std::runtime_error("object failed");
+        },
+        std::runtime_error);
+    EXPECT_EQ(kxtest::readBytes(path), "[A]\r\nx=1\r\n");
+}
+
 TEST_F(IniFileTest, ACharacterOutsideWindows1252SwitchesTheFileToUtf16)
 {
     const QByteArray before = "; \xE9t\xE9\r\n[Text]\r\nA=\x80\r\n";
@@ -296,9 +379,11 @@ TEST_F(IniFileTest, ABatchWritesTheFileOnceAtItsEnd)
             TKxIniFile::BatchScope nested(ini);
             ini.DeleteKey("Page", QStringLiteral("Obj%1").arg(i));
             ini.WriteString("Page", QStringLiteral("Obj%1").arg(i), QStringLiteral("v%1").arg(i));
+            nested.Commit();
         }
         EXPECT_EQ(ini.ReadString("Page", "Obj50", ""), "v50");
         EXPECT_EQ(kxtest::readBytes(path), "[Page]\r\n"); // nothing on disk yet
+        batch.Commit();
     }
     EXPECT_EQ(TKxIniFile(path).ReadSection("Page").size(), 100);
 
@@ -343,6 +428,7 @@ TEST_F(IniFileTest, WriteFailuresRaiseAndAreNeverReadBackAsWritten)
         {
             TKxIniFile::BatchScope batch(ini);
             ini.WriteString("A", "y", "2");
+            batch.Commit();
         },
         EKxIniWriteError);
     EXPECT_FALSE(ini.ValueExists("A", "y"));
@@ -359,13 +445,27 @@ TEST_F(IniFileTest, WriteFailuresRaiseAndAreNeverReadBackAsWritten)
 
 TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverOverwritten)
 {
-    const QString path = m_dir.file("Shifts.ini");
-    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be
-    TKxIniFile ini(path);
-    EXPECT_EQ(ini.ReadString("Shifts", "1", "default"), "default");
-    EXPECT_THROW(ini.WriteString("Shifts", "1", "06:00;14:30;"), EKxIniWriteError);
-    EXPECT_THROW(ini.EraseSection("Shifts"), EKxIniWriteError);
-    EXPECT_THROW(TMemIniFile{path}, EInOutError);
+    const QString folder = m_dir.file("Shifts.ini");
+    ASSERT_TRUE(QDir().mkpath(folder)); // a folder where the file should be
+    const QString fifo = m_dir.file("Layout.kxm");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const QString &path : {folder, fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        TKxIniFile ini(path);
+        EXPECT_FALSE(ini.ReadError().isEmpty());
+        EXPECT_EQ(ini.ReadString("Shifts", "1", "default"), "default");
+        EXPECT_THROW(ini.WriteString("Shifts", "1", "06:00;14:30;"), EKxIniWriteError);
+        EXPECT_NO_THROW(ini.EraseSection("Shifts")) << "nothing to erase, nothing to write";
+        // In a batch the refusal comes with the commit; nothing written is kept.
+        TKxIniFile::BatchScope batch(ini);
+        ini.WriteString("Shifts", "1", "06:00;14:30;");
+        EXPECT_THROW(batch.Commit(), EKxIniWriteError);
+        EXPECT_EQ(ini.ReadString("Shifts", "1", "default"), "default");
+        EXPECT_THROW(TMemIniFile{path}, EInOutError);
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QFileInfo(fifo).isFile(), false);
+    EXPECT_TRUE(QFileInfo(fifo).exists());
 }
 
 TEST_F(IniFileTest, MemIniFileLoadsEditsAndSavesOnRequest)

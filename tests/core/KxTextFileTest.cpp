@@ -65,6 +65,14 @@ TEST(TextEncoding, DetectsDecodesAndEncodesBackToTheSameBytes)
         {"UTF-16LE", QByteArray("\xFF\xFE" "a\0\xA9\x03", 6), TTextEncoding::Utf16LE, QStringLiteral("a\u03A9")},
         {"UTF-16BE", QByteArray("\xFE\xFF\0a\x03\xA9", 6), TTextEncoding::Utf16BE, QStringLiteral("a\u03A9")},
         {"NUL bytes", QByteArray("a\0b\xFF", 4), TTextEncoding::Windows1252, QString::fromUtf16(u"a\0b\u00FF", 4)},
+        // A mark does not vouch for the bytes behind it; none of them is lost.
+        {"UTF-8 mark before Windows-1252", "\xEF\xBB\xBFName=M\xFCller \x80", TTextEncoding::Windows1252Bom,
+         QStringLiteral("Name=M\u00FCller \u20AC")},
+        {"UTF-8 mark before truncated UTF-8", "\xEF\xBB\xBF" "a\xC3", TTextEncoding::Windows1252Bom,
+         QStringLiteral("a\u00C3")},
+        {"UTF-8 mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFx", TTextEncoding::Utf8Bom, QStringLiteral("\uFEFFx")},
+        {"UTF-16 unpaired surrogate", QByteArray("\xFF\xFE\x00\xD8" "a\0", 6), TTextEncoding::Utf16LE,
+         QString::fromUtf16(u"\xD800" "a", 2)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +130,7 @@ TEST(TextFile, WritesAndReadsBackInEveryEncoding)
     kxtest::TempDir dir;
     const QString text = QStringLiteral("Name=M\u00FCller \u20AC\r\n");
     for (TTextEncoding encoding : {TTextEncoding::Windows1252, TTextEncoding::Utf8, TTextEncoding::Utf8Bom,
-                                   TTextEncoding::Utf16LE, TTextEncoding::Utf16BE}) {
+                                   TTextEncoding::Utf16LE, TTextEncoding::Utf16BE, TTextEncoding::Windows1252Bom}) {
         const QString path = dir.file("text.txt");
         kx::WriteTextFile(path, text, encoding);
         const kx::TDecodedText read = kx::ReadTextFile(path);

@@ -244,7 +244,7 @@ TEST_F(ContainerTest, LoadingASectionWritesTheFileOnceAndEveryKeyInTheRunningVer
 
     EXPECT_TRUE(m_objects.LoadFromIni(m_projectIni.get(), PageSection, ScopeProjectPage));
     EXPECT_EQ(writes.Count(), 1);
-    EXPECT_TRUE(m_objects.WriteError().isEmpty());
+    EXPECT_FALSE(m_objects.WriteError());
     EXPECT_EQ(Names(), (QStringList{"GroupImage", "Obj2", "Obj3"}));
     EXPECT_EQ(added.size(), 3u);
     EXPECT_EQ(m_objects.GroupImage(), m_objects.GetItem(0));
@@ -272,9 +272,9 @@ TEST_F(ContainerTest, AFileThatCannotBeWrittenStillLoadsAndTellsWhy)
     EXPECT_TRUE(m_objects.LoadFromIni(m_projectIni.get(), PageSection, ScopeProjectPage));
     EXPECT_EQ(kxtest::readBytes(path), bytes);
     EXPECT_EQ(m_objects.Count(), 1);
-    EXPECT_FALSE(m_objects.WriteError().isEmpty());
+    EXPECT_TRUE(m_objects.WriteError());
     m_objects.Clear();
-    EXPECT_TRUE(m_objects.WriteError().isEmpty());
+    EXPECT_FALSE(m_objects.WriteError());
 }
 
 TEST_F(ContainerTest, PastingNamesTheObjectByItsScopeAndWritesNothing)

@@ -171,7 +171,7 @@ TEST_F(LayoutFileTest, ALoadAndSaveKeepsEveryByteItDoesNotRewrite)
     const TLoadedObjects loaded = LoadSectionObjects(ini, "Front", ScopeProjectPage, nullptr);
     ASSERT_EQ(loaded.Objects.size(), 2u);
     EXPECT_TRUE(loaded.HadLines);
-    EXPECT_TRUE(loaded.WriteError.isEmpty());
+    EXPECT_FALSE(loaded.WriteError);
     EXPECT_EQ(loaded.Objects[0]->ObjName(), "Obj2");
     EXPECT_EQ(loaded.Objects[1]->ObjName(), "Obj3");
 
@@ -243,10 +243,17 @@ TEST_F(LayoutFileTest, LoadingAndSavingWriteEachFileOnce)
     const TLoadedObjects header = LoadSectionObjects(shared, "Header", ScopeDefaultHeader, nullptr);
     std::vector<TKXCustomObj *> all = pointers(page);
     all.push_back(header.Objects.at(0).get());
+    EXPECT_EQ(defaultWrites.Count(), 0) << "its key was in the running version already";
+    SaveObjects(all); // every key as the files hold it: nothing to write
+    EXPECT_EQ(projectWrites.Count(), 1);
+    EXPECT_EQ(defaultWrites.Count(), 0);
+    for (TKXCustomObj *obj : all)
+        obj->SetLeft(obj->Left() + 1);
     SaveObjects(all);
     EXPECT_EQ(projectWrites.Count(), 2);
-    EXPECT_EQ(defaultWrites.Count(), 2);
+    EXPECT_EQ(defaultWrites.Count(), 1);
 
+    all.front()->SetLeft(7);
     all.front()->SaveToIni(); // a delete and a write: still one write of the file
     EXPECT_EQ(projectWrites.Count(), 3);
 }
@@ -367,7 +374,7 @@ TEST_F(LayoutFileTest, AFileThatCannotBeWrittenStillGivesItsObjects)
     TKxIniFile ini(path);
     const TLoadedObjects loaded = LoadSectionObjects(ini, "Front", ScopeProjectPage, nullptr);
     EXPECT_EQ(loaded.Objects.size(), 1u);
-    EXPECT_FALSE(loaded.WriteError.isEmpty());
+    EXPECT_TRUE(loaded.WriteError);
     EXPECT_EQ(Read(path), bytes);
     EXPECT_THROW(SaveObjects(pointers(loaded)), EKxIniWriteError);
 }

@@ -4,6 +4,7 @@
 // pixel, and probed at computed positions.
 #include "core/KXFormatFile.h"
 #include "core/KXProject.h"
+#include "core/KXSessionLog.h"
 #include "core/KXSampleData.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxIniFile.h"
@@ -25,8 +26,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -544,6 +547,141 @@ TEST_F(ReportTest, APageSectionThatCollidesIsReportedOnce)
     EXPECT_TRUE(m_warnings[0].contains("\"Header\"")) << str(m_warnings[0]);
     GoToPage(2);
     EXPECT_EQ(m_warnings.size(), 1) << "\"Front Door|2\" is a section of its own";
+}
+
+// Many plants keep the project folder on a share that stations may only read. As
+// root, permissions would not stop a write, so the layout files' writer refuses.
+TEST_F(ReportTest, AReadOnlyProjectFolderShowsThePagesAndSaysSoOncePerFile)
+{
+    int attempts = 0;
+    kx::IniWriterOverride readOnly([&](const QString &fileName, QByteArrayView) {
+        ++attempts;
+        throw EInOutError(QStringLiteral("Unable to write file %1: read-only file system").arg(fileName));
+    });
+    const QByteArray before = kxtest::readBytes(SeqFile("Door.kxm"));
+    m_warnings.clear();
+    for (int page : {2, 3, 2}) {
+        SCOPED_TRACE(page);
+        ASSERT_NO_THROW(GoToPage(page)); // new feature objects and group pictures to store
+        QImage image;
+        ASSERT_NO_THROW(image = Render()); // their places to store
+        EXPECT_TRUE(m_report->Objects().FindObj(otDataField, "HdrD01"));
+        EXPECT_TRUE(m_report->Objects().GroupImage());
+        int connectorPixels = 0;
+        for (int y = 626; y < 2008; y += 2)
+            for (int x = 590; x < 2918; x += 2)
+                connectorPixels += kxtest::Near(image.pixel(x, y), ConnectorBlue, 30);
+        EXPECT_GT(connectorPixels, 20) << "the feature objects are drawn and connected";
+    }
+    EXPECT_GT(attempts, 2);
+    ASSERT_EQ(m_warnings.size(), 1) << str(m_warnings.join('\n'));
+    EXPECT_TRUE(m_warnings[0].contains(SeqFile("Door.kxm"))) << str(m_warnings[0]);
+    EXPECT_EQ(m_report->Warnings(), m_warnings);
+    EXPECT_TRUE(KXConst::SessionLog().Text().contains(m_warnings[0]));
+    EXPECT_EQ(kxtest::readBytes(SeqFile("Door.kxm")), before);
+}
+
+TEST_F(ReportTest, ShowingUnchangedPagesLeavesTheLayoutFilesUntouched)
+{
+    // Every object placed and stored once, then every page loaded, as the file stands
+    // after any session.
+    for (int page = 1; page <= 3; ++page) {
+        GoToPage(page);
+        Render();
+    }
+    for (int page = 1; page <= 3; ++page)
+        GoToPage(page);
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    struct TFileState
+    {
+        QString Path;
+        QByteArray Bytes;
+    };
+    std::vector<TFileState> files;
+    for (const char *name : {"Default.kxm", "Door.kxm"}) {
+        files.push_back({SeqFile(name), kxtest::readBytes(SeqFile(name))});
+        kxtest::TempDir::setModified(SeqFile(name), old);
+    }
+    kxtest::WriteCounter projectWrites(SeqFile("Door.kxm"));
+
+    // Opened again as at the next start, then every page shown and printed.
+    m_report->SetKXMFileName(QString());
+    m_report->SetKXMFileName(SeqFile("Door.kxm"));
+    for (int page = 1; page <= 3; ++page) {
+        GoToPage(page);
+        Render();
+        Render(tgtPdf);
+    }
+    EXPECT_EQ(projectWrites.Count(), 0);
+    for (const TFileState &file : files) {
+        SCOPED_TRACE(str(file.Path));
+        EXPECT_EQ(kxtest::readBytes(file.Path), file.Bytes);
+        EXPECT_EQ(QFileInfo(file.Path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    }
+}
+
+// A FIFO, a folder or a file without read permission in place of a layout file: the
+// page is shown without the objects it would hold, the user is told once, and the
+// thing is left as it is, never replaced by a file written from defaults.
+TEST_F(ReportTest, ALayoutFileThatCannotBeReadShowsThePageWithoutItsObjects)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<bool(const QString &path)> Make;
+    };
+    const TCase cases[] = {
+        {"FIFO", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }},
+        {"folder", [](const QString &path) { return QDir().mkpath(path); }},
+        {"no read permission",
+         [](const QString &path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write("[Default]\r\nScope=1\r\n") > 0
+                    && file.setPermissions(QFileDevice::WriteOwner);
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = SeqFile(QStringLiteral("%1.kxm").arg(c.Name));
+        ASSERT_TRUE(c.Make(path));
+        if (c.Name == std::string("no read permission") && QFile(path).open(QIODevice::ReadOnly)) {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            continue; // root reads it all the same; the FIFO and the folder stand in
+        }
+        m_warnings.clear();
+        ASSERT_NO_THROW(m_report->SetKXMFileName(path));
+        for (int page : {2, 3}) {
+            ASSERT_NO_THROW(GoToPage(page));
+            ASSERT_NO_THROW(Render());
+            ASSERT_NO_THROW(m_report->SaveObjects());
+        }
+        EXPECT_TRUE(m_report->Objects().FindObj(otDataField, "HdrD01")) << "Default.kxm's header is there";
+        EXPECT_TRUE(m_report->Objects().FindObj(otFeatTable, "Door|Bonnet|B01"));
+        ASSERT_EQ(m_warnings.size(), 1) << str(m_warnings.join('\n'));
+        EXPECT_TRUE(m_warnings[0].contains(path)) << str(m_warnings[0]);
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.exists());
+        EXPECT_FALSE(info.isFile() && info.size() > 40) << "not replaced";
+        m_report->SetKXMFileName(QString());
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST_F(ReportTest, ADefaultLayoutFileThatIsNoFileIsNeitherConvertedNorReplaced)
+{
+    const QString otherRoot = m_dir.file("Root");
+    ASSERT_TRUE(QDir().mkpath(otherRoot));
+    const QString fifo = otherRoot + "/Default.kxm";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    m_warnings.clear();
+    ASSERT_NO_THROW(m_report->ApplySettings({otherRoot, 1, QString()}));
+    ASSERT_NO_THROW(GoToPage(2));
+    ASSERT_NO_THROW(Render());
+    EXPECT_FALSE(m_report->Objects().FindObj(otDataField, "HdrD01")) << "no header from defaults";
+    EXPECT_TRUE(m_report->Objects().FindObj(otFeatTable, "Door|Front Door|D01"));
+    ASSERT_EQ(m_warnings.size(), 1) << str(m_warnings.join('\n'));
+    EXPECT_TRUE(m_warnings[0].contains(fifo)) << str(m_warnings[0]);
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
 }
 
 TEST_F(ReportTest, TheRendererCanGoBeforeItsProject)

@@ -133,8 +133,13 @@ QImage render(TKXCustomObj &obj)
 }
 
 // Where a chart of font size `size` puts its plot area, positions and values: the
-// plot lies right of the widest value label, below the title band and 2 mm, left of
-// 2 mm and the statistic panel, above a line of position labels.
+// plot lies right of the widest value label and twice the labels' gap, below the
+// title band and 2 mm, left of 2 mm and the statistic panel, above a line of
+// position labels.
+// The value labels' distance from the axis line (0.5 mm), whose pen is 1.25 pt.
+constexpr float LabelGap = 6;
+constexpr float AxisHalfWidth = 1.25f * 300 / 72 / 2;
+
 struct PlotGeometry
 {
     TRectF Plot;
@@ -160,7 +165,7 @@ PlotGeometry expectedPlot(const TRect &bounds, int positions, double min, double
     g.SetFont("Arial", float(size));
     const float labels = std::ceil(g.GetTextWidth(KXLib::DoubleToStr(-10.0, decimals)));
     PlotGeometry p;
-    p.Plot = TRectF(bounds.Left + labels, bounds.Top + title + 24, bounds.Right - 24 - panel,
+    p.Plot = TRectF(bounds.Left + labels + 2 * LabelGap, bounds.Top + title + 24, bounds.Right - 24 - panel,
                     bounds.Bottom - g.GetFontLineHeight());
     p.Positions = positions;
     p.Min = min;
@@ -442,7 +447,7 @@ QImage valueLabelsAlone(const PlotGeometry &p, const QList<std::tuple<double, QS
             g.SetFont("Arial", alpha == 255 ? 8 : 7);
             g.SetFontColor(0, uint8_t(alpha));
             g.SetVTextAlign(vAlign);
-            g.DrawStringW(0.5f, float(value), text);
+            g.DrawString(p.Plot.Left - AxisHalfWidth - LabelGap, g.TransY(float(value)), text);
         }
     });
     return page;
@@ -484,6 +489,55 @@ TEST_F(TrendChartTest, ValueLabelsShowRangeNominalAndDeviationsOfTheLimits)
                                               {3.3, "+-0.2", zsaCenter, 164},
                                               {2.5, "-1.0", zsaCenter, 164}});
     EXPECT_GT(labelColumnDifference(page, wrong, p), 60);
+}
+
+// The axis pen keeps its size on the device, so in page units it widens with the
+// page scale; the labels keep their distance from its edge at every scale.
+TEST_F(TrendChartTest, ValueLabelsStandClearOfTheAxisLineAtEveryZoom)
+{
+    TrendData data;
+    TChar *gap = data.AddChar("P1_Gap", "Gap", 3.5, 2.6, 5.4);
+    data.AddValues(gap, {3.8, 5.0, 2.9});
+    TKXLineChart chart;
+    chart.SetCharType("Gap");
+    place(chart, data);
+    for (float scale : {0.5f, 1.0f, 3.0f}) {
+        SCOPED_TRACE(scale);
+        QImage page = kxtest::MakePage(int(1300 * scale), int(800 * scale));
+        kxtest::DrawOn(page, ZelGraphics::LayoutPageUnit, [&](TZelGraphics &g) {
+            g.SetPageScale(scale);
+            chart.Draw(g);
+        });
+        const PlotGeometry p = expectedPlot(ChartBounds, 5, 2.6, 5.4);
+        const int top = int((p.Plot.Top + 4) * scale);
+        const int bottom = int((p.Plot.Bottom - 4) * scale);
+        // The axis line's left edge: the first column dark from the plot's top to its
+        // bottom.
+        const auto inked = [&](int x, int y) { return qGray(page.pixel(x, y)) < 160; };
+        const auto darkDown = [&](int x) {
+            for (int y = top; y < bottom; ++y)
+                if (!inked(x, y))
+                    return false;
+            return true;
+        };
+        int axisLeft = int(ChartBounds.Left * scale) + 2;
+        while (axisLeft < page.width() / 2 && !darkDown(axisLeft))
+            ++axisLeft;
+        ASSERT_LT(axisLeft, page.width() / 2) << "the axis";
+        // No ink of a label in the strip left of it (antialiasing aside).
+        const int strip = std::max(1, int(LabelGap * scale) - 1);
+        int ink = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = axisLeft - strip; x < axisLeft; ++x)
+                ink += inked(x, y);
+        EXPECT_EQ(ink, 0);
+        // The labels are there, left of the strip.
+        int labelInk = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = int(ChartBounds.Left * scale) + 2; x < axisLeft - strip; ++x)
+                labelInk += inked(x, y);
+        EXPECT_GT(labelInk, int(20 * scale * scale));
+    }
 }
 
 TEST_F(TrendChartTest, LabelsNearOtherLabelsGiveWayOrMoveOffTheirLine)

@@ -23,6 +23,7 @@
 #include "layout/KXReportOutput.h"
 #include "layout/KXShiftTable.h"
 #include "layout/KXTextField.h"
+#include "layout/ZelGraphics.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QTextStream>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -77,6 +79,7 @@ public:
         m_report.SetKXMFileName(m_seqDir.filePath(QStringLiteral("Door.kxm")));
 
         WriteTitlePage();
+        MakeRoomForTheTraceId();
         for (TObjType layout : FeatureLayouts)
             PlaceFeatureObjects(layout);
         WriteDashboard();
@@ -169,10 +172,48 @@ private:
         m_report.SaveObjects();
     }
 
+    // The standard header gives the values of its right column half the column, where
+    // a trace id as the gauges write it (13 digits) wraps and is cut. The column's
+    // labels and values move left into the wide middle column until the values hold
+    // such a trace id on one line.
+    void MakeRoomForTheTraceId()
+    {
+        GoToPage(2, otFeatTable);
+        const auto headerObj = [this](const char *name) {
+            TKXCustomObj *obj = m_report.Objects().FindObj(otDataField, QString::fromLatin1(name));
+            if (!obj)
+                obj = m_report.Objects().FindObj(otTextField, QString::fromLatin1(name));
+            if (!obj)
+                throw EInOutError(QStringLiteral("the page header has no object %1").arg(QString::fromLatin1(name)));
+            return obj;
+        };
+        TKXCustomObj *traceId = headerObj("HdrD12");
+        TZelGraphics g(ZelGraphics::LayoutPageUnit);
+        g.SetFont(traceId->Font().Name, float(traceId->Font().Size));
+        const int padding = ZelGraphics::MMToUnits(ZelGraphics::LayoutPageUnit, 2);
+        const int needed = int(std::ceil(g.GetTextWidth(QStringLiteral("0000000000000")))) + padding;
+        const int room = needed - traceId->Width();
+        if (room <= 0)
+            return;
+        for (const char *value : {"HdrD02", "HdrD12"}) {
+            TKXCustomObj *obj = headerObj(value);
+            obj->SetBoundsRect({obj->Left() - room, obj->Top(), obj->Left() + obj->Width(), obj->Top() + obj->Height()});
+        }
+        for (const char *label : {"HdrT02", "HdrT12"}) {
+            TKXCustomObj *obj = headerObj(label);
+            obj->SetLeft(obj->Left() - room);
+        }
+        for (const char *middle : {"HdrD01", "HdrD11"}) {
+            TKXCustomObj *obj = headerObj(middle);
+            obj->SetWidth(obj->Width() - room);
+        }
+        m_report.SaveObjects();
+    }
+
     // The feature objects of the group pages: placed by their first drawing, or where
     // the same feature's object stands in a layout placed before. Statistics tables,
-    // a column per characteristic, are wide: they take a smaller font and are moved
-    // apart where they overlap above and below the picture, as a user would.
+    // a column per characteristic, are wide: they take a smaller font and are arranged
+    // apart from each other and off the part picture, as a user would.
     void PlaceFeatureObjects(TObjType layout)
     {
         for (int page = 2; page <= m_project.GroupCount(); ++page) {
@@ -183,47 +224,81 @@ private:
         }
     }
 
+    // What keeps tables apart, from each other and from the picture: 2 mm.
+    static constexpr int Gap = 24;
+
+    // The tables above and below the picture are spread along their rows; the picture
+    // narrows until the widest table on each side fits beside it, and the tables there
+    // move next to it.
     void ArrangeWideObjects(int fontSize)
     {
-        const TRect picture = m_report.GetPictureRect();
         const TRect main = m_report.PageMainRect();
+        TKXImageObj *picture = m_report.Objects().GroupImage();
+        const TRect pictureArea = picture ? picture->BoundsRect() : m_report.GetPictureRect();
         QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter canvas(&device);
-        std::vector<TKXCustomObj *> above, below;
+        std::vector<TKXCustomObj *> above, below, left, right;
         for (int i = 0; i < m_report.ObjectCount(); ++i) {
             TKXCustomObj *obj = m_report.Objects().GetItem(i);
             if (obj->ObjType() != m_report.Layout())
                 continue;
             obj->Font().Size = fontSize;
-            obj->Resize(&canvas, obj->LinePoint(), picture, main, obj->Align());
-            if (obj->BoundsRect().Bottom <= picture.Top)
+            obj->Resize(&canvas, obj->LinePoint(), pictureArea, main, obj->Align());
+            const TRect bounds = obj->BoundsRect();
+            if (bounds.Bottom <= pictureArea.Top)
                 above.push_back(obj);
-            else if (obj->Top() >= picture.Bottom)
+            else if (bounds.Top >= pictureArea.Bottom)
                 below.push_back(obj);
+            else if (bounds.CenterPoint().X < pictureArea.CenterPoint().X)
+                left.push_back(obj);
+            else
+                right.push_back(obj);
         }
         for (auto *row : {&above, &below})
             SpreadInRow(*row, main);
+
+        const auto widest = [](const std::vector<TKXCustomObj *> &objects) {
+            int width = 0;
+            for (const TKXCustomObj *obj : objects)
+                width = std::max(width, obj->Width());
+            return width;
+        };
+        TRect drawn = pictureArea;
+        if (picture) {
+            TRect bounds = pictureArea;
+            if (!left.empty())
+                bounds.Left = std::max(bounds.Left, main.Left + widest(left) + Gap);
+            if (!right.empty())
+                bounds.Right = std::min(bounds.Right, main.Right - widest(right) - Gap);
+            picture->SetBoundsRect(bounds);
+            drawn = picture->ImageRect();
+        }
+        for (TKXCustomObj *obj : left)
+            obj->SetLeft(std::min(obj->Left(), drawn.Left - Gap - obj->Width()));
+        for (TKXCustomObj *obj : right)
+            obj->SetLeft(std::max(obj->Left(), drawn.Right + Gap));
+
         for (int i = 0; i < m_report.ObjectCount(); ++i)
             if (TKXCustomObj *obj = m_report.Objects().GetItem(i); obj->ObjType() == m_report.Layout())
                 obj->Realign(main);
         m_report.SaveObjects();
     }
 
-    // Moves the objects of a row right as far as they overlap, then back left as far as
-    // they leave the page area.
+    // Moves the objects of a row right as far as they overlap or stand closer than the
+    // gap, then back left as far as they leave the page area.
     static void SpreadInRow(std::vector<TKXCustomObj *> &row, const TRect &main)
     {
         std::sort(row.begin(), row.end(), [](auto *a, auto *b) { return a->Left() < b->Left(); });
         int x = main.Left;
         for (TKXCustomObj *obj : row) {
             obj->SetLeft(std::max(obj->Left(), x));
-            x = obj->Left() + obj->Width();
+            x = obj->Left() + obj->Width() + Gap;
         }
         x = main.Right;
         for (auto it = row.rbegin(); it != row.rend(); ++it) {
             TKXCustomObj *obj = *it;
             obj->SetLeft(std::min(obj->Left(), x - obj->Width()));
-            x = obj->Left();
+            x = obj->Left() - Gap;
         }
     }
 

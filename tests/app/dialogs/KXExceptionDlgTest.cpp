@@ -3,9 +3,11 @@
 #include "app/dialogs/KXExceptionDlg.h"
 #include "core/platform/KxError.h"
 #include "app/dialogs/ModalRun.h"
+#include "script/mail/MapiControl.h"
 #include "support/TempDir.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -187,8 +189,9 @@ TEST(ZelExceptionDlg, DetailsShowTheReportAndTheDialogStaysOpen)
     EXPECT_TRUE(stillOpen);
 }
 
-TEST(ZelExceptionDlg, SendReportSavesTheReportToTheChosenFile)
+TEST(ZelExceptionDlg, SendReportWithoutAMailProgramSavesTheReportToTheChosenFile)
 {
+    const MapiControl::TMailProgramScope noMailProgram{MapiControl::TMailProgram(QString())};
     kxtest::TempDir dir;
     TKXQueuedDialogService dialogs;
     TKXDialogServiceScope scope(dialogs);
@@ -211,6 +214,30 @@ TEST(ZelExceptionDlg, SendReportSavesTheReportToTheChosenFile)
     EXPECT_TRUE(dialogs.Requests()[0].Text.endsWith("KX Monitor bug report.txt"));
     EXPECT_EQ(dialogs.Requests()[2].Kind, TKXDialogKind::MessageBox);
     EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+TEST(ZelExceptionDlg, SendReportMailsTheReportThroughTheMailProgram)
+{
+    kxtest::TempDir dir;
+    const QString program = dir.write("xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.log\"\n");
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const MapiControl::TMailProgramScope mailProgram{MapiControl::TMailProgram(program)};
+    TKXQueuedDialogService dialogs;
+    TKXDialogServiceScope scope(dialogs);
+    RunRealDialog("Disk full", [](TZelExceptionDlg &d) {
+        d.findChild<QPushButton *>("SendBtn")->click();
+        EXPECT_TRUE(d.isVisible());
+        d.accept();
+    });
+    EXPECT_TRUE(dialogs.Requests().isEmpty()); // no file asked for
+    const QStringList arguments = QString::fromUtf8(kxtest::readBytes(program + ".log")).split(u'\n');
+    ASSERT_GE(arguments.size(), 3);
+    EXPECT_EQ(arguments[2], "KX Monitor: bug report");
+    const qsizetype attach = arguments.indexOf("--attach");
+    ASSERT_GT(attach, 0);
+    EXPECT_TRUE(kxtest::readBytes(arguments[attach + 1]).contains("Message: Disk full"));
+    EXPECT_TRUE(arguments.contains("support@example.invalid"));
+    QFile::remove(arguments[attach + 1]);
 }
 
 TEST(ExceptionRoutingShown, AnExceptionWhileTheErrorDialogIsOpenOpensNoSecondOne)

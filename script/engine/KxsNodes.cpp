@@ -1,0 +1,1208 @@
+#include "script/engine/KxsNodes.h"
+
+#include "core/platform/KxError.h"
+#include "script/engine/KxsBuiltins.h"
+#include "script/engine/KxsEngine.h"
+#include "script/engine/KxsFormat.h"
+
+#include <cmath>
+#include <new>
+
+namespace kxs {
+
+void AttachPos(ScriptException &e, const SourcePos &pos)
+{
+    if (!e.Pos.isSet())
+        e.Pos = pos;
+}
+
+void Expr::assign(Frame &, const Value &)
+{
+    throw ScriptAbort{QStringLiteral("Variable identifier expected"), Pos};
+}
+
+#define KXS_AT(pos, ...)                                                                            \
+    try {                                                                                           \
+        __VA_ARGS__                                                                                 \
+    } catch (ScriptException & e_) {                                                                \
+        AttachPos(e_, pos);                                                                         \
+        throw;                                                                                      \
+    }
+
+// --- operators ------------------------------------------------------------------------
+
+Value UnaryExpr::eval(Frame &f)
+{
+    Value v = E->eval(f);
+    KXS_AT(Pos, switch (K) {
+        case Neg: return Negate(v);
+        case Not: return NotOp(v);
+        case Plus: return v;
+    })
+    return v;
+}
+
+Value BinaryExpr::eval(Frame &f)
+{
+    // Variables and constants are read in place; only computed operands are copies.
+    const Value *pa = L->peek(f);
+    Value ta, tb;
+    if (!pa) {
+        ta = L->eval(f);
+        pa = &ta;
+    }
+    const Value *pb = R->peek(f);
+    if (!pb) {
+        tb = R->eval(f);
+        pb = &tb;
+    }
+    if (pa->type() == VType::Int && pb->type() == VType::Int) {
+        const std::int64_t x = pa->rawInt(), y = pb->rawInt();
+        switch (O) {
+        case Op::Add: return Value(std::int64_t(std::uint64_t(x) + std::uint64_t(y)));
+        case Op::Sub: return Value(std::int64_t(std::uint64_t(x) - std::uint64_t(y)));
+        case Op::Lt: return Value(x < y);
+        case Op::Le: return Value(x <= y);
+        case Op::Gt: return Value(x > y);
+        case Op::Ge: return Value(x >= y);
+        case Op::Eq: return Value(x == y);
+        case Op::Ne: return Value(x != y);
+        default: break;
+        }
+    }
+    if (O == Op::Add && pa->type() == VType::String && pb->type() == VType::String) {
+        if (pa->rawString().size() + pb->rawString().size() > kMaxTextLength)
+            throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")),
+                                                QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
+                                  Pos};
+        if (pa == &ta) {
+            ta.rawStringMut().append(pb->rawString());
+            return ta;
+        }
+        return Value(pa->rawString() + pb->rawString());
+    }
+    KXS_AT(Pos, return BinaryOp(O, *pa, *pb);)
+    return Value();
+}
+
+Value ShortCircuitExpr::eval(Frame &f)
+{
+    Value a = L->eval(f);
+    if (a.type() == VType::Bool) {
+        if (IsAnd ? !a.rawBool() : a.rawBool())
+            return a;
+        Value b = R->eval(f);
+        if (b.type() == VType::Bool)
+            return b;
+        KXS_AT(Pos, return Value(b.toBool());)
+    }
+    Value b = R->eval(f);
+    KXS_AT(Pos, return BinaryOp(IsAnd ? Op::And : Op::Or, a, b);)
+    return Value();
+}
+
+namespace {
+
+std::uint64_t setBits(Frame &f, const std::vector<SetElement> &elements, const SourcePos &pos)
+{
+    std::uint64_t mask = 0;
+    for (const SetElement &e : elements) {
+        const std::int64_t lo = Ordinal(e.Low->eval(f));
+        const std::int64_t hi = e.High ? Ordinal(e.High->eval(f)) : lo;
+        if (lo < 0 || hi > 63)
+            throw ScriptException{MakeException(BuiltinClass(QStringLiteral("ERangeError")),
+                                                QStringLiteral("Set element out of range 0..63")),
+                                  pos};
+        for (std::int64_t i = lo; i <= hi; ++i)
+            mask |= std::uint64_t(1) << i;
+    }
+    return mask;
+}
+
+} // namespace
+
+Value BracketExpr::eval(Frame &f)
+{
+    if (AsArray) {
+        auto data = NewArray();
+        for (const SetElement &e : Elements)
+            data->Items.push_back(e.Low->eval(f));
+        return Value::array(std::move(data));
+    }
+    KXS_AT(Pos, return Value::set(setBits(f, Elements, Pos));)
+    return Value();
+}
+
+Value InRangesExpr::eval(Frame &f)
+{
+    const Value v = E->eval(f);
+    std::int64_t o = 0;
+    KXS_AT(Pos, o = Ordinal(v);)
+    for (const SetElement &e : Elements) {
+        const std::int64_t lo = Ordinal(e.Low->eval(f));
+        const std::int64_t hi = e.High ? Ordinal(e.High->eval(f)) : lo;
+        if (o >= lo && o <= hi)
+            return Value(true);
+    }
+    return Value(false);
+}
+
+// --- calls ----------------------------------------------------------------------------
+
+namespace {
+
+// Turns failures of the program's own routines into script exceptions.
+[[noreturn]] void rethrowAsScript(const SourcePos &pos)
+{
+    try {
+        throw;
+    } catch (ScriptException &e) {
+        AttachPos(e, pos);
+        throw;
+    } catch (const EConvertError &e) {
+        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EConvertError")), e.Message()), pos};
+    } catch (const EInOutError &e) {
+        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EInOutError")), e.Message()), pos};
+    } catch (const ScriptError &) {
+        throw;
+    } catch (const EKXError &e) {
+        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("Exception")), e.Message()), pos};
+    } catch (const std::bad_alloc &) {
+        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory")), pos};
+    } catch (const std::length_error &) {
+        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory")), pos};
+    }
+}
+
+// Evaluates the arguments of a native call; by-reference ones are remembered so
+// that the values the routine leaves in them can be written back.
+void evalArgs(Frame &f, const std::vector<ExprPtr> &args, ValueList &values)
+{
+    values.reserve(args.size());
+    for (const ExprPtr &a : args)
+        values.push_back(a->eval(f));
+}
+
+void writeBack(Frame &f, const std::vector<ExprPtr> &args, ValueList &values, const std::vector<int> &byRef)
+{
+    for (int i : byRef) {
+        if (i >= int(args.size()) || !args[size_t(i)]->isLValue())
+            continue;
+        Expr &target = *args[size_t(i)];
+        std::shared_ptr<void> keep;
+        if (Value *p = target.ref(f, keep))
+            *p = std::move(values[size_t(i)]);
+        else
+            target.assign(f, values[size_t(i)]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The slots of one call: on the native stack for small frames, exactly as many
+// values as the routine has (constructing unused ones is measurable per call).
+class SlotBuffer
+{
+public:
+    explicit SlotBuffer(size_t n) : m_n(n)
+    {
+        if (n > kInline) {
+            m_heap = std::make_unique<Value[]>(n);
+            m_slots = m_heap.get();
+        } else {
+            m_slots = reinterpret_cast<Value *>(m_inline);
+            for (size_t i = 0; i < n; ++i)
+                new (&m_slots[i]) Value();
+        }
+    }
+    ~SlotBuffer()
+    {
+        if (!m_heap)
+            for (size_t i = 0; i < m_n; ++i)
+                m_slots[i].~Value();
+    }
+    SlotBuffer(const SlotBuffer &) = delete;
+    SlotBuffer &operator=(const SlotBuffer &) = delete;
+    Value *data() { return m_slots; }
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t m_n;
+    Value *m_slots;
+    std::unique_ptr<Value[]> m_heap;
+    alignas(Value) unsigned char m_inline[kInline * sizeof(Value)];
+};
+
+} // namespace
+
+Value CallScriptExpr::eval(Frame &f)
+{
+    Runtime &rt = *f.Rt;
+    rt.tick(Pos);
+    CallGuard guard(rt, Pos);
+    Routine &r = *R;
+    const size_t n = r.SlotTypes.size();
+    SlotBuffer buffer(n);
+    Value *frameSlots = buffer.data();
+    struct Pending
+    {
+        size_t Arg;
+        Value Temp;
+    };
+    std::unique_ptr<std::vector<Pending>> pendingList; // rare: properties as var arguments
+    const size_t np = r.Params.size();
+    for (size_t i = 0; i < np; ++i) {
+        const Param &p = r.Params[i];
+        if (i < Args.size()) {
+            if (p.Mode == ParamMode::Var || p.Mode == ParamMode::Out) {
+                std::shared_ptr<void> keep;
+                Value *target = Args[i]->ref(f, keep);
+                if (target) {
+                    if (p.Mode == ParamMode::Out && p.Type)
+                        *target = DefaultValue(p.Type);
+                    frameSlots[i] = Value::ref(target, std::move(keep));
+                } else {
+                    // A property as var argument: work on a copy, store it afterwards.
+                    if (!pendingList)
+                        pendingList = std::make_unique<std::vector<Pending>>();
+                    pendingList->push_back({i, Args[i]->eval(f)});
+                }
+            } else if (const Value *pv = Args[i]->peek(f);
+                       pv && p.Type && p.Type->Kind == TKind::Integer && pv->type() == VType::Int) {
+                frameSlots[i] = *pv;
+            } else {
+                Value v = Args[i]->eval(f);
+                if (p.Type && p.Type->Kind == TKind::Integer && v.type() == VType::Int)
+                    frameSlots[i] = std::move(v);
+                else
+                    KXS_AT(Args[i]->Pos, frameSlots[i] = ConvertTo(p.Type, v);)
+            }
+        } else {
+            frameSlots[i] = p.Default;
+        }
+    }
+    if (pendingList)
+        for (Pending &pd : *pendingList)
+            frameSlots[pd.Arg] = Value::ref(&pd.Temp, nullptr);
+    for (size_t i = np; i < n; ++i) {
+        const TypeInfo *t = r.SlotTypes[i];
+        if (!t || t->Kind == TKind::Variant)
+            continue; // already Unassigned
+        if (t->Kind == TKind::Integer) {
+            frameSlots[i] = Value(std::int64_t(0));
+            continue;
+        }
+        if (t->Kind == TKind::StaticArray || t->Kind == TKind::Record)
+            rt.charge(ValueCells(t) / 16, Pos);
+        frameSlots[i] = DefaultValue(t);
+    }
+    Frame nf{frameSlots, nullptr, r.Level, &rt};
+    if (r.Level > 1) {
+        Frame *outer = &f;
+        while (outer && outer->Level > r.Level - 1)
+            outer = outer->Outer;
+        nf.Outer = outer;
+    }
+    if (!r.Body)
+        throw ScriptAbort{QStringLiteral("Routine '%1' is declared but has no body").arg(r.Name), Pos};
+    r.Body->exec(nf);
+    if (pendingList)
+        for (Pending &pd : *pendingList)
+            Args[pd.Arg]->assign(f, pd.Temp);
+    return r.ResultSlot >= 0 ? std::move(frameSlots[r.ResultSlot]) : Value();
+}
+
+Value CallNativeExpr::eval(Frame &f)
+{
+    Runtime &rt = *f.Rt;
+    ValueList values;
+    evalArgs(f, Args, values);
+    Value result;
+    rt.setArgCount(int(values.size()));
+    try {
+        result = R->Fn(rt, values);
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+    if (!R->ByRef.empty())
+        writeBack(f, Args, values, R->ByRef);
+    return result;
+}
+
+// --- members ----------------------------------------------------------------------------
+
+Value FieldExpr::eval(Frame &f)
+{
+    const Value base = Base->eval(f);
+    RecordData *r = base.recordData();
+    if (base.type() != VType::Record || !r || Index >= int(r->Fields.size()))
+        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Record expected")), Pos};
+    return r->Fields[size_t(Index)];
+}
+
+Value *FieldExpr::ref(Frame &f, std::shared_ptr<void> &keep)
+{
+    std::shared_ptr<void> baseKeep;
+    Value *base = Base->ref(f, baseKeep);
+    if (!base || base->type() != VType::Record || !base->recordData())
+        return nullptr;
+    RecordData *r = base->recordData();
+    if (Index >= int(r->Fields.size()))
+        return nullptr;
+    keep = base->keepAlive();
+    return &r->Fields[size_t(Index)];
+}
+
+void FieldExpr::assign(Frame &f, const Value &v)
+{
+    // The record lives in a property (obj.Bounds.Left := 1): read, change, write back.
+    Value base = Base->eval(f).CopyForAssign();
+    if (base.type() != VType::Record)
+        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Record expected")), Pos};
+    base.recordData()->Fields[size_t(Index)] = v;
+    Base->assign(f, base);
+}
+
+namespace {
+
+[[noreturn]] void unknownMember(const Value &base, const QString &name, const SourcePos &pos)
+{
+    QString owner = base.typeName();
+    if (base.type() == VType::Object && base.objectBox())
+        owner = base.objectBox()->Class->name();
+    else if (base.type() == VType::Record && base.recordData() && base.recordData()->Type)
+        owner = base.recordData()->Type->Name;
+    throw ScriptException{MakeException(BuiltinClass(QStringLiteral("Exception")),
+                                        QStringLiteral("unknown member %1 of %2").arg(name, owner)),
+                          pos};
+}
+
+// Members every object has.
+bool commonMember(Runtime &rt, const Value &obj, const QString &folded, ValueList &args, Value &result)
+{
+    ObjectBox *box = obj.objectBox();
+    if (folded == u"free" || folded == u"destroy") {
+        if (!box)
+            return true; // Free on nil does nothing
+        if (!box->ScriptOwned)
+            Raise("EInvalidOperation", QStringLiteral("%1 belongs to the program and cannot be freed").arg(box->Class->name()));
+        box->Object.reset();
+        return true;
+    }
+    if (folded == u"classname") {
+        obj.toObject();
+        result = Value(box->Class->name());
+        return true;
+    }
+    (void)rt;
+    (void)args;
+    return false;
+}
+
+Value callMethod(Runtime &rt, const Value &obj, const QString &name, const QString &folded, ValueList &args, const SourcePos &pos)
+{
+    Value result;
+    if (commonMember(rt, obj, folded, args, result))
+        return result;
+    Instance &self = obj.toObject();
+    ScriptClass *cls = obj.objectBox()->Class;
+    if (const MethodInfo *m = cls->findMethod(folded)) {
+        if (int(args.size()) < m->MinArgs || (m->MaxArgs >= 0 && int(args.size()) > m->MaxArgs))
+            throw ScriptException{MakeException(BuiltinClass(QStringLiteral("Exception")),
+                                                QStringLiteral("Wrong number of parameters for %1.%2").arg(cls->name(), m->Name)),
+                                  pos};
+        rt.setArgCount(int(args.size()));
+        return m->Fn(rt, self, args);
+    }
+    if (const PropertyInfo *p = cls->findProperty(folded)) {
+        if (p->IndexCount == int(args.size()) && p->Get)
+            return p->Get(rt, self, args);
+        if (p->IsEvent && args.empty() && p->Get)
+            return p->Get(rt, self, args);
+    }
+    unknownMember(obj, name, pos);
+}
+
+} // namespace
+
+Value MemberExpr::eval(Frame &f)
+{
+    const Value base = Base->eval(f);
+    try {
+        if (base.type() == VType::Record) {
+            RecordData *r = base.recordData();
+            const int i = r && r->Type ? r->Type->fieldIndex(Folded) : -1;
+            if (i < 0)
+                unknownMember(base, Name, Pos);
+            return r->Fields[size_t(i)];
+        }
+        if (base.type() == VType::Object) {
+            ObjectBox *box = base.objectBox();
+            if (box && box->Object && box->Object->alive()) {
+                if (const PropertyInfo *p = box->Class->findProperty(Folded)) {
+                    if (p->IndexCount == 0 && p->Get)
+                        return p->Get(*f.Rt, *box->Object, {});
+                }
+            }
+            ValueList args;
+            return callMethod(*f.Rt, base, Name, Folded, args, Pos);
+        }
+        unknownMember(base, Name, Pos);
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+}
+
+Value *MemberExpr::ref(Frame &f, std::shared_ptr<void> &keep)
+{
+    std::shared_ptr<void> baseKeep;
+    Value *base = Base->ref(f, baseKeep);
+    if (!base || base->type() != VType::Record || !base->recordData() || !base->recordData()->Type)
+        return nullptr;
+    const int i = base->recordData()->Type->fieldIndex(Folded);
+    if (i < 0)
+        return nullptr;
+    keep = base->keepAlive();
+    return &base->recordData()->Fields[size_t(i)];
+}
+
+void MemberExpr::assign(Frame &f, const Value &v)
+{
+    Value base = Base->eval(f);
+    try {
+        if (base.type() == VType::Record) {
+            base = base.CopyForAssign();
+            const int i = base.recordData()->Type ? base.recordData()->Type->fieldIndex(Folded) : -1;
+            if (i < 0)
+                unknownMember(base, Name, Pos);
+            base.recordData()->Fields[size_t(i)] = v;
+            Base->assign(f, base);
+            return;
+        }
+        Instance &self = base.toObject();
+        const PropertyInfo *p = base.objectBox()->Class->findProperty(Folded);
+        if (!p || p->IndexCount != 0)
+            unknownMember(base, Name, Pos);
+        if (!p->Set)
+            Raise("Exception", QStringLiteral("property %1 is read-only").arg(p->Name));
+        p->Set(*f.Rt, self, {}, v);
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+}
+
+bool MemberExpr::readIndexed(Frame &f, const ValueList &index, Value &out)
+{
+    const Value base = Base->eval(f);
+    if (base.type() != VType::Object || !base.objectBox())
+        return false;
+    const PropertyInfo *p = base.objectBox()->Class->findProperty(Folded);
+    if (!p || p->IndexCount == 0 || !p->Get)
+        return false;
+    try {
+        out = p->Get(*f.Rt, base.toObject(), index);
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+    return true;
+}
+
+bool MemberExpr::writeIndexed(Frame &f, const ValueList &index, const Value &v)
+{
+    const Value base = Base->eval(f);
+    if (base.type() != VType::Object || !base.objectBox())
+        return false;
+    const PropertyInfo *p = base.objectBox()->Class->findProperty(Folded);
+    if (!p || p->IndexCount == 0)
+        return false;
+    try {
+        if (!p->Set)
+            Raise("Exception", QStringLiteral("property %1 is read-only").arg(p->Name));
+        p->Set(*f.Rt, base.toObject(), index, v);
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+    return true;
+}
+
+Value MethodCallExpr::eval(Frame &f)
+{
+    const Value base = Base->eval(f);
+    f.Rt->tick(Pos);
+    try {
+        if (base.type() != VType::Object)
+            unknownMember(base, Name, Pos);
+        ObjectBox *box = base.objectBox();
+        ValueList values;
+        evalArgs(f, Args, values);
+        Value result = callMethod(*f.Rt, base, Name, Folded, values, Pos);
+        if (box && box->Class) {
+            if (const MethodInfo *m = box->Class->findMethod(Folded); m && !m->ByRef.empty())
+                writeBack(f, Args, values, m->ByRef);
+        }
+        return result;
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+}
+
+Value CtorExpr::eval(Frame &f)
+{
+    f.Rt->tick(Pos);
+    try {
+        const ScriptClass::Ctor *c = Class->findConstructor(Folded);
+        if (!c)
+            Raise("Exception", QStringLiteral("%1 cannot be created by scripts").arg(Class->name()));
+        ValueList values;
+        evalArgs(f, Args, values);
+        if (int(values.size()) < c->MinArgs || (c->MaxArgs >= 0 && int(values.size()) > c->MaxArgs))
+            Raise("Exception", QStringLiteral("Wrong number of parameters for %1.%2").arg(Class->name(), Name));
+        f.Rt->setArgCount(int(values.size()));
+        return c->Fn(*f.Rt, *Class, values);
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+}
+
+// --- indexing ---------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void rangeError(const SourcePos &pos, const QString &what)
+{
+    throw ScriptException{MakeException(BuiltinClass(QStringLiteral("ERangeError")), what), pos};
+}
+
+Value *arrayElement(const Value &arr, std::int64_t index, const SourcePos &pos)
+{
+    ArrayData *a = arr.arrayData();
+    const std::int64_t n = a ? std::int64_t(a->Items.size()) : 0;
+    const std::int64_t low = a ? a->Low : 0;
+    if (!a || index < low || index - low >= n)
+        rangeError(pos, QStringLiteral("Range check error: index %1 outside %2..%3").arg(index).arg(low).arg(low + n - 1));
+    return &a->Items[size_t(index - low)];
+}
+
+} // namespace
+
+Value IndexExpr::eval(Frame &f)
+{
+    if (auto *member = dynamic_cast<MemberExpr *>(Base.get())) {
+        ValueList idx;
+        evalArgs(f, Indexes, idx);
+        Value out;
+        if (member->readIndexed(f, idx, out))
+            return out;
+    }
+    Value base = Base->eval(f);
+    try {
+        for (size_t k = 0; k < Indexes.size(); ++k) {
+            const Value index = Indexes[k]->eval(f);
+            switch (base.type()) {
+            case VType::Array: base = *arrayElement(base, index.toInt(), Pos); break;
+            case VType::String:
+            case VType::Unassigned: {
+                const std::int64_t i = index.toInt();
+                const QString &s = base.rawString();
+                if (i < 1 || i > s.size())
+                    rangeError(Pos, QStringLiteral("Range check error: index %1 outside 1..%2").arg(i).arg(s.size()));
+                base = Value(QString(s[qsizetype(i - 1)]));
+                break;
+            }
+            case VType::Object: {
+                const PropertyInfo *p = base.objectBox() ? base.objectBox()->Class->defaultProperty() : nullptr;
+                Instance &self = base.toObject();
+                if (!p || !p->Get)
+                    Raise("Exception", QStringLiteral("%1 has no default property").arg(base.objectBox()->Class->name()));
+                base = p->Get(*f.Rt, self, ValueList{index});
+                break;
+            }
+            default:
+                Raise("EInvalidCast", QStringLiteral("%1 cannot be indexed").arg(base.typeName()));
+            }
+        }
+        return base;
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+}
+
+Value *IndexExpr::ref(Frame &f, std::shared_ptr<void> &keep)
+{
+    if (dynamic_cast<MemberExpr *>(Base.get())) {
+        // obj.Items[i] is a property, unless Items is a record field holding an array.
+        std::shared_ptr<void> k;
+        if (!Base->ref(f, k))
+            return nullptr;
+    }
+    std::shared_ptr<void> baseKeep;
+    Value *p = Base->ref(f, baseKeep);
+    if (!p) {
+        // An array held in a property or a function result still has addressable items.
+        Value v = Base->eval(f);
+        if (v.type() != VType::Array || (v.arrayData() && v.arrayData()->IsStatic))
+            return nullptr;
+        baseKeep = v.keepAlive();
+        p = nullptr;
+        Value *item = nullptr;
+        for (size_t k = 0; k < Indexes.size(); ++k) {
+            const Value &cur = item ? *item : v;
+            if (cur.type() != VType::Array)
+                return nullptr;
+            const std::int64_t i = Indexes[k]->eval(f).toInt();
+            item = arrayElement(cur, i, Pos);
+            keep = cur.keepAlive();
+        }
+        return item;
+    }
+    for (size_t k = 0; k < Indexes.size(); ++k) {
+        if (p->type() != VType::Array)
+            return nullptr; // strings and default properties go through assign
+        const Value index = Indexes[k]->eval(f);
+        std::int64_t i = 0;
+        KXS_AT(Pos, i = index.toInt();)
+        keep = p->keepAlive();
+        p = arrayElement(*p, i, Pos);
+    }
+    return p;
+}
+
+void IndexExpr::assign(Frame &f, const Value &v)
+{
+    if (auto *member = dynamic_cast<MemberExpr *>(Base.get())) {
+        ValueList idx;
+        evalArgs(f, Indexes, idx);
+        if (member->writeIndexed(f, idx, v))
+            return;
+    }
+    if (Indexes.size() != 1)
+        throw ScriptAbort{QStringLiteral("Variable identifier expected"), Pos};
+    std::shared_ptr<void> keep;
+    Value *p = Base->ref(f, keep);
+    const Value index = Indexes[0]->eval(f);
+    try {
+        Value base = p ? *p : Base->eval(f);
+        if (base.type() == VType::String || base.type() == VType::Unassigned) {
+            const std::int64_t i = index.toInt();
+            QString s = base.rawString();
+            if (i < 1 || i > s.size())
+                rangeError(Pos, QStringLiteral("Range check error: index %1 outside 1..%2").arg(i).arg(s.size()));
+            const QString c = v.toString();
+            if (c.size() != 1)
+                Raise("EConvertError", QStringLiteral("A character is expected, got '%1'").arg(c));
+            if (p) {
+                p->rawStringMut()[qsizetype(i - 1)] = c[0];
+            } else {
+                s[qsizetype(i - 1)] = c[0];
+                Base->assign(f, Value(s));
+            }
+            return;
+        }
+        if (base.type() == VType::Object) {
+            const PropertyInfo *prop = base.objectBox() ? base.objectBox()->Class->defaultProperty() : nullptr;
+            Instance &self = base.toObject();
+            if (!prop || !prop->Set)
+                Raise("Exception", QStringLiteral("%1 has no writable default property").arg(base.objectBox()->Class->name()));
+            prop->Set(*f.Rt, self, ValueList{index}, v);
+            return;
+        }
+        if (base.type() == VType::Array) {
+            *arrayElement(base, index.toInt(), Pos) = v;
+            return;
+        }
+        Raise("EInvalidCast", QStringLiteral("%1 cannot be indexed").arg(base.typeName()));
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+}
+
+// --- classes and casts -----------------------------------------------------------------
+
+Value IsExpr::eval(Frame &f)
+{
+    const Value v = E->eval(f);
+    const bool is = v.type() == VType::Object && v.objectBox() && v.objectBox()->Object
+                    && v.objectBox()->Class->inheritsFrom(Class);
+    if (!IsAs)
+        return Value(is);
+    if (v.isNil() || is)
+        return v;
+    throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Invalid class typecast")), Pos};
+}
+
+Value ClassCastExpr::eval(Frame &f)
+{
+    const Value v = E->eval(f);
+    if (v.isNil() || v.isUnassigned())
+        return Value::nil();
+    if (v.type() == VType::Object && v.objectBox() && v.objectBox()->Class->inheritsFrom(Class))
+        return v;
+    throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Invalid class typecast")), Pos};
+}
+
+Value ValueCastExpr::eval(Frame &f)
+{
+    const Value v = E->eval(f);
+    try {
+        switch (Target->Kind) {
+        case TKind::Integer:
+            if (v.type() == VType::String && v.rawString().size() == 1)
+                return Value(std::int64_t(v.rawString()[0].unicode()));
+            if (v.type() == VType::Double)
+                return Value(std::int64_t(std::trunc(v.rawDouble())));
+            return Value(v.toInt());
+        case TKind::Char:
+            if (v.type() == VType::Int)
+                return Value(QString(QChar(char16_t(v.rawInt()))));
+            return ConvertTo(Target, v);
+        case TKind::Boolean:
+            return Value(v.toBool());
+        default:
+            return ConvertTo(Target, v);
+        }
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+}
+
+Value RoutineNameExpr::eval(Frame &f)
+{
+    if (ForceReference)
+        return Value::method(R, &f.Rt->engine());
+    return Call->eval(f);
+}
+
+// --- statements -----------------------------------------------------------------------
+
+Flow ExprStmt::exec(Frame &f)
+{
+    E->eval(f);
+    return Flow::Normal;
+}
+
+Flow AssignStmt::exec(Frame &f)
+{
+    // "Timer.OnTimer := Tick" with a parameterless procedure: a reference for an event
+    // property, a call anywhere else.
+    if (auto *named = dynamic_cast<RoutineNameExpr *>(Source.get()); named && !named->ForceReference) {
+        if (auto *member = dynamic_cast<MemberExpr *>(Target.get())) {
+            const Value base = member->Base->eval(f);
+            if (base.type() == VType::Object && base.objectBox()) {
+                const PropertyInfo *p = base.objectBox()->Class->findProperty(member->Folded);
+                if (p && p->IsEvent) {
+                    member->assign(f, Value::method(named->R, &f.Rt->engine()));
+                    return Flow::Normal;
+                }
+            }
+        }
+    }
+    Value v = Source->eval(f);
+    try {
+        v = ConvertTo(Type, v);
+    } catch (...) {
+        rethrowAsScript(Source->Pos);
+    }
+    std::shared_ptr<void> keep;
+    if (Value *p = Target->ref(f, keep))
+        *p = std::move(v);
+    else
+        Target->assign(f, v);
+    return Flow::Normal;
+}
+
+Flow AppendStmt::exec(Frame &f)
+{
+    std::shared_ptr<void> keep;
+    Value *target = Target->ref(f, keep);
+    if (target && target->type() == VType::String) {
+        Value tail = Tail->eval(f);
+        target = Target->ref(f, keep); // the tail may have reassigned the variable
+        if (target && target->type() == VType::String && tail.type() == VType::String) {
+            if (target->rawString().size() + tail.rawString().size() > kMaxTextLength)
+                throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")),
+                                                    QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
+                                      Pos};
+            target->rawStringMut().append(tail.rawString());
+            return Flow::Normal;
+        }
+        // Not text after all: the general rules of "+".
+        Value sum;
+        KXS_AT(Add->Pos, sum = ConvertTo(Type, BinaryOp(Op::Add, target ? *target : Target->eval(f), tail));)
+        Target->ref(f, keep) ? (void)(*Target->ref(f, keep) = std::move(sum)) : Target->assign(f, sum);
+        return Flow::Normal;
+    }
+    Value v = Add->eval(f);
+    try {
+        v = ConvertTo(Type, v);
+    } catch (...) {
+        rethrowAsScript(Add->Pos);
+    }
+    if (Value *p = Target->ref(f, keep))
+        *p = std::move(v);
+    else
+        Target->assign(f, v);
+    return Flow::Normal;
+}
+
+Flow AssignLocalStmt::exec(Frame &f)
+{
+    Value v = Source->eval(f);
+    if (Type && Type->Kind == TKind::Integer && v.type() == VType::Int) {
+        f.Slots[Index] = std::move(v);
+        return Flow::Normal;
+    }
+    try {
+        f.Slots[Index] = ConvertTo(Type, v);
+    } catch (...) {
+        rethrowAsScript(Source->Pos);
+    }
+    return Flow::Normal;
+}
+
+Flow BlockStmt::exec(Frame &f)
+{
+    for (const StmtPtr &s : Body) {
+        const Flow fl = s->exec(f);
+        if (fl != Flow::Normal)
+            return fl;
+    }
+    return Flow::Normal;
+}
+
+namespace {
+
+bool condition(Frame &f, Expr &e)
+{
+    if (const Value *p = e.peek(f); p && p->type() == VType::Bool)
+        return p->rawBool();
+    const Value v = e.eval(f);
+    if (v.type() == VType::Bool)
+        return v.rawBool();
+    try {
+        return v.toBool();
+    } catch (...) {
+        rethrowAsScript(e.Pos);
+    }
+}
+
+} // namespace
+
+Flow IfStmt::exec(Frame &f)
+{
+    if (condition(f, *Cond))
+        return Then ? Then->exec(f) : Flow::Normal;
+    return Else ? Else->exec(f) : Flow::Normal;
+}
+
+Flow WhileStmt::exec(Frame &f)
+{
+    Runtime &rt = *f.Rt;
+    while (condition(f, *Cond)) {
+        rt.tick(Pos);
+        const Flow fl = Body ? Body->exec(f) : Flow::Normal;
+        if (fl == Flow::Break)
+            break;
+        if (fl == Flow::Exit)
+            return fl;
+    }
+    return Flow::Normal;
+}
+
+Flow RepeatStmt::exec(Frame &f)
+{
+    Runtime &rt = *f.Rt;
+    for (;;) {
+        rt.tick(Pos);
+        bool broke = false;
+        for (const StmtPtr &s : Body) {
+            const Flow fl = s->exec(f);
+            if (fl == Flow::Exit)
+                return fl;
+            if (fl == Flow::Break) {
+                broke = true;
+                break;
+            }
+            if (fl == Flow::Continue)
+                break;
+        }
+        if (broke || condition(f, *Cond))
+            break;
+    }
+    return Flow::Normal;
+}
+
+Flow ForStmt::exec(Frame &f)
+{
+    Runtime &rt = *f.Rt;
+    std::int64_t from = 0, to = 0;
+    try {
+        from = Ordinal(From->eval(f));
+        to = Ordinal(To->eval(f));
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+    std::shared_ptr<void> keep;
+    Value *var = Var->ref(f, keep);
+    auto store = [&](std::int64_t i) {
+        Value v = CharLoop ? Value(QString(QChar(char16_t(i)))) : Value(i);
+        if (var)
+            *var = std::move(v);
+        else
+            Var->assign(f, v);
+    };
+    if (Down ? from < to : from > to)
+        return Flow::Normal;
+    for (std::int64_t i = from;; Down ? --i : ++i) {
+        rt.tick(Pos);
+        store(i);
+        const Flow fl = Body ? Body->exec(f) : Flow::Normal;
+        if (fl == Flow::Break)
+            break;
+        if (fl == Flow::Exit)
+            return fl;
+        if (i == to)
+            break;
+    }
+    return Flow::Normal;
+}
+
+Flow ForInStmt::exec(Frame &f)
+{
+    Runtime &rt = *f.Rt;
+    const Value c = Collection->eval(f);
+    ValueList items;
+    try {
+        if (c.type() == VType::Array) {
+            if (c.arrayData())
+                items = c.arrayData()->Items;
+        } else if (c.type() == VType::String) {
+            for (QChar ch : c.rawString())
+                items.emplace_back(QString(ch));
+        } else if (c.type() == VType::Set) {
+            for (int i = 0; i < 64; ++i)
+                if (c.rawSet() >> i & 1u)
+                    items.emplace_back(std::int64_t(i));
+        } else if (c.type() == VType::Object) {
+            Instance &self = c.toObject();
+            const PropertyInfo *count = c.objectBox()->Class->findProperty(QStringLiteral("count"));
+            const PropertyInfo *def = c.objectBox()->Class->defaultProperty();
+            if (!count || !def)
+                Raise("Exception", QStringLiteral("%1 cannot be enumerated").arg(c.objectBox()->Class->name()));
+            const std::int64_t n = count->Get(rt, self, {}).toInt();
+            for (std::int64_t i = 0; i < n; ++i)
+                items.push_back(def->Get(rt, self, ValueList{Value(i)}));
+        } else if (!c.isUnassigned()) {
+            Raise("EInvalidCast", QStringLiteral("%1 cannot be enumerated").arg(c.typeName()));
+        }
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+    for (Value &item : items) {
+        rt.tick(Pos);
+        std::shared_ptr<void> keep;
+        Value v = ConvertTo(VarType, item);
+        if (Value *p = Var->ref(f, keep))
+            *p = std::move(v);
+        else
+            Var->assign(f, v);
+        const Flow fl = Body ? Body->exec(f) : Flow::Normal;
+        if (fl == Flow::Break)
+            break;
+        if (fl == Flow::Exit)
+            return fl;
+    }
+    return Flow::Normal;
+}
+
+Flow CaseStmt::exec(Frame &f)
+{
+    const Value sel = Selector->eval(f);
+    try {
+        for (const CaseBranch &b : Branches) {
+            for (const CaseLabel &l : b.Labels) {
+                const bool hit = l.High.isUnassigned() ? Equal(sel, l.Low)
+                                                       : (Compare(sel, l.Low) >= 0 && Compare(sel, l.High) <= 0);
+                if (hit)
+                    return b.Body ? b.Body->exec(f) : Flow::Normal;
+            }
+        }
+    } catch (ScriptException &e) {
+        AttachPos(e, Selector->Pos);
+        throw;
+    }
+    return Else ? Else->exec(f) : Flow::Normal;
+}
+
+Flow ExitStmt::exec(Frame &f)
+{
+    if (Result) {
+        Value v = Result->eval(f);
+        try {
+            v = ConvertTo(ResultType, v);
+        } catch (...) {
+            rethrowAsScript(Result->Pos);
+        }
+        std::shared_ptr<void> keep;
+        *ResultTarget->ref(f, keep) = std::move(v);
+    }
+    return Flow::Exit;
+}
+
+Flow TryExceptStmt::exec(Frame &f)
+{
+    try {
+        return Body->exec(f);
+    } catch (ScriptException &e) {
+        Runtime &rt = *f.Rt;
+        ScriptClass *cls = e.Object.type() == VType::Object && e.Object.objectBox() ? e.Object.objectBox()->Class : nullptr;
+        for (ExceptHandler &h : Handlers) {
+            if (h.Class && !(cls && cls->inheritsFrom(h.Class)))
+                continue;
+            if (h.Var) {
+                std::shared_ptr<void> keep;
+                *h.Var->ref(f, keep) = e.Object;
+            }
+            rt.HandlingStack.push_back(e.Object);
+            struct Pop
+            {
+                Runtime &R;
+                ~Pop() { R.HandlingStack.pop_back(); }
+            } pop{rt};
+            return h.Body ? h.Body->exec(f) : Flow::Normal;
+        }
+        if (Else) {
+            rt.HandlingStack.push_back(e.Object);
+            struct Pop
+            {
+                Runtime &R;
+                ~Pop() { R.HandlingStack.pop_back(); }
+            } pop{rt};
+            return Else->exec(f);
+        }
+        throw;
+    }
+}
+
+Flow TryFinallyStmt::exec(Frame &f)
+{
+    Flow fl;
+    try {
+        fl = Body->exec(f);
+    } catch (ScriptException &) {
+        Finally->exec(f);
+        throw;
+    }
+    // An abort (budget, stack) does not run finally blocks: the script is stopped.
+    const Flow ff = Finally->exec(f);
+    return ff != Flow::Normal ? ff : fl;
+}
+
+Flow RaiseStmt::exec(Frame &f)
+{
+    if (!E) {
+        if (f.Rt->HandlingStack.empty())
+            throw ScriptException{MakeException(BuiltinClass(QStringLiteral("Exception")), QStringLiteral("No exception to re-raise")), Pos};
+        throw ScriptException{f.Rt->HandlingStack.back(), Pos};
+    }
+    Value v = E->eval(f);
+    if (v.type() != VType::Object || !v.objectBox() || !v.objectBox()->Class->inheritsFrom(BuiltinClass(QStringLiteral("Exception"))))
+        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("Exception")), v.toString()), Pos};
+    throw ScriptException{v, Pos};
+}
+
+Flow WithStmt::exec(Frame &f)
+{
+    std::shared_ptr<void> keep;
+    *Target->ref(f, keep) = Source->eval(f);
+    return Body ? Body->exec(f) : Flow::Normal;
+}
+
+Flow SetLengthStmt::exec(Frame &f)
+{
+    const Value lenV = Length->eval(f);
+    std::int64_t n = 0;
+    try {
+        n = lenV.toInt();
+        if (n < 0)
+            n = 0;
+        const bool text = Type && (Type->Kind == TKind::String || Type->Kind == TKind::Char);
+        if (n > (text ? kMaxTextLength : kMaxArrayItems))
+            Raise("EOutOfMemory", QStringLiteral("Out of memory: SetLength to %1 items").arg(n));
+        f.Rt->charge(text ? n / 1024 : n / 16, Pos);
+    } catch (...) {
+        rethrowAsScript(Pos);
+    }
+    const Value cur = Target->eval(f);
+    Value result;
+    if (Type && (Type->Kind == TKind::String || Type->Kind == TKind::Char || cur.type() == VType::String)) {
+        QString s = cur.rawString();
+        if (n < s.size())
+            s.truncate(qsizetype(n));
+        else
+            s.append(QString(qsizetype(n - s.size()), QChar(u' ')));
+        result = Value(s);
+    } else {
+        // A new array: references to the old one keep the old items, as a resize does.
+        auto data = NewArray();
+        const ArrayData *old = cur.type() == VType::Array ? cur.arrayData() : nullptr;
+        data->Items.reserve(size_t(n));
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (old && i < std::int64_t(old->Items.size()))
+                data->Items.push_back(old->Items[size_t(i)]);
+            else
+                data->Items.push_back(DefaultValue(Type ? Type->Element : nullptr));
+        }
+        result = Value::array(std::move(data));
+    }
+    std::shared_ptr<void> keep;
+    if (Value *p = Target->ref(f, keep))
+        *p = std::move(result);
+    else
+        Target->assign(f, result);
+    return Flow::Normal;
+}
+
+namespace {
+
+QString writeText(const Value &v, int width, int decimals, bool hasDecimals)
+{
+    QString s;
+    switch (v.type()) {
+    case VType::Bool: s = v.rawBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
+    case VType::Double:
+    case VType::Date:
+        if (hasDecimals) {
+            s = Format(QStringLiteral("%.*f"), {Value(std::int64_t(decimals)), v});
+        } else {
+            // Scientific with 16 fraction digits and a three-digit exponent: " 2.2500000000000000E+000".
+            s = Format(QStringLiteral("%.17e"), {v});
+            s.prepend(v.rawDouble() < 0 ? QString() : QStringLiteral(" "));
+        }
+        break;
+    default: s = v.toString();
+    }
+    if (width > 0 && s.size() < width)
+        s = s.rightJustified(width);
+    return s;
+}
+
+} // namespace
+
+Flow WriteStmt::exec(Frame &f)
+{
+    QString out;
+    for (const Item &it : Items) {
+        const Value v = it.E->eval(f);
+        const int width = it.Width ? int(it.Width->eval(f).toInt()) : 0;
+        const int decimals = it.Decimals ? int(it.Decimals->eval(f).toInt()) : 0;
+        out += writeText(v, std::clamp(width, 0, 1000), std::clamp(decimals, 0, 100), bool(it.Decimals));
+    }
+    if (NewLine)
+        out.append(u'\n');
+    f.Rt->write(out);
+    return Flow::Normal;
+}
+
+} // namespace kxs

@@ -1,0 +1,382 @@
+#pragma once
+// The tree the parser builds and the evaluator walks. Names are resolved while
+// parsing: variables become slots (frame index or a pointer into a module's
+// globals), routines become direct pointers; only members after "." of objects
+// are looked up at run time (by folded name, cached per node and class).
+#include "script/engine/KxsOps.h"
+#include "script/engine/KxsRuntime.h"
+
+namespace kxs {
+
+// --- expressions ------------------------------------------------------------------------
+
+struct ConstExpr : Expr
+{
+    Value V;
+    explicit ConstExpr(Value v) : V(std::move(v)) {}
+    Value eval(Frame &) override { return V; }
+    const Value *peek(Frame &) override { return &V; }
+};
+
+inline Frame *frameAt(Frame &f, int up)
+{
+    Frame *p = &f;
+    while (up-- > 0)
+        p = p->Outer;
+    return p;
+}
+
+struct LocalExpr : Expr
+{
+    int Index = 0;
+    int Up = 0; // how many frames outward
+    Value eval(Frame &f) override { return frameAt(f, Up)->Slots[Index]; }
+    const Value *peek(Frame &f) override { return &frameAt(f, Up)->Slots[Index]; }
+    Value *ref(Frame &f, std::shared_ptr<void> &) override { return &frameAt(f, Up)->Slots[Index]; }
+    bool isLValue() const override { return true; }
+};
+
+struct RefParamExpr : Expr
+{
+    int Index = 0;
+    int Up = 0;
+    Value eval(Frame &f) override { return *frameAt(f, Up)->Slots[Index].refTarget(); }
+    const Value *peek(Frame &f) override { return frameAt(f, Up)->Slots[Index].refTarget(); }
+    Value *ref(Frame &f, std::shared_ptr<void> &keep) override
+    {
+        const Value &slot = frameAt(f, Up)->Slots[Index];
+        keep = slot.keepAlive();
+        return slot.refTarget();
+    }
+    bool isLValue() const override { return true; }
+};
+
+struct GlobalExpr : Expr
+{
+    Value *Slot = nullptr;
+    bool ReadOnly = false; // host objects: the name cannot be assigned
+    Value eval(Frame &) override { return *Slot; }
+    const Value *peek(Frame &) override { return Slot; }
+    Value *ref(Frame &, std::shared_ptr<void> &) override { return ReadOnly ? nullptr : Slot; }
+    bool isLValue() const override { return !ReadOnly; }
+};
+
+struct UnaryExpr : Expr
+{
+    enum Kind { Neg, Not, Plus } K = Neg;
+    ExprPtr E;
+    Value eval(Frame &f) override;
+};
+
+struct BinaryExpr : Expr
+{
+    Op O = Op::Add;
+    ExprPtr L, R;
+    Value eval(Frame &f) override;
+};
+
+// "and" / "or" on Booleans evaluate the right side only when needed.
+struct ShortCircuitExpr : Expr
+{
+    bool IsAnd = true;
+    ExprPtr L, R;
+    Value eval(Frame &f) override;
+};
+
+struct SetElement
+{
+    ExprPtr Low, High; // High null for a single element
+};
+
+// [a, b..c]: a set, or an open array argument when AsArray.
+struct BracketExpr : Expr
+{
+    std::vector<SetElement> Elements;
+    bool AsArray = false;
+    Value eval(Frame &f) override;
+};
+
+// x in [a, 'b'..'z']: tested against the ranges, so characters beyond 63 work too.
+struct InRangesExpr : Expr
+{
+    ExprPtr E;
+    std::vector<SetElement> Elements;
+    Value eval(Frame &f) override;
+};
+
+struct CallScriptExpr : Expr
+{
+    Routine *R = nullptr;
+    std::vector<ExprPtr> Args;
+    Value eval(Frame &f) override;
+};
+
+struct CallNativeExpr : Expr
+{
+    NativeRoutine *R = nullptr;
+    std::vector<ExprPtr> Args;
+    Value eval(Frame &f) override;
+};
+
+// A record field whose index is known at compile time.
+struct FieldExpr : Expr
+{
+    ExprPtr Base;
+    int Index = 0;
+    Value eval(Frame &f) override;
+    Value *ref(Frame &f, std::shared_ptr<void> &keep) override;
+    bool isLValue() const override { return Base->isLValue(); }
+    void assign(Frame &f, const Value &v) override;
+};
+
+// obj.Name resolved at run time: a property, a method without arguments, a record field.
+struct MemberExpr : Expr
+{
+    ExprPtr Base;
+    QString Name;   // as written
+    QString Folded; // for lookups
+    Value eval(Frame &f) override;
+    Value *ref(Frame &f, std::shared_ptr<void> &keep) override;
+    bool isLValue() const override { return true; }
+    void assign(Frame &f, const Value &v) override;
+    // Reads an indexed property (obj.Strings[i]); false when Name is no indexed property.
+    bool readIndexed(Frame &f, const ValueList &index, Value &out);
+    bool writeIndexed(Frame &f, const ValueList &index, const Value &v);
+};
+
+struct MethodCallExpr : Expr
+{
+    ExprPtr Base;
+    QString Name, Folded;
+    std::vector<ExprPtr> Args;
+    Value eval(Frame &f) override;
+};
+
+// Class.Create(...) and other constructors.
+struct CtorExpr : Expr
+{
+    ScriptClass *Class = nullptr;
+    QString Name, Folded;
+    std::vector<ExprPtr> Args;
+    Value eval(Frame &f) override;
+};
+
+struct IndexExpr : Expr
+{
+    ExprPtr Base;
+    std::vector<ExprPtr> Indexes;
+    Value eval(Frame &f) override;
+    Value *ref(Frame &f, std::shared_ptr<void> &keep) override;
+    bool isLValue() const override { return true; }
+    void assign(Frame &f, const Value &v) override;
+};
+
+struct IsExpr : Expr
+{
+    ExprPtr E;
+    ScriptClass *Class = nullptr;
+    bool IsAs = false; // "as": returns the object or raises
+    Value eval(Frame &f) override;
+};
+
+// TButton(Sender): checked class typecast.
+struct ClassCastExpr : Expr
+{
+    ExprPtr E;
+    ScriptClass *Class = nullptr;
+    Value eval(Frame &f) override;
+};
+
+// Integer(x), string(x), Char(65), Boolean(1), TDateTime(x).
+struct ValueCastExpr : Expr
+{
+    ExprPtr E;
+    const TypeInfo *Target = nullptr;
+    Value eval(Frame &f) override;
+};
+
+// A routine named where a value is expected: a method reference when assigned to an
+// event property, otherwise the routine's result.
+struct RoutineNameExpr : Expr
+{
+    Routine *R = nullptr;
+    std::unique_ptr<CallScriptExpr> Call; // for the non-event case
+    bool ForceReference = false;          // written with "@"
+    Value eval(Frame &f) override;
+};
+
+// --- statements -----------------------------------------------------------------------
+
+struct ExprStmt : Stmt
+{
+    ExprPtr E;
+    Flow exec(Frame &f) override;
+};
+
+struct AssignStmt : Stmt
+{
+    ExprPtr Target;
+    ExprPtr Source;
+    const TypeInfo *Type = nullptr; // the target's declared type, for the conversion
+    Flow exec(Frame &f) override;
+};
+
+// S := S + X on a string variable: appends in place, so building a text in a loop is
+// linear, not quadratic.
+struct AppendStmt : Stmt
+{
+    ExprPtr Target; // a variable (local, global or var parameter)
+    ExprPtr Add;    // the whole "S + X", evaluated when S is no string
+    Expr *Tail = nullptr; // X, owned by Add
+    const TypeInfo *Type = nullptr;
+    Flow exec(Frame &f) override;
+};
+
+// Fast path: a local of the current frame.
+struct AssignLocalStmt : Stmt
+{
+    int Index = 0;
+    ExprPtr Source;
+    const TypeInfo *Type = nullptr;
+    Flow exec(Frame &f) override;
+};
+
+struct BlockStmt : Stmt
+{
+    std::vector<StmtPtr> Body;
+    Flow exec(Frame &f) override;
+};
+
+struct IfStmt : Stmt
+{
+    ExprPtr Cond;
+    StmtPtr Then, Else;
+    Flow exec(Frame &f) override;
+};
+
+struct WhileStmt : Stmt
+{
+    ExprPtr Cond;
+    StmtPtr Body;
+    Flow exec(Frame &f) override;
+};
+
+struct RepeatStmt : Stmt
+{
+    std::vector<StmtPtr> Body;
+    ExprPtr Cond;
+    Flow exec(Frame &f) override;
+};
+
+struct ForStmt : Stmt
+{
+    ExprPtr Var;
+    ExprPtr From, To;
+    bool Down = false;
+    bool CharLoop = false; // for C := 'a' to 'z'
+    StmtPtr Body;
+    Flow exec(Frame &f) override;
+};
+
+struct ForInStmt : Stmt
+{
+    ExprPtr Var;
+    ExprPtr Collection;
+    const TypeInfo *VarType = nullptr;
+    StmtPtr Body;
+    Flow exec(Frame &f) override;
+};
+
+struct CaseLabel
+{
+    Value Low, High; // High Unassigned for a single value
+};
+
+struct CaseBranch
+{
+    std::vector<CaseLabel> Labels;
+    StmtPtr Body;
+};
+
+struct CaseStmt : Stmt
+{
+    ExprPtr Selector;
+    std::vector<CaseBranch> Branches;
+    StmtPtr Else;
+    Flow exec(Frame &f) override;
+};
+
+struct FlowStmt : Stmt
+{
+    Flow F = Flow::Break;
+    Flow exec(Frame &) override { return F; }
+};
+
+struct ExitStmt : Stmt
+{
+    ExprPtr Result;
+    ExprPtr ResultTarget; // where Exit(value) stores it
+    const TypeInfo *ResultType = nullptr;
+    Flow exec(Frame &f) override;
+};
+
+struct ExceptHandler
+{
+    ScriptClass *Class = nullptr; // null: bare except block
+    ExprPtr Var;                  // the "E" of "on E: Exception do", or null
+    StmtPtr Body;
+};
+
+struct TryExceptStmt : Stmt
+{
+    StmtPtr Body;
+    std::vector<ExceptHandler> Handlers; // "on" handlers; or one with Class null
+    StmtPtr Else;
+    Flow exec(Frame &f) override;
+};
+
+struct TryFinallyStmt : Stmt
+{
+    StmtPtr Body, Finally;
+    Flow exec(Frame &f) override;
+};
+
+struct RaiseStmt : Stmt
+{
+    ExprPtr E; // null: re-raise the exception being handled
+    Flow exec(Frame &f) override;
+};
+
+struct WithStmt : Stmt
+{
+    ExprPtr Target; // a slot holding the with-object
+    ExprPtr Source;
+    StmtPtr Body;
+    Flow exec(Frame &f) override;
+};
+
+// SetLength(A, n): new items get the element type's initial value.
+struct SetLengthStmt : Stmt
+{
+    ExprPtr Target;
+    ExprPtr Length;
+    const TypeInfo *Type = nullptr; // the array or string type
+    Flow exec(Frame &f) override;
+};
+
+// Write / WriteLn with optional ":width:decimals".
+struct WriteStmt : Stmt
+{
+    struct Item
+    {
+        ExprPtr E, Width, Decimals;
+    };
+    std::vector<Item> Items;
+    bool NewLine = false;
+    Flow exec(Frame &f) override;
+};
+
+// Gives a script exception without a place the place of `pos`.
+void AttachPos(ScriptException &e, const SourcePos &pos);
+
+} // namespace kxs

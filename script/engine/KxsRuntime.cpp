@@ -1,0 +1,114 @@
+#include "script/engine/KxsRuntime.h"
+
+#include "script/engine/KxsBuiltins.h"
+#include "script/engine/KxsEngine.h"
+#include "script/engine/KxsNodes.h"
+
+namespace kxs {
+
+namespace {
+// Script calls also use the native stack; stop well before it runs out, whatever the
+// configured depth (sanitizer builds have much larger frames).
+constexpr std::ptrdiff_t kMaxStackBytes = 4 * 1024 * 1024;
+} // namespace
+
+Runtime::Runtime(Engine &engine) : m_engine(engine) {}
+
+ScriptUi *Runtime::ui() const { return m_engine.ui(); }
+
+void Runtime::write(const QString &text) { m_engine.write(text); }
+
+void Runtime::startRun()
+{
+    m_steps = 0;
+    m_depth = 0;
+    m_stopRequested.store(false, std::memory_order_relaxed);
+    char marker = 0;
+    m_stackBase = &marker;
+    m_timer.start();
+}
+
+bool Runtime::timeIsUp() const { return m_timeBudgetMs > 0 && m_timer.elapsed() > m_timeBudgetMs; }
+
+void Runtime::budgetExhausted(const SourcePos &pos)
+{
+    if (m_stopRequested.load(std::memory_order_relaxed))
+        throw ScriptAbort{QStringLiteral("Script stopped by the user"), pos};
+    if (m_steps > m_budget)
+        throw ScriptAbort{QStringLiteral("Script stopped: the budget of %1 steps is exhausted").arg(m_budget), pos};
+    throw ScriptAbort{QStringLiteral("Script stopped: the time budget of %1 ms is exhausted").arg(m_timeBudgetMs), pos};
+}
+
+void Runtime::enterCall(const SourcePos &pos)
+{
+    char marker = 0;
+    const std::ptrdiff_t used = m_stackBase ? std::abs(m_stackBase - &marker) : 0;
+    if (m_depth >= m_maxDepth || used > kMaxStackBytes)
+        throw ScriptAbort{QStringLiteral("Stack overflow: more than %1 nested calls").arg(m_depth), pos};
+    ++m_depth;
+}
+
+Value Runtime::callRoutine(Routine &r, ValueList &args, Frame *caller, const SourcePos &pos)
+{
+    (void)caller;
+    tick(pos);
+    CallGuard guard(*this, pos);
+    std::vector<Value> frameSlots(r.SlotTypes.size());
+    std::vector<Value> temps(r.Params.size());
+    for (size_t i = 0; i < r.Params.size(); ++i) {
+        const Param &p = r.Params[i];
+        if (i < args.size()) {
+            if (p.Mode == ParamMode::Var || p.Mode == ParamMode::Out) {
+                // Values from outside are passed by value: the routine works on a copy.
+                temps[i] = args[i];
+                frameSlots[i] = Value::ref(&temps[i], nullptr);
+            } else {
+                frameSlots[i] = ConvertTo(p.Type, args[i]);
+            }
+        } else if (p.Mode == ParamMode::Var || p.Mode == ParamMode::Out) {
+            temps[i] = DefaultValue(p.Type);
+            frameSlots[i] = Value::ref(&temps[i], nullptr);
+        } else {
+            frameSlots[i] = p.Default;
+        }
+    }
+    for (size_t i = r.Params.size(); i < frameSlots.size(); ++i) {
+        const TypeInfo *t = r.SlotTypes[i];
+        if (t && (t->Kind == TKind::StaticArray || t->Kind == TKind::Record))
+            charge(ValueCells(t) / 16, pos);
+        frameSlots[i] = DefaultValue(t);
+    }
+    Frame f{frameSlots.data(), nullptr, r.Level, this};
+    if (!r.Body)
+        throw ScriptAbort{QStringLiteral("Routine '%1' is declared but has no body").arg(r.Name), pos};
+    r.Body->exec(f);
+    for (size_t i = 0; i < r.Params.size() && i < args.size(); ++i)
+        if (r.Params[i].Mode == ParamMode::Var || r.Params[i].Mode == ParamMode::Out)
+            args[i] = temps[i];
+    return r.ResultSlot >= 0 ? frameSlots[size_t(r.ResultSlot)] : Value();
+}
+
+Value Runtime::callMethod(const Value &method, ValueList args)
+{
+    if (method.type() != VType::Method)
+        return Value();
+    const MethodRef m = method.methodRef();
+    if (!m.Target)
+        return Value();
+    return callRoutine(*m.Target, args, nullptr, m.Target->Pos);
+}
+
+Value Runtime::newObject(ScriptClass &cls, std::unique_ptr<Instance> inst, bool scriptOwned)
+{
+    auto box = std::make_shared<ObjectBox>();
+    box->Class = &cls;
+    box->Object = std::move(inst);
+    box->ScriptOwned = scriptOwned;
+    if (scriptOwned)
+        m_engine.trackScriptObject(box);
+    return Value::object(std::move(box));
+}
+
+ScriptClass *Runtime::findClass(const QString &name) const { return m_engine.findClass(name); }
+
+} // namespace kxs

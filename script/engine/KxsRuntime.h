@@ -1,0 +1,177 @@
+#pragma once
+// The evaluator's run-time state: tree nodes, frames, script routines and modules,
+// the step budget and the call-depth guard.
+#include "script/engine/KxsError.h"
+#include "script/engine/KxsTypes.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace kxs {
+
+class Engine;
+class ScriptUi;
+struct Routine;
+struct Module;
+
+struct Frame
+{
+    Value *Slots = nullptr;
+    Frame *Outer = nullptr; // frame of the lexically enclosing routine
+    int Level = 0;          // 0: module level, 1: a top-level routine, 2: nested in one, ...
+    Runtime *Rt = nullptr;
+};
+
+enum class Flow : std::uint8_t { Normal, Break, Continue, Exit };
+
+struct Node
+{
+    SourcePos Pos;
+    virtual ~Node() = default;
+};
+
+struct Expr : Node
+{
+    const TypeInfo *SType = nullptr; // static type; nullptr or Variant when unknown
+    virtual Value eval(Frame &f) = 0;
+    // The value without a copy, for expressions that are storage (variables, constants);
+    // nullptr otherwise. Valid until the storage changes.
+    virtual const Value *peek(Frame &) { return nullptr; }
+    // The storage of an assignable expression, or nullptr when it has none (a
+    // property); `keep` holds what must stay alive while the pointer is used.
+    virtual Value *ref(Frame &, std::shared_ptr<void> &) { return nullptr; }
+    // Whether the expression can stand left of ":=" or as a var argument.
+    virtual bool isLValue() const { return false; }
+    // Assigns through setters where there is no storage.
+    virtual void assign(Frame &f, const Value &v);
+};
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Stmt : Node
+{
+    virtual Flow exec(Frame &f) = 0;
+};
+using StmtPtr = std::unique_ptr<Stmt>;
+
+enum class ParamMode : std::uint8_t { Value, Const, Var, Out };
+
+struct Param
+{
+    QString Name;
+    ParamMode Mode = ParamMode::Value;
+    const TypeInfo *Type = nullptr; // nullptr: untyped (const/var without type) = Variant
+    bool HasDefault = false;
+    Value Default;
+};
+
+struct Routine
+{
+    QString Name;
+    SourcePos Pos;
+    Module *Owner = nullptr;
+    int Level = 1;
+    std::vector<Param> Params;
+    const TypeInfo *ResultType = nullptr; // nullptr: a procedure
+    int ResultSlot = -1;
+    std::vector<const TypeInfo *> SlotTypes; // parameters first, then Result, then locals
+    StmtPtr Body;                            // null while only declared (forward, interface)
+    int requiredArgs() const;
+};
+
+struct Module
+{
+    QString Name;
+    QString FileName;
+    std::deque<Value> Globals; // stable addresses: nodes hold pointers into it
+    std::vector<const TypeInfo *> GlobalTypes;
+    std::vector<std::unique_ptr<Routine>> Routines;
+    QHash<QString, Routine *> RoutineIndex; // folded name → routine
+    StmtPtr MainBlock;                      // the main block of a program
+    StmtPtr Initialization;                 // a unit's initialization section
+    std::deque<TypeInfo> Types;             // types declared by the module
+    std::deque<RecordType> Records;
+    QHash<const ScriptClass *, const TypeInfo *> ClassTypes;
+};
+
+// Limits that keep a runaway script from exhausting the machine: the longest text,
+// the most items of one array, the most value cells of one static array or record.
+inline constexpr std::int64_t kMaxTextLength = 64 * 1024 * 1024;
+inline constexpr std::int64_t kMaxArrayItems = 10'000'000;
+inline constexpr std::int64_t kMaxValueCells = 1'000'000;
+
+class Runtime
+{
+public:
+    explicit Runtime(Engine &engine);
+    Engine &engine() { return m_engine; }
+    ScriptUi *ui() const;
+    void write(const QString &text);
+
+    // Budget and depth guards (see Engine::setStepBudget).
+    void setStepBudget(std::int64_t steps) { m_budget = steps; }
+    void setTimeBudgetMs(std::int64_t ms) { m_timeBudgetMs = ms; }
+    void setMaxDepth(int depth) { m_maxDepth = depth; }
+    void startRun();
+    inline void tick(const SourcePos &pos)
+    {
+        if (++m_steps > m_budget || ((m_steps & 1023) == 0 && (timeIsUp() || m_stopRequested.load(std::memory_order_relaxed))))
+            budgetExhausted(pos);
+    }
+    // Asks the running script to stop at its next loop step or call; any thread may ask.
+    void requestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
+    // Counts work that is more than one step (big allocations) against the budget.
+    void charge(std::int64_t steps, const SourcePos &pos)
+    {
+        m_steps += steps;
+        if (m_steps > m_budget)
+            budgetExhausted(pos);
+    }
+    void enterCall(const SourcePos &pos);
+    void leaveCall() { --m_depth; }
+    std::int64_t steps() const { return m_steps; }
+
+    // Calls a script routine with values (by-reference parameters get temporaries).
+    Value callRoutine(Routine &r, ValueList &args, Frame *caller, const SourcePos &pos);
+    // Calls a method reference (event property value).
+    Value callMethod(const Value &method, ValueList args);
+
+    // Makes an object value; script-owned objects are deleted by Free, or when the
+    // last reference goes, or when the engine ends.
+    Value newObject(ScriptClass &cls, std::unique_ptr<Instance> inst, bool scriptOwned);
+    ScriptClass *findClass(const QString &name) const;
+
+    // The number of arguments the current native call received.
+    int argCount() const { return m_argCount; }
+    void setArgCount(int n) { m_argCount = n; }
+
+    // The exception being handled by the innermost except block (for `raise;`).
+    std::vector<Value> HandlingStack;
+
+private:
+    bool timeIsUp() const;
+    [[noreturn]] void budgetExhausted(const SourcePos &pos);
+
+    Engine &m_engine;
+    std::int64_t m_steps = 0;
+    std::int64_t m_budget = INT64_MAX;
+    std::int64_t m_timeBudgetMs = 0;
+    QElapsedTimer m_timer;
+    int m_depth = 0;
+    int m_maxDepth = 1000;
+    const char *m_stackBase = nullptr;
+    int m_argCount = 0;
+    std::atomic<bool> m_stopRequested{false};
+};
+
+// Unwinds a scope guard for the call depth.
+struct CallGuard
+{
+    Runtime &Rt;
+    CallGuard(Runtime &rt, const SourcePos &pos) : Rt(rt) { rt.enterCall(pos); }
+    ~CallGuard() { Rt.leaveCall(); }
+};
+
+} // namespace kxs
