@@ -6,6 +6,7 @@
 #include "app/controls/ZelControls.h"
 #include "app/dialogs/KXAbout.h"
 #include "app/dialogs/KXDialogService.h"
+#include "app/editors/KXObjectProps.h"
 #include "app/main/KXMPageView.h"
 #include "app/service/KXMeasFileText.h"
 #include "app/service/KXSampleFilesDlg.h"
@@ -55,6 +56,9 @@ void TMainForm::ToggleServiceMode()
 {
     FApp->SetServiceMode(!FApp->ServiceMode());
     UpdateServiceControls();
+    // The properties frame shows more while in service mode.
+    if (FPropsFrame)
+        FPropsFrame->UpdateControls();
     UpdateMenus();
 }
 
