@@ -312,17 +312,17 @@ void TKXSettingsDlg::CreateControls()
     {
         const char *Action;
         int TextId;
-        QWidget *(TKXSettingsDlg::*Create)();
+        QWidget *Page;
     };
-    const TPageDef pages[] = {{"ActGeneral", 142, &TKXSettingsDlg::CreateGeneralPage},
-                              {"ActCharts", 143, &TKXSettingsDlg::CreateChartsPage},
-                              {"ActView", 265, &TKXSettingsDlg::CreateViewPage},
-                              {"ActAdvanced", 257, &TKXSettingsDlg::CreateAdvancedPage}};
+    const TPageDef pages[] = {{"ActGeneral", 142, CreateGeneralPage()},
+                              {"ActCharts", 143, CreateChartsPage()},
+                              {"ActView", 265, CreateViewPage()},
+                              {"ActAdvanced", 257, CreateAdvancedPage()}};
     for (int i = 0; i < 4; ++i) {
         auto *scroll = new QScrollArea(PageCtrl);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget((this->*pages[i].Create)());
+        scroll->setWidget(pages[i].Page);
         PageCtrl->addWidget(scroll);
         auto *action = new QAction(this);
         action->setObjectName(QLatin1String(pages[i].Action));
@@ -338,8 +338,10 @@ void TKXSettingsDlg::CreateControls()
     // A change of these radio groups or pairs by the user is what commits them.
     const char *const tracked[] = {"ChkDateFilterOff", "ChkDateFilterDate", "ChkDateFilterDays", "ChkDateFilterShifts"};
     for (const char *name : tracked)
-        connect(findChild<QAbstractButton *>(QLatin1String(name)), &QAbstractButton::clicked, this, [this] { FTouched.insert(QStringLiteral("DateFilter")); });
-    connect(findChild<QComboBox *>(QStringLiteral("ComboDateFilterShifts")), &QComboBox::activated, this, [this] { FTouched.insert(QStringLiteral("DateFilter")); });
+        connect(findChild<QAbstractButton *>(QLatin1String(name)), &QAbstractButton::clicked, this,
+                [this] { FTouched.insert(QStringLiteral("DateFilter")); });
+    connect(findChild<QComboBox *>(QStringLiteral("ComboDateFilterShifts")), &QComboBox::activated, this,
+            [this] { FTouched.insert(QStringLiteral("DateFilter")); });
     for (const char *name : tracked)
         connect(findChild<QAbstractButton *>(QLatin1String(name)), &QAbstractButton::toggled, this, [this] { UpdateEnabledStates(); });
 }
