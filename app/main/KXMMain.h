@@ -128,6 +128,8 @@ public:
     void MIHelpSystemLogClick();
     void HelpAbout1Execute();
     void MIExtraSampleDataClick();
+    // Raises an error on purpose; it reaches the error dialog as any unhandled error does.
+    void ForceException1Click();
     // Shows the first selected measurement file as raw text; nothing when none is selected.
     void BtnMeasFileClick();
 

@@ -262,8 +262,7 @@ void TMainForm::ConnectActions()
     connect(action("FileNew1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
     connect(findChild<QToolButton *>(QStringLiteral("ToolBtnClose")), &QToolButton::clicked, action("FileExit1"),
             &QAction::trigger);
-    connect(action("ForceException1"), &QAction::triggered, this,
-            [] { throw std::runtime_error("Exception"); });
+    connect(action("ForceException1"), &QAction::triggered, this, &TMainForm::ForceException1Click);
     ConnectPageActions();
     ConnectTreeActions();
     ConnectOutputActions();

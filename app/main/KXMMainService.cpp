@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <stdexcept>
 
 namespace {
 
@@ -109,4 +110,15 @@ void TMainForm::BtnMeasFileClick()
     const QString fileName = data.Directory() + QStringLiteral("/") + data.FilesData().AsString(TKXData::dfFileName);
     // A file that cannot be read reports its error; the view keeps what it showed.
     MemoMeasFile->setPlainText(KXMeasFileText::ReadForView(fileName));
+}
+
+void TMainForm::ForceException1Click()
+{
+    // Raised and handed to the handler here: an exception must never unwind through
+    // the toolkit's event code.
+    try {
+        throw std::runtime_error("Exception");
+    } catch (...) {
+        AppExceptionHandler(std::current_exception(), QStringLiteral("ForceException1"));
+    }
 }

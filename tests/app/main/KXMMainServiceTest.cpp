@@ -63,12 +63,7 @@ TEST_F(MainFormServiceTest, ForceExceptionReachesTheErrorDialog)
 {
     auto form = NewForm();
     form->ToggleServiceMode();
-    try {
-        Find<QAction>(*form, "ForceException1")->trigger();
-        FAIL() << "no exception";
-    } catch (const std::exception &) {
-        TMainForm::AppExceptionHandler(std::current_exception(), "ForceException1");
-    }
+    Find<QAction>(*form, "ForceException1")->trigger();
     ASSERT_FALSE(dialogs.Requests().isEmpty());
     EXPECT_EQ(dialogs.Requests().last().Kind, KXDialogs::TKXDialogKind::ShowException);
     EXPECT_EQ(Str(dialogs.Requests().last().Text), "Exception");
