@@ -5,6 +5,7 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/ZelProgress.h"
+#include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMainWidgets.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
@@ -16,6 +17,7 @@
 #include "core/KXSessionLog.h"
 #include "core/ZelLang.h"
 #include "layout/KXReport.h"
+#include "layout/KXScanView.h"
 
 #include <KxVersion.h>
 
@@ -97,7 +99,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
 
     ShowPageCtrlPage(0); // 10: the page control shows no tabs; the monitor first
 
-    // 11: the scan view's chart comes with the scan view.
+    FScanView = std::make_unique<TKXScanView>(&FApp->Project()); // 11
 
     FMode = kxmMonitor; // 12
     SelectLayout(otFeatTable, false);
@@ -178,6 +180,9 @@ void TMainForm::FormDestroy()
     FPageView->SetReport(nullptr);
     FApp->Report().SetCanvas(nullptr);
     FApp->Project().AfterLoadProject = nullptr;
+    FilesGrid->setModel(nullptr);
+    FSelection.reset();
+    FScanView.reset();
     FApp.reset();
 }
 

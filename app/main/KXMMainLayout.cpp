@@ -5,6 +5,7 @@
 
 #include "app/controls/KXImages.h"
 #include "app/controls/ZelControls.h"
+#include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMainWidgets.h"
 
 #include <QAbstractItemView>
@@ -196,14 +197,7 @@ QWidget *TMainForm::CreateFilesPanel()
         layout->addWidget(CreateFilterPanel(i));
     layout->addWidget(CreateRecentPanel());
 
-    FilesGrid = Named<QTableView>("FilesGrid", PnlFiles);
-    FilesGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    FilesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FilesGrid->verticalHeader()->hide();
-    FilesGrid->horizontalHeader()->hide();
-    FilesGrid->setShowGrid(false);
-    FilesGrid->verticalHeader()->setDefaultSectionSize(20);
-    FilesGrid->horizontalHeader()->setStretchLastSection(true);
+    FilesGrid = Named<TKXMFilesGrid>("FilesGrid", PnlFiles);
     layout->addWidget(FilesGrid, 1);
 
     LFileCount = Named<QLabel>("LFileCount", PnlFiles);
@@ -405,9 +399,9 @@ QWidget *TMainForm::CreateScansPage()
     auto *measurement = Named<QLabel>("LScanMeasurement", scanPanel);
     measurement->setContentsMargins(8, 4, 8, 4);
     scanLayout->addWidget(measurement);
-    auto *paintBox = Named<QWidget>("PaintBoxScan", scanPanel);
-    paintBox->setFocusPolicy(Qt::StrongFocus);
-    scanLayout->addWidget(paintBox, 1);
+    PaintBoxScan = Named<TzelPaintBox>("PaintBoxScan", scanPanel);
+    PaintBoxScan->setFocusPolicy(Qt::StrongFocus);
+    scanLayout->addWidget(PaintBoxScan, 1);
     auto *memo = Named<QPlainTextEdit>("MemoScan", scanPanel);
     memo->setReadOnly(true);
     memo->hide();
@@ -469,7 +463,7 @@ QWidget *TMainForm::CreateBottomBar()
     findChild<QToolButton *>(QStringLiteral("BtnMeasFile"))->setText(QStringLiteral("TXT"));
     findChild<QToolButton *>(QStringLiteral("BtnMeasFile"))->hide();
     findChild<QToolButton *>(QStringLiteral("BtnDashboard"))->hide();
-    connect(views, &QButtonGroup::idClicked, this, [this](int page) { ShowPageCtrlPage(page == 4 ? 0 : page); });
+    connect(views, &QButtonGroup::idClicked, this, [this](int button) { BottomBarClick(button); });
     return PnlBottom;
 }
 

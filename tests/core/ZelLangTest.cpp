@@ -49,6 +49,7 @@ const std::vector<int> &UsedTextIds()
         v.push_back(283);
         range(288, 419);
         range(440, 445);
+        range(470, 471);
         return v;
     }();
     return ids;
