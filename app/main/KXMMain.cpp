@@ -4,10 +4,12 @@
 
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXExceptionDlg.h"
+#include "app/dialogs/ZelProgress.h"
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMainWidgets.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
+#include "app/settings/KXSettingsDlg.h"
 #include "app/settings/KXStartParams.h"
 #include "core/KXData.h"
 #include "core/KXMsg.h"
@@ -78,6 +80,8 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // are not wanted.
     FApp->Project().AfterLoadProject = [this](TKXProject *) { ProjectAfterLoad(); };
     FApp->Project().Data().OnDebug = nullptr;
+    // A long load of measurement files shows its progress and can be cancelled.
+    FApp->Project().Data().OnProgress = ProgressDialogEvent(LangText(505));
 
     // 4: objects placed while a page loads measure their texts on the page view's
     // canvas, at the screen's resolution.
@@ -255,7 +259,12 @@ void TMainForm::SelectProfile(const QStringList &profiles, QString &profile)
 
 void TMainForm::FileSettings1Execute()
 {
-    // The settings dialog is not part of the program yet; the command stays disabled.
+    if (KXSettingsDialog::EditSettings(*FApp, this)) {
+        InitFromSettings();
+        TreeChange();
+        RepaintMonitor();
+    }
+    // A language tried out in the dialog shows, also after Cancel gave it back.
     TranslateMainForm();
 }
 

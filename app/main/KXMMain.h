@@ -129,6 +129,18 @@ public:
     // cancelled, then the window closes as by "Exit", so everything is written.
     void CloseOnRequest();
 
+    // --- session log, about and service functions (KXMMainService.cpp) -------------------------
+    // The hidden service mode: the Service menu and the "TXT" view of the selected file.
+    void ToggleServiceMode();
+    void UpdateServiceControls();
+    void MIHelpSystemLogClick();
+    void HelpAbout1Execute();
+    void MIExtraSampleDataClick();
+    // Raises an error on purpose; it reaches the error dialog as any unhandled error does.
+    void ForceException1Click();
+    // Shows the first selected measurement file as raw text; nothing when none is selected.
+    void BtnMeasFileClick();
+
     // --- page view -----------------------------------------------------------------------------
     void GoToPage(int page);
     int CurrentPage() const;
@@ -297,6 +309,7 @@ private:
     void ConnectProjectEditorActions();
     void RunProjectEditorFor(const QString &path);
     QAction *NamedAction(const QString &name, QObject *parent);
+    void ConnectServiceActions();
     QMenu *NamedMenu(const QString &name, QWidget *parent);
 
     // --- tree and files (KXMMainTree.cpp) ------------------------------------------------------------

@@ -163,8 +163,6 @@ void TMainForm::CreateActions()
     // The commands that menu items and buttons share.
     for (const char *name : {"FileSettings1", "FileExit1", "FileNew1", "FileSaveAs1", "HelpAbout1"})
         addAction(NamedAction(QLatin1String(name), this));
-    // The settings dialog is not part of the program yet.
-    findChild<QAction *>(QStringLiteral("FileSettings1"))->setEnabled(false);
     findChild<QAction *>(QStringLiteral("FileExit1"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 }
 
@@ -264,11 +262,11 @@ void TMainForm::ConnectActions()
     connect(action("FileNew1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
     connect(findChild<QToolButton *>(QStringLiteral("ToolBtnClose")), &QToolButton::clicked, action("FileExit1"),
             &QAction::trigger);
-    connect(action("ForceException1"), &QAction::triggered, this,
-            [] { throw std::runtime_error("Exception"); });
+    connect(action("ForceException1"), &QAction::triggered, this, &TMainForm::ForceException1Click);
     ConnectPageActions();
     ConnectTreeActions();
     ConnectOutputActions();
+    ConnectServiceActions();
 }
 
 void TMainForm::TranslateMainForm()

@@ -199,8 +199,7 @@ TEST_F(MainFormTest, MenusShowWhatTheyOfferAndFollowTheProject)
     EXPECT_FALSE(MenuShown(*form, "MIEdit"));
     for (const char *name : {"MIFileExport", "MIFileSaveAs", "MIPrint"})
         EXPECT_FALSE(Find<QAction>(*form, name)->isEnabled()) << name;
-    // The settings dialog is not there yet: its item is, disabled.
-    EXPECT_FALSE(Find<QAction>(*form, "MISettings")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(*form, "MISettings")->isEnabled());
     EXPECT_TRUE(Find<QAction>(*form, "MISettings")->isVisible());
 
     ASSERT_TRUE(form->SelectTreePath("Door.seq"));
