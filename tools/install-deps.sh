@@ -13,6 +13,8 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
   xdotool x11-utils imagemagick       # end-to-end tests and screenshots of the main window
+  python3                             # the TCP clients of the live refresh end-to-end test
+  unzip                               # the project archive tests list entries as users see them
   xdg-utils                           # opening documents and URLs from scripts
   fp-compiler                         # differential tests of the script engine against Free Pascal
 )

@@ -105,6 +105,9 @@ public:
     {
         QPrintDialog dialog(&Printer, OwnerOr(Parent));
         dialog.setObjectName(QStringLiteral("PrintDialog"));
+        // All pages, the page shown ("selection") or a range of page numbers.
+        dialog.setOption(QAbstractPrintDialog::PrintSelection);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange);
         return dialog.exec() == QDialog::Accepted;
     }
 

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -95,7 +96,8 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     FMode = kxmMonitor; // 12
     SelectLayout(otFeatTable, false);
 
-    // 13: the live TCP server comes with live refresh; it is never opened before.
+    // 13: the live refresh with its TCP server; the server opens only in live mode.
+    CreateLiveRefresh();
 
     FCurrentResizeBtn = 0; // 14
     FDefaultPage = 1;

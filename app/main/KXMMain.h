@@ -12,6 +12,9 @@
 //   KXMMainTree.cpp     the project tree and the file list
 //   KXMMainPage.cpp     the page view: navigation, layouts, painting
 //   KXMMainParams.cpp   start parameters and User.ini
+//   KXMMainLive.cpp     live refresh by timer and by TCP
+//   KXMMainOutput.cpp   printing, PDF and the diagnostic SVG
+//   KXMMainZip.cpp      project ZIP export and import
 #include "app/settings/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
 
@@ -20,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -32,6 +36,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
@@ -45,6 +50,8 @@ class TKXMApp;
 class TzelDirectoryTreeView;
 class TKXMPageView;
 class TKXMStatusWarning;
+class TKXMLiveRefresh;
+struct TKXMLiveNotice;
 enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
@@ -143,6 +150,45 @@ public:
     void SetEditing(bool editing);
     void SetDisplayMode();
 
+    // --- live refresh (KXMMainLive.cpp) ------------------------------------------------------------
+    // Switches live mode on or off by the settings' method: the refresh timer, or the
+    // TCP server (opened first; a port that cannot be opened leaves live mode off and
+    // raises an error that names the port).
+    void ToolBtnTimerClick();
+    void SetLiveMode(bool on);
+    bool LiveMode() const;
+    // One tick of the refresh timer: new files in, the newest selected, the page shown.
+    void RefreshTimerTimer();
+    void DoNewFile();
+    // Shows what a TCP notice asks for; errors are reported and logged.
+    void HandleLiveNotice(const TKXMLiveNotice &notice);
+    TKXMLiveRefresh &LiveRefresh() const { return *FLive; }
+    // Timer refreshes that found something new, and notices handled, so far.
+    int LiveRefreshCount() const { return FLiveRefreshCount; }
+    int LiveNoticeCount() const { return FLiveNoticeCount; }
+    // Hears of a new newest file (the main script's "OnNewFile"); the argument is
+    // whether the refresh timer runs.
+    std::function<void(bool timerEnabled)> OnNewFile;
+
+    // --- output (KXMMainOutput.cpp) -----------------------------------------------------------------
+    void MIPrintClick();
+    void ToolBtnPrintClick();
+    // Prints the pages the printer's range names (all, the page shown, From..To) and
+    // returns to the page shown, also after an error.
+    void PrintPages();
+    // The program's printer; it keeps the last print range.
+    QPrinter &Printer();
+    void FileSaveAs1Execute();
+    void ToolBtnSaveClick();
+    void ExportPdf();
+    // The page shown as SVG in the temporary folder, for diagnosis; returns the file
+    // written (empty when none).
+    QString SaveDebugEMF();
+
+    // --- project ZIP export and import (KXMMainZip.cpp) ------------------------------------------------
+    void MIFileExportClick();
+    void MIFileImportClick();
+
     // --- start parameters and User.ini -----------------------------------------------------------
     void ReadCommandLine(const QStringList &arguments);
     void ApplyStartParams();
@@ -224,6 +270,17 @@ private:
     void UpdatePageNavigation();
     void UpdateLayoutButtons();
 
+    // --- live refresh (KXMMainLive.cpp) --------------------------------------------------------------
+    void CreateLiveRefresh();
+    void RefreshLive();
+    void ShowLiveNotice(const TKXMLiveNotice &notice);
+
+    // --- output and archives (KXMMainOutput.cpp, KXMMainZip.cpp) ----------------------------------------
+    void ConnectOutputActions();
+    bool PrinterAvailable();
+    // The selected tree node is a project file ("*.seq", or "*.mseq" with `multi`).
+    bool ProjectNodeSelected(bool multi) const;
+
     // --- fields ------------------------------------------------------------------------------------
     std::unique_ptr<TKXMApp> FApp;
     TKXMonitorMode FMode = kxmMonitor;
@@ -245,6 +302,12 @@ private:
     int FDesignWidth = DesignPanelWidth;
     bool FClosing = false;
     std::unique_ptr<QWidget> FFullScreenHost; // holds the page view in full-window and full-screen mode
+    TKXMLiveRefresh *FLive = nullptr;
+    bool FLiveMode = false;
+    int FLiveRefreshCount = 0;
+    int FLiveNoticeCount = 0;
+    std::unique_ptr<QPrinter> FPrinter;
+    bool FPrinting = false;
 
     // Controls the window's code reaches often; every other one is found by name.
     QWidget *PnlTop = nullptr;

@@ -268,6 +268,7 @@ void TMainForm::ConnectActions()
             [] { throw std::runtime_error("Exception"); });
     ConnectPageActions();
     ConnectTreeActions();
+    ConnectOutputActions();
 }
 
 void TMainForm::TranslateMainForm()
@@ -302,4 +303,6 @@ void TMainForm::UpdateMenus()
     findChild<QAction *>(QStringLiteral("FileSaveAs1"))->setEnabled(projectLoaded);
 
     findChild<QMenu *>(QStringLiteral("MIEdit"))->menuAction()->setVisible(FEditing);
+    // Live mode shows what arrives; nothing is opened, imported or exported meanwhile.
+    findChild<QMenu *>(QStringLiteral("MIFile"))->menuAction()->setEnabled(!FLiveMode);
 }

@@ -510,11 +510,13 @@ void TMainForm::CreateStatusBar()
     StatusPanelStation->setFixedWidth(StatusPanelWidths[2]);
     StatusPanelStation->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusPanelLive = Named<QLabel>("StatusPanel3", bar);
-    StatusPanelLive->setFixedWidth(StatusPanelWidths[3]);
+    // The last panel takes the rest of the bar, as status bars do: the live state
+    // ("Listening on port 777 (connected)", "Received: ...") needs the room.
+    StatusPanelLive->setMinimumWidth(StatusPanelWidths[3]);
     bar->addWidget(StatusPanelWarning);
     bar->addWidget(StatusPanelFileName);
     bar->addWidget(StatusPanelStation);
-    bar->addWidget(StatusPanelLive);
+    bar->addWidget(StatusPanelLive, 1);
 }
 
 void TMainForm::CreateNonVisual()

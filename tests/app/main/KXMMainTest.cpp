@@ -92,9 +92,11 @@ TEST_F(MainFormTest, FixedPartsKeepTheirSizes)
     EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->height(), TMainForm::FilesPanelHeight);
     EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->minimumWidth(), 190);
     EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->minimumHeight(), 50);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Find<QWidget>(*form, QString("StatusPanel%1").arg(i).toLatin1())->width(),
                   TMainForm::StatusPanelWidths[i]);
+    // The last panel (the live state) takes the rest of the bar, at least its width.
+    EXPECT_EQ(Find<QWidget>(*form, "StatusPanel3")->minimumWidth(), TMainForm::StatusPanelWidths[3]);
     EXPECT_EQ(Find<QLabel>(*form, "StatusPanel2")->alignment() & Qt::AlignRight, Qt::AlignRight);
     EXPECT_TRUE(Find<QToolButton>(*form, "ToolBtnTimer")->isCheckable());
     EXPECT_EQ(Find<QToolButton>(*form, "ToolBtnFullScreen")->popupMode(), QToolButton::MenuButtonPopup);

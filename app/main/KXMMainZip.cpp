@@ -1,0 +1,44 @@
+// Project ZIP export and import: the dialogs around KXMProjectZip.
+#include "app/main/KXMMain.h"
+
+#include "app/dialogs/KXDialogService.h"
+#include "app/main/KXMProjectZip.h"
+#include "app/settings/KXMApp.h"
+#include "core/KXMsg.h"
+#include "core/KXProject.h"
+#include "core/platform/KxZipReader.h"
+
+#include <QDir>
+
+void TMainForm::MIFileExportClick()
+{
+    TKXProject &project = FApp->Project();
+    if (project.SEQName().isEmpty() || FLiveMode)
+        return;
+    const QString fileName = KXDialogs::DialogService().SaveFileName(
+        this, QString(), QDir(FApp->Settings().SeqDir).filePath(project.SEQName() + QStringLiteral(".zip")),
+        QStringLiteral("*.zip (*.zip)"), QStringLiteral("zip"));
+    if (fileName.isEmpty())
+        return;
+    KXMProjectZip::ExportProject(*FApp, fileName);
+}
+
+void TMainForm::MIFileImportClick()
+{
+    if (FLiveMode)
+        return;
+    const TKXSettings &settings = FApp->Settings();
+    const QString fileName = KXDialogs::DialogService().OpenFileName(this, QString(), settings.SeqDir,
+                                                                     QStringLiteral("*.zip (*.zip)"));
+    if (fileName.isEmpty())
+        return;
+    // A damaged, encrypted or oversized archive stops here, before any question.
+    kx::TKxZipReader archive(fileName);
+    const QString folder = KXDialogs::DialogService().FolderName(
+        this, KXMProjectZip::ImportQuestion(KXMProjectZip::EntryNames(archive)), settings.SeqDir);
+    if (folder.isEmpty())
+        return;
+    const KXMProjectZip::TImportResult result = KXMProjectZip::ImportArchive(archive, folder, settings.MeasDir);
+    if (!result.Skipped.isEmpty())
+        KXMsg::ShowMsg(KXMProjectZip::SkippedMessage(result.Skipped));
+}

@@ -1,0 +1,438 @@
+// Live refresh of the main window: switching it, the refresh timer, and notices over
+// real TCP connections.
+#include "MainFormFixture.h"
+
+#include "app/main/KXMLiveRefresh.h"
+#include "core/KXData.h"
+#include "core/KXSessionLog.h"
+#include "core/platform/KxError.h"
+#include "layout/KXReport.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace kxtest;
+
+namespace {
+
+// A port nothing listens on right now.
+int FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class MainFormLiveTest : public MainFormFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        port = FreePort();
+        WriteStationSettings({"Live Method=1", QStringLiteral("TCP Port=%1").arg(port), "Refresh Interval=1"});
+    }
+
+    QStringList DataFiles() const
+    {
+        return QDir(env.dir().file("data")).entryList({"*.txt"}, QDir::Files, QDir::Name);
+    }
+    // A second project beside the first, with the same pages.
+    void AddSecondProject() { QFile::copy(SeqDir() + "/Door.seq", SeqDir() + "/Door2.seq"); }
+
+    // A connected client.
+    std::unique_ptr<QTcpSocket> Connect()
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, quint16(port));
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        return socket;
+    }
+    // Sends bytes and waits until the window has handled `notices` notices in all.
+    static bool Send(QTcpSocket &socket, const QByteArray &bytes, const TMainForm &form, int notices)
+    {
+        socket.write(bytes);
+        socket.flush();
+        return QTest::qWaitFor([&] { return form.LiveNoticeCount() >= notices; }, 5000);
+    }
+    static QString Status(const TMainForm &form) { return Find<QLabel>(form, "StatusPanel3")->text(); }
+    static QString CurrentMeasID(TMainForm &form)
+    {
+        TKXData &data = form.App().Project().Data();
+        return data.DataSet().Eof() ? QString() : data.DataSet().AsString(TKXData::dfMeasID);
+    }
+    static bool FileMenuEnabled(const TMainForm &form)
+    {
+        return Find<QMenu>(form, "MIFile")->menuAction()->isEnabled();
+    }
+
+    // A FILENAME value: the sample files' names hold a blank.
+    static QByteArray Quoted(const QString &name) { return '"' + name.toUtf8() + '"'; }
+
+    int port = 0;
+};
+
+} // namespace
+
+TEST_F(MainFormLiveTest, TheToolButtonOpensAndClosesTheServer)
+{
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    auto *button = Find<QToolButton>(*form, "ToolBtnTimer");
+    button->click();
+    EXPECT_TRUE(form->LiveMode());
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_FALSE(FileMenuEnabled(*form));
+    EXPECT_TRUE(form->LiveRefresh().Listening());
+    EXPECT_EQ(Status(*form), QStringLiteral("Listening on port %1...").arg(port));
+
+    auto client = Connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 5000));
+    EXPECT_EQ(Status(*form), QStringLiteral("Listening on port %1 (connected)").arg(port));
+    client->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 0; }, 5000));
+    EXPECT_EQ(Status(*form), QStringLiteral("Listening on port %1...").arg(port));
+
+    form->App().Report().SetWarning("Check gauge 2");
+    button->click();
+    EXPECT_FALSE(form->LiveMode());
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_TRUE(FileMenuEnabled(*form));
+    EXPECT_FALSE(form->LiveRefresh().Listening());
+    EXPECT_TRUE(form->App().Report().Warning().isEmpty()) << "switching live mode off removes the warning";
+}
+
+TEST_F(MainFormLiveTest, APortThatIsTakenLeavesLiveModeOffAndNamesThePort)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, quint16(port)));
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    try {
+        form->ToolBtnTimerClick();
+        FAIL() << "no error";
+    } catch (const EInOutError &error) {
+        EXPECT_TRUE(error.Message().contains(QString::number(port))) << Str(error.Message());
+    }
+    EXPECT_FALSE(form->LiveMode());
+    EXPECT_FALSE(Find<QToolButton>(*form, "ToolBtnTimer")->isChecked());
+    EXPECT_TRUE(FileMenuEnabled(*form));
+    EXPECT_FALSE(form->LiveRefresh().Listening());
+    // Freed, the next click works.
+    squatter.close();
+    form->ToolBtnTimerClick();
+    EXPECT_TRUE(form->LiveMode());
+}
+
+TEST_F(MainFormLiveTest, APrivilegedPortSaysWhatItNeeds)
+{
+    // Taken, for a user with the rights to listen there; refused, for anyone else.
+    QTcpServer squatter;
+    squatter.listen(QHostAddress::Any, 777);
+    WriteStationSettings({"Live Method=1", "TCP Port=777"});
+    auto form = NewForm();
+    try {
+        form->ToolBtnTimerClick();
+        FAIL() << "no error";
+    } catch (const EInOutError &error) {
+        EXPECT_TRUE(error.Message().contains("777"));
+        EXPECT_TRUE(error.Message().contains("1024"));
+    }
+    EXPECT_FALSE(form->LiveMode());
+}
+
+TEST_F(MainFormLiveTest, ANoticeSelectsItsFileAndKeepsThePage)
+{
+    const QStringList files = DataFiles();
+    ASSERT_GE(files.size(), 3);
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->GoToPage(2);
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+
+    ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(files[1]) + " WARNING=\"Check\tgauge 2\"\r\n", *form, 1));
+    TKXData &data = form->App().Project().Data();
+    EXPECT_EQ(data.SelectedCount(), 1);
+    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+    EXPECT_EQ(form->CurrentPage(), 2) << "the page shown stays";
+    EXPECT_EQ(Str(form->App().Report().Warning()), "Check gauge 2");
+    EXPECT_EQ(Str(Status(*form)), Str("Received: FILENAME=\"" + files[1] + "\" WARNING=\"Check gauge 2\""));
+
+    // The whole message as the name, and a mask: every match selected, the first shown.
+    ASSERT_TRUE(Send(*client, files[0].toUtf8() + "\r\n", *form, 2)); // the blank is part of the name
+    EXPECT_EQ(CurrentMeasID(*form), files[0]);
+    EXPECT_TRUE(form->App().Report().Warning().isEmpty()) << "no WARNING clears it";
+    const QString prefix = files[0].left(files[0].size() - 6);
+    const int matching = int(files.filter(prefix).size());
+    ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(prefix + "*") + "\r\n", *form, 3));
+    EXPECT_EQ(data.SelectedCount(), matching);
+
+    // "_" is no wildcard: a name with another character in its place finds nothing.
+    QString lookalike = files[0];
+    const qsizetype underscore = lookalike.indexOf(u'_');
+    ASSERT_GE(underscore, 0);
+    lookalike[underscore] = u'X';
+    ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(lookalike) + "\r\n", *form, 4));
+    EXPECT_EQ(data.SelectedCount(), 0);
+    EXPECT_EQ(Str(form->App().Report().Warning()), Str("File not found\r\n" + lookalike.chopped(4)));
+}
+
+TEST_F(MainFormLiveTest, TwoNoticesInOneWriteAreBothHandledInOrder)
+{
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+    ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(files[2]) + "\r\nFILENAME=" + Quoted(files[1]) + "\r\n", *form, 2));
+    EXPECT_EQ(form->LiveNoticeCount(), 2);
+    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+}
+
+TEST_F(MainFormLiveTest, AMessageInTwoChunksWaitsForItsEnd)
+{
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+    client->write("FILEN");
+    client->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Status(*form) == "Received: FILEN"; }, 5000));
+    EXPECT_EQ(form->LiveNoticeCount(), 0) << "nothing else changes";
+    ASSERT_TRUE(Send(*client, "AME=" + Quoted(files[0]) + "\r\n", *form, 1));
+    EXPECT_EQ(CurrentMeasID(*form), files[0]);
+}
+
+TEST_F(MainFormLiveTest, EachConnectionHasItsOwnBuffer)
+{
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto first = Connect();
+    auto second = Connect();
+    first->write("FILENAME=" + Quoted(files[0]));
+    first->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Status(*form).startsWith("Received: FILENAME="); }, 5000));
+    // Another client comes, sends and goes: the first one's half notice is untouched.
+    ASSERT_TRUE(Send(*second, "FILENAME=" + Quoted(files[2]) + "\r\n", *form, 1));
+    EXPECT_EQ(CurrentMeasID(*form), files[2]);
+    second->disconnectFromHost();
+    auto third = Connect();
+    third->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 5000));
+    ASSERT_TRUE(Send(*first, "\r\n", *form, 2));
+    EXPECT_EQ(CurrentMeasID(*form), files[0]);
+}
+
+TEST_F(MainFormLiveTest, AFloodWithoutMarkerClosesOnlyThatConnection)
+{
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto good = Connect();
+    auto flood = Connect();
+    const QByteArray block(256 * 1024, 'x');
+    flood->write(block);
+    flood->write(QByteArray("\0\x01\xff", 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flood->state() == QAbstractSocket::UnconnectedState; }, 10000))
+        << "the server closes a connection that never ends its message";
+    EXPECT_LE(Status(*form).size(), 10 + 500);
+    EXPECT_EQ(form->LiveNoticeCount(), 0);
+    ASSERT_TRUE(Send(*good, "FILENAME=" + Quoted(files[1]) + "\r\n", *form, 1));
+    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+    EXPECT_TRUE(KXConst::DebugLog().contains("without a message end"));
+}
+
+TEST_F(MainFormLiveTest, SeqSwitchesTheProjectFoundInTheTreeOnly)
+{
+    AddSecondProject();
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+
+    ASSERT_TRUE(Send(*client, "SEQ=Door2.seq FILENAME=*\r\n", *form, 1));
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door2");
+    EXPECT_EQ(Str(Find<QLabel>(*form, "StatusPanel1")->text()), "Door2.seq");
+
+    ASSERT_TRUE(Send(*client, "seq=Door filename=" + Quoted(files[0]) + "\r\n", *form, 2));
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
+    EXPECT_EQ(CurrentMeasID(*form), files[0]);
+
+    // No such node, or one outside the tree: the index is emptied and the page says so.
+    for (const char *seq : {"Nope.seq", "../seq/Door.seq", "/etc/passwd"}) {
+        const int count = form->LiveNoticeCount();
+        ASSERT_TRUE(Send(*client, "SEQ=" + QByteArray(seq) + " FILENAME=" + Quoted(files[0]) + "\r\n", *form,
+                         count + 1));
+        EXPECT_EQ(form->App().Project().Data().SelectedCount(), 0) << seq;
+        EXPECT_EQ(Str(form->App().Report().Warning()), "File not found:\r\n" + std::string(seq));
+    }
+    // A WARNING sent along wins over the texts of a failed notice.
+    const int count = form->LiveNoticeCount();
+    ASSERT_TRUE(Send(*client, "SEQ=Nope WARNING=Gauge\r\n", *form, count + 1));
+    EXPECT_EQ(Str(form->App().Report().Warning()), "Gauge");
+}
+
+TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileAndIgnoresQuietTicks)
+{
+    WriteStationSettings({"Live Method=0", "Refresh Interval=1"});
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    int newFiles = 0;
+    bool timerRanDuringNewFile = true;
+    form->OnNewFile = [&](bool timerEnabled) {
+        ++newFiles;
+        timerRanDuringNewFile = timerEnabled;
+    };
+    form->ToolBtnTimerClick();
+    EXPECT_TRUE(form->LiveMode());
+    auto *timer = Find<QTimer>(*form, "RefreshTimer");
+    EXPECT_TRUE(timer->isActive());
+    timer->setInterval(40);
+
+    // Quiet ticks: nothing reloaded.
+    QTest::qWait(200);
+    EXPECT_EQ(form->LiveRefreshCount(), 0);
+    EXPECT_TRUE(timer->isActive());
+
+    // A new measurement, the newest of all, arrives.
+    const QStringList files = DataFiles();
+    const QString newest = files.last();
+    const QString arrival = newest.left(newest.size() - 5) + "Z.txt"; // sorts after, same project
+    QFile::copy(env.dir().file("data/" + newest), env.dir().file("data/" + arrival));
+    TempDir::setModified(env.dir().file("data/" + arrival), QDateTime::currentDateTime().addSecs(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefreshCount() >= 1; }, 2000));
+    EXPECT_EQ(CurrentMeasID(*form), arrival);
+    EXPECT_EQ(newFiles, 1);
+    EXPECT_FALSE(timerRanDuringNewFile) << "the timer is stopped while it works";
+    QTest::qWait(200);
+    EXPECT_EQ(form->LiveRefreshCount(), 1);
+    EXPECT_TRUE(timer->isActive());
+
+    form->ToolBtnTimerClick();
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(form->LiveMode());
+}
+
+TEST_F(MainFormLiveTest, AnErrorInARefreshIsReportedAndTheTimerGoesOn)
+{
+    WriteStationSettings({"Live Method=0", "Refresh Interval=1"});
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->OnNewFile = [](bool) { throw EInOutError("the gauge's share is gone"); };
+    form->ToolBtnTimerClick();
+    auto *timer = Find<QTimer>(*form, "RefreshTimer");
+    timer->setInterval(40);
+    const QStringList files = DataFiles();
+    const QString arrival = files.last().chopped(5) + "Z.txt";
+    QFile::copy(env.dir().file("data/" + files.last()), env.dir().file("data/" + arrival));
+    TempDir::setModified(env.dir().file("data/" + arrival), QDateTime::currentDateTime().addSecs(5));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto &request : dialogs.Requests())
+                if (request.Kind == KXDialogs::TKXDialogKind::ShowException)
+                    return true;
+            return false;
+        },
+        3000));
+    EXPECT_TRUE(KXConst::DebugLog().contains("the gauge's share is gone"));
+    EXPECT_TRUE(timer->isActive()) << "refreshing goes on after an error";
+}
+
+// Sets a folder's modification time (TempDir's routine opens files, not folders).
+void SetFolderTime(const QString &folder, const QDateTime &when)
+{
+    const struct timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+}
+
+TEST(KXMFolderWatchTest, ScansAFolderUntilItsLastChangeWasSeenByAScan)
+{
+    TempDir dir;
+    const QString folder = dir.file("data");
+    QDir().mkpath(folder);
+    const QDateTime changed = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 600);
+    SetFolderTime(folder, changed);
+    const qint64 t = changed.toMSecsSinceEpoch();
+    TKXMFolderWatch watch;
+    EXPECT_TRUE(watch.MustScan(folder, t + 60000)) << "the first look scans";
+    EXPECT_FALSE(watch.MustScan(folder, t + 61000));
+    EXPECT_FALSE(watch.MustScan(folder, t + 62000));
+
+    // A change right before or during a scan: scanned until a scan began well after it.
+    dir.write("data/new.txt", "x");
+    SetFolderTime(folder, changed.addSecs(70));
+    EXPECT_TRUE(watch.MustScan(folder, t + 70500));
+    EXPECT_TRUE(watch.MustScan(folder, t + 71500));
+    EXPECT_TRUE(watch.MustScan(folder, t + 74000));
+    EXPECT_FALSE(watch.MustScan(folder, t + 75000));
+
+    // Another folder, a folder that is gone, a reset: scanned.
+    EXPECT_TRUE(watch.MustScan(dir.file("other"), t + 76000));
+    EXPECT_TRUE(watch.MustScan(dir.file("other"), t + 80000));
+    watch.Reset();
+    EXPECT_TRUE(watch.MustScan(folder, t + 81000));
+}
+
+namespace {
+
+// A message box that stays open a while, the event loop running, as a real one does;
+// at its first showing the client sends its next notice.
+class TNestingMsgSink : public KXMsg::TKXMsgSink
+{
+public:
+    std::function<void()> OnFirstShow;
+    int Shown = 0;
+    int MsgDlg(const QString &, KXMsg::TMsgDlgButtons) override
+    {
+        if (Shown++ == 0 && OnFirstShow)
+            OnFirstShow();
+        QTest::qWait(300);
+        return KXMsg::mrOk;
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormLiveTest, ANoticeThatArrivesWhileAMessageIsOpenWaitsItsTurn)
+{
+    // A project whose format file is missing: loading it shows a message.
+    QByteArray broken = readBytes(SeqDir() + "/Door.seq");
+    broken.replace("$FORMAT Door.fmt", "$FORMAT Missing.fmt");
+    env.dir().write("seq/Broken.seq", broken);
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+
+    TNestingMsgSink sink;
+    KXMsg::TKXMsgSinkScope scope(sink);
+    int handledWhileOpen = -1;
+    sink.OnFirstShow = [&] {
+        client->write("SEQ=Door FILENAME=" + Quoted(files[1]) + "\r\n");
+        client->flush();
+        handledWhileOpen = form->LiveNoticeCount();
+    };
+    ASSERT_TRUE(Send(*client, "SEQ=Broken.seq FILENAME=*\r\n", *form, 2));
+    EXPECT_EQ(sink.Shown, 1);
+    EXPECT_EQ(handledWhileOpen, 0) << "the first notice was still being handled";
+    EXPECT_EQ(form->LiveNoticeCount(), 2);
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door") << "the second notice came after the first";
+    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+}

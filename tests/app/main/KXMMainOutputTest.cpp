@@ -1,0 +1,211 @@
+// Output of the main window: printing (to a PDF printer), the PDF export checked with
+// the poppler tools, and the diagnostic SVG.
+#include "MainFormFixture.h"
+#include "SmallDisk.h"
+
+#include "app/main/KXMPageOutput.h"
+#include "core/platform/KxError.h"
+#include "layout/KXReport.h"
+#include "layout/KXReportOutput.h"
+#include "support/TempDir.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace kxtest;
+using KXMPageOutput::TPrintRange;
+
+namespace {
+
+// What pdfinfo says of a file: "Pages", "Page size", "Title", "Creator", ...
+QMap<QString, QString> PdfInfo(const QString &file)
+{
+    QProcess process;
+    process.start("pdfinfo", {file});
+    process.waitForFinished(30000);
+    QMap<QString, QString> info;
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            info.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return info;
+}
+
+QString PdfText(const QString &file)
+{
+    QProcess process;
+    process.start("pdftotext", {file, "-"});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The first page's size in points from pdfinfo's "Page size" ("842 x 595 pts (A4)").
+// The PDF writer stores whole points, so A4 landscape (841.89 x 595.28) reads 842 x 595.
+QSizeF PageSizePt(const QMap<QString, QString> &info)
+{
+    const QRegularExpressionMatch m = QRegularExpression(R"(^([\d.]+) x ([\d.]+) pts)").match(info["Page size"]);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+bool HavePoppler()
+{
+    return QProcess::execute("pdfinfo", {"-v"}) >= 0;
+}
+
+class MainFormOutputTest : public MainFormFixture
+{
+protected:
+    // A form on the project, showing `page`, printing to a PDF file.
+    std::unique_ptr<TMainForm> FormOnPage(int page)
+    {
+        auto form = NewForm();
+        EXPECT_TRUE(form->SelectTreePath("Door.seq"));
+        form->GoToPage(page);
+        form->Printer().setOutputFormat(QPrinter::PdfFormat);
+        form->Printer().setOutputFileName(printed);
+        return form;
+    }
+
+    TempDir out;
+    QString printed = out.file("printed.pdf");
+};
+
+} // namespace
+
+TEST(KXMPageOutputTest, PagesToPrintFollowTheRange)
+{
+    const struct
+    {
+        TPrintRange Range;
+        int From, To, Current, Count;
+        QList<int> Pages;
+    } cases[] = {
+        {TPrintRange::All, 0, 0, 2, 3, {1, 2, 3}},
+        {TPrintRange::Selection, 0, 0, 3, 5, {3}},   // the page shown, whatever it is
+        {TPrintRange::Pages, 2, 3, 1, 5, {2, 3}},
+        {TPrintRange::Pages, 4, 99, 1, 5, {4, 5}},   // held to the pages there are
+        {TPrintRange::Pages, 0, 0, 1, 2, {1, 2}},    // left open: all
+        {TPrintRange::Pages, 4, 2, 1, 5, {}},
+        {TPrintRange::All, 0, 0, 0, 0, {}},          // no groups, no pages
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KXMPageOutput::PagesToPrint(c.Range, c.From, c.To, c.Current, c.Count), c.Pages)
+            << int(c.Range) << " " << c.From << ".." << c.To;
+}
+
+TEST_F(MainFormOutputTest, ThePageFillsThePrintedSheet)
+{
+    auto form = FormOnPage(1);
+    for (const int format : {1, 9, 257, 259, 260}) {
+        KXMPageOutput::SetPrinterPaper(form->Printer(), format);
+        form->App().Report().PageSetup().PageSize = std::uint16_t(format);
+        QPrinter &printer = form->Printer();
+        const QRect sheet = printer.pageLayout().fullRectPixels(printer.resolution());
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape) << format;
+        const KXReport::TKXPageFit fit = KXReport::FitPage(
+            form->App().Report(), TRect::Bounds(0, 0, sheet.width(), sheet.height()), printer.resolution());
+        // Filled up to the rounding of the page format to whole millimetres.
+        EXPECT_NEAR(fit.Viewport.Width(), sheet.width(), sheet.width() * 0.003) << format;
+        EXPECT_NEAR(fit.Viewport.Height(), sheet.height(), sheet.height() * 0.003) << format;
+        EXPECT_NEAR(fit.Viewport.Left + fit.Viewport.Width() / 2.0, sheet.width() / 2.0, 1) << "centred";
+    }
+}
+
+TEST_F(MainFormOutputTest, PrintingTheSelectionPrintsThePageShownAndComesBackToIt)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "pdfinfo is not installed";
+    auto form = FormOnPage(2);
+    ASSERT_GE(form->App().Project().GroupCount(), 3);
+    form->Printer().setPrintRange(QPrinter::Selection);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->MIPrintClick();
+    EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
+    const auto info = PdfInfo(printed);
+    EXPECT_EQ(Str(info["Pages"]), "1");
+    EXPECT_NEAR(PageSizePt(info).width(), 841.89, 0.6) << Str(info["Page size"]);
+    EXPECT_NEAR(PageSizePt(info).height(), 595.28, 0.6) << Str(info["Page size"]);
+    EXPECT_EQ(Str(info["Title"]), Str("KX Monitor, " + form->App().Project().Name()));
+    EXPECT_EQ(form->CurrentPage(), 2);
+}
+
+TEST_F(MainFormOutputTest, ARangePrintsItsPagesOnSheetsOfTheirOwnAndTheButtonRepeatsIt)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "pdfinfo is not installed";
+    auto form = FormOnPage(1);
+    form->Printer().setPrintRange(QPrinter::PageRange);
+    form->Printer().setFromTo(2, 3);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->MIPrintClick();
+    EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
+    EXPECT_EQ(form->CurrentPage(), 1);
+
+    QFile::remove(printed);
+    form->ToolBtnPrintClick(); // no dialog, the last range
+    EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
+    EXPECT_EQ(dialogs.Requests().size(), 1);
+
+    // Cancelled: nothing printed.
+    QFile::remove(printed);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
+    form->MIPrintClick();
+    EXPECT_FALSE(QFile::exists(printed));
+}
+
+TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCreator)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "pdfinfo is not installed";
+    // A4 landscape, and 16:9 of 210 mm height.
+    for (const auto &[format, size] : {std::pair{9, QSizeF(841.89, 595.28)}, std::pair{259, QSizeF(1058.27, 595.28)}}) {
+        WriteStationSettings({QStringLiteral("Page Size=%1").arg(format)});
+        auto form = NewForm();
+        ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+        form->GoToPage(2);
+        const QString file = out.file(QStringLiteral("door-%1.pdf").arg(format));
+        dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(file));
+        form->FileSaveAs1Execute();
+        EXPECT_TRUE(dialogs.Requests().back().Text.endsWith("Door.pdf")) << "proposed after the tree node";
+        const auto info = PdfInfo(file);
+        EXPECT_EQ(info["Pages"].toInt(), form->App().Project().GroupCount()) << format;
+        EXPECT_NEAR(PageSizePt(info).width(), size.width(), 1.5) << Str(info["Page size"]);
+        EXPECT_NEAR(PageSizePt(info).height(), size.height(), 0.6) << Str(info["Page size"]);
+        EXPECT_EQ(Str(info["Title"]), Str(form->App().Project().Name()));
+        EXPECT_EQ(Str(info["Creator"]), "KX Monitor");
+        const QString text = PdfText(file);
+        for (const QString &expected : {form->App().Project().Name(), QStringLiteral("Front Door")})
+            EXPECT_TRUE(text.contains(expected)) << Str(expected) << " in " << Str(text.left(400));
+        EXPECT_EQ(form->CurrentPage(), 2) << "back on the page shown";
+    }
+}
+
+TEST_F(MainFormOutputTest, AFailedPdfLeavesTheEarlierOneAsItWas)
+{
+    SmallDisk disk(out.file("disk"), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    const QString file = out.file("disk/Door.pdf");
+    out.write("disk/Door.pdf", "the earlier PDF");
+    disk.Fill();
+    auto form = FormOnPage(2);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(file));
+    EXPECT_THROW(form->ExportPdf(), EInOutError);
+    EXPECT_EQ(readBytes(file), "the earlier PDF");
+    EXPECT_EQ(QDir(out.file("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"Door.pdf", "filler"}));
+    EXPECT_EQ(form->CurrentPage(), 2);
+}
+
+TEST_F(MainFormOutputTest, TheDebugFileIsAnSvgOfThePageShown)
+{
+    auto form = FormOnPage(2);
+    const QString file = form->SaveDebugEMF();
+    ASSERT_EQ(Str(file), Str(QDir(QDir::tempPath()).filePath("Door.svg")));
+    const QByteArray svg = readBytes(file);
+    QFile::remove(file);
+    EXPECT_TRUE(svg.contains("<svg"));
+    EXPECT_TRUE(svg.contains("width=\"891")) << "A4 landscape, 297 mm times three"; // 297 x 3
+    EXPECT_EQ(form->CurrentPage(), 2);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A small file system of its own (tmpfs) mounted on a folder for one test: a full disk
+// or a read-only folder that even the superuser cannot write to. Tests skip when the
+// system does not let them mount.
+#include <QDir>
+#include <QString>
+
+#include <sys/mount.h>
+
+namespace kxtest {
+
+class SmallDisk
+{
+public:
+    // Mounts `bytes` of room on `folder` (made when missing).
+    SmallDisk(const QString &folder, qint64 bytes) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        m_mounted = mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    // Makes the file system read-only.
+    bool MakeReadOnly()
+    {
+        return mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    // Fills the file system up to its last bytes.
+    void Fill()
+    {
+        QFile filler(m_folder + "/filler");
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace kxtest
