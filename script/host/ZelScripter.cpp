@@ -281,7 +281,9 @@ ScriptClass *TzelFormScripter::DefineClassByMetaObject(const QMetaObject &meta)
     ScriptClass *parent = m_facades->Component;
     if (meta.superClass() && meta.superClass() != &QObject::staticMetaObject)
         parent = DefineClassByMetaObject(*meta.superClass());
-    ScriptClass *cls = host().defineClass(QString::fromLatin1(meta.className()), parent);
+    // Scripts know a class by its own name, without the namespace it lives in.
+    const QString className = QString::fromLatin1(meta.className()).section(QStringLiteral("::"), -1);
+    ScriptClass *cls = host().defineClass(className, parent);
     m_metaClasses.insert(&meta, cls);
     auto wrap = [this](QObject *o) { return WrapObject(o); };
 

@@ -3,6 +3,7 @@
 // script, and how script errors end.
 #include "MainFormFixture.h"
 
+#include "core/KXFeature.h"
 #include "core/KXSessionLog.h"
 #include "script/host/ZelScripter.h"
 
@@ -65,6 +66,7 @@ TEST_F(MainScriptTest, SnippetsReachTheApplicationTheWindowAndItsControls)
         {"a menu's items", "Result := MITools.Items[0].Name + '/' + IntToStr(MITools.Count);", "MIExtraScript1/7"},
         {"a timer", "RefreshTimer.Interval := 1500; Result := IntToStr(RefreshTimer.Interval);", "1500"},
         {"the tag of a component", "MIExtraScript2.Tag := 7; Result := IntToStr(MIExtraScript2.Tag);", "7"},
+        {"a setting set and read back", "App.Settings.LiveInterval := 5; Result := IntToStr(App.Settings.LiveInterval);", "5"},
         {"the owner of a component", "Result := MIExtraScript3.Owner.Name;", "MITools"},
     };
     for (const auto &c : cases) {
@@ -75,6 +77,22 @@ TEST_F(MainScriptTest, SnippetsReachTheApplicationTheWindowAndItsControls)
         }
     }
     EXPECT_EQ(Find<QAction>(*form, "MIExtraScript1")->text(), "Mail");
+}
+
+TEST_F(MainScriptTest, TheProjectShowsItsPointsAndStatistics)
+{
+    auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    const TKXProject &project = form->App().Project();
+    ASSERT_GT(project.Points().Count(), 0);
+    EXPECT_EQ(Str(Run(*form, "Result := App.Project.Name + '/' + IntToStr(App.Project.PointCount);")),
+              Str(project.Name() + "/" + QString::number(project.Points().Count())));
+    form->Scripter()->SetScriptSource("function Mean: Double;\nbegin\n  Result := App.Project.CharMean(0, 0);\nend;\n", "snippet");
+    TChar *first = project.Points().GetItem(0)->Chars().GetItem(0);
+    ASSERT_NE(first, nullptr);
+    first->UpdateStats(false);
+    EXPECT_DOUBLE_EQ(form->Scripter()->ExecuteMethod("Mean", {}).toDouble(), first->Xbar());
+    EXPECT_NE(ErrorOf(*form, "Result := App.Project.CharName(0, 9999);").indexOf("out of bounds"), -1);
 }
 
 TEST_F(MainScriptTest, OnCreateShowsAScriptItemAndTheToolsMenuAndItsClickRunsTheScript)
