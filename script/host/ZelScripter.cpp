@@ -55,6 +55,9 @@ struct TzelFormScripter::Facades
     ScriptClass *Scripter = nullptr;
     QHash<QPair<const QObject *, QString>, Value> Handlers;
     QHash<QPair<const QObject *, QString>, QMetaObject::Connection> Connections;
+    // The receiver of every connection the host makes: going with the host, it takes
+    // them all along, so no signal reaches a host that is gone.
+    QObject Context;
 };
 
 namespace {
@@ -425,7 +428,12 @@ void TzelFormScripter::DefineFacades()
         if (m_facades->Connections.contains(key))
             return;
         QPointer<QObject> guard(o);
-        m_facades->Connections.insert(key, QObject::connect(sender, signal, o, [this, guard, key]() {
+        // A later object at the same address must not inherit the handler.
+        QObject::connect(o, &QObject::destroyed, &m_facades->Context, [this, key] {
+            m_facades->Handlers.remove(key);
+            m_facades->Connections.remove(key);
+        });
+        m_facades->Connections.insert(key, QObject::connect(sender, signal, &m_facades->Context, [this, guard, key]() {
             if (!guard)
                 return;
             const Value handler = m_facades->Handlers.value(key);

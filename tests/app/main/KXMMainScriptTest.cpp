@@ -201,6 +201,8 @@ TEST_F(MainScriptTest, AnOnCloseErrorIsReportedAndTheWindowClosesAnyway)
 TEST_F(MainScriptTest, DebuggingCompilesButRunsNothing)
 {
     auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
+    form->Scripter()->SetScriptSource(QString(), "empty");
+    EXPECT_FALSE(form->Scripter()->ExistsScriptRoutine("OnCreate")) << "an empty script has no routines";
     form->Scripter()->SetDebugging(true);
     EXPECT_TRUE(Run(*form, "Result := 'ran';").isEmpty());
     form->Scripter()->SetScriptSource("procedure Broken;\nbegin\n  Nope;\nend;\n", "snippet");
