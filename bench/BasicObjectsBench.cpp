@@ -1,8 +1,10 @@
 // Repainting a page of 100 text and data fields on a 1920 x 1080 screen image
 // through the real layout objects: background, wrapped text in the object's font,
 // frame; the data fields ask the project for their values on every paint. Reports
-// milliseconds per repaint.
+// milliseconds per repaint: "Warm" with the texts the drawing layer laid out on the
+// paint before, "Cold" with nothing kept.
 #include "BenchSupport.h"
+#include "DrawingSupport.h"
 #include "core/KXProject.h"
 #include "layout/KXDataField.h"
 #include "layout/KXTextField.h"
@@ -61,17 +63,24 @@ void Repaint(QImage &screen, const std::vector<std::unique_ptr<TKXTextField>> &f
         field->Draw(g);
 }
 
-void BM_RepaintTextAndDataFields(benchmark::State &state)
+void RepaintTextAndDataFields(benchmark::State &state, bool warm)
 {
     TKXProject project;
     project.SetName(QStringLiteral("Body in white, line 1"));
     const auto fields = MakeFields(project, int(kxbench::scaled(100, 10)));
     QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state)
+    Repaint(screen, fields);
+    for (auto _ : state) {
+        if (!warm)
+            kxbench::ForgetDrawings();
         Repaint(screen, fields);
+    }
     state.counters["fields"] = double(fields.size());
 }
-BENCHMARK(BM_RepaintTextAndDataFields)->Unit(benchmark::kMillisecond);
+void BM_RepaintTextAndDataFieldsWarm(benchmark::State &state) { RepaintTextAndDataFields(state, true); }
+BENCHMARK(BM_RepaintTextAndDataFieldsWarm)->Unit(benchmark::kMillisecond);
+void BM_RepaintTextAndDataFieldsCold(benchmark::State &state) { RepaintTextAndDataFields(state, false); }
+BENCHMARK(BM_RepaintTextAndDataFieldsCold)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,12 +3,17 @@
 // three and a half days of the default shifts. Reports milliseconds per call:
 //   - the selected measurements with their statuses, first after a data change (cold)
 //     and then as a repaint finds them (warm);
-//   - what a shift table of two days does with them on a repaint (warm);
-//   - the Pareto list over the last three shifts, and over all selected values;
-//   - the KPI box's figure at the value and the measurement level;
+//   - what a shift table of two days does with them on a repaint (warm) and after a
+//     data change (cold);
+//   - the Pareto list over the last three shifts, and over all selected values, after a
+//     data change (cold) and as a repaint finds it (warm);
+//   - the KPI box's figure at the value level, with the characteristics' figures kept
+//     (warm) and made anew (cold), and at the measurement level (cold);
 //   - a dashboard page of the four objects (Pareto, KPI box, shift table, line-cycle
 //     chart) over 125 measurements of 400 characteristics, repainted at 1920 x 1080
-//     after its first paint.
+//     after its first paint (warm) and after a data change (cold).
+// Every benchmark that times a kept result says "Warm"; its "Cold" counterpart makes
+// the result anew.
 #include "BenchSupport.h"
 #include "core/KXFeature.h"
 #include "core/KXShift.h"
@@ -136,14 +141,17 @@ void BM_RatedMeasurementsWarm(benchmark::State &state)
 }
 BENCHMARK(BM_RatedMeasurementsWarm)->Unit(benchmark::kMillisecond);
 
-// A shift table of two days of three shifts, counted as the table does on a repaint.
-void BM_ShiftTableCountsWarm(benchmark::State &state)
+// A shift table of two days of three shifts, counted as the table does on a repaint
+// ("Warm"), and after a data change, which rates the measurements anew ("Cold").
+void ShiftTableCounts(benchmark::State &state, bool warm)
 {
     kx::ClockOverride clock(kNow);
     TKXCustomShiftObj obj;
     Prepare(obj);
     obj.RatedMeasurements();
     for (auto _ : state) {
+        if (!warm)
+            obj.UpdateData();
         std::vector<TKXShiftWindow> windows;
         std::vector<TKXPercentValues> cells;
         const std::optional<TKXShiftWindow> current = obj.CurrentShift(obj.ShiftType());
@@ -163,50 +171,71 @@ void BM_ShiftTableCountsWarm(benchmark::State &state)
         benchmark::DoNotOptimize(cells.data());
     }
 }
+void BM_ShiftTableCountsWarm(benchmark::State &state) { ShiftTableCounts(state, true); }
 BENCHMARK(BM_ShiftTableCountsWarm)->Unit(benchmark::kMillisecond);
+void BM_ShiftTableCountsCold(benchmark::State &state) { ShiftTableCounts(state, false); }
+BENCHMARK(BM_ShiftTableCountsCold)->Unit(benchmark::kMillisecond);
 
-void BM_ParetoLastThreeShifts(benchmark::State &state)
+// A Pareto list is kept until the data or its shift window change: "Warm" builds it as
+// a repaint finds it, "Cold" after a data change.
+void Pareto(benchmark::State &state, int shiftCount, bool warm)
 {
     kx::ClockOverride clock(kNow);
     TKXParetoObj pareto;
     Prepare(pareto);
-    pareto.SetShiftCount(3);
+    pareto.SetShiftCount(shiftCount);
+    pareto.BuildList();
     for (auto _ : state) {
+        if (!warm)
+            pareto.UpdateData();
         pareto.BuildList();
         benchmark::DoNotOptimize(pareto.Entries().size());
     }
     state.counters["entries"] = double(pareto.Entries().size());
 }
-BENCHMARK(BM_ParetoLastThreeShifts)->Unit(benchmark::kMillisecond);
 
-void BM_ParetoAllSelected(benchmark::State &state)
-{
-    kx::ClockOverride clock(kNow);
-    TKXParetoObj pareto;
-    Prepare(pareto);
-    for (auto _ : state) {
-        pareto.BuildList();
-        benchmark::DoNotOptimize(pareto.Entries().size());
-    }
-}
-BENCHMARK(BM_ParetoAllSelected)->Unit(benchmark::kMillisecond);
+void BM_ParetoLastThreeShiftsCold(benchmark::State &state) { Pareto(state, 3, false); }
+BENCHMARK(BM_ParetoLastThreeShiftsCold)->Unit(benchmark::kMillisecond);
+void BM_ParetoLastThreeShiftsWarm(benchmark::State &state) { Pareto(state, 3, true); }
+BENCHMARK(BM_ParetoLastThreeShiftsWarm)->Unit(benchmark::kMillisecond);
+void BM_ParetoAllSelectedCold(benchmark::State &state) { Pareto(state, 0, false); }
+BENCHMARK(BM_ParetoAllSelectedCold)->Unit(benchmark::kMillisecond);
+void BM_ParetoAllSelectedWarm(benchmark::State &state) { Pareto(state, 0, true); }
+BENCHMARK(BM_ParetoAllSelectedWarm)->Unit(benchmark::kMillisecond);
 
-void BM_KPIBox(benchmark::State &state)
+// The KPI box counts on every UpdateData. At the value level it adds up the figures of
+// the characteristics, which are kept until their values change: "Warm" with the
+// figures kept, "Cold" after the values changed (every figure is made again). At the
+// measurement level it rates the measurements anew (always cold).
+void KPIBox(benchmark::State &state, TKXAggregation aggregation, bool warm)
 {
     kx::ClockOverride clock(kNow);
     TKXKPIBox box;
     Prepare(box);
-    box.SetAggregation(TKXAggregation(state.range(0)));
+    box.SetAggregation(aggregation);
+    box.UpdateData();
     for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            Data().Points.InvalidateStats();
+            state.ResumeTiming();
+        }
         box.UpdateData();
         benchmark::DoNotOptimize(box.KPIValue());
     }
 }
-BENCHMARK(BM_KPIBox)->Arg(agActual)->Arg(agItem)->Unit(benchmark::kMillisecond);
+
+void BM_KPIBoxValueLevelWarm(benchmark::State &state) { KPIBox(state, agActual, true); }
+BENCHMARK(BM_KPIBoxValueLevelWarm)->Unit(benchmark::kMillisecond);
+void BM_KPIBoxValueLevelCold(benchmark::State &state) { KPIBox(state, agActual, false); }
+BENCHMARK(BM_KPIBoxValueLevelCold)->Unit(benchmark::kMillisecond);
+void BM_KPIBoxMeasurementLevelCold(benchmark::State &state) { KPIBox(state, agItem, true); }
+BENCHMARK(BM_KPIBoxMeasurementLevelCold)->Unit(benchmark::kMillisecond);
 
 // The four dashboard objects side by side on an A4 landscape page (layout units),
-// shown on a 1920 x 1080 screen as the page view does.
-void BM_DashboardPageRepaint(benchmark::State &state)
+// shown on a 1920 x 1080 screen as the page view does: "Warm" repaints what the first
+// paint computed, "Cold" repaints after a data change (UpdateData on every object).
+void DashboardPageRepaint(benchmark::State &state, bool warm)
 {
     kx::ClockOverride clock(kNow);
     TBenchData &data = DashboardPageData();
@@ -235,11 +264,19 @@ void BM_DashboardPageRepaint(benchmark::State &state)
             obj->Draw(g);
     };
     repaint(); // the first paint rates the measurements
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (!warm)
+            for (const auto &[obj, bounds] : objects)
+                obj->UpdateData();
         repaint();
+    }
     state.counters["measurements"] = double(pareto.RatedMeasurements().size());
 }
-BENCHMARK(BM_DashboardPageRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_DashboardPageRepaintWarm(benchmark::State &state) { DashboardPageRepaint(state, true); }
+BENCHMARK(BM_DashboardPageRepaintWarm)->Unit(benchmark::kMillisecond);
+void BM_DashboardPageRepaintCold(benchmark::State &state) { DashboardPageRepaint(state, false); }
+BENCHMARK(BM_DashboardPageRepaintCold)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,10 @@
 // Repainting a page on a 1920 x 1080 screen image: 100 text fields (background,
 // frame, wrapped text in their rectangles) drawn through the drawing layer, and the
 // same page over a 4000 x 3000 photograph as group picture. Reports milliseconds
-// per repaint.
+// per repaint: "Warm" with what the drawing layer keeps from the paint before (laid-out
+// texts, the decoded picture), "Cold" with nothing kept.
 #include "BenchSupport.h"
+#include "DrawingSupport.h"
 #include "layout/ZelGraphObj.h"
 
 #include <QGuiApplication>
@@ -79,17 +81,24 @@ QImage Screen()
     return QImage(1920, 1080, QImage::Format_ARGB32_Premultiplied);
 }
 
-void BM_RepaintTextFields(benchmark::State &state)
+void RepaintTextFields(benchmark::State &state, bool warm)
 {
     const auto fields = MakeFields(int(kxbench::scaled(100, 10)));
     QImage screen = Screen();
-    for (auto _ : state)
+    Repaint(screen, fields, QString());
+    for (auto _ : state) {
+        if (!warm)
+            kxbench::ForgetDrawings();
         Repaint(screen, fields, QString());
+    }
     state.counters["fields"] = double(fields.size());
 }
-BENCHMARK(BM_RepaintTextFields)->Unit(benchmark::kMillisecond);
+void BM_RepaintTextFieldsWarm(benchmark::State &state) { RepaintTextFields(state, true); }
+BENCHMARK(BM_RepaintTextFieldsWarm)->Unit(benchmark::kMillisecond);
+void BM_RepaintTextFieldsCold(benchmark::State &state) { RepaintTextFields(state, false); }
+BENCHMARK(BM_RepaintTextFieldsCold)->Unit(benchmark::kMillisecond);
 
-void BM_RepaintTextFieldsOverGroupPicture(benchmark::State &state)
+void RepaintTextFieldsOverGroupPicture(benchmark::State &state, bool warm)
 {
     QTemporaryDir dir;
     const QString picture = dir.filePath("Group.jpg");
@@ -100,11 +109,23 @@ void BM_RepaintTextFieldsOverGroupPicture(benchmark::State &state)
     const auto fields = MakeFields(int(kxbench::scaled(100, 10)));
     QImage screen = Screen();
     Repaint(screen, fields, picture); // the first paint decodes the picture
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (!warm)
+            kxbench::ForgetDrawings();
         Repaint(screen, fields, picture);
+    }
     state.counters["fields"] = double(fields.size());
 }
-BENCHMARK(BM_RepaintTextFieldsOverGroupPicture)->Unit(benchmark::kMillisecond);
+void BM_RepaintTextFieldsOverGroupPictureWarm(benchmark::State &state)
+{
+    RepaintTextFieldsOverGroupPicture(state, true);
+}
+BENCHMARK(BM_RepaintTextFieldsOverGroupPictureWarm)->Unit(benchmark::kMillisecond);
+void BM_RepaintTextFieldsOverGroupPictureCold(benchmark::State &state)
+{
+    RepaintTextFieldsOverGroupPicture(state, false);
+}
+BENCHMARK(BM_RepaintTextFieldsOverGroupPictureCold)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

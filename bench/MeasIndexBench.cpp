@@ -3,7 +3,10 @@
 //
 //   - the floor: list the folder, ask each file's status, open it and read its first
 //     line, as plain system calls;
-//   - a full load of 10,000 and 100,000 files, and one kept to 125 files;
+//   - a full load of 20,000 and 100,000 files, and one kept to 125 files;
+//   - the load against the floor: both once per fresh process, in rounds of
+//     alternating order, as the median of the rounds' ratios (the figure to compare;
+//     the repeated runs above measure each alone);
 //   - a live refresh over 20,000 indexed files with nothing new and with 10 new files,
 //     and a whole refresh tick (load, filter, select the 125 newest, read them);
 //   - reading 125 selected files of 400 characteristics into the feature model;
@@ -22,12 +25,15 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,7 +106,6 @@ TDataFolder &Folder(int count, int linesPerFile = 40)
     return *folder;
 }
 
-int Files10k() { return int(kxbench::scaled(10000, 20)); }
 int Files20k() { return int(kxbench::scaled(20000, 20)); }
 int Files100k() { return int(kxbench::scaled(100000, 40)); }
 int SelectedFiles() { return int(kxbench::scaled(125, 5)); }
@@ -125,39 +130,50 @@ void MakeFeatures(TFeatureList &points, int chars)
 
 // --- the floor ------------------------------------------------------------------------------------
 
+// List the folder, ask each file's status, open it and read its first line: the system
+// work any index of the folder needs. Returns the files read.
+int ReadFloor(const QByteArray &path)
+{
+    char buffer[1024];
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int files = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat status;
+        if (::fstatat(dirFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+            if (std::memchr(buffer, '\n', size_t(got)))
+                break;
+        ::close(fd);
+        ++files;
+    }
+    ::closedir(dir);
+    return files;
+}
+
+// Repeated in one process: with the floor and the load of one size run one after the
+// other, the ratio of the two swings with what else the machine does meanwhile. The
+// ratio to rely on is BM_LoadToFloorRatio's.
 void BM_RawFloor(benchmark::State &state)
 {
     const TDataFolder &folder = Folder(int(state.range(0)));
     const QByteArray path = QFile::encodeName(folder.Path());
-    char buffer[1024];
-    for (auto _ : state) {
-        DIR *dir = ::opendir(path.constData());
-        const int dirFd = ::dirfd(dir);
-        int files = 0;
-        while (const dirent *entry = ::readdir(dir)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            struct stat status;
-            if (::fstatat(dirFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
-                continue;
-            const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
-                if (std::memchr(buffer, '\n', size_t(got)))
-                    break;
-            ::close(fd);
-            ++files;
-        }
-        ::closedir(dir);
-        benchmark::DoNotOptimize(files);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadFloor(path));
     state.counters["files"] = folder.Count();
     state.counters["time_per_file"] = benchmark::Counter(double(folder.Count()),
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RawFloor)->Arg(Files10k())->Arg(Files100k())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFloor)->Arg(Files20k())->Arg(Files100k())->Unit(benchmark::kMillisecond);
 
 // --- loading ------------------------------------------------------------------------------------------
 
@@ -181,7 +197,7 @@ void LoadFiles(benchmark::State &state, int count, int maxFileCount)
 }
 
 void BM_LoadFiles(benchmark::State &state) { LoadFiles(state, int(state.range(0)), 0); }
-BENCHMARK(BM_LoadFiles)->Arg(Files10k())->Arg(Files100k())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFiles)->Arg(Files20k())->Arg(Files100k())->Unit(benchmark::kMillisecond);
 
 void BM_LoadFilesKeeping125(benchmark::State &state) { LoadFiles(state, int(state.range(0)), 125); }
 BENCHMARK(BM_LoadFilesKeeping125)->Arg(Files100k())->Unit(benchmark::kMillisecond);
@@ -347,30 +363,39 @@ int RunMemoryPhase(const char *folderPath)
     return 0;
 }
 
-// Runs this program as the child and reads what it printed.
-bool MeasureInChild(const QString &folderPath, long long &baseline, long long &peak, long long &records)
+// Runs this program as a child with `args` after its name and returns what it printed.
+QByteArray RunChild(const std::vector<QByteArray> &args)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
-        return false;
-    const QByteArray folder = QFile::encodeName(folderPath);
+        return {};
+    std::vector<char *> argv{const_cast<char *>("MeasIndexBench")};
+    for (const QByteArray &arg : args)
+        argv.push_back(const_cast<char *>(arg.constData()));
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        ::execl("/proc/self/exe", "MeasIndexBench", kMemoryPhase, folder.constData(), static_cast<char *>(nullptr));
+        ::execv("/proc/self/exe", argv.data());
         ::_exit(127);
     }
     ::close(pipeFds[1]);
-    char output[256] = {};
-    size_t length = 0;
-    for (ssize_t got; length + 1 < sizeof output && (got = ::read(pipeFds[0], output + length, sizeof output - 1 - length)) > 0;)
-        length += size_t(got);
+    QByteArray output;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+        output.append(chunk, got);
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return std::sscanf(output, "%lld %lld %lld", &baseline, &peak, &records) == 3;
+    return output;
+}
+
+bool MeasureInChild(const QString &folderPath, long long &baseline, long long &peak, long long &records)
+{
+    const QByteArray output = RunChild({kMemoryPhase, QFile::encodeName(folderPath)});
+    return std::sscanf(output.constData(), "%lld %lld %lld", &baseline, &peak, &records) == 3;
 }
 
 void BM_IndexPeakMemory(benchmark::State &state)
@@ -387,12 +412,138 @@ void BM_IndexPeakMemory(benchmark::State &state)
 }
 BENCHMARK(BM_IndexPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// --- the load against the floor ------------------------------------------------------------------
+
+constexpr const char *kRoundPhase = "--index-round";
+
+rusage Usage()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage;
+}
+
+double Milliseconds(const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; }
+
+// The child of one round: the floor ("floor") or a full load keeping every file
+// ("load") of the folder, once, in this fresh process; prints its milliseconds, the
+// page faults it took, the records indexed, and its user and system CPU milliseconds.
+int RunRound(const char *what, const char *folderPath)
+{
+    const bool load = std::strcmp(what, "load") == 0;
+    TKXData data;
+    if (load) {
+        data.SetColumns(kColumns);
+        data.SetFieldSeparator(u';');
+        data.SetDirectory(QFile::decodeName(folderPath));
+    }
+    const rusage before = Usage();
+    const auto start = std::chrono::steady_clock::now();
+    long long count = 0;
+    if (load) {
+        data.LoadFiles("Door", lmUpdateAll);
+        count = data.DataSet().RecordCount();
+    } else {
+        count = ReadFloor(QByteArray(folderPath));
+    }
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    const rusage after = Usage();
+    std::printf("%.6f %lld %lld %.3f %.3f\n", took.count(), static_cast<long long>(after.ru_minflt - before.ru_minflt),
+                count, Milliseconds(after.ru_utime) - Milliseconds(before.ru_utime),
+                Milliseconds(after.ru_stime) - Milliseconds(before.ru_stime));
+    return 0;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A full load against the floor of the same folder, each run once in a fresh process
+// (as a user's load starts), in rounds of one floor and one load whose order alternates,
+// so both meet the same state of a shared machine. The figure is the median of the
+// rounds' ratios load / floor ("ratio"); the median times, the page faults of the load,
+// the CPU time each spent in user space and in the system, and the median of the
+// rounds' ratios of CPU time ("cpu_ratio", which holds stiller than wall-clock time on
+// a busy machine) come with it. The time shown is that of all rounds together.
+void BM_LoadToFloorRatio(benchmark::State &state)
+{
+    const TDataFolder &folder = Folder(int(state.range(0)));
+    const QByteArray path = QFile::encodeName(folder.Path());
+    const int rounds = int(kxbench::scaled(21, 2));
+    std::vector<double> floors, loads, ratios, cpuRatios, loadFaults;
+    bool allIndexed = true;
+    std::vector<double> loadUser, loadSystem, floorUser, floorSystem;
+    const auto run = [&](const char *what, double &ms, double &faults) {
+        double parsedMs = 0, user = 0, system = 0;
+        long long parsedFaults = 0, count = 0;
+        const QByteArray output = RunChild({kRoundPhase, what, path});
+        if (std::sscanf(output.constData(), "%lf %lld %lld %lf %lf", &parsedMs, &parsedFaults, &count, &user, &system)
+            != 5)
+            return false;
+        allIndexed = allIndexed && count == folder.Count();
+        ms = parsedMs;
+        faults = double(parsedFaults);
+        const bool load = std::strcmp(what, "load") == 0;
+        (load ? loadUser : floorUser).push_back(user);
+        (load ? loadSystem : floorSystem).push_back(system);
+        return true;
+    };
+    for (auto _ : state) {
+        double ms = 0, faults = 0;
+        run("floor", ms, faults); // the folder into the page cache, as in every round after
+        floorUser.clear();
+        floorSystem.clear();
+        for (int round = 0; round < rounds; ++round) {
+            double floorMs = 0, loadMs = 0, floorFaults = 0, faultsOfLoad = 0;
+            const bool floorFirst = round % 2 == 0;
+            bool ok = true;
+            if (floorFirst)
+                ok = run("floor", floorMs, floorFaults) && run("load", loadMs, faultsOfLoad);
+            else
+                ok = run("load", loadMs, faultsOfLoad) && run("floor", floorMs, floorFaults);
+            if (!ok || floorMs <= 0) {
+                state.SkipWithError("a child process gave no figures");
+                return;
+            }
+            floors.push_back(floorMs);
+            loads.push_back(loadMs);
+            ratios.push_back(loadMs / floorMs);
+            const double floorCpu = floorUser.back() + floorSystem.back();
+            if (floorCpu > 0)
+                cpuRatios.push_back((loadUser.back() + loadSystem.back()) / floorCpu);
+            loadFaults.push_back(faultsOfLoad);
+        }
+    }
+    state.counters["files"] = folder.Count();
+    state.counters["rounds"] = double(ratios.size());
+    state.counters["floor_ms"] = Median(floors);
+    state.counters["load_ms"] = Median(loads);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["cpu_ratio"] = Median(cpuRatios);
+    state.counters["load_faults"] = Median(loadFaults);
+    state.counters["floor_user_ms"] = Median(floorUser);
+    state.counters["floor_sys_ms"] = Median(floorSystem);
+    state.counters["load_user_ms"] = Median(loadUser);
+    state.counters["load_sys_ms"] = Median(loadSystem);
+    state.counters["all_indexed"] = allIndexed;
+}
+BENCHMARK(BM_LoadToFloorRatio)->Arg(Files20k())->Arg(Files100k())->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], kMemoryPhase) == 0)
         return RunMemoryPhase(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], kRoundPhase) == 0)
+        return RunRound(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -5,6 +5,7 @@
 // (the front page and 19 groups of 100 points, one of them of 300) with two
 // characteristics per point and ten measurements.
 #include "BenchSupport.h"
+#include "DrawingSupport.h"
 #include "core/KXFormatFile.h"
 #include "core/KXProject.h"
 #include "core/KXSampleData.h"
@@ -163,8 +164,10 @@ BenchProject &project()
 }
 
 // Repaints of page 2 (100 feature tables around the JPEG picture) on a 1920 x 1080
-// screen image, after the first paint has decoded the picture and placed the tables.
-void BM_DrawPageRepaint(benchmark::State &state)
+// screen image, after the first paint has decoded the picture and placed the tables:
+// "Warm" with what the drawing layer keeps from that paint, "Cold" with nothing kept
+// (the picture is decoded and scaled, the texts laid out again).
+void DrawPageRepaint(benchmark::State &state, bool warm)
 {
     BenchProject &bench = project();
     bench.GoToPage(2);
@@ -176,6 +179,8 @@ void BM_DrawPageRepaint(benchmark::State &state)
         KXReport::DrawPageFitted(bench.Report(), painter, viewport, tgtScreen);
     }
     for (auto _ : state) {
+        if (!warm)
+            kxbench::ForgetDrawings();
         QPainter painter(&screen);
         KXReport::DrawPageFitted(bench.Report(), painter, viewport, tgtScreen);
         painter.end();
@@ -183,7 +188,10 @@ void BM_DrawPageRepaint(benchmark::State &state)
     }
     state.counters["objects"] = bench.Report().ObjectCount();
 }
-BENCHMARK(BM_DrawPageRepaint)->Unit(benchmark::kMillisecond);
+void BM_DrawPageRepaintWarm(benchmark::State &state) { DrawPageRepaint(state, true); }
+BENCHMARK(BM_DrawPageRepaintWarm)->Unit(benchmark::kMillisecond);
+void BM_DrawPageRepaintCold(benchmark::State &state) { DrawPageRepaint(state, false); }
+BENCHMARK(BM_DrawPageRepaintCold)->Unit(benchmark::kMillisecond);
 
 // Loading page 3, whose section holds 300 feature tables (placed by an earlier
 // paint): every key is read, made into an object and written back, in one write.

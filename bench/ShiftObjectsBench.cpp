@@ -7,6 +7,7 @@
 // includes rating every measurement once. A table of a year of rounds shows the cost
 // of finding the largest number of shift windows a layout file can ask for.
 #include "BenchSupport.h"
+#include "DrawingSupport.h"
 #include "layout/KXLineCycleChart.h"
 #include "layout/KXShiftTable.h"
 #include "tests/layout/DashboardFixture.h"
@@ -108,14 +109,20 @@ void Compute(benchmark::State &state, void (*setUp)(T &), bool warm)
     }
 }
 
+// A repaint: "Warm" with the statuses and texts of the paint before kept, "Cold" after
+// a data change with no text kept.
 template<class T>
-void Repaint(benchmark::State &state, void (*setUp)(T &))
+void Repaint(benchmark::State &state, void (*setUp)(T &), bool warm)
 {
     kx::ClockOverride clock(Now);
     T object;
     setUp(object);
     QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        if (!warm) {
+            object.UpdateData();
+            kxbench::ForgetDrawings();
+        }
         screen.fill(Qt::white);
         QPainter painter(&screen);
         TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
@@ -126,7 +133,8 @@ void Repaint(benchmark::State &state, void (*setUp)(T &))
 
 void BM_ShiftTableWarm(benchmark::State &state) { Compute<TKXShiftTable>(state, &ShiftTableOfAWeek, true); }
 void BM_ShiftTableCold(benchmark::State &state) { Compute<TKXShiftTable>(state, &ShiftTableOfAWeek, false); }
-void BM_ShiftTableRepaint(benchmark::State &state) { Repaint<TKXShiftTable>(state, &ShiftTableOfAWeek); }
+void BM_ShiftTableRepaintWarm(benchmark::State &state) { Repaint<TKXShiftTable>(state, &ShiftTableOfAWeek, true); }
+void BM_ShiftTableRepaintCold(benchmark::State &state) { Repaint<TKXShiftTable>(state, &ShiftTableOfAWeek, false); }
 void BM_ShiftTableYearWarm(benchmark::State &state) { Compute<TKXShiftTable>(state, &ShiftTableOfAYear, true); }
 void BM_LineCycleWarm(benchmark::State &state)
 {
@@ -136,18 +144,24 @@ void BM_LineCycleCold(benchmark::State &state)
 {
     Compute<TKXRiruLineCycleChart>(state, &LineCycleChartOfTheNight, false);
 }
-void BM_LineCycleRepaint(benchmark::State &state)
+void BM_LineCycleRepaintWarm(benchmark::State &state)
 {
-    Repaint<TKXRiruLineCycleChart>(state, &LineCycleChartOfTheNight);
+    Repaint<TKXRiruLineCycleChart>(state, &LineCycleChartOfTheNight, true);
+}
+void BM_LineCycleRepaintCold(benchmark::State &state)
+{
+    Repaint<TKXRiruLineCycleChart>(state, &LineCycleChartOfTheNight, false);
 }
 
 BENCHMARK(BM_ShiftTableWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShiftTableCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShiftTableRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftTableRepaintWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftTableRepaintCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShiftTableYearWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineCycleWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineCycleCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LineCycleRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCycleRepaintWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCycleRepaintCold)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

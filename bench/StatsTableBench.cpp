@@ -2,9 +2,11 @@
 // image: the table spans an A4 landscape page zoomed to the screen's height, each
 // characteristic with 50 selected values. Once with the default results (Cp, Cpk,
 // Xbar, S), once with results that read the newest selected measurement. Reports
-// milliseconds per repaint; the statistics are built by the first paint, as on a
-// page that is shown again.
+// milliseconds per repaint: "Warm" as on a page that is shown again (the statistics and
+// laid-out texts of the first paint kept), "Cold" after the values changed (every
+// statistic made again) with no text kept.
 #include "BenchSupport.h"
+#include "DrawingSupport.h"
 #include "core/KXFeature.h"
 #include "layout/KXMeasIndexView.h"
 #include "layout/KXStatsTable.h"
@@ -64,7 +66,7 @@ void Repaint(QImage &screen, TKXStatsTable &table)
     table.Draw(g);
 }
 
-void RunRepaints(benchmark::State &state, const std::vector<TStatResult> &results)
+void RunRepaints(benchmark::State &state, const std::vector<TStatResult> &results, bool warm)
 {
     TFeature feature;
     const int count = int(kxbench::scaled(500, 20));
@@ -79,22 +81,29 @@ void RunRepaints(benchmark::State &state, const std::vector<TStatResult> &result
 
     QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     Repaint(screen, table); // builds the statistics
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (!warm) {
+            for (TChar *c : feature.Chars())
+                c->InvalidateStats();
+            kxbench::ForgetDrawings();
+        }
         Repaint(screen, table);
+    }
     state.counters["characteristics"] = double(count);
 }
 
-void BM_RepaintStatsTable(benchmark::State &state)
-{
-    RunRepaints(state, {statCp, statCpk, statXBar, statStdDev});
-}
-BENCHMARK(BM_RepaintStatsTable)->Unit(benchmark::kMillisecond);
+const std::vector<TStatResult> DefaultResults = {statCp, statCpk, statXBar, statStdDev};
+const std::vector<TStatResult> LastValueResults = {statOKPercent, statNOKPercent, statLastActual, statLastDeviation};
 
-void BM_RepaintStatsTableWithLastValues(benchmark::State &state)
-{
-    RunRepaints(state, {statOKPercent, statNOKPercent, statLastActual, statLastDeviation});
-}
-BENCHMARK(BM_RepaintStatsTableWithLastValues)->Unit(benchmark::kMillisecond);
+void BM_RepaintStatsTableWarm(benchmark::State &state) { RunRepaints(state, DefaultResults, true); }
+BENCHMARK(BM_RepaintStatsTableWarm)->Unit(benchmark::kMillisecond);
+void BM_RepaintStatsTableCold(benchmark::State &state) { RunRepaints(state, DefaultResults, false); }
+BENCHMARK(BM_RepaintStatsTableCold)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintStatsTableWithLastValuesWarm(benchmark::State &state) { RunRepaints(state, LastValueResults, true); }
+BENCHMARK(BM_RepaintStatsTableWithLastValuesWarm)->Unit(benchmark::kMillisecond);
+void BM_RepaintStatsTableWithLastValuesCold(benchmark::State &state) { RunRepaints(state, LastValueResults, false); }
+BENCHMARK(BM_RepaintStatsTableWithLastValuesCold)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,8 +5,11 @@
 // are filled opaque instead of with the translucent default colour of layout
 // objects (translucent fills are blended pixel by pixel with the page beneath; Qt
 // would hand large ones to its thread pool, which the drawing layer avoids).
-// Reports milliseconds per repaint.
+// Reports milliseconds per repaint: "Warm" with what the paint before kept (the index
+// snapshot, the statistics, the laid-out texts), "Cold" after the values and the index
+// changed, with nothing kept.
 #include "BenchSupport.h"
+#include "DrawingSupport.h"
 #include "core/KXFeature.h"
 #include "core/platform/KxCursor.h"
 #include "layout/KXMeasIndexView.h"
@@ -35,7 +38,7 @@ public:
     TrendPage(int features, int measurements)
         : m_table(std::make_shared<kx::TKxRecordTable>(
               fields(), kx::TKxRecordTable::OrderByFields(fields(), {{DateField, true}}))),
-          m_cursor(m_table), m_view(m_cursor)
+          m_cursor(m_table)
     {
         for (int f = 0; f < features; ++f) {
             auto feature = std::make_unique<TFeature>();
@@ -51,6 +54,7 @@ public:
             m_features.push_back(std::move(feature));
         }
         kx::TKxUpdateHold hold(*m_table);
+        m_view = std::make_unique<TKXCursorMeasIndexView>(m_cursor);
         for (int m = 0; m < measurements; ++m) {
             const QString id = QStringLiteral("Door_%1.txt").arg(m, 6, 10, QLatin1Char('0'));
             const kx::TDateTime date = 44890 + m / 1440.0;
@@ -80,7 +84,7 @@ public:
         for (int i = 0; i < count; ++i) {
             auto chart = std::make_unique<TKXLineChart>();
             chart->SetFeature(m_features[size_t(i)].get());
-            chart->SetMeasIndex(&m_view);
+            chart->SetMeasIndex(m_view.get());
             chart->SetCharType(QStringLiteral("Gap"));
             chart->SetDecimals(2);
             chart->SetM(m);
@@ -97,6 +101,18 @@ public:
         return charts;
     }
 
+    // The values and the index as after a change: the statistics are made anew and the
+    // charts read the index through a new view, which takes its snapshot again.
+    void DataChanged(const std::vector<std::unique_ptr<TKXLineChart>> &charts)
+    {
+        for (const auto &feature : m_features)
+            for (TChar *c : feature->Chars())
+                c->InvalidateStats();
+        m_view = std::make_unique<TKXCursorMeasIndexView>(m_cursor);
+        for (const auto &chart : charts)
+            chart->SetMeasIndex(m_view.get());
+    }
+
 private:
     static constexpr int MeasIdField = 0;
     static constexpr int SelectedField = 1;
@@ -111,7 +127,7 @@ private:
     std::vector<std::unique_ptr<TFeature>> m_features;
     std::shared_ptr<kx::TKxRecordTable> m_table;
     kx::TKxCursor m_cursor;
-    TKXCursorMeasIndexView m_view;
+    std::unique_ptr<TKXCursorMeasIndexView> m_view;
 };
 
 void Repaint(QImage &screen, const std::vector<std::unique_ptr<TKXLineChart>> &charts)
@@ -127,32 +143,49 @@ void Repaint(QImage &screen, const std::vector<std::unique_ptr<TKXLineChart>> &c
         chart->Draw(g);
 }
 
-void RunRepaints(benchmark::State &state, int features, int measurements, int columns)
+void RunRepaints(benchmark::State &state, int features, int measurements, int columns, bool warm)
 {
-    const TrendPage page(features, measurements);
+    TrendPage page(features, measurements);
     const auto charts = page.MakeCharts(columns, int(state.range(0)), state.range(1) != 0);
     QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     Repaint(screen, charts); // the first paint takes the index snapshot
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (!warm) {
+            page.DataChanged(charts);
+            kxbench::ForgetDrawings();
+        }
         Repaint(screen, charts);
+    }
     state.counters["charts"] = double(charts.size());
     state.counters["values"] = double(measurements);
 }
 
-void BM_RepaintTrendChartOf10000Values(benchmark::State &state)
+void TrendChartOf10000Values(benchmark::State &state, bool warm)
 {
-    RunRepaints(state, 1, int(kxbench::scaled(10000, 50)), 1);
+    RunRepaints(state, 1, int(kxbench::scaled(10000, 50)), 1, warm);
 }
-BENCHMARK(BM_RepaintTrendChartOf10000Values)
+void BM_RepaintTrendChartOf10000ValuesWarm(benchmark::State &state) { TrendChartOf10000Values(state, true); }
+BENCHMARK(BM_RepaintTrendChartOf10000ValuesWarm)
+    ->ArgsProduct({{0, 5}, {0, 1}})
+    ->ArgNames({"M", "opaque"})
+    ->Unit(benchmark::kMillisecond);
+void BM_RepaintTrendChartOf10000ValuesCold(benchmark::State &state) { TrendChartOf10000Values(state, false); }
+BENCHMARK(BM_RepaintTrendChartOf10000ValuesCold)
     ->ArgsProduct({{0, 5}, {0, 1}})
     ->ArgNames({"M", "opaque"})
     ->Unit(benchmark::kMillisecond);
 
-void BM_RepaintPageOf60TrendCharts(benchmark::State &state)
+void PageOf60TrendCharts(benchmark::State &state, bool warm)
 {
-    RunRepaints(state, int(kxbench::scaled(60, 6)), int(kxbench::scaled(125, 20)), 10);
+    RunRepaints(state, int(kxbench::scaled(60, 6)), int(kxbench::scaled(125, 20)), 10, warm);
 }
-BENCHMARK(BM_RepaintPageOf60TrendCharts)
+void BM_RepaintPageOf60TrendChartsWarm(benchmark::State &state) { PageOf60TrendCharts(state, true); }
+BENCHMARK(BM_RepaintPageOf60TrendChartsWarm)
+    ->ArgsProduct({{0, 5}, {0, 1}})
+    ->ArgNames({"M", "opaque"})
+    ->Unit(benchmark::kMillisecond);
+void BM_RepaintPageOf60TrendChartsCold(benchmark::State &state) { PageOf60TrendCharts(state, false); }
+BENCHMARK(BM_RepaintPageOf60TrendChartsCold)
     ->ArgsProduct({{0, 5}, {0, 1}})
     ->ArgNames({"M", "opaque"})
     ->Unit(benchmark::kMillisecond);

@@ -48,10 +48,11 @@ int TActuals::Add(const QString &AMeasID, uint32_t Status, const QString &AScanF
     const auto index = at - m_order.begin();
     m_order.insert(at, OrderKey{ADate, arrival});
     m_slots.insert(m_slots.begin() + index, Slot{AValue, Status, true});
+    m_ids.insert(m_ids.begin() + index, QStringView(entry->actual.MeasID));
     m_byMeasID.insert(AMeasID, entry.get());
     m_entries.insert(m_entries.begin() + index, std::move(entry));
     ++m_selectedCount;
-    MarkChanged();
+    MarkListChanged();
     return static_cast<int>(index);
 }
 
@@ -67,7 +68,8 @@ void TActuals::Delete(int index)
     m_entries.erase(at);
     m_order.erase(m_order.begin() + index);
     m_slots.erase(m_slots.begin() + index);
-    MarkChanged();
+    m_ids.erase(m_ids.begin() + index);
+    MarkListChanged();
 }
 
 void TActuals::DeleteMeasID(const QString &AMeasID)
@@ -82,20 +84,48 @@ void TActuals::Clear()
     m_entries.clear();
     m_order.clear();
     m_slots.clear();
+    m_ids.clear();
     m_selectedCount = 0;
-    MarkChanged();
+    MarkListChanged();
+}
+
+const TActuals::Entry *TActuals::FindEntry(const QString &AMeasID) const
+{
+    if (m_lastFound >= 0 && size_t(m_lastFound) + 1 < m_entries.size()) {
+        const Entry &next = *m_entries[size_t(m_lastFound) + 1];
+        if (next.actual.MeasID == AMeasID) {
+            ++m_lastFound;
+            return &next;
+        }
+    }
+    const Entry *entry = m_byMeasID.value(AMeasID, nullptr);
+    if (!m_placesKnown && ++m_lookupsSinceChange >= std::max(16, Count() / 8))
+        UpdatePlaces();
+    if (entry && m_placesKnown)
+        m_lastFound = entry->place;
+    return entry;
+}
+
+void TActuals::UpdatePlaces() const
+{
+    int place = 0;
+    for (const auto &entry : m_entries)
+        entry->place = place++;
+    m_placesKnown = true;
 }
 
 const TActual *TActuals::Find(const QString &AMeasID) const
 {
-    const Entry *entry = m_byMeasID.value(AMeasID, nullptr);
+    const Entry *entry = FindEntry(AMeasID);
     return entry ? &entry->actual : nullptr;
 }
 
 int TActuals::IndexOf(const QString &AMeasID) const
 {
-    const Entry *entry = m_byMeasID.value(AMeasID, nullptr);
-    return entry ? IndexOfEntry(*entry) : -1;
+    const Entry *entry = FindEntry(AMeasID);
+    if (!entry)
+        return -1;
+    return m_placesKnown ? entry->place : IndexOfEntry(*entry);
 }
 
 // The list is ordered by date, then arrival, so a value's place is found by halving.
@@ -131,11 +161,11 @@ const TActual *TActuals::GetSelected(int Index) const
 
 void TActuals::SetSelected(const QString &AMeasID, bool selected)
 {
-    Entry *entry = m_byMeasID.value(AMeasID, nullptr);
+    Entry *entry = const_cast<Entry *>(FindEntry(AMeasID));
     if (!entry || entry->actual.Selected == selected)
         return;
     entry->actual.Selected = selected;
-    m_slots[IndexOfEntry(*entry)].selected = selected;
+    m_slots[m_placesKnown ? entry->place : IndexOfEntry(*entry)].selected = selected;
     m_selectedCount += selected ? 1 : -1;
     MarkChanged();
 }
@@ -160,6 +190,14 @@ void TActuals::SetDecimals(int decimals)
         return;
     m_decimals = decimals;
     MarkChanged(); // the deviations are taken on the decimal grid
+}
+
+void TActuals::MarkListChanged()
+{
+    m_placesKnown = false;
+    m_lookupsSinceChange = 0;
+    m_lastFound = -1;
+    MarkChanged();
 }
 
 void TActuals::MarkChanged()
@@ -195,12 +233,12 @@ void TActuals::Rebuild() const
     double max = NaN;
     TStableMoments moments(m_decimals);
 
-    for (const Slot &slot : m_slots) {
+    WalkSlots([&](const Slot &slot) {
         if (!slot.Effective())
-            continue;
+            return;
         ++effectiveCount;
         if (!slot.Reasonable() || slot.Masked())
-            continue;
+            return;
 
         const double x = slot.value;
         const int n = ++reasonableCount;
@@ -216,7 +254,7 @@ void TActuals::Rebuild() const
         else if (IsNOKStatus(slot.status))
             ++nokCount;
         moments.Add(x);
-    }
+    });
 
     Figures &f = m_figures;
     f.effectiveCount = effectiveCount;
@@ -255,12 +293,15 @@ const std::vector<int> &TActuals::SelectedIndexes() const
 void TActuals::UpdateTrendPositions() const
 {
     int position = 0;
+    int place = 0;
     auto entry = m_entries.begin();
     for (const Slot &slot : m_slots) {
         (*entry)->trendPosition = slot.Effective() && slot.Reasonable() ? ++position : 0;
+        (*entry)->place = place++;
         ++entry;
     }
     m_trendPositionsStale = false;
+    m_placesKnown = true;
 }
 
 double TActuals::Mean() const
@@ -271,7 +312,7 @@ double TActuals::Mean() const
 
 double TActuals::GetRegressionValue(const QString &AMeasID) const
 {
-    const Entry *entry = m_byMeasID.value(AMeasID, nullptr);
+    const Entry *entry = FindEntry(AMeasID);
     return entry ? RegressionValue(*entry) : NaN;
 }
 

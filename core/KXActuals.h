@@ -5,6 +5,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -57,6 +61,38 @@ public:
     // The Index-th selected value in list order, nullptr outside 0..SelectedCount-1.
     const TActual *GetSelected(int Index) const;
 
+    // Walks over every value of many lists (the dashboards count millions of values)
+    // read packed copies of what they need, in list order, a fraction of the memory the
+    // values take: visit(status, selected) for each value, visit(date, status, selected)
+    // for the values of a date range, or visit(measID, status) with a view of the
+    // value's own id (valid while the value is in the list; the texts of ids that are
+    // one text lie at one place).
+    template<class Visit>
+    void VisitStatuses(Visit visit) const
+    {
+        WalkSlots([&](const Slot &slot) { visit(slot.status, slot.selected); });
+    }
+    // The values dated from `first` to `last` (the list is in date order, so they lie
+    // together).
+    template<class Visit>
+    void VisitStatusesDated(kx::TDateTime first, kx::TDateTime last, Visit visit) const
+    {
+        const auto from = std::lower_bound(m_order.begin(), m_order.end(), first,
+                                           [](const OrderKey &key, kx::TDateTime date) { return key.date < date; });
+        const auto to = std::upper_bound(from, m_order.end(), last,
+                                         [](kx::TDateTime date, const OrderKey &key) {
+                                             return date < key.date || std::isnan(key.date); // NaN last
+                                         });
+        auto slot = m_slots.begin() + (from - m_order.begin());
+        for (auto order = from; order != to; ++order, ++slot)
+            visit(order->date, slot->status, slot->selected);
+    }
+    template<class Visit>
+    void VisitStatusesByID(Visit visit) const
+    {
+        WalkAlong(m_ids, [&](const Slot &slot, QStringView id) { visit(id, slot.status); });
+    }
+
     // --- selection --------------------------------------------------------------------------
     void SelectMeasID(const QString &AMeasID);
     void UnselectMeasID(const QString &AMeasID);
@@ -104,6 +140,7 @@ private:
         TActual actual;
         uint64_t arrival;      // orders values of the same date
         int trendPosition = 0; // 1-based place on the trend line, 0 when not on it
+        int place = 0;         // index in the list while m_placesKnown
     };
     // The list order of a value: by date, then by arrival.
     struct OrderKey
@@ -140,14 +177,51 @@ private:
         double trendIntercept = std::numeric_limits<double>::quiet_NaN();
     };
 
-    // Every change of the values or the selection ends up here.
+    // Calls step(slot) along m_slots, or step(slot, other) along m_slots and a list
+    // parallel to it. The blocks of long lists lie apart in memory: the walks ask for
+    // those ahead before they need them.
+    template<class Step>
+    void WalkSlots(Step step) const
+    {
+        constexpr std::ptrdiff_t ahead = 64;
+        const auto count = std::ptrdiff_t(m_slots.size());
+        auto slot = m_slots.begin();
+        for (std::ptrdiff_t i = 0; i < count; ++i, ++slot) {
+            if (i + ahead < count)
+                __builtin_prefetch(&slot[ahead]);
+            step(*slot);
+        }
+    }
+    template<class TOther, class Step>
+    void WalkAlong(const std::deque<TOther> &others, Step step) const
+    {
+        constexpr std::ptrdiff_t ahead = 64;
+        const auto count = std::ptrdiff_t(m_slots.size());
+        auto slot = m_slots.begin();
+        auto other = others.begin();
+        for (std::ptrdiff_t i = 0; i < count; ++i, ++slot, ++other) {
+            if (i + ahead < count) {
+                __builtin_prefetch(&slot[ahead]);
+                __builtin_prefetch(&other[ahead]);
+            }
+            step(*slot, *other);
+        }
+    }
+
+    // Every change of the values or the selection ends up here; one that adds or
+    // removes values through MarkListChanged.
     void MarkChanged();
+    void MarkListChanged();
     const Figures &Stats() const;
     void Rebuild() const;
     const std::vector<int> &SelectedIndexes() const;
     void UpdateTrendPositions() const;
     double RegressionValue(const Entry &entry) const;
     int IndexOfEntry(const Entry &entry) const;
+    // The entry of that measurement; nullptr when it is not in the list.
+    const Entry *FindEntry(const QString &AMeasID) const;
+    // Refreshes every entry's place.
+    void UpdatePlaces() const;
     void SetSelected(const QString &AMeasID, bool selected);
 
     // Deques keep both ends cheap: values arrive newest first when files are read
@@ -155,6 +229,7 @@ private:
     std::deque<std::unique_ptr<Entry>> m_entries;
     std::deque<OrderKey> m_order; // parallel to m_entries
     std::deque<Slot> m_slots;     // parallel to m_entries
+    std::deque<QStringView> m_ids; // parallel to m_entries: each entry's MeasID
     QHash<QString, Entry *> m_byMeasID;
     uint64_t m_nextArrival = 0;
     int m_selectedCount = 0;
@@ -167,4 +242,10 @@ private:
     mutable bool m_selectedIndexesStale = false;
     mutable std::vector<int> m_selectedIndexes; // list indexes of the selected values
     mutable bool m_trendPositionsStale = false;
+    // Charts and tables look values up in list order, one after the other: the value
+    // after the one found last is tried before the hash. That needs the entries'
+    // places, refreshed after the list changed once enough look-ups pay for the pass.
+    mutable bool m_placesKnown = true;
+    mutable int m_lookupsSinceChange = 0;
+    mutable int m_lastFound = -1; // place of the entry found last; -1: none
 };

@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QVarLengthArray>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -65,6 +67,62 @@ kx::TDateTime LocalTimeStamp(time_t seconds)
         return 0;
     return value;
 }
+
+// File times as local time stamps (LocalTimeStamp) for one scan. localtime_r walks the
+// zone's rules under a lock on every call, and the files of a folder are written close
+// together: within a quarter of an hour whose two ends lie at the same offset from UTC
+// (and whose start the offset converts exactly, which rules out zones that count leap
+// seconds), a time is converted by adding that offset.
+class TLocalTimes
+{
+public:
+    kx::TDateTime Stamp(time_t seconds)
+    {
+        // A folder lists its files in no order of time: the spans met are kept.
+        const std::int64_t spanNumber = FloorDiv(std::int64_t(seconds), SpanSeconds);
+        TSpan &span = m_spans[size_t(spanNumber) % m_spans.size()];
+        if (span.Number != spanNumber) {
+            span.Number = spanNumber;
+            span.Uniform = UniformOffset(spanNumber * SpanSeconds, span.Offset);
+        }
+        const std::int64_t local = std::int64_t(seconds) + span.Offset;
+        if (!span.Uniform || local < FirstLocal || local >= EndLocal)
+            return LocalTimeStamp(seconds);
+        return kx::SecondsToDateTime(local + UnixEpochSeconds);
+    }
+
+private:
+    static constexpr std::int64_t SpanSeconds = 900;
+    // 1 January 1900 and 2200 in seconds since 1970: outside, the general way decides.
+    static constexpr std::int64_t FirstLocal = -2208988800;
+    static constexpr std::int64_t EndLocal = 7258118400;
+    // 1 January 1970 in the seconds of kx::SecondsToDateTime (from 30 December 1899).
+    static constexpr std::int64_t UnixEpochSeconds = 25569LL * 86400;
+
+    static std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+    static bool UniformOffset(std::int64_t span, std::int64_t &offset)
+    {
+        std::tm first{};
+        std::tm last{};
+        const time_t start = time_t(span);
+        const time_t end = time_t(span + SpanSeconds - 1);
+        if (!::localtime_r(&start, &first) || !::localtime_r(&end, &last) || first.tm_gmtoff != last.tm_gmtoff)
+            return false;
+        offset = first.tm_gmtoff;
+        const kx::TDateTime expected = LocalTimeStamp(start);
+        return expected != 0 && span + offset >= FirstLocal && span + offset < EndLocal
+            && kx::SecondsToDateTime(span + offset + UnixEpochSeconds) == expected;
+    }
+
+    struct TSpan
+    {
+        std::int64_t Number = std::numeric_limits<std::int64_t>::min();
+        std::int64_t Offset = 0;
+        bool Uniform = false;
+    };
+    std::array<TSpan, 256> m_spans; // by span number, modulo its size
+};
 
 // A folder entry's name as text; empty for a name that is no text in the file-name
 // encoding. Names are nearly always ASCII, which reads the same in every file-name
@@ -131,6 +189,7 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
     if (folderFd < 0)
         return;
     ::tzset(); // the time zone may have changed since the last scan
+    TLocalTimes localTimes;
 
     QVarLengthArray<int, 4> matching; // indexes into seqNames
     while (const dirent *entry = entries.Next()) {
@@ -170,7 +229,7 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
                     file.reset();
             }
         }
-        visit({name, std::span<const int>(matching.constData(), size_t(matching.size())), LocalTimeStamp(modified),
+        visit({name, std::span<const int>(matching.constData(), size_t(matching.size())), localTimes.Stamp(time_t(modified)),
                file ? &*file : nullptr});
     }
 }

@@ -273,26 +273,91 @@ void TKXCustomDashboardObj::RebuildRatedMeasurements(const TKXDashboardSource &s
     if (selectedField < 0 || measIDField < 0 || dateField < 0)
         return;
 
-    const std::vector<const TChar *> chars = CharsTakingPart();
-    // Several records may name one measurement; each is rated once.
-    QHash<QString, uint32_t> statusOfMeasID;
+    // Several records may name one measurement; each is rated once, in a row of its own.
+    QHash<QString, int> rowOfMeasID;
+    std::vector<int> rowOfRecord;
     for (const kx::TKxRecordId id : source.Records->VisibleIds()) {
         const kx::TKxRecordView record = table.Record(id);
         if (record.AsInteger(selectedField) != 1)
             continue;
-        const QString &measID = record.AsString(measIDField);
-        auto status = statusOfMeasID.constFind(measID);
-        if (status == statusOfMeasID.constEnd())
-            status = statusOfMeasID.insert(measID, MeasurementStatus(measID, chars));
+        const auto row = rowOfMeasID.constFind(record.AsString(measIDField));
+        rowOfRecord.push_back(row != rowOfMeasID.constEnd()
+                                  ? *row
+                                  : *rowOfMeasID.insert(record.AsString(measIDField), int(rowOfMeasID.size())));
 
         TKXRatedMeasurement measurement;
         measurement.Record = id;
         measurement.Date = record.AsDateTime(dateField);
         if (kx::IsValidDateTime(measurement.Date))
             measurement.DateSecond = kx::DateTimeToSeconds(measurement.Date);
-        measurement.Status = *status;
         m_ratedMeasurements.push_back(measurement);
     }
+
+    const std::vector<uint32_t> statuses = MeasurementStatuses(rowOfMeasID, CharsTakingPart());
+    for (size_t i = 0; i < m_ratedMeasurements.size(); ++i)
+        m_ratedMeasurements[i].Status = statuses[size_t(rowOfRecord[i])];
+}
+
+std::vector<uint32_t> TKXCustomDashboardObj::MeasurementStatuses(const QHash<QString, int> &rowOfMeasID,
+                                                                 const std::vector<const TChar *> &chars) const
+{
+    // The statuses of all measurements at once, characteristic by characteristic: each
+    // list is walked in its own order rather than searched once per measurement. A
+    // measurement sees its characteristics in list order, as MeasurementStatus does,
+    // and a status of kDecidingStatus or more ends its search as there.
+    struct TRated
+    {
+        uint32_t Status = 0;
+        int Rank = 0; // StatusRank(Status)
+    };
+    std::vector<TRated> rated(size_t(rowOfMeasID.size()), TRated{0, StatusRank(0)});
+    // The lists of a project mostly hold the same measurements in the same order, and
+    // the values of one measurement share the text of its id: the text found at a
+    // place of the previous list tells the row without hashing the id again. A text is
+    // the same one only where its characters lie at the same place with the same length.
+    struct TKnownText
+    {
+        const QChar *Text = nullptr;
+        qint32 Length = -1;
+        qint32 Row = -1;
+    };
+    std::vector<TKnownText> known;
+    // Values take few distinct statuses: the last one's rating is kept.
+    uint32_t lastStatus = 0;
+    TRated lastRated{RatedStatus(0), StatusRank(RatedStatus(0))};
+    for (const TChar *ch : chars) {
+        size_t place = 0;
+        if (known.size() < size_t(ch->Actuals().Count()))
+            known.resize(size_t(ch->Actuals().Count()));
+        ch->Actuals().VisitStatusesByID([&](QStringView measID, uint32_t valueStatus) {
+            TKnownText &text = known[place++];
+            if (text.Text != measID.data() || text.Length != measID.size()) {
+                text.Text = measID.data();
+                text.Length = qint32(std::min<qsizetype>(measID.size(), std::numeric_limits<qint32>::max()));
+                text.Row = rowOfMeasID.value(QString::fromRawData(measID.data(), measID.size()), -1);
+                if (text.Length != measID.size())
+                    text.Text = nullptr; // too long to be told by its length: always looked up
+            }
+            if (text.Row < 0)
+                return;
+            TRated &measurement = rated[size_t(text.Row)];
+            if (measurement.Status >= kDecidingStatus)
+                return;
+            if (valueStatus != lastStatus) {
+                lastStatus = valueStatus;
+                lastRated.Status = RatedStatus(valueStatus);
+                lastRated.Rank = StatusRank(lastRated.Status);
+            }
+            // WorseStatus(lastRated.Status, measurement.Status)
+            if (measurement.Rank < lastRated.Rank)
+                measurement = lastRated;
+        });
+    }
+    std::vector<uint32_t> statuses;
+    statuses.reserve(rated.size());
+    for (const TRated &measurement : rated)
+        statuses.push_back(measurement.Status);
+    return statuses;
 }
 
 void TKXCustomDashboardObj::InvalidateData()

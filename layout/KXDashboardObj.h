@@ -25,6 +25,7 @@
 #include "core/platform/KxRecordTable.h"
 #include "layout/KXGraphObjects.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -229,6 +230,9 @@ private:
     TDataKey CurrentDataKey(const TKXDashboardSource &source) const;
     uint32_t MeasurementStatus(const QString &measID, const std::vector<const TChar *> &chars) const;
     void RebuildRatedMeasurements(const TKXDashboardSource &source) const;
+    // The measurement status of every row of `rowOfMeasID`, by row.
+    std::vector<uint32_t> MeasurementStatuses(const QHash<QString, int> &rowOfMeasID,
+                                              const std::vector<const TChar *> &chars) const;
 
     QString m_groupName;
     TColor m_okColor;

@@ -94,11 +94,11 @@ std::optional<TKXParetoObj::TWindow> TKXParetoObj::Window() const
     return TWindow{first->StartTime, current->EndTime};
 }
 
-bool TKXParetoObj::CountsAsNOK(const TActual &actual) const
+bool TKXParetoObj::CountsAsNOK(bool selected, uint32_t status) const
 {
-    if (!actual.Selected || (actual.Status & asUnreasonable) != 0)
+    if (!selected || (status & asUnreasonable) != 0)
         return false;
-    const uint32_t rated = RatedStatus(actual.Status);
+    const uint32_t rated = RatedStatus(status);
     if (rated == asOutsideTolerance || rated == asUnreasonable)
         return true;
     return UnmeasuredChars() == ucRatedNOK && (rated == 0 || rated == asMissing || rated == asOutsideMask);
@@ -128,12 +128,12 @@ void TKXParetoObj::CountNOKValues(const std::optional<TWindow> &window)
         firstSecond = kx::DateTimeToSeconds(window->Start);
         lastSecond = kx::DateTimeToSeconds(window->End);
     }
-    const auto inWindow = [&](const TActual &actual) {
+    const auto inWindow = [&](kx::TDateTime date) {
         if (!window)
             return true;
-        if (!kx::IsValidDateTime(actual.Date))
+        if (!kx::IsValidDateTime(date))
             return false;
-        const std::int64_t second = kx::DateTimeToSeconds(actual.Date);
+        const std::int64_t second = kx::DateTimeToSeconds(date);
         return firstSecond <= second && second <= lastSecond;
     };
 
@@ -142,13 +142,19 @@ void TKXParetoObj::CountNOKValues(const std::optional<TWindow> &window)
         if (FeatureTakesPart(*feature)) {
             int charIndex = 0;
             for (const TChar *ch : feature->Chars()) {
-                const TActuals &actuals = ch->Actuals();
                 int count = 0;
-                for (int i = 0; i < actuals.Count(); ++i) {
-                    const TActual &actual = *actuals.GetItem(i);
-                    if (CountsAsNOK(actual) && inWindow(actual))
+                const auto countNOK = [&](kx::TDateTime date, uint32_t status, bool selected) {
+                    if (CountsAsNOK(selected, status) && inWindow(date))
                         ++count;
-                }
+                };
+                // A window's values lie together in the date-ordered list: only the
+                // dates a second around it are visited, and tested exactly.
+                if (window)
+                    ch->Actuals().VisitStatusesDated(kx::IncSecond(window->Start, -1), kx::IncSecond(window->End, 1),
+                                                     countNOK);
+                else
+                    ch->Actuals().VisitStatuses(
+                        [&](uint32_t status, bool selected) { countNOK(kx::TDateTime(0), status, selected); });
                 if (count > 0)
                     m_entries.push_back({count, featureIndex, charIndex, ch});
                 ++charIndex;

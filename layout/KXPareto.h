@@ -82,7 +82,7 @@ public:
     TObjType ObjType() const override;
 
 private:
-    bool CountsAsNOK(const TActual &actual) const;
+    bool CountsAsNOK(bool selected, uint32_t status) const;
     void CountNOKValues(const std::optional<TWindow> &window);
 
     QString m_title;

@@ -5,6 +5,7 @@
 
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXExceptionDlg.h"
+#include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMainWidgets.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
@@ -15,6 +16,7 @@
 #include "core/KXSessionLog.h"
 #include "core/ZelLang.h"
 #include "layout/KXReport.h"
+#include "layout/KXScanView.h"
 
 #include <KxVersion.h>
 
@@ -61,6 +63,7 @@ TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidg
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    DestroyPageEditor();
 }
 
 void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
@@ -80,6 +83,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // canvas, at the screen's resolution.
     FPageView->SetReport(&FApp->Report());
     FApp->Report().SetCanvas(FPageView->Canvas());
+    CreatePageEditor();
 
     ReadCommandLine(arguments);                          // 5
     StatusPanelStation->setText(FApp->ExeStationName()); // 6
@@ -92,7 +96,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
 
     ShowPageCtrlPage(0); // 10: the page control shows no tabs; the monitor first
 
-    // 11: the scan view's chart comes with the scan view.
+    FScanView = std::make_unique<TKXScanView>(&FApp->Project()); // 11
 
     FMode = kxmMonitor; // 12
     SelectLayout(otFeatTable, false);
@@ -175,6 +179,9 @@ void TMainForm::FormDestroy()
     FPageView->SetReport(nullptr);
     FApp->Report().SetCanvas(nullptr);
     FApp->Project().AfterLoadProject = nullptr;
+    FilesGrid->setModel(nullptr);
+    FSelection.reset();
+    FScanView.reset();
     FApp.reset();
 }
 

@@ -15,6 +15,8 @@
 //   KXMMainLive.cpp     live refresh by timer and by TCP
 //   KXMMainOutput.cpp   printing, PDF and the diagnostic SVG
 //   KXMMainZip.cpp      project ZIP export and import
+//   KXMMainEdit.cpp     page editing: the editor, the design panel, the properties frame
+#include "app/main/KXMViewRules.h"
 #include "app/settings/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
 #include "script/engine/KxsValue.h"
@@ -51,9 +53,18 @@ class TKXMApp;
 class TzelFormScripter;
 class TzelDirectoryTreeView;
 class TKXMPageView;
+class TKXMFilesGrid;
+class TKXScanView;
+class TzelPaintBox;
+class QGestureEvent;
+class QKeyEvent;
+class QWheelEvent;
+class TKXMFileSelection;
 class TKXMStatusWarning;
 class TKXMLiveRefresh;
 struct TKXMLiveNotice;
+class TKXMPageEditor;
+class TKXObjectPropsFrame;
 enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
@@ -127,6 +138,17 @@ public:
     void LoadPageObjects();
     void SelectLayout(int layout, bool force = false);
     void SetScreenMode(int mode);
+    // The page view as the buttons of the bottom bar show it.
+    void ShowSEQView();
+    void UpdateScanList();
+    void ZoomScan(float delta);
+    // The status bar's warning list (", " between warnings): the triangle shows while
+    // it is not empty, the list is its tool tip.
+    void SetStatusWarning(const QString &text);
+    // Removes the warning that begins with `text`, with one separator.
+    void RemoveStatusWarning(const QString &text);
+    QString StatusWarning() const;
+    void SetStatusFileName(const QString &fileName);
     TScreenMode ScreenMode() const { return FScreenMode; }
     int DefaultPage() const { return FDefaultPage; }
     bool Editing() const { return FEditing; }
@@ -135,8 +157,21 @@ public:
     // Loads what the tree node stands for (a project file, or nothing).
     void TreeChange();
     void ReloadFiles();
+    // The newest files selected as the recent mode says; the anchor moves to the
+    // index's current record; the page is repainted.
+    void SelectRecentFiles();
     void LoadSelection();
     void ClearPage();
+    // No project: the file name in the status bar emptied, the project cleared, the
+    // page repainted.
+    void ClearProjectView();
+    // The count label: selected/loaded/total files of the index.
+    void UpdateFileCount();
+    // The filter inputs (combos, date pickers, days) into the index's filters, and
+    // the filter applied.
+    void ApplyFilterInputs();
+    void UpdateFilterPanels();
+    void SizeFileColumns();
     // Newest files selected automatically; -1 manual.
     void SetRecentMode(int count);
     // Selects the tree node of a project as the tree knows it (relative to the root,
@@ -151,6 +186,9 @@ public:
     // --- page editing ----------------------------------------------------------------------------
     void SetEditing(bool editing);
     void SetDisplayMode();
+    // The page editor and the properties frame (for tests and the benchmark).
+    TKXMPageEditor *PageEditor() const { return FPageEditor; }
+    TKXObjectPropsFrame *PropsFrame() const { return FPropsFrame; }
 
     // --- live refresh (KXMMainLive.cpp) ------------------------------------------------------------
     // Switches live mode on or off by the settings' method: the refresh timer, or the
@@ -225,11 +263,15 @@ public:
     QWidget *PaintBox() const;
     // Number of page paints so far (the benchmark waits for the first).
     int PaintCount() const;
+    // The borderless window of the full modes; none before the first switch.
+    QWidget *FullScreenHost() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     // --- creation (KXMMain.cpp) -----------------------------------------------------------------
@@ -277,9 +319,24 @@ private:
     void ConnectTreeActions();
     void ProjectAfterLoad();
     void BindFileList();
-    void UpdateFilterPanels();
-    void SetStatusFileName(const QString &fileName);
-    void UpdateFileCount();
+    // The three kinds of tree node: a folder of projects shown together, one project
+    // file, anything else (nothing shown).
+    void TreeChangeAcrossProjects(QTreeWidgetItem *node);
+    void TreeChangeProject(const QString &path);
+    void TreeChangeNothing();
+    // A folder's projects can be shown together only with the shared format file.
+    bool CanShowAcrossProjects() const;
+    // The status warning for a project without format columns.
+    void UpdateFormatWarning();
+    void PopupTreePopup();
+    void MITreeDeleteClick();
+    void FilesGridCellClick(int column, Qt::KeyboardModifiers modifiers);
+    void FilesGridKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void PopupFilterClick(int itemIndex);
+    void ComboFilterDropDown(int index);
+    void ComboFeaturesChange();
+    // Sizes within a filter panel or the date window's panels.
+    void PnlFilterResize(QWidget *panel);
 
     // --- page (KXMMainPage.cpp) --------------------------------------------------------------------
     void CreatePageView(QWidget *parent);
@@ -287,6 +344,19 @@ private:
     void UpdatePageRects();
     void UpdatePageNavigation();
     void UpdateLayoutButtons();
+    void EditPageNoExit();
+    // Page keys of the page view; in the full modes the host window's keys.
+    void PaintBoxKeyDown(QKeyEvent *event);
+    bool FullScreenKeyDown(int key);
+    // The buttons of the bottom bar: monitor, scans, SEQ, TXT, dashboard.
+    void BottomBarClick(int button);
+    void BtnNewDashboardClick();
+    void TabCtrlDashboardsChange();
+    // The first selected measurement file as it stands in its file.
+    void ShowMeasFileView();
+    bool PageGestureEvent(QGestureEvent *event);
+    // Gestures on the page, mouse and wheel on the scan view; true when used.
+    bool PageViewEvent(QObject *watched, QEvent *event);
 
     // --- live refresh (KXMMainLive.cpp) --------------------------------------------------------------
     void CreateLiveRefresh();
@@ -298,6 +368,11 @@ private:
     bool PrinterAvailable();
     // The selected tree node is a project file ("*.seq", or "*.mseq" with `multi`).
     bool ProjectNodeSelected(bool multi) const;
+    // --- page editing (KXMMainEdit.cpp) ------------------------------------------------------------
+    void CreatePageEditor();
+    void DestroyPageEditor();
+    void EditingChanged();
+    void TranslatePageEditor();
 
     // --- fields ------------------------------------------------------------------------------------
     std::unique_ptr<TKXMApp> FApp;
@@ -327,6 +402,9 @@ private:
     int FLiveNoticeCount = 0;
     std::unique_ptr<QPrinter> FPrinter;
     bool FPrinting = false;
+    std::unique_ptr<TKXMFileSelection> FSelection; // the file list's click and key rules
+    std::unique_ptr<TKXScanView> FScanView;        // the scan view's file, chart, zoom and panning
+    KXMViewRules::TKXMSwipe FSwipe;                // the page swipe under way
 
     // Controls the window's code reaches often; every other one is found by name.
     QWidget *PnlTop = nullptr;
@@ -351,19 +429,22 @@ private:
     QButtonGroup *RecentGroup = nullptr;
     QLabel *LDateFilter = nullptr;
     QLabel *LRecentMeasurements = nullptr;
-    QTableView *FilesGrid = nullptr;
+    TKXMFilesGrid *FilesGrid = nullptr;
     QLabel *LFileCount = nullptr;
     QWidget *PnlMain = nullptr;
     QStackedWidget *PageCtrl = nullptr;
     QWidget *PnlMonitor = nullptr;
     QWidget *PnlPage = nullptr;
     TKXMPageView *FPageView = nullptr;
+    TKXMPageEditor *FPageEditor = nullptr;
+    TKXObjectPropsFrame *FPropsFrame = nullptr;
     QWidget *PnlMonitorTools = nullptr;
     QWidget *PnlDashboardTools = nullptr;
     QLineEdit *EditPageNo = nullptr;
     QComboBox *ComboFeatures = nullptr;
     QButtonGroup *LayoutGroup = nullptr;
     QListWidget *ScanListBox = nullptr;
+    TzelPaintBox *PaintBoxScan = nullptr;
     QPlainTextEdit *SEQHeaderMemo = nullptr;
     QTableWidget *SEQGrid = nullptr;
     QPlainTextEdit *MemoMeasFile = nullptr;

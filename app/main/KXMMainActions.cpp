@@ -289,7 +289,7 @@ void TMainForm::TranslateMainForm()
                 SetHint(object, text);
         }
     }
-    // The properties frame translates itself once page editing brings it.
+    TranslatePageEditor();
 }
 
 void TMainForm::UpdateMenus()
@@ -306,4 +306,6 @@ void TMainForm::UpdateMenus()
     findChild<QMenu *>(QStringLiteral("MIEdit"))->menuAction()->setVisible(FEditing);
     // Live mode shows what arrives; nothing is opened, imported or exported meanwhile.
     findChild<QMenu *>(QStringLiteral("MIFile"))->menuAction()->setEnabled(!FLiveMode);
+    // Projects are made in the project editor, which is not part of the window yet.
+    findChild<QAction *>(QStringLiteral("MIFileNewProject"))->setEnabled(false);
 }

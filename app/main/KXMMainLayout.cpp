@@ -5,6 +5,7 @@
 
 #include "app/controls/KXImages.h"
 #include "app/controls/ZelControls.h"
+#include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMainWidgets.h"
 
 #include <QAbstractItemView>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -195,14 +197,7 @@ QWidget *TMainForm::CreateFilesPanel()
         layout->addWidget(CreateFilterPanel(i));
     layout->addWidget(CreateRecentPanel());
 
-    FilesGrid = Named<QTableView>("FilesGrid", PnlFiles);
-    FilesGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    FilesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FilesGrid->verticalHeader()->hide();
-    FilesGrid->horizontalHeader()->hide();
-    FilesGrid->setShowGrid(false);
-    FilesGrid->verticalHeader()->setDefaultSectionSize(20);
-    FilesGrid->horizontalHeader()->setStretchLastSection(true);
+    FilesGrid = Named<TKXMFilesGrid>("FilesGrid", PnlFiles);
     layout->addWidget(FilesGrid, 1);
 
     LFileCount = Named<QLabel>("LFileCount", PnlFiles);
@@ -404,9 +399,9 @@ QWidget *TMainForm::CreateScansPage()
     auto *measurement = Named<QLabel>("LScanMeasurement", scanPanel);
     measurement->setContentsMargins(8, 4, 8, 4);
     scanLayout->addWidget(measurement);
-    auto *paintBox = Named<QWidget>("PaintBoxScan", scanPanel);
-    paintBox->setFocusPolicy(Qt::StrongFocus);
-    scanLayout->addWidget(paintBox, 1);
+    PaintBoxScan = Named<TzelPaintBox>("PaintBoxScan", scanPanel);
+    PaintBoxScan->setFocusPolicy(Qt::StrongFocus);
+    scanLayout->addWidget(PaintBoxScan, 1);
     auto *memo = Named<QPlainTextEdit>("MemoScan", scanPanel);
     memo->setReadOnly(true);
     memo->hide();
@@ -468,7 +463,7 @@ QWidget *TMainForm::CreateBottomBar()
     findChild<QToolButton *>(QStringLiteral("BtnMeasFile"))->setText(QStringLiteral("TXT"));
     findChild<QToolButton *>(QStringLiteral("BtnMeasFile"))->hide();
     findChild<QToolButton *>(QStringLiteral("BtnDashboard"))->hide();
-    connect(views, &QButtonGroup::idClicked, this, [this](int page) { ShowPageCtrlPage(page == 4 ? 0 : page); });
+    connect(views, &QButtonGroup::idClicked, this, [this](int button) { BottomBarClick(button); });
     return PnlBottom;
 }
 
@@ -484,12 +479,19 @@ QWidget *TMainForm::CreateDesignPanel()
     PnlObjectsTitle->setContentsMargins(8, 4, 8, 4);
     objectsLayout->addWidget(PnlObjectsTitle);
     auto *buttons = new QWidget(objects);
-    auto *row = Row(buttons, 4, 2);
+    // Two captioned buttons a row: the captions stay readable in the panel's width.
+    auto *grid = new QGridLayout(buttons);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setSpacing(2);
     const char *const names[] = {"BtnObj_Frame",  "BtnObj_TextField", "BtnObj_DataField",      "BtnObj_Image",
                                  "BtnObj_Pareto", "BtnObj_KPI",       "BtnObj_LineCycleChart", "BtnObj_ShiftTable"};
-    for (const char *name : names)
-        row->addWidget(ToolRowButton(name, QString(), buttons, true));
-    row->addStretch(1);
+    int cell = 0;
+    for (const char *name : names) {
+        QToolButton *button = ToolRowButton(name, QString(), buttons, true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        grid->addWidget(button, cell / 2, cell % 2);
+        ++cell;
+    }
     objectsLayout->addWidget(buttons);
     layout->addWidget(objects);
     layout->addStretch(1);

@@ -211,6 +211,7 @@ void TMainForm::ShowLiveNotice(const TKXMLiveNotice &notice)
     data.Select(KXMLive::SelectPattern(notice.FileName));
     LoadSelection();
     if (!data.LocateFirstSelected()) {
+        ClearProjectView();
         ClearPage();
         if (report.Warning().isEmpty())
             report.SetWarning(FApp->Settings().LiveMessage_FileNotFound + QStringLiteral("\r\n")

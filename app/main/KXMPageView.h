@@ -3,11 +3,26 @@
 // fitted into the view and centred, the same way printing and the PDF export place
 // it. It holds no page rules: what page and layout it shows is the renderer's.
 #include "app/controls/ZelControls.h"
+#include "core/KXLibGeometry.h"
 #include "core/platform/KxTypes.h"
 
 #include <QColor>
 
 class TKXReport;
+
+// Where the renderer's page lands on a device: the page fitted into a device
+// rectangle, the page areas in layout units, the zoom DrawPage takes, and the
+// device mapping of page units. Invalid while the rectangle or the page has no
+// size: nothing is drawn and no mouse position is mapped then.
+struct TKXMPageMapping
+{
+    bool Valid = false;
+    TRect Viewport;     // device pixels, grown as the printer and PDF paths expect it
+    TRect PageRect;     // layout units
+    TRect PageMainRect; // layout units
+    double PageZoom = 1;
+    KXLib::TPageMapping Mapping;
+};
 
 class TKXMPageView : public TzelPaintBox
 {
@@ -28,6 +43,13 @@ public:
     // The device rectangle the page lands in at the current size; empty when the
     // view or the page has no size (nothing is drawn then).
     TRect PageViewport() const;
+
+    // Layout page units per inch of the global layout unit (the document unit).
+    static double LayoutUnitsPerInch() { return 300; }
+    // The page of `report` on a device of `resolution` pixels per inch, fitted into
+    // `rect`, enlarged by `scale`.
+    static TKXMPageMapping ComputePageMapping(const TKXReport &report, int resolution, const TRect &rect,
+                                             double scale = 1);
     // Pages drawn so far (paints without a page not counted).
     int PagePaintCount() const { return m_pagePaintCount; }
 

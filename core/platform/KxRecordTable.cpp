@@ -505,9 +505,24 @@ void TKxRecordTable::Remember(TColumn &column, std::uint32_t slot)
     column.NextRecent = (column.NextRecent + 1) % std::size(column.Recent);
 }
 
+const QString *TKxRecordTable::SharedText(TColumn &column, QStringView value) const
+{
+    // A column of texts that never repeat (file names, ids) would compare every new
+    // text in vain: after a run of misses it is asked only now and then, until a text
+    // repeats again.
+    constexpr std::uint32_t giveUpAfter = 32;
+    if (column.Misses >= giveUpAfter && column.Misses % giveUpAfter != 0) {
+        ++column.Misses;
+        return nullptr;
+    }
+    const QString *recent = RecentText(column, value);
+    column.Misses = recent ? 0 : column.Misses + 1;
+    return recent;
+}
+
 void TKxRecordTable::StoreText(TColumn &column, std::uint32_t slot, const QString &value)
 {
-    if (const QString *recent = RecentText(column, value)) {
+    if (const QString *recent = SharedText(column, value)) {
         column.Strings[slot] = *recent;
     } else {
         column.Strings[slot] = value;
@@ -517,7 +532,7 @@ void TKxRecordTable::StoreText(TColumn &column, std::uint32_t slot, const QStrin
 
 void TKxRecordTable::StoreText(TColumn &column, std::uint32_t slot, QStringView value)
 {
-    if (const QString *recent = RecentText(column, value)) {
+    if (const QString *recent = SharedText(column, value)) {
         column.Strings[slot] = *recent;
     } else {
         column.Strings[slot] = value.toString();
@@ -539,7 +554,7 @@ void TKxRecordTable::WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffe
             break;
         case TKxFieldType::String:
             if (cell.Null)
-                column.Strings[slot] = QString();
+                column.Strings.Reset(slot);
             else if (!(column.Strings[slot] == cell.Text))
                 StoreText(column, slot, cell.Text);
             break;
@@ -554,7 +569,7 @@ void TKxRecordTable::ReleaseSlot(std::uint32_t slot)
 {
     for (TColumn &column : m_columns)
         if (column.Type == TKxFieldType::String)
-            column.Strings[slot] = QString();
+            column.Strings.Reset(slot);
     m_serials[slot] = 0;
     m_freeSlots.push_back(slot);
 }
@@ -602,11 +617,11 @@ std::uint32_t TKxRecordTable::TakeSlot()
     for (TColumn &column : m_columns) {
         switch (column.Type) {
         case TKxFieldType::Integer:
-            column.Integers[slot] = 0;
-            column.IntegerNull[slot] = true;
+            column.Integers.Reset(slot);
+            column.IntegerNull.Reset(slot);
             break;
         case TKxFieldType::String: break;
-        case TKxFieldType::DateTime: column.Dates[slot] = NAN; break;
+        case TKxFieldType::DateTime: column.Dates.Reset(slot); break;
         }
     }
     return slot;
@@ -866,7 +881,7 @@ template <class TText> void TKxRecordBatch::SetText(qsizetype record, int field,
     const std::uint32_t slot = SlotToSet(record, field, TKxFieldType::String);
     TKxRecordTable::TColumn &column = m_table.m_columns[size_t(field)];
     if (value.isEmpty())
-        column.Strings[slot] = QString();
+        column.Strings.Reset(slot);
     else
         m_table.StoreText(column, slot, value);
 }

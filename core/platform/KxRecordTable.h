@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 // Misuse of a record table or cursor: an unknown field, a value of the wrong type, a
@@ -257,10 +258,25 @@ private:
         // The slots of new blocks hold `empty`.
         explicit TSlotArray(T empty = T()) : m_empty(std::move(empty)) {}
 
-        T &operator[](std::uint32_t slot) { return m_blocks[slot >> SlotBlockBits][slot & (SlotBlockSize - 1)]; }
+        // Writing a slot gives its block memory of its own; until then a block reads as
+        // one shared block of empty values, so columns a table never fills (most user
+        // fields) cost no memory per record.
+        T &operator[](std::uint32_t slot)
+        {
+            const size_t block = slot >> SlotBlockBits;
+            if (!m_owned[block])
+                OwnBlock(block);
+            return m_blocks[block][slot & (SlotBlockSize - 1)];
+        }
         const T &operator[](std::uint32_t slot) const
         {
             return m_blocks[slot >> SlotBlockBits][slot & (SlotBlockSize - 1)];
+        }
+        // Empties a slot; a slot of the shared empty block is empty already.
+        void Reset(std::uint32_t slot)
+        {
+            if (m_owned[slot >> SlotBlockBits])
+                (*this)[slot] = m_empty;
         }
         // The values of the slots `from` + i become those of `sorted`[i], which lists
         // exactly those slots. The values are relocated as bytes, as Qt's containers
@@ -274,22 +290,44 @@ private:
             const std::unique_ptr<std::byte[]> gathered(new std::byte[count * sizeof(T)]);
             for (size_t i = 0; i < count; ++i) {
                 if (i + readAhead < count)
-                    __builtin_prefetch(&(*this)[sorted[i + readAhead]]);
-                std::memcpy(gathered.get() + i * sizeof(T), static_cast<const void *>(&(*this)[sorted[i]]), sizeof(T));
-            }
-            for (size_t i = 0; i < count; ++i)
-                std::memcpy(static_cast<void *>(&(*this)[from + std::uint32_t(i)]), gathered.get() + i * sizeof(T),
+                    __builtin_prefetch(&std::as_const(*this)[sorted[i + readAhead]]);
+                std::memcpy(gathered.get() + i * sizeof(T), static_cast<const void *>(&std::as_const(*this)[sorted[i]]),
                             sizeof(T));
+            }
+            if (count == 0)
+                return;
+            for (size_t block = from >> SlotBlockBits; block <= ((from + count - 1) >> SlotBlockBits); ++block)
+                if (!m_owned[block])
+                    OwnBlock(block);
+            for (size_t i = 0; i < count; ++i) {
+                const std::uint32_t slot = from + std::uint32_t(i);
+                std::memcpy(static_cast<void *>(&m_blocks[slot >> SlotBlockBits][slot & (SlotBlockSize - 1)]),
+                            gathered.get() + i * sizeof(T), sizeof(T));
+            }
         }
         void AddBlock()
         {
-            m_blocks.push_back(std::make_unique<T[]>(SlotBlockSize));
-            if (!(m_empty == T()))
-                std::fill_n(m_blocks.back().get(), SlotBlockSize, m_empty);
+            if (!m_emptyBlock) {
+                m_emptyBlock = std::make_unique<T[]>(SlotBlockSize);
+                if (!(m_empty == T()))
+                    std::fill_n(m_emptyBlock.get(), SlotBlockSize, m_empty);
+            }
+            m_blocks.push_back(m_emptyBlock.get());
+            m_owned.emplace_back();
         }
 
     private:
-        std::vector<std::unique_ptr<T[]>> m_blocks;
+        void OwnBlock(size_t block)
+        {
+            m_owned[block] = std::make_unique<T[]>(SlotBlockSize);
+            if (!(m_empty == T()))
+                std::fill_n(m_owned[block].get(), SlotBlockSize, m_empty);
+            m_blocks[block] = m_owned[block].get();
+        }
+
+        std::vector<T *> m_blocks; // each an owned block or the shared empty one
+        std::vector<std::unique_ptr<T[]>> m_owned;
+        std::unique_ptr<T[]> m_emptyBlock;
         T m_empty;
     };
 
@@ -319,6 +357,7 @@ private:
         // like any other.
         std::uint32_t Recent[4] = {NoSlot, NoSlot, NoSlot, NoSlot};
         unsigned NextRecent = 0;
+        std::uint32_t Misses = 0; // texts stored in a row that no recent text matched
     };
 
     // --- used by cursors ---
@@ -362,6 +401,8 @@ private:
     void StoreText(TColumn &column, std::uint32_t slot, const QString &value);
     void StoreText(TColumn &column, std::uint32_t slot, QStringView value);
     const QString *RecentText(const TColumn &column, QStringView value) const;
+    // RecentText, asked only while the column's texts repeat now and then.
+    const QString *SharedText(TColumn &column, QStringView value) const;
     static void Remember(TColumn &column, std::uint32_t slot);
     void Changed();
     template <class Notice> void Notify(Notice notice);

@@ -1984,6 +1984,33 @@ ExprPtr Parser::callRoutine(Routine *r, const SourcePos &pos, bool allowReferenc
 
 ExprPtr Parser::callNative(NativeRoutine *n, const SourcePos &pos)
 {
+    // High(TDay), Low(Integer): the bounds of an ordinal type are constants.
+    const QString fn = Fold(n->Name);
+    if ((fn == u"high" || fn == u"low") && is(Tok::LParen) && peekTok().Kind == Tok::Ident) {
+        const Symbol *s = lookup(Fold(peekTok().Text));
+        if (s && s->Kind == SymKind::Type && s->Type) {
+            const TypeInfo *t = s->Type;
+            const bool high = fn == u"high";
+            Value v;
+            if (t->Kind == TKind::Enum)
+                v = Value(std::int64_t(high ? t->EnumNames.size() - 1 : 0));
+            else if (t->Kind == TKind::Integer)
+                v = Value(std::int64_t(high ? INT32_MAX : INT32_MIN));
+            else if (t->Kind == TKind::Boolean)
+                v = Value(high);
+            else if (t->Kind == TKind::Char)
+                v = Value(QString(QChar(high ? u'\xFFFF' : u'\0')));
+            else
+                fail(m_tok.Pos, QStringLiteral("Ordinal type expected"));
+            next();
+            next();
+            expect(Tok::RParen, ")");
+            ExprPtr c = makeConst(v, pos);
+            if (t->Kind == TKind::Enum)
+                c->SType = t;
+            return c;
+        }
+    }
     std::vector<ExprPtr> args;
     if (is(Tok::LParen))
         args = parseArgs();

@@ -6,12 +6,6 @@
 
 namespace kxs {
 
-namespace {
-// Script calls also use the native stack; stop well before it runs out, whatever the
-// configured depth (sanitizer builds have much larger frames).
-constexpr std::ptrdiff_t kMaxStackBytes = 4 * 1024 * 1024;
-} // namespace
-
 Runtime::Runtime(Engine &engine) : m_engine(engine) {}
 
 ScriptUi *Runtime::ui() const { return m_engine.ui(); }
@@ -39,13 +33,9 @@ void Runtime::budgetExhausted(const SourcePos &pos)
     throw ScriptAbort{QStringLiteral("Script stopped: the time budget of %1 ms is exhausted").arg(m_timeBudgetMs), pos};
 }
 
-void Runtime::enterCall(const SourcePos &pos)
+void Runtime::stackOverflow(const SourcePos &pos)
 {
-    char marker = 0;
-    const std::ptrdiff_t used = m_stackBase ? std::abs(m_stackBase - &marker) : 0;
-    if (m_depth >= m_maxDepth || used > kMaxStackBytes)
-        throw ScriptAbort{QStringLiteral("Stack overflow: more than %1 nested calls").arg(m_depth), pos};
-    ++m_depth;
+    throw ScriptAbort{QStringLiteral("Stack overflow: more than %1 nested calls").arg(m_depth), pos};
 }
 
 Value Runtime::callRoutine(Routine &r, ValueList &args, Frame *caller, const SourcePos &pos)

@@ -129,7 +129,14 @@ public:
         if (m_steps > m_budget)
             budgetExhausted(pos);
     }
-    void enterCall(const SourcePos &pos);
+    inline void enterCall(const SourcePos &pos)
+    {
+        char marker = 0;
+        const std::ptrdiff_t used = m_stackBase ? m_stackBase - &marker : 0;
+        if (m_depth >= m_maxDepth || used > kMaxStackBytes || used < -kMaxStackBytes)
+            stackOverflow(pos);
+        ++m_depth;
+    }
     void leaveCall() { --m_depth; }
     std::int64_t steps() const { return m_steps; }
 
@@ -152,6 +159,10 @@ public:
 
 private:
     bool timeIsUp() const;
+    [[noreturn]] void stackOverflow(const SourcePos &pos);
+    // Script calls also use the native stack; stop well before it runs out, whatever the
+    // configured depth (sanitizer builds have much larger frames).
+    static constexpr std::ptrdiff_t kMaxStackBytes = 4 * 1024 * 1024;
     [[noreturn]] void budgetExhausted(const SourcePos &pos);
 
     Engine &m_engine;

@@ -2,13 +2,16 @@
 
 #include "script/engine/KxsLibrary.h"
 #include "script/libs/LangLib.h"
+#include "script/libs/ZelMailLib.h"
 
 namespace kxs {
 
 void RegisterScriptLibraries()
 {
     LibraryRegistry &registry = LibraryRegistry::instance();
-    // ZelLib, ZelWin and ZelMail register here, in this order, before LangLib.
+    // ZelLib and ZelWin register here, in this order, before ZelMail.
+    registry.registerLibrary(ZelMail::TatZelMailLibrary::LibraryName(),
+                             [] { return std::make_unique<ZelMail::TatZelMailLibrary>(); });
     registry.registerLibrary(LangLib::TLangLibLibrary::LibraryName(),
                              [] { return std::make_unique<LangLib::TLangLibLibrary>(); });
 }

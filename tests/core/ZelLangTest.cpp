@@ -48,6 +48,8 @@ const std::vector<int> &UsedTextIds()
         range(264, 279);
         v.push_back(283);
         range(288, 419);
+        range(440, 445);
+        range(470, 471);
         return v;
     }();
     return ids;

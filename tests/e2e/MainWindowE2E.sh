@@ -77,6 +77,25 @@ grep -qi "^Page Size=" "$station_ini" && echo "ok: station settings written" ||
   fail "station settings not written: $(cat "$station_ini")"
 [ -f "$t/SEQ/Door.kxm" ] && echo "ok: the project's layout file written" || fail "Door.kxm not written"
 
+echo "--- PROJECT with PAGE and LAYOUT opens that page and writes its layout keys"
+rm -f "$t/SEQ/Door.kxm"
+start PROJECT=Door PAGE=2 LAYOUT=4
+stop
+if [ -f "$t/SEQ/Door.kxm" ]; then
+  # Page 1 is the project's front page; page 2 the first group, "Front Door".
+  sections=$(grep '^\[' "$t/SEQ/Door.kxm" | tr -d '\r' | tr '\n' ' ')
+  case " $sections" in
+    *" [Front Door|4] "*) echo "ok: page 2 of the stats table layout written" ;;
+    *) fail "no keys of page 2 in layout 4: $sections" ;;
+  esac
+  case " $sections" in
+    *"|2] "* | *"[Bonnet|4] "*) fail "keys of pages or layouts not shown: $sections" ;;
+    *) echo "ok: only what was shown is written" ;;
+  esac
+else
+  fail "Door.kxm not written"
+fi
+
 echo "--- the next start takes its place from User.ini"
 start PROJECT=Door
 check "window geometry from User.ini" "40 30 900 600" "$(geometries | head -n 1)"

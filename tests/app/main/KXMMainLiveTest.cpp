@@ -266,9 +266,12 @@ TEST_F(MainFormLiveTest, SeqSwitchesTheProjectFoundInTheTreeOnly)
     form->ToolBtnTimerClick();
     auto client = Connect();
 
+    // The tree switches to the other project; the data folder holds none of its
+    // measurements, so nothing is selected and the project view is cleared.
     ASSERT_TRUE(Send(*client, "SEQ=Door2.seq FILENAME=*\r\n", *form, 1));
-    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door2");
-    EXPECT_EQ(Str(Find<QLabel>(*form, "StatusPanel1")->text()), "Door2.seq");
+    EXPECT_TRUE(form->SelectedTreePath().endsWith("/Door2.seq"));
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "");
+    EXPECT_EQ(Str(Find<QLabel>(*form, "StatusPanel1")->text()), "");
 
     ASSERT_TRUE(Send(*client, "seq=Door filename=" + Quoted(files[0]) + "\r\n", *form, 2));
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");

@@ -1,0 +1,1186 @@
+#include "app/editors/KXObjectProps.h"
+
+#include "app/dialogs/KXDialogService.h"
+#include "app/editors/KXShiftEditor.h"
+#include "app/settings/KXMApp.h"
+#include "core/KXLibCaptions.h"
+#include "core/KXLibColors.h"
+#include "core/KXLibConvert.h"
+#include "core/KXLibGeometry.h"
+#include "core/KXProject.h"
+#include "core/KXShift.h"
+#include "core/ZelLang.h"
+#include "core/ZelStatistics.h"
+#include "layout/KXDataField.h"
+#include "layout/KXFeatureObj.h"
+#include "layout/KXImageObj.h"
+#include "layout/KXKPIBox.h"
+#include "layout/KXLineCycleChart.h"
+#include "layout/KXPareto.h"
+#include "layout/KXReport.h"
+#include "layout/KXShiftTable.h"
+#include "layout/KXTextField.h"
+#include "layout/ZelGraphics.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace KXObjectProps {
+
+int TransparencyPercent(int position)
+{
+    return int(std::ceil(std::clamp(position, 0, 255) / 256.0 * 100));
+}
+
+int TransparencyPosition(int percent)
+{
+    return std::clamp(int(std::floor(percent * 256 / 100.0)), 0, 255);
+}
+
+TColor ScopeColor(uint32_t scope)
+{
+    if (scope == 0xFFFF)
+        return 0x808080;
+    if ((scope & 6) != 6)
+        return 0x9D7D5B; // the selection colour
+    if ((scope & 10) == 10)
+        return 0x0070F0; // orange
+    return 0x1B15AF;     // corporate red
+}
+
+uint32_t ScopeOfSwitches(bool allProjects, bool allPages)
+{
+    return 2 + (allProjects ? 0 : 4) + (allPages ? 0 : 8);
+}
+
+QString ToStoredLineBreaks(const QString &text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return s;
+}
+
+QString ToMemoLineBreaks(const QString &text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    return s;
+}
+
+} // namespace KXObjectProps
+
+using namespace KXObjectProps;
+using KXLib::BackgroundToTextColor;
+using KXLib::ColorToQColor;
+using KXLib::QColorToColor;
+using ZelLang::LangText;
+
+namespace {
+
+constexpr int LinePositions[] = {0, 1, 2, 3, 4, 6, 8, 9, 12};
+const char *const LinePosNames[] = {"BtnLinePosAuto",  "BtnLinePosLeft",     "BtnLinePosTop",
+                                    "BtnLinePosTopLeft", "BtnLinePosRight", "BtnLinePosTopRight",
+                                    "BtnLinePosBottom", "BtnLinePosBottomLeft", "BtnLinePosBottomRight"};
+const char *const LinePosGlyphs[] = {"A", "←", "↑", "↖", "→", "↗", "↓", "↙", "↘"};
+const char *const FrameNames[] = {"BtnFrameLeft", "BtnFrameTop", "BtnFrameRight", "BtnFrameBottom"};
+const char *const FrameGlyphs[] = {"▏", "▔", "▕", "▁"};
+constexpr uint32_t FrameBits[] = {1, 2, 4, 8};
+constexpr TColor DefaultOKColour = 0x00F000;
+constexpr TColor DefaultNOKColour = 0x0000F0;
+constexpr int FontSizeMin = 1;
+constexpr int FontSizeMax = 1638;
+
+template<class T>
+T *Named(const char *name, QWidget *parent)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+// Presses the button of `id` in an exclusive group; no button for an id it lacks.
+void checkOnly(QButtonGroup *group, int id)
+{
+    group->setExclusive(false);
+    for (QAbstractButton *b : group->buttons())
+        b->setChecked(group->id(b) == id);
+    group->setExclusive(true);
+}
+
+QToolButton *ToolButton(const char *name, const QString &text, QWidget *parent, bool checkable)
+{
+    auto *b = Named<QToolButton>(name, parent);
+    b->setText(text);
+    b->setCheckable(checkable);
+    b->setFixedSize(26, 26);
+    return b;
+}
+
+// A colour bar under the button's caption, from the colour kept in the frame.
+QIcon ColourBarIcon(const QColor &colour)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.setBrush(colour);
+    painter.drawRect(2, 17, 20, 4);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 24, 17), Qt::AlignCenter, QStringLiteral("A"));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// --- creation ------------------------------------------------------------------------------------
+
+TKXObjectPropsFrame *TKXObjectPropsFrame::CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel, TKXMApp *app)
+{
+    Q_UNUSED(owner); // the panel's owner frees it with the panel
+    auto *frame = new TKXObjectPropsFrame(parentPanel, app);
+    if (parentPanel && parentPanel->layout())
+        parentPanel->layout()->addWidget(frame);
+    return frame;
+}
+
+TKXObjectPropsFrame::TKXObjectPropsFrame(QWidget *parent, TKXMApp *app) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("ObjectPropsFrame"));
+    m_measUnits = KXLib::StrToIntDef(KXLib::GetUserLocaleInfo(KXLib::LOCALE_IMEASURE), 0) == 1 ? 1 : 0;
+    createControls();
+    TranslateForm();
+    QWidget::hide();
+}
+
+QWidget *TKXObjectPropsFrame::createPanel(const char *name)
+{
+    auto *panel = Named<QWidget>(name, ScrollBox->widget());
+    m_panels->addWidget(panel);
+    return panel;
+}
+
+void TKXObjectPropsFrame::createControls()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *title = Named<QWidget>("PnlTitleBar", this);
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(8, 4, 4, 4);
+    PnlTitle = Named<QLabel>("PnlTitle", title);
+    DeleteObjBtn = ToolButton("DeleteObjBtn", QStringLiteral("╳"), title, false);
+    titleRow->addWidget(PnlTitle, 1);
+    titleRow->addWidget(DeleteObjBtn);
+    outer->addWidget(title);
+    connect(DeleteObjBtn, &QToolButton::clicked, this, [this] {
+        if (OnDeleteObject)
+            OnDeleteObject(this);
+    });
+
+    ScrollBox = Named<QScrollArea>("ScrollBox", this);
+    ScrollBox->setWidgetResizable(true);
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidget(new QWidget);
+    m_panels = new QVBoxLayout(ScrollBox->widget());
+    m_panels->setContentsMargins(6, 0, 6, 6);
+    outer->addWidget(ScrollBox, 1);
+
+    // PnlObj: section and name, for service.
+    PnlObj = createPanel("PnlObj");
+    {
+        auto *l = new QVBoxLayout(PnlObj);
+        l->setContentsMargins(0, 0, 0, 0);
+        LSection = Named<QLabel>("LSection", PnlObj);
+        LName = Named<QLabel>("LName", PnlObj);
+        l->addWidget(LSection);
+        l->addWidget(LName);
+    }
+
+    PnlTextField = createPanel("PnlTextField");
+    {
+        auto *l = new QVBoxLayout(PnlTextField);
+        l->setContentsMargins(0, 0, 0, 0);
+        MemoText = Named<QPlainTextEdit>("MemoText", PnlTextField);
+        MemoText->setFixedHeight(80);
+        l->addWidget(MemoText);
+        connect(MemoText, &QPlainTextEdit::textChanged, this, &TKXObjectPropsFrame::memoTextChanged);
+    }
+
+    PnlDataField = createPanel("PnlDataField");
+    {
+        auto *l = new QVBoxLayout(PnlDataField);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QHBoxLayout;
+        LField = Named<QLabel>("LField", PnlDataField);
+        ComboField = Named<QComboBox>("ComboField", PnlDataField);
+        for (int f = phfNone; f <= phfCurrentDate; ++f)
+            ComboField->addItem(KXConst::FieldCaption(TKXField(f)));
+        row->addWidget(LField);
+        row->addWidget(ComboField, 1);
+        l->addLayout(row);
+        RadioRecentMeas = Named<QRadioButton>("RadioRecentMeas", PnlDataField);
+        RadioAllMeas = Named<QRadioButton>("RadioAllMeas", PnlDataField);
+        RadioFilter = Named<QRadioButton>("RadioFilter", PnlDataField);
+        for (QRadioButton *r : {RadioRecentMeas, RadioAllMeas, RadioFilter})
+            l->addWidget(r);
+        connect(ComboField, &QComboBox::currentIndexChanged, this, &TKXObjectPropsFrame::fieldChanged);
+        connect(RadioRecentMeas, &QRadioButton::clicked, this, [this] { dataViewClicked(floCurrentRecord); });
+        connect(RadioAllMeas, &QRadioButton::clicked, this, [this] { dataViewClicked(floAllSelectedRecords); });
+        connect(RadioFilter, &QRadioButton::clicked, this, [this] { dataViewClicked(floFilterContent); });
+    }
+
+    PnlCustom = createPanel("PnlCustom");
+
+    PnlImage = createPanel("PnlImage");
+    {
+        auto *l = new QVBoxLayout(PnlImage);
+        l->setContentsMargins(0, 0, 0, 0);
+        LFileName = Named<QLabel>("LFileName", PnlImage);
+        BtnSelectFile = Named<QToolButton>("BtnSelectFile", PnlImage);
+        l->addWidget(LFileName);
+        l->addWidget(BtnSelectFile);
+        connect(BtnSelectFile, &QToolButton::clicked, this, &TKXObjectPropsFrame::selectFileClicked);
+    }
+
+    PnlFont = createPanel("PnlFont");
+    {
+        auto *l = new QVBoxLayout(PnlFont);
+        l->setContentsMargins(0, 0, 0, 0);
+        LFontName = Named<QLabel>("LFontName", PnlFont);
+        ComboFont = Named<QComboBox>("ComboFont", PnlFont);
+        // Each family is drawn in its own font; the font is resolved only when the
+        // item is painted.
+        for (const QString &family : QFontDatabase::families()) {
+            if (family.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0 || family.startsWith(u'@'))
+                continue;
+            ComboFont->addItem(family);
+            ComboFont->setItemData(ComboFont->count() - 1, QFont(family), Qt::FontRole);
+        }
+        auto *row = new QHBoxLayout;
+        ComboFontSize = Named<QComboBox>("ComboFontSize", PnlFont);
+        ComboFontSize->setEditable(true);
+        for (int size : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
+            ComboFontSize->addItem(QString::number(size));
+        ComboFontSize->setValidator(new QIntValidator(0, 99999, ComboFontSize));
+        BtnBold = ToolButton("BtnBold", QString(), PnlFont, true);
+        BtnItalic = ToolButton("BtnItalic", QString(), PnlFont, true);
+        BtnUnderline = ToolButton("BtnUnderline", QString(), PnlFont, true);
+        BtnFontColor = ToolButton("BtnFontColor", QString(), PnlFont, false);
+        row->addWidget(ComboFontSize, 1);
+        for (QToolButton *b : {BtnBold, BtnItalic, BtnUnderline, BtnFontColor})
+            row->addWidget(b);
+        l->addWidget(LFontName);
+        l->addWidget(ComboFont);
+        l->addLayout(row);
+        connect(ComboFont, &QComboBox::currentIndexChanged, this, &TKXObjectPropsFrame::fontNameChanged);
+        connect(ComboFontSize, &QComboBox::currentTextChanged, this, &TKXObjectPropsFrame::fontSizeChanged);
+        for (QToolButton *b : {BtnBold, BtnItalic, BtnUnderline})
+            connect(b, &QToolButton::clicked, this, &TKXObjectPropsFrame::fontStyleClicked);
+        connect(BtnFontColor, &QToolButton::clicked, this, &TKXObjectPropsFrame::fontColorClicked);
+    }
+
+    PnlAlignment = createPanel("PnlAlignment");
+    {
+        auto *l = new QHBoxLayout(PnlAlignment);
+        l->setContentsMargins(0, 0, 0, 0);
+        LAlign = Named<QLabel>("LAlign", PnlAlignment);
+        l->addWidget(LAlign, 1);
+        HAlignGroup = new QButtonGroup(this);
+        VAlignGroup = new QButtonGroup(this);
+        const char *const hNames[] = {"BtnHAlignLeft", "BtnHAlignCenter", "BtnHAlignRight"};
+        const char *const vNames[] = {"BtnVAlignTop", "BtnVAlignCenter", "BtnVAlignBottom"};
+        const char *const hGlyphs[] = {"⇤", "↔", "⇥"};
+        const char *const vGlyphs[] = {"⤒", "↕", "⤓"};
+        for (int i = 0; i < 3; ++i) {
+            auto *b = ToolButton(hNames[i], QString::fromUtf8(hGlyphs[i]), PnlAlignment, true);
+            HAlignGroup->addButton(b, i);
+            l->addWidget(b);
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto *b = ToolButton(vNames[i], QString::fromUtf8(vGlyphs[i]), PnlAlignment, true);
+            VAlignGroup->addButton(b, i);
+            l->addWidget(b);
+        }
+        connect(HAlignGroup, &QButtonGroup::idClicked, this, &TKXObjectPropsFrame::hAlignClicked);
+        connect(VAlignGroup, &QButtonGroup::idClicked, this, &TKXObjectPropsFrame::vAlignClicked);
+    }
+
+    PnlBorders = createPanel("PnlBorders");
+    {
+        auto *l = new QHBoxLayout(PnlBorders);
+        l->setContentsMargins(0, 0, 0, 0);
+        LBorders = Named<QLabel>("LBorders", PnlBorders);
+        l->addWidget(LBorders, 1);
+        for (int i = 0; i < 4; ++i) {
+            BtnFrame[i] = ToolButton(FrameNames[i], QString::fromUtf8(FrameGlyphs[i]), PnlBorders, true);
+            l->addWidget(BtnFrame[i]);
+            connect(BtnFrame[i], &QToolButton::clicked, this, [this, i] { borderClicked(i); });
+        }
+        ComboPenWidth = Named<QComboBox>("ComboPenWidth", PnlBorders);
+        ComboPenWidth->setEditable(true);
+        for (const char *w : {"0.25", "0.5", "0.75", "1", "1.5", "2", "3", "4", "6"})
+            ComboPenWidth->addItem(QLatin1String(w));
+        ComboPenWidth->setFixedWidth(60);
+        l->addWidget(ComboPenWidth);
+        connect(ComboPenWidth, &QComboBox::currentTextChanged, this, &TKXObjectPropsFrame::penWidthChanged);
+    }
+
+    PnlBrush = createPanel("PnlBrush");
+    {
+        auto *l = new QHBoxLayout(PnlBrush);
+        l->setContentsMargins(0, 0, 0, 0);
+        LFill = Named<QLabel>("LFill", PnlBrush);
+        BtnFillColor = ToolButton("BtnFillColor", QString(), PnlBrush, false);
+        LTransparency = Named<QLabel>("LTransparency", PnlBrush);
+        TrackTransparency = Named<QSlider>("TrackTransparency", PnlBrush);
+        TrackTransparency->setOrientation(Qt::Horizontal);
+        TrackTransparency->setRange(0, 255);
+        EditTransparency = Named<QLineEdit>("EditTransparency", PnlBrush);
+        EditTransparency->setFixedWidth(40);
+        EditTransparency->setValidator(new QIntValidator(0, 999, EditTransparency));
+        l->addWidget(LFill);
+        l->addWidget(BtnFillColor);
+        l->addWidget(LTransparency);
+        l->addWidget(TrackTransparency, 1);
+        l->addWidget(EditTransparency);
+        connect(BtnFillColor, &QToolButton::clicked, this, &TKXObjectPropsFrame::fillColorClicked);
+        connect(TrackTransparency, &QSlider::valueChanged, this, &TKXObjectPropsFrame::transparencyMoved);
+        connect(EditTransparency, &QLineEdit::editingFinished, this, &TKXObjectPropsFrame::transparencyEdited);
+    }
+
+    PnlSize = createPanel("PnlSize");
+    {
+        auto *l = new QHBoxLayout(PnlSize);
+        l->setContentsMargins(0, 0, 0, 0);
+        LWidth = Named<QLabel>("LWidth", PnlSize);
+        EditWidth = Named<QLineEdit>("EditWidth", PnlSize);
+        LWidthUnit = Named<QLabel>("LWidthUnit", PnlSize);
+        LHeight = Named<QLabel>("LHeight", PnlSize);
+        EditHeight = Named<QLineEdit>("EditHeight", PnlSize);
+        LHeightUnit = Named<QLabel>("LHeightUnit", PnlSize);
+        for (QWidget *w : std::initializer_list<QWidget *>{LWidth, EditWidth, LWidthUnit, LHeight, EditHeight, LHeightUnit})
+            l->addWidget(w);
+        connect(EditWidth, &QLineEdit::editingFinished, this, [this] { sizeEdited(true); });
+        connect(EditHeight, &QLineEdit::editingFinished, this, [this] { sizeEdited(false); });
+    }
+
+    PnlLine = createPanel("PnlLine");
+    {
+        auto *l = new QVBoxLayout(PnlLine);
+        l->setContentsMargins(0, 0, 0, 0);
+        LLinePos = Named<QLabel>("LLinePos", PnlLine);
+        l->addWidget(LLinePos);
+        auto *row = new QHBoxLayout;
+        LinePosGroup = new QButtonGroup(this);
+        for (int i = 0; i < 9; ++i) {
+            auto *b = ToolButton(LinePosNames[i], QString::fromUtf8(LinePosGlyphs[i]), PnlLine, true);
+            LinePosGroup->addButton(b, LinePositions[i]);
+            row->addWidget(b);
+        }
+        l->addLayout(row);
+        connect(LinePosGroup, &QButtonGroup::idClicked, this, &TKXObjectPropsFrame::linePosClicked);
+    }
+
+    // "PnlBottom" names the main window's bottom bar, which scripts reach by that name.
+    PnlBottom = createPanel("PnlScope");
+    {
+        auto *l = new QVBoxLayout(PnlBottom);
+        l->setContentsMargins(0, 0, 0, 0);
+        LScope = Named<QLabel>("LScope", PnlBottom);
+        SwitchAllProjects = Named<QCheckBox>("SwitchAllProjects", PnlBottom);
+        SwitchAllPages = Named<QCheckBox>("SwitchAllPages", PnlBottom);
+        ScopeLine = Named<QFrame>("ScopeLine", PnlBottom);
+        ScopeLine->setFixedHeight(4);
+        ScopeLine->setAutoFillBackground(true);
+        for (QWidget *w : std::initializer_list<QWidget *>{LScope, SwitchAllProjects, SwitchAllPages, ScopeLine})
+            l->addWidget(w);
+        connect(SwitchAllProjects, &QCheckBox::clicked, this, &TKXObjectPropsFrame::scopeSwitchClicked);
+        connect(SwitchAllPages, &QCheckBox::clicked, this, &TKXObjectPropsFrame::scopeSwitchClicked);
+    }
+    m_panels->addStretch(1);
+    showFillColor(m_fillColor);
+    showFontColor(m_fontColor);
+}
+
+void TKXObjectPropsFrame::SetMeasUnits(uint8_t units)
+{
+    m_measUnits = units == KXLib::MeasUnitsInch ? 1 : 0;
+    updateSizeUnits();
+}
+
+void TKXObjectPropsFrame::updateSizeUnits()
+{
+    const QString unit = m_measUnits == 1 ? QStringLiteral("in") : QStringLiteral("mm");
+    LWidthUnit->setText(unit);
+    LHeightUnit->setText(unit);
+}
+
+void TKXObjectPropsFrame::TranslateForm()
+{
+    setWindowTitle(LangText(201));
+    DeleteObjBtn->setToolTip(LangText(139));
+    LField->setText(LangText(202));
+    RadioRecentMeas->setText(LangText(203));
+    RadioAllMeas->setText(LangText(204));
+    RadioFilter->setText(LangText(254));
+    BtnSelectFile->setText(LangText(206));
+    LFontName->setText(LangText(207));
+    BtnBold->setText(LangText(209));
+    BtnItalic->setText(LangText(210));
+    BtnUnderline->setText(LangText(211));
+    LAlign->setText(LangText(212));
+    LBorders->setText(LangText(213));
+    LFill->setText(LangText(371));
+    LTransparency->setText(LangText(372));
+    LWidth->setText(LangText(276));
+    LHeight->setText(LangText(277));
+    updateSizeUnits();
+    LLinePos->setText(LangText(373));
+    LScope->setText(LangText(382));
+    const bool frontPage = m_app && m_app->Report().PageNo() == 1;
+    SwitchAllProjects->setText(LangText(SwitchAllProjects->isChecked() ? 383 : 384));
+    SwitchAllPages->setText(LangText(SwitchAllPages->isChecked() ? 385 : frontPage ? 387 : 386));
+    if (LFileName->text().isEmpty())
+        LFileName->setText(LangText(205));
+}
+
+void TKXObjectPropsFrame::Hide()
+{
+    if (!isVisible())
+        return;
+    QWidget::hide();
+    if (OnHide)
+        OnHide(this);
+}
+
+// --- selection -------------------------------------------------------------------------------------
+
+TKXGraphObjects *TKXObjectPropsFrame::objects() const
+{
+    return m_app ? &m_app->Report().Objects() : nullptr;
+}
+
+std::vector<TKXCustomObj *> TKXObjectPropsFrame::selection() const
+{
+    std::vector<TKXCustomObj *> result;
+    if (TKXGraphObjects *objs = objects())
+        for (int i = 0; i < objs->SelectedCount(); ++i)
+            result.push_back(objs->GetSelected(i));
+    return result;
+}
+
+QString TKXObjectPropsFrame::commonFieldValue(TObjField field) const
+{
+    const std::vector<TKXCustomObj *> objs = selection();
+    if (objs.empty())
+        return QString();
+    const QString value = objs.front()->GetFieldAsString(field);
+    for (const TKXCustomObj *obj : objs)
+        if (obj->GetFieldAsString(field) != value)
+            return QString();
+    return value;
+}
+
+void TKXObjectPropsFrame::apply(QObject *sender, const std::function<void(TKXCustomObj *)> &change)
+{
+    if (m_updating)
+        return;
+    for (TKXCustomObj *obj : selection())
+        change(obj);
+    propsChanged(sender);
+}
+
+void TKXObjectPropsFrame::propsChanged(QObject *sender)
+{
+    if (!m_updating && OnPropsChanged)
+        OnPropsChanged(sender);
+}
+
+// --- filling ----------------------------------------------------------------------------------------
+
+void TKXObjectPropsFrame::UpdateControls()
+{
+    TKXGraphObjects *objs = objects();
+    m_currentObjClass = objs ? objs->SelectedClass() : nullptr;
+    setVisible(m_currentObjClass != nullptr);
+    PnlTitle->setVisible(true);
+    const std::vector<TKXCustomObj *> sel = selection();
+    if (sel.empty())
+        return;
+    const QScopedValueRollback<bool> guard(m_updating, true);
+    TKXCustomObj *first = sel.front();
+    const auto is = [this](const TKXObjClassInfo &info) {
+        return m_currentObjClass && m_currentObjClass->InheritsFrom(&info);
+    };
+
+    PnlTitle->setText(KXGraphObjects::ObjTypeLangId(first->ObjType()));
+    LSection->setText(sel.size() == 1 ? first->IniSection() : QString());
+    LName->setText(sel.size() == 1 ? first->ObjName() : QString());
+
+    showScope();
+
+    const bool textField = is(TKXTextField::ClassInfo);
+    const bool dataField = is(TKXDataField::ClassInfo);
+    const bool image = is(TKXImageObj::ClassInfo);
+    if (textField || image) {
+        const int h = KXLib::StrToIntDef(commonFieldValue(ofHAlign), -1);
+        const int v = KXLib::StrToIntDef(commonFieldValue(ofVAlign), -1);
+        checkOnly(HAlignGroup, h);
+        checkOnly(VAlignGroup, v);
+    }
+    if (textField)
+        MemoText->setPlainText(ToMemoLineBreaks(KXTextField::ContentFieldToText(commonFieldValue(ofContent))));
+    int dataFieldHeight = 35;
+    if (dataField) {
+        const QString field = commonFieldValue(ofDataField);
+        ComboField->setCurrentIndex(field.isEmpty() ? -1 : KXLib::StrToIntDef(field, -1));
+        const int view = KXLib::StrToIntDef(commonFieldValue(ofMeasDataView), 0);
+        (view == floAllSelectedRecords ? RadioAllMeas : view == floFilterContent ? RadioFilter : RadioRecentMeas)
+            ->setChecked(true);
+        const int firstField = KXLib::StrToIntDef(first->GetFieldAsString(ofDataField), 0);
+        if (firstField == phfMeasDate || firstField == phfMeasDateTime ||
+            (firstField >= phfTraceID && firstField <= phfUser10))
+            dataFieldHeight = 115;
+    }
+    for (QRadioButton *r : {RadioRecentMeas, RadioAllMeas, RadioFilter})
+        r->setVisible(dataFieldHeight > 35);
+    if (image) {
+        const QString file = static_cast<TKXImageObj *>(first)->FileName();
+        LFileName->setText(file.isEmpty() ? LangText(205) : QFileInfo(file).fileName());
+        LFileName->setToolTip(file);
+        LFileName->setStyleSheet(file.isEmpty() ? QStringLiteral("color: #c0c0c0") : QStringLiteral("color: white"));
+    }
+
+    // Font: the common name and size, the first object's style and colour.
+    const QString fontName = sel.size() > 1 && std::any_of(sel.begin(), sel.end(), [&](TKXCustomObj *o) {
+        return o->Font().Name != first->Font().Name;
+    }) ? QString() : first->Font().Name;
+    int fontIndex = ComboFont->findText(fontName);
+    if (fontIndex < 0 && !fontName.isEmpty()) {
+        // A family this system lacks (drawn with a substitute) still shows its name.
+        ComboFont->insertItem(0, fontName);
+        fontIndex = 0;
+    }
+    ComboFont->setCurrentIndex(fontIndex);
+    QFont memoFont = MemoText->font();
+    if (!fontName.isEmpty())
+        memoFont.setFamily(fontName);
+    MemoText->setFont(memoFont);
+    const bool sameSize = std::all_of(sel.begin(), sel.end(), [&](TKXCustomObj *o) {
+        return o->Font().Size == first->Font().Size;
+    });
+    ComboFontSize->setCurrentText(sameSize ? QString::number(first->Font().Size) : QString());
+    BtnBold->setChecked(first->Font().Style.testFlag(TFontStyle::fsBold));
+    BtnItalic->setChecked(first->Font().Style.testFlag(TFontStyle::fsItalic));
+    BtnUnderline->setChecked(first->Font().Style.testFlag(TFontStyle::fsUnderline));
+    showFontColor(ColorToQColor(first->Font().Color));
+
+    SetBorderFlag(first->BorderFlags());
+    const bool samePen = std::all_of(sel.begin(), sel.end(), [&](TKXCustomObj *o) {
+        return o->PenSize() == first->PenSize();
+    });
+    ComboPenWidth->setCurrentText(samePen ? KXLib::DoubleToStr(first->PenSize(), 2, u'.') : QString());
+    SetBrushColor(first->Color());
+    SetObjSize(first->Size());
+    checkOnly(LinePosGroup, first->LinePos());
+
+    const bool feature = is(TKXFeatureObj::ClassInfo);
+    PnlObj->setVisible(m_app && m_app->ServiceMode());
+    PnlTextField->setVisible(m_currentObjClass == &TKXTextField::ClassInfo);
+    PnlDataField->setVisible(dataField);
+    PnlImage->setVisible(image);
+    PnlFont->setVisible(first->UsesFont() && std::all_of(sel.begin(), sel.end(), [](TKXCustomObj *o) {
+                            return o->UsesFont();
+                        }));
+    PnlAlignment->setVisible(textField || image);
+    PnlLine->setVisible(feature);
+    PnlBottom->setVisible(!feature);
+
+    updateCustomPanel();
+}
+
+void TKXObjectPropsFrame::showScope()
+{
+    const std::vector<TKXCustomObj *> sel = selection();
+    if (sel.empty())
+        return;
+    const uint32_t s = sel.front()->Scope();
+    const bool mixed = std::any_of(sel.begin(), sel.end(), [s](TKXCustomObj *o) { return o->Scope() != s; });
+    const bool frontPage = m_app && m_app->Report().PageNo() == 1 && m_app->Report().PageSetup().DifferentFirstPage;
+    // A scope reaches one object only: with several selected the switches stay put.
+    const bool single = sel.size() == 1;
+    SwitchAllProjects->setEnabled(single);
+    SwitchAllPages->setEnabled(single && !frontPage);
+    SwitchAllProjects->setChecked((s & 6) != 6);
+    SwitchAllPages->setChecked((s & 10) != 10);
+    QPalette palette = ScopeLine->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(ScopeColor(mixed ? 0xFFFF : s)));
+    ScopeLine->setPalette(palette);
+    TranslateForm();
+}
+
+// --- properties -----------------------------------------------------------------------------------
+
+uint32_t TKXObjectPropsFrame::BorderFlag() const
+{
+    return (m_frameLeft ? 1 : 0) | (m_frameTop ? 2 : 0) | (m_frameRight ? 4 : 0) | (m_frameBottom ? 8 : 0);
+}
+
+void TKXObjectPropsFrame::SetBorderFlag(uint32_t flags)
+{
+    m_frameLeft = flags & 1;
+    m_frameTop = flags & 2;
+    m_frameRight = flags & 4;
+    m_frameBottom = flags & 8;
+    for (int i = 0; i < 4; ++i)
+        BtnFrame[i]->setChecked(flags & FrameBits[i]);
+}
+
+TAlphaColor TKXObjectPropsFrame::BrushColor() const
+{
+    const uint32_t alpha = 255 - TrackTransparency->value();
+    return alpha << 24 | (m_fillColor.rgb() & 0x00FFFFFF);
+}
+
+void TKXObjectPropsFrame::SetBrushColor(TAlphaColor color)
+{
+    const QScopedValueRollback<bool> guard(m_updating, true);
+    showFillColor(QColor::fromRgb(color & 0x00FFFFFF));
+    const int position = 255 - int(color >> 24);
+    TrackTransparency->setValue(position);
+    EditTransparency->setText(QString::number(TransparencyPercent(position)));
+}
+
+TSize TKXObjectPropsFrame::ObjSize() const
+{
+    const auto read = [this](const QLineEdit *edit, int defaultUnits) {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty())
+            return defaultUnits;
+        const std::optional<long double> read = KXLib::ReadFloat(QString(text).replace(u',', u'.'), u'.');
+        const double value = read ? double(*read) : 0;
+        if (!(value > 0))
+            return -1;
+        return m_measUnits == 1 ? ZelGraphics::InchToPageUnits(float(value))
+                                : ZelGraphics::MMToUnits(ZelGraphics::LayoutPageUnit, float(value));
+    };
+    return {read(EditWidth, 472), read(EditHeight, 354)};
+}
+
+void TKXObjectPropsFrame::SetObjSize(TSize size)
+{
+    const auto show = [this](int units) {
+        return m_measUnits == 1 ? KXLib::DoubleToStr(ZelGraphics::UnitsToInch(units, ZelGraphics::LayoutPageUnit), 2, u'.')
+                                : QString::number(ZelGraphics::UnitsToMM(units, ZelGraphics::LayoutPageUnit));
+    };
+    EditWidth->setText(show(size.cx));
+    EditHeight->setText(show(size.cy));
+    EditWidth->setModified(false);
+    EditHeight->setModified(false);
+}
+
+void TKXObjectPropsFrame::showFillColor(const QColor &colour)
+{
+    m_fillColor = colour;
+    BtnFillColor->setIcon(ColourBarIcon(colour));
+}
+
+void TKXObjectPropsFrame::showFontColor(const QColor &colour)
+{
+    m_fontColor = colour;
+    BtnFontColor->setIcon(ColourBarIcon(colour));
+}
+
+// --- handlers --------------------------------------------------------------------------------------
+
+void TKXObjectPropsFrame::memoTextChanged()
+{
+    const QString text = KXTextField::TextToContentField(ToStoredLineBreaks(MemoText->toPlainText()));
+    apply(MemoText, [&](TKXCustomObj *obj) {
+        obj->SetFieldAsString(ofContent, text);
+        obj->UpdateData();
+    });
+}
+
+void TKXObjectPropsFrame::fieldChanged(int index)
+{
+    if (index < 0)
+        return;
+    apply(ComboField, [&](TKXCustomObj *obj) {
+        if (dynamic_cast<TKXDataField *>(obj)) {
+            obj->SetFieldAsString(ofDataField, QString::number(index));
+            obj->UpdateData();
+        }
+    });
+}
+
+void TKXObjectPropsFrame::dataViewClicked(int view)
+{
+    apply(sender(), [&](TKXCustomObj *obj) {
+        if (dynamic_cast<TKXDataField *>(obj))
+            obj->SetFieldAsString(ofMeasDataView, QString::number(view));
+    });
+}
+
+void TKXObjectPropsFrame::hAlignClicked(int align)
+{
+    apply(HAlignGroup->button(align), [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofHAlign, QString::number(align)); });
+}
+
+void TKXObjectPropsFrame::vAlignClicked(int align)
+{
+    apply(VAlignGroup->button(align), [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofVAlign, QString::number(align)); });
+}
+
+void TKXObjectPropsFrame::fontNameChanged(int index)
+{
+    const QString name = ComboFont->itemText(index);
+    // The list and the memo show the name in its font even while filling.
+    QFont font = ComboFont->font();
+    font.setFamily(name);
+    ComboFont->setFont(font);
+    if (index < 0)
+        return;
+    apply(ComboFont, [&](TKXCustomObj *obj) { obj->Font().Name = name; });
+}
+
+void TKXObjectPropsFrame::fontSizeChanged()
+{
+    if (m_updating)
+        return;
+    const int size = std::clamp(KXLib::StrToIntDef(ComboFontSize->currentText(), 10), FontSizeMin, FontSizeMax);
+    apply(ComboFontSize, [&](TKXCustomObj *obj) { obj->Font().Size = size; });
+}
+
+void TKXObjectPropsFrame::fontStyleClicked()
+{
+    TFontStyles style;
+    style.setFlag(TFontStyle::fsBold, BtnBold->isChecked());
+    style.setFlag(TFontStyle::fsItalic, BtnItalic->isChecked());
+    style.setFlag(TFontStyle::fsUnderline, BtnUnderline->isChecked());
+    apply(sender(), [&](TKXCustomObj *obj) {
+        obj->Font().Style = (obj->Font().Style & TFontStyle::fsStrikeOut) | style;
+    });
+}
+
+void TKXObjectPropsFrame::fontColorClicked()
+{
+    if (m_updating)
+        return;
+    QColor colour = m_fontColor;
+    if (!KXDialogs::DialogService().ChooseColour(this, colour))
+        return;
+    showFontColor(colour);
+    const TColor value = QColorToColor(colour);
+    apply(BtnFontColor, [&](TKXCustomObj *obj) { obj->Font().Color = value; });
+}
+
+void TKXObjectPropsFrame::fillColorClicked()
+{
+    if (m_updating)
+        return;
+    QColor colour = m_fillColor;
+    if (!KXDialogs::DialogService().ChooseColour(this, colour))
+        return;
+    showFillColor(colour);
+    const TAlphaColor value = BrushColor();
+    apply(BtnFillColor, [&](TKXCustomObj *obj) { obj->SetColor(value); });
+}
+
+void TKXObjectPropsFrame::transparencyMoved(int position)
+{
+    if (m_updating)
+        return;
+    EditTransparency->setText(QString::number(TransparencyPercent(position)));
+    EditTransparency->setModified(false);
+    const TAlphaColor value = BrushColor();
+    apply(TrackTransparency, [&](TKXCustomObj *obj) { obj->SetColor(value); });
+}
+
+void TKXObjectPropsFrame::transparencyEdited()
+{
+    // Leaving the edit untouched changes nothing (several objects keep their fills).
+    if (m_updating || !EditTransparency->isModified())
+        return;
+    EditTransparency->setModified(false);
+    const int percent = std::clamp(KXLib::StrToIntDef(EditTransparency->text(), 0), 0, 100);
+    {
+        const QScopedValueRollback<bool> guard(m_updating, true);
+        TrackTransparency->setValue(TransparencyPosition(percent));
+    }
+    const TAlphaColor value = BrushColor();
+    apply(EditTransparency, [&](TKXCustomObj *obj) { obj->SetColor(value); });
+}
+
+void TKXObjectPropsFrame::borderClicked(int side)
+{
+    if (m_updating)
+        return;
+    bool *toggles[] = {&m_frameLeft, &m_frameTop, &m_frameRight, &m_frameBottom};
+    *toggles[side] = !*toggles[side];
+    BtnFrame[side]->setChecked(*toggles[side]);
+    // Only the sides change: the pen width is the pen-width list's own.
+    const uint32_t flags = BorderFlag();
+    apply(BtnFrame[side], [&](TKXCustomObj *obj) { obj->SetBorderFlags(uint16_t(flags)); });
+}
+
+void TKXObjectPropsFrame::penWidthChanged()
+{
+    if (m_updating || ComboPenWidth->currentText().trimmed().isEmpty())
+        return;
+    const std::optional<long double> read =
+        KXLib::ReadFloat(ComboPenWidth->currentText().trimmed().replace(u',', u'.'), u'.');
+    double width = read ? double(*read) : 0;
+    if (!(width > 0))
+        width = 1;
+    apply(ComboPenWidth, [&](TKXCustomObj *obj) { obj->SetPenSize(float(width)); });
+}
+
+void TKXObjectPropsFrame::linePosClicked(int linePos)
+{
+    if (m_updating)
+        return;
+    for (TKXCustomObj *obj : selection())
+        obj->SetLinePos(linePos);
+    if (m_app)
+        m_app->Report().Objects().RealignObjects(m_app->Report().PageMainRect(), true);
+    propsChanged(LinePosGroup->button(linePos));
+}
+
+void TKXObjectPropsFrame::sizeEdited(bool width)
+{
+    QLineEdit *edit = width ? EditWidth : EditHeight;
+    if (m_updating || !edit->isModified())
+        return;
+    edit->setModified(false);
+    const TSize size = ObjSize();
+    const int value = width ? size.cx : size.cy;
+    if (value <= 0)
+        return; // not a length: nothing changes
+    apply(edit, [&](TKXCustomObj *obj) {
+        if (width)
+            obj->SetWidth(value);
+        else
+            obj->SetHeight(value);
+    });
+}
+
+void TKXObjectPropsFrame::selectFileClicked()
+{
+    if (m_updating)
+        return;
+    const QString file = KXDialogs::DialogService().OpenFileName(
+        this, LangText(206), QString(),
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.kxb);;All files (*)"));
+    if (file.isEmpty())
+        return;
+    LFileName->setText(QFileInfo(file).fileName());
+    LFileName->setToolTip(file);
+    apply(BtnSelectFile, [&](TKXCustomObj *obj) {
+        if (auto *image = dynamic_cast<TKXImageObj *>(obj)) {
+            image->SetFileName(file);
+            image->UpdateData();
+        }
+    });
+}
+
+void TKXObjectPropsFrame::scopeSwitchClicked()
+{
+    const uint32_t scope = ScopeOfSwitches(SwitchAllProjects->isChecked(), SwitchAllPages->isChecked());
+    QPalette palette = ScopeLine->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(ScopeColor(scope)));
+    ScopeLine->setPalette(palette);
+    if (!m_updating && OnScopeChanged)
+        OnScopeChanged(this, scope);
+}
+
+// --- type-specific blocks ------------------------------------------------------------------------------
+
+void TKXObjectPropsFrame::updateCustomPanel()
+{
+    qDeleteAll(PnlCustom->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    m_shiftListItems.clear();
+    PnlCustom->hide();
+    if (!m_currentObjClass)
+        return;
+    if (m_currentObjClass->InheritsFrom(&TKXParetoObj::ClassInfo))
+        buildPareto();
+    else if (m_currentObjClass->InheritsFrom(&TKXKPIBox::ClassInfo))
+        buildKPIBox();
+    else if (m_currentObjClass->InheritsFrom(&TKXRiruLineCycleChart::ClassInfo))
+        buildLineCycleChart();
+    else if (m_currentObjClass->InheritsFrom(&TKXShiftTable::ClassInfo))
+        buildShiftTable();
+    else
+        return;
+    auto *line = Named<QFrame>("CustomLine", PnlCustom);
+    line->setGeometry(0, PnlCustom->height() - 2, 1000, 2);
+    line->setStyleSheet(QStringLiteral("background: #5F6B71"));
+    for (QWidget *w : PnlCustom->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        w->show();
+    PnlCustom->show();
+}
+
+QLabel *TKXObjectPropsFrame::customLabel(int textId, int left, int top)
+{
+    auto *label = new QLabel(LangText(textId), PnlCustom);
+    label->move(left, top);
+    return label;
+}
+
+void TKXObjectPropsFrame::customDivider(int top)
+{
+    auto *divider = new QFrame(PnlCustom);
+    divider->setGeometry(0, top, std::max(PnlCustom->width(), 280), 2);
+    divider->setStyleSheet(QStringLiteral("background: #5F6B71")); // $716B5F
+}
+
+QLineEdit *TKXObjectPropsFrame::customEdit(const char *name, TObjField field, int left, int top, int width)
+{
+    auto *edit = Named<QLineEdit>(name, PnlCustom);
+    edit->setGeometry(left, top, width, 24);
+    edit->setText(commonFieldValue(field));
+    edit->setProperty("ObjField", int(field));
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, field](const QString &text) {
+        apply(edit, [&](TKXCustomObj *obj) { obj->SetFieldAsString(field, text); });
+    });
+    return edit;
+}
+
+QCheckBox *TKXObjectPropsFrame::customOption(int textId, uint32_t bit, int top)
+{
+    auto *box = new QCheckBox(LangText(textId), PnlCustom);
+    box->setObjectName(QStringLiteral("Option%1").arg(bit));
+    box->setGeometry(100, top, std::max(PnlCustom->width() - 110, 170), 22);
+    box->setChecked(KXLib::StrToIntDef(commonFieldValue(ofOptions), 0) & bit);
+    connect(box, &QCheckBox::clicked, this, [this, box, bit](bool on) {
+        apply(box, [&](TKXCustomObj *obj) { obj->SetOptions(on ? obj->Options() | bit : obj->Options() & ~bit); });
+    });
+    return box;
+}
+
+QComboBox *TKXObjectPropsFrame::customList(const char *name, const QStringList &items, int top)
+{
+    auto *list = Named<QComboBox>(name, PnlCustom);
+    list->setGeometry(100, top, std::max(PnlCustom->width() - 105, 175), 24);
+    list->addItems(items);
+    return list;
+}
+
+void TKXObjectPropsFrame::refillShiftTypes(QComboBox *list)
+{
+    const QScopedValueRollback<bool> guard(m_updating, true);
+    list->clear();
+    list->addItem(QString());
+    const QString types = m_app ? m_app->GetShiftTypes() : QString();
+    for (const QString &name : types.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        list->addItem(name);
+    list->addItem(LangText(325) + QStringLiteral("..."));
+}
+
+QComboBox *TKXObjectPropsFrame::shiftTypeList(const char *name, TObjField field, int top)
+{
+    QComboBox *list = customList(name, {}, top);
+    refillShiftTypes(list);
+    {
+        const QScopedValueRollback<bool> guard(m_updating, true);
+        list->setCurrentIndex(list->findText(commonFieldValue(field)));
+    }
+    m_shiftListItems.emplace_back(list, list->currentIndex());
+    connect(list, &QComboBox::activated, this, [this, list, field] { shiftTypeChosen(list, field); });
+    return list;
+}
+
+void TKXObjectPropsFrame::shiftTypeChosen(QComboBox *list, TObjField field)
+{
+    if (m_updating)
+        return;
+    auto remembered = std::find_if(m_shiftListItems.begin(), m_shiftListItems.end(),
+                                   [list](const auto &entry) { return entry.first == list; });
+    if (list->currentIndex() == list->count() - 1) {
+        // "Configuration...": the schemas are edited; the item itself is never a value.
+        const int previous = remembered != m_shiftListItems.end() ? remembered->second : 0;
+        QString schema = previous > 0 ? list->itemText(previous) : QString();
+        const bool ok = m_app && m_app->ShiftConfig() && EditShiftConfig(*m_app->ShiftConfig(), schema);
+        refillShiftTypes(list);
+        const QScopedValueRollback<bool> guard(m_updating, true);
+        list->setCurrentIndex(ok ? list->findText(schema) : previous);
+        if (!ok || list->currentIndex() < 0) {
+            if (list->currentIndex() < 0)
+                list->setCurrentIndex(previous);
+            return;
+        }
+    }
+    if (remembered != m_shiftListItems.end())
+        remembered->second = list->currentIndex();
+    const QString value = list->currentText();
+    m_updating = false;
+    apply(list, [&](TKXCustomObj *obj) {
+        if (dynamic_cast<TKXCustomShiftObj *>(obj))
+            obj->SetFieldAsString(field, value);
+    });
+}
+
+QLineEdit *TKXObjectPropsFrame::colourBox(const char *name, int textId, TObjField field, TColor defaultColour, int top)
+{
+    auto *box = Named<QLineEdit>(name, PnlCustom);
+    box->setGeometry(100, top, 55, 24);
+    box->setReadOnly(true); // a colour is chosen, never typed
+    box->setText(LangText(textId));
+    const QString common = commonFieldValue(field);
+    const TColor colour = common.isEmpty() ? defaultColour : TColor(KXLib::StrToIntDef(common, int(defaultColour)));
+    const auto paint = [box](TColor c) {
+        box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
+                               .arg(ColorToQColor(c).name(), ColorToQColor(BackgroundToTextColor(c)).name()));
+        box->setProperty("Colour", uint(c));
+    };
+    paint(colour);
+    box->setProperty("ObjField", int(field));
+    // A click opens the colour dialog.
+    auto *button = new QToolButton(PnlCustom);
+    button->setObjectName(QLatin1String(name) + QStringLiteral("Btn"));
+    button->setGeometry(158, top, 24, 24);
+    button->setText(QStringLiteral("…"));
+    connect(button, &QToolButton::clicked, this, [this, box, field, paint] {
+        if (m_updating)
+            return;
+        QColor chosen = ColorToQColor(TColor(box->property("Colour").toUInt()));
+        if (!KXDialogs::DialogService().ChooseColour(this, chosen))
+            return;
+        const TColor value = QColorToColor(chosen);
+        paint(value);
+        apply(box, [&](TKXCustomObj *obj) { obj->SetFieldAsString(field, QString::number(value)); });
+    });
+    return box;
+}
+
+void TKXObjectPropsFrame::buildPareto()
+{
+    PnlCustom->setFixedHeight(ParetoHeight);
+    const int wide = std::max(PnlCustom->width() - 105, 175);
+    customLabel(201, 0, 8);
+    customEdit("EditParetoTitle", ofContent, 100, 5, wide);
+    customDivider(35);
+    customLabel(356, 0, 48);
+    customEdit("EditParetoTopNum", ofCustom4, 100, 45, 55);
+    customDivider(75);
+    customLabel(318, 0, 83);
+    const std::pair<int, uint32_t> options[] = {{293, 1}, {346, 2}, {218, 4}, {308, 16}, {357, 64}, {225, 256}, {345, 512}};
+    int top = 95;
+    for (const auto &[textId, bit] : options) {
+        customOption(textId, bit, top);
+        top += 25;
+    }
+    customLabel(349, 100, 273);
+    customLabel(346, 0, 293);
+    customEdit("EditParetoShortDescCaption", ofCustom2, 100, 290, wide);
+    customLabel(345, 0, 323);
+    customEdit("EditParetoIdTextCaption", ofCustom3, 100, 320, wide);
+    customDivider(350);
+    customLabel(327, 0, 358);
+    shiftTypeList("ComboParetoShiftType", ofCustom1, 355);
+    customLabel(337, 0, 388);
+    customEdit("EditParetoShiftCount", ofCustom5, 100, 385, 55);
+}
+
+void TKXObjectPropsFrame::buildKPIBox()
+{
+    PnlCustom->setFixedHeight(KPIBoxHeight);
+    customLabel(321, 0, 3);
+    customOption(320, 1, 4);
+    customDivider(30);
+    customLabel(379, 0, 43);
+    QComboBox *data = customList("ComboKPIData", {LangText(269), LangText(163), LangText(380), LangText(291)}, 40);
+    const QString common = commonFieldValue(ofCustom1);
+    data->setCurrentIndex(common.isEmpty() ? -1 : data->findText(KXLib::AggregationCaption(TKXAggregation(KXLib::StrToIntDef(common, 0)))));
+    connect(data, &QComboBox::activated, this, [this, data](int index) {
+        apply(data, [&](TKXCustomObj *obj) {
+            obj->SetFieldAsString(ofCustom1, QString::number(index));
+            obj->UpdateData();
+        });
+    });
+    customLabel(160, 0, 73);
+    QComboBox *result = customList(
+        "ComboKPIField", {ZelStatistics::StatResultCaption(statOKPercent, false), ZelStatistics::StatResultCaption(statNOKPercent, false)}, 70);
+    const QString field = commonFieldValue(ofCustom2);
+    result->setCurrentIndex(field.isEmpty() ? -1 : KXLib::StrToIntDef(field, 0) == statNOKPercent ? 1 : 0);
+    connect(result, &QComboBox::activated, this, [this, result](int index) {
+        apply(result, [&](TKXCustomObj *obj) {
+            obj->SetFieldAsString(ofCustom2, QString::number(index == 0 ? statOKPercent : statNOKPercent));
+            obj->UpdateData();
+        });
+    });
+    customLabel(409, 0, 103);
+    customEdit("EditKPITarget", ofCustom3, 100, 100, 55);
+    customLabel(0, 160, 103)->setText(QStringLiteral("%"));
+}
+
+void TKXObjectPropsFrame::buildLineCycleChart()
+{
+    PnlCustom->setFixedHeight(LineCycleChartHeight);
+    customLabel(320, 0, 8);
+    shiftTypeList("ComboCustShiftType", ofCustom1, 5);
+    customDivider(35);
+    customLabel(334, 0, 48);
+    shiftTypeList("ComboCustSubShiftType", ofCustom2, 45);
+    customLabel(337, 0, 78);
+    customEdit("EditCustSubShiftCount", ofCustom6, 100, 75, 55);
+    customDivider(105);
+    customLabel(336, 0, 118);
+    QStringList fields{QString()};
+    for (int f = phfUser1; f <= phfUser10; ++f)
+        fields.append(m_app ? m_app->Project().GetFieldLabel(TKXField(f)) : QString());
+    QComboBox *cycle = customList("ComboCustCycleField", fields, 115);
+    const QString common = commonFieldValue(ofCustom4);
+    cycle->setCurrentIndex(common.isEmpty() ? -1 : KXLib::StrToIntDef(common, 0));
+    connect(cycle, &QComboBox::activated, this, [this, cycle](int index) {
+        apply(cycle, [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofCustom4, QString::number(index)); });
+    });
+    customLabel(335, 0, 148);
+    customEdit("EditCustCyclePrefix", ofCustom3, 100, 145, std::max(PnlCustom->width() - 105, 175));
+    customLabel(337, 0, 178);
+    customEdit("EditCustCycleCount", ofCustom5, 100, 175, 55);
+    customDivider(205);
+    customLabel(353, 0, 218);
+    colourBox("EditCustOKColor", 344, ofColor1, DefaultOKColour, 215);
+    colourBox("EditCustNOKColor", 312, ofColor2, DefaultNOKColour, 245);
+}
+
+void TKXObjectPropsFrame::buildShiftTable()
+{
+    PnlCustom->setFixedHeight(ShiftTableHeight);
+    customLabel(327, 0, 8);
+    shiftTypeList("ComboShiftTblShiftType", ofCustom1, 5);
+    customLabel(340, 0, 38);
+    customEdit("EditShiftTblDays", ofCustom2, 100, 35, 55);
+    customDivider(65);
+    customOption(338, 1, 78);
+    customLabel(306, 0, 108);
+    customEdit("EditShiftTblTotalCaption", ofCustom3, 100, 105, std::max(PnlCustom->width() - 105, 175));
+    customDivider(135);
+    customLabel(353, 0, 148);
+    colourBox("EditShiftTblOKColor", 344, ofColor1, DefaultOKColour, 145);
+    colourBox("EditShiftTblNOKColor", 312, ofColor2, DefaultNOKColour, 175);
+}

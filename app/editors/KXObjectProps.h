@@ -1,0 +1,218 @@
+#pragma once
+// The properties panel of the page editor: shows the properties of the layout
+// objects selected on the page (text, data field, picture, font, alignment, borders,
+// fill and transparency, size, connector line position, scope) and a block of
+// controls of their own for Pareto charts, KPI boxes, line-cycle charts and shift
+// tables. A change applies at once to every selected object, in selection order,
+// and is announced through OnPropsChanged; the main window stores and repaints.
+// Deleting and changing the scope are the main window's, through OnDeleteObject
+// and OnScopeChanged.
+//
+// UpdateControls is the only code that fills the controls; while it runs no
+// handler applies anything.
+#include "core/platform/KxTypes.h"
+#include "layout/KXGraphObjects.h"
+
+#include <QColor>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QScrollArea;
+class QSlider;
+class QToolButton;
+class QVBoxLayout;
+class TKXGraphObjects;
+class TKXMApp;
+
+using TKXObjectScopeChangedEvent = std::function<void(QObject *Sender, uint32_t AScope)>;
+using TKXPropsNotifyEvent = std::function<void(QObject *Sender)>;
+
+namespace KXObjectProps {
+// The percentage the transparency edit shows for a slider position 0..255, and the
+// position a typed percentage gives (clamped to 0..255).
+int TransparencyPercent(int position);
+int TransparencyPosition(int percent);
+// The colour of the scope line: grey for mixed scopes ($FFFF), the selection colour
+// when not project specific, orange for project and page, red for project only.
+TColor ScopeColor(uint32_t scope);
+// The scope the two switches give.
+uint32_t ScopeOfSwitches(bool allProjects, bool allPages);
+// A memo's line breaks as layout texts carry them (CR LF), and back for display.
+QString ToStoredLineBreaks(const QString &text);
+QString ToMemoLineBreaks(const QString &text);
+} // namespace KXObjectProps
+
+class TKXObjectPropsFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Heights of the type-specific blocks.
+    static constexpr int ParetoHeight = 415;
+    static constexpr int KPIBoxHeight = 145;
+    static constexpr int LineCycleChartHeight = 275;
+    static constexpr int ShiftTableHeight = 205;
+
+    // The frame inside `parentPanel`, filling it, working on the application's
+    // renderer. `app` is not owned.
+    static TKXObjectPropsFrame *CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel, TKXMApp *app);
+    TKXObjectPropsFrame(QWidget *parent, TKXMApp *app);
+
+    void UpdateControls();
+    void TranslateForm();
+    // Hides a visible frame and raises OnHide.
+    void Hide();
+
+    // Left 1, top 2, right 4, bottom 8.
+    uint32_t BorderFlag() const;
+    void SetBorderFlag(uint32_t flags);
+    // The fill colour shown, ARGB: alpha = 255 - transparency.
+    TAlphaColor BrushColor() const;
+    void SetBrushColor(TAlphaColor color);
+    // Width and height in layout units from the edits (mm or inches).
+    TSize ObjSize() const;
+    void SetObjSize(TSize size);
+    // 0 metric, 1 U.S.: read from the locale when created; tests may set it.
+    uint8_t MeasUnits() const { return m_measUnits; }
+    void SetMeasUnits(uint8_t units);
+    bool Updating() const { return m_updating; }
+
+    TKXObjectScopeChangedEvent OnScopeChanged;
+    TKXPropsNotifyEvent OnDeleteObject;
+    TKXPropsNotifyEvent OnHide;
+    TKXPropsNotifyEvent OnPropsChanged;
+
+private:
+    TKXGraphObjects *objects() const;
+    std::vector<TKXCustomObj *> selection() const;
+    // The text of `field` when every selected object has the same, else empty.
+    QString commonFieldValue(TObjField field) const;
+    // Runs `change` on every selected object, then OnPropsChanged; nothing while the
+    // controls are being filled.
+    void apply(QObject *sender, const std::function<void(TKXCustomObj *)> &change);
+    void propsChanged(QObject *sender);
+
+    void createControls();
+    QWidget *createPanel(const char *name);
+    void showScope();
+    void showFillColor(const QColor &colour);
+    void showFontColor(const QColor &colour);
+    void updateCustomPanel();
+    void updateSizeUnits();
+
+    // Type-specific blocks.
+    void buildPareto();
+    void buildKPIBox();
+    void buildLineCycleChart();
+    void buildShiftTable();
+    QLabel *customLabel(int textId, int left, int top);
+    void customDivider(int top);
+    QLineEdit *customEdit(const char *name, TObjField field, int left, int top, int width);
+    QCheckBox *customOption(int textId, uint32_t bit, int top);
+    QComboBox *customList(const char *name, const QStringList &items, int top);
+    QComboBox *shiftTypeList(const char *name, TObjField field, int top);
+    QLineEdit *colourBox(const char *name, int textId, TObjField field, TColor defaultColour, int top);
+    void shiftTypeChosen(QComboBox *list, TObjField field);
+    void refillShiftTypes(QComboBox *list);
+
+    // Handlers.
+    void memoTextChanged();
+    void fieldChanged(int index);
+    void dataViewClicked(int view);
+    void hAlignClicked(int align);
+    void vAlignClicked(int align);
+    void fontNameChanged(int index);
+    void fontSizeChanged();
+    void fontStyleClicked();
+    void fontColorClicked();
+    void fillColorClicked();
+    void transparencyMoved(int position);
+    void transparencyEdited();
+    void borderClicked(int side);
+    void penWidthChanged();
+    void linePosClicked(int linePos);
+    void sizeEdited(bool width);
+    void selectFileClicked();
+    void scopeSwitchClicked();
+
+    TKXMApp *m_app;
+    uint8_t m_measUnits = 0;
+    bool m_updating = false;
+    bool m_frameLeft = false;
+    bool m_frameTop = false;
+    bool m_frameRight = false;
+    bool m_frameBottom = false;
+    TKXCustomObjClass m_currentObjClass = nullptr;
+    QColor m_fillColor = Qt::white;
+    QColor m_fontColor = Qt::black;
+    // The item each shift-type list showed before "Configuration..." was chosen.
+    std::vector<std::pair<QComboBox *, int>> m_shiftListItems;
+
+    QLabel *PnlTitle = nullptr;
+    QToolButton *DeleteObjBtn = nullptr;
+    QScrollArea *ScrollBox = nullptr;
+    QVBoxLayout *m_panels = nullptr;
+    QWidget *PnlObj = nullptr;
+    QLabel *LSection = nullptr;
+    QLabel *LName = nullptr;
+    QWidget *PnlTextField = nullptr;
+    QPlainTextEdit *MemoText = nullptr;
+    QWidget *PnlDataField = nullptr;
+    QLabel *LField = nullptr;
+    QComboBox *ComboField = nullptr;
+    QRadioButton *RadioRecentMeas = nullptr;
+    QRadioButton *RadioAllMeas = nullptr;
+    QRadioButton *RadioFilter = nullptr;
+    QWidget *PnlCustom = nullptr;
+    QWidget *PnlImage = nullptr;
+    QLabel *LFileName = nullptr;
+    QToolButton *BtnSelectFile = nullptr;
+    QWidget *PnlFont = nullptr;
+    QLabel *LFontName = nullptr;
+    QComboBox *ComboFont = nullptr;
+    QComboBox *ComboFontSize = nullptr;
+    QToolButton *BtnBold = nullptr;
+    QToolButton *BtnItalic = nullptr;
+    QToolButton *BtnUnderline = nullptr;
+    QToolButton *BtnFontColor = nullptr;
+    QWidget *PnlAlignment = nullptr;
+    QLabel *LAlign = nullptr;
+    QButtonGroup *HAlignGroup = nullptr;
+    QButtonGroup *VAlignGroup = nullptr;
+    QWidget *PnlBorders = nullptr;
+    QLabel *LBorders = nullptr;
+    QToolButton *BtnFrame[4] = {};
+    QComboBox *ComboPenWidth = nullptr;
+    QWidget *PnlBrush = nullptr;
+    QLabel *LFill = nullptr;
+    QToolButton *BtnFillColor = nullptr;
+    QLabel *LTransparency = nullptr;
+    QSlider *TrackTransparency = nullptr;
+    QLineEdit *EditTransparency = nullptr;
+    QWidget *PnlSize = nullptr;
+    QLabel *LWidth = nullptr;
+    QLabel *LHeight = nullptr;
+    QLineEdit *EditWidth = nullptr;
+    QLineEdit *EditHeight = nullptr;
+    QLabel *LWidthUnit = nullptr;
+    QLabel *LHeightUnit = nullptr;
+    QWidget *PnlLine = nullptr;
+    QLabel *LLinePos = nullptr;
+    QButtonGroup *LinePosGroup = nullptr;
+    QWidget *PnlBottom = nullptr;
+    QLabel *LScope = nullptr;
+    QCheckBox *SwitchAllProjects = nullptr;
+    QCheckBox *SwitchAllPages = nullptr;
+    QFrame *ScopeLine = nullptr;
+};

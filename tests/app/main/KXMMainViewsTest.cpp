@@ -1,0 +1,530 @@
+// The main window's tree, file list, filters and page view on the example project:
+// which files a click or key chooses, what a tree node loads, the filters, the
+// navigation, the full modes, the views and what the page and list look like.
+#include "MainFormFixture.h"
+
+#include "app/main/KXMFilesGrid.h"
+#include "app/main/KXMPageView.h"
+#include "core/KXData.h"
+#include "core/platform/KxRecordTableModel.h"
+#include "layout/KXReport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace kxtest;
+
+namespace {
+
+class MainViewsTest : public MainFormFixture
+{
+protected:
+    // The window shown at a size that shows a good part of the file list, with the
+    // project "Door" chosen.
+    std::unique_ptr<TMainForm> ShownForm(const QStringList &params = {})
+    {
+        auto form = NewForm(params);
+        form->resize(1100, 900);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+    static TKXMFilesGrid *Grid(const TMainForm &form) { return Find<TKXMFilesGrid>(form, "FilesGrid"); }
+
+    // The rows of the list whose file is selected.
+    static std::vector<int> SelectedRows(const TMainForm &form)
+    {
+        std::vector<int> rows;
+        const kx::KxRecordTableModel *model = Grid(form)->RecordModel();
+        const kx::TKxRecordTable &table = form.App().Project().Data().DataSet().Table();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (table.Record(model->RecordIdAt(row)).AsInteger(TKXData::dfSelected) == 1)
+                rows.push_back(row);
+        return rows;
+    }
+    static void Click(TMainForm &form, int row, int column = 0, Qt::KeyboardModifiers modifiers = {})
+    {
+        TKXMFilesGrid *grid = Grid(form);
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+    // A key pressed and released while `modifiers` are held down (no press or
+    // release of the modifier keys themselves).
+    static void Key(TMainForm &form, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(Grid(form), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(Grid(form), &release);
+    }
+    static QString CountLabel(const TMainForm &form) { return Find<QLabel>(form, "LFileCount")->text(); }
+
+    // Whether the image has a pixel of `colour`.
+    static bool HasColour(const QImage &image, QColor colour)
+    {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                if (QColor(rgb.pixel(x, y)) == colour)
+                    return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MainViewsTest, ClicksAndKeysChooseFilesAsTheListRulesSay)
+{
+    using Rows = std::vector<int>;
+    // A sequence of clicks and keys on the list of 12 files, newest first.
+    struct Step
+    {
+        enum { click, key } Kind;
+        int Row;       // click: row
+        int Column;    // click: column
+        Qt::Key Which; // key
+        Qt::KeyboardModifiers Modifiers;
+    };
+    const auto click = [](int row, int column = 0, Qt::KeyboardModifiers m = {}) {
+        return Step{Step::click, row, column, Qt::Key_unknown, m};
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { return Step{Step::key, 0, 0, k, m}; };
+    const struct
+    {
+        const char *Name;
+        std::vector<Step> Steps;
+        Rows Selected;
+    } cases[] = {
+        {"plain click", {click(2)}, {2}},
+        {"Ctrl+click adds", {click(1), click(3, 0, Qt::ControlModifier)}, {1, 3}},
+        {"Ctrl+click removes", {click(1), click(3, 0, Qt::ControlModifier), click(1, 1, Qt::ControlModifier)}, {3}},
+        {"check box toggles only its row", {click(1), click(4, 2)}, {1, 4}},
+        {"Shift+click range", {click(1), click(4, 0, Qt::ShiftModifier)}, {1, 2, 3, 4}},
+        {"Shift+click upwards", {click(5), click(2, 1, Qt::ShiftModifier)}, {2, 3, 4, 5}},
+        {"Down moves the choice", {click(3), key(Qt::Key_Down)}, {4}},
+        {"Up moves the choice", {click(3), key(Qt::Key_Up)}, {2}},
+        {"Shift+Down grows",
+         {click(0), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Down, Qt::ShiftModifier),
+          key(Qt::Key_Down, Qt::ShiftModifier)},
+         {0, 1, 2, 3}},
+        {"Shift+Up back shrinks",
+         {click(0), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Down, Qt::ShiftModifier),
+          key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Up, Qt::ShiftModifier), key(Qt::Key_Up, Qt::ShiftModifier)},
+         {0, 1}},
+        // Letting go of Shift between two moves starts a new range where the list is.
+        {"Shift let go between moves",
+         {click(0), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Shift), key(Qt::Key_Down, Qt::ShiftModifier)},
+         {1, 2}},
+        {"Shift+Up from the anchor grows upwards",
+         {click(5), key(Qt::Key_Up, Qt::ShiftModifier), key(Qt::Key_Up, Qt::ShiftModifier)},
+         {3, 4, 5}},
+        {"Ctrl+A", {click(2), key(Qt::Key_A, Qt::ControlModifier)}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_EQ(Grid(*form)->model()->rowCount(), 12);
+    for (const auto &c : cases) {
+        for (const Step &step : c.Steps) {
+            if (step.Kind == Step::click)
+                Click(*form, step.Row, step.Column, step.Modifiers);
+            else
+                Key(*form, step.Which, step.Modifiers);
+        }
+        EXPECT_EQ(SelectedRows(*form), c.Selected) << c.Name;
+        EXPECT_EQ(Str(CountLabel(*form)), QString("%1/12/12").arg(c.Selected.size()).toStdString()) << c.Name;
+        // Any click or key leaves the recent mode manual: no recent button down.
+        EXPECT_EQ(form->App().RecentSampleCount(), -1) << c.Name;
+        for (const char *name : {"Recent1Btn", "Recent2Btn", "Recent3Btn", "Recent4Btn"})
+            EXPECT_FALSE(Find<QToolButton>(*form, name)->isChecked()) << c.Name;
+    }
+}
+
+TEST_F(MainViewsTest, RecentButtonsSelectTheNewestAndAManualFilterChangeSelectsNothing)
+{
+    WriteStationSettings({"Filter Count=2"});
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    Find<QToolButton>(*form, "Recent2Btn")->click(); // 5 newest
+    EXPECT_EQ(SelectedRows(*form), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(Find<QToolButton>(*form, "Recent2Btn")->isChecked());
+    EXPECT_EQ(Str(CountLabel(*form)), "5/12/12");
+
+    Click(*form, 7);
+    EXPECT_EQ(form->App().RecentSampleCount(), -1);
+    // In manual mode a filter change keeps nothing chosen.
+    auto *combo = Find<QComboBox>(*form, "ComboFilter1");
+    combo->setEditText("");
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_TRUE(SelectedRows(*form).empty());
+    EXPECT_EQ(Str(CountLabel(*form)), "0/12/12");
+}
+
+TEST_F(MainViewsTest, FilterPanelsFollowTheSettingsCount)
+{
+    for (int count : {0, 2, 5}) {
+        WriteStationSettings({QString("Filter Count=%1").arg(count)});
+        auto form = NewForm();
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_EQ(Find<QWidget>(*form, QString("PnlFilter%1").arg(n).toLatin1())->isVisibleTo(form.get()), n <= count)
+                << count << " filters, panel " << n;
+    }
+}
+
+TEST_F(MainViewsTest, ChoosingAFilterFieldKeepsTheValueAndTheLabelFollows)
+{
+    WriteStationSettings({"Filter Count=2"});
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    auto *combo = Find<QComboBox>(*form, "ComboFilter1");
+    combo->setEditText("Red");
+    auto *popup = Find<QMenu>(*form, "PopupFilterFields");
+    ASSERT_EQ(popup->actions().size(), 12); // none, trace id, ten user fields
+    EXPECT_EQ(Str(popup->actions()[1]->text()), "Trace ID");
+    popup->setProperty("Tag", 1);
+    popup->actions()[1]->trigger();
+    TKXFilter *filter = form->App().Project().Data().GetFilter(0);
+    EXPECT_EQ(filter->Field(), phfTraceID);
+    EXPECT_EQ(Str(Find<QLabel>(*form, "LFilterField1")->text()), "Trace ID");
+    EXPECT_EQ(Str(combo->currentText()), "Red");
+}
+
+TEST_F(MainViewsTest, TreeNodesLoadAProjectAFolderOfProjectsOrNothing)
+{
+    // One project file.
+    {
+        auto form = ShownForm();
+        ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+        EXPECT_EQ(form->App().Project().LoadOrder(), loTopDown);
+        EXPECT_EQ(Str(form->App().Report().KXMFileName()), Str(SeqDir() + "/Door.kxm"));
+        EXPECT_TRUE(Find<QToolButton>(*form, "Btn_PageEdit")->isEnabled());
+        EXPECT_EQ(form->App().Project().Data().LoadedCount(), 12);
+        // The project has its format: no format warning.
+        EXPECT_FALSE(form->StatusWarning().contains("FMS/FMT"));
+    }
+    // A folder of projects without the shared format file: nothing shown, page 1,
+    // an empty list.
+    {
+        auto form = ShownForm();
+        auto *tree = Find<QTreeWidget>(*form, "Tree");
+        ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+        form->SelectTreeItem(tree->topLevelItem(0));
+        EXPECT_TRUE(form->App().Project().SEQName().isEmpty());
+        EXPECT_EQ(form->App().Project().Data().LoadedCount(), 0);
+        EXPECT_EQ(Grid(*form)->model()->rowCount(), 0);
+        EXPECT_EQ(Str(CountLabel(*form)), "");
+        EXPECT_FALSE(Find<QToolButton>(*form, "Btn_PageEdit")->isEnabled());
+        EXPECT_LE(form->CurrentPage(), 1);
+        EXPECT_TRUE(Find<QLabel>(*form, "StatusPanel1")->text().isEmpty());
+    }
+    // The same folder with the shared format file: its projects' files together.
+    {
+        WriteStationSettings({"FMS File=" + SeqDir() + "/Door.fmt"});
+        auto form = ShownForm();
+        auto *tree = Find<QTreeWidget>(*form, "Tree");
+        form->SelectTreeItem(tree->topLevelItem(0));
+        EXPECT_EQ(form->App().Project().LoadOrder(), loBottomUp);
+        EXPECT_EQ(Str(form->App().Project().SubSEQNames()), "Door");
+        EXPECT_EQ(form->App().Project().Data().LoadedCount(), 12);
+        EXPECT_GT(form->App().Project().Data().SelectedCount(), 0);
+        // The measurement's own project is loaded for its page.
+        EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
+        EXPECT_EQ(Str(form->App().Report().KXMFileName()), Str(SeqDir() + "/Door.kxm"));
+    }
+}
+
+TEST_F(MainViewsTest, AProjectWithoutFormatGetsTheWarningAndTheTriangle)
+{
+    QFile::remove(SeqDir() + "/Door.fmt");
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    messages.Clear();
+    EXPECT_EQ(Str(form->StatusWarning()), "FMS/FMT: No format file loaded");
+    auto *triangle = Find<QWidget>(*form, "StatusPanel0");
+    EXPECT_EQ(Str(triangle->toolTip()), "FMS/FMT: No format file loaded");
+    EXPECT_TRUE(HasColour(triangle->grab().toImage(), QColor(0xff, 0xff, 0x00)));
+    // Another warning beside it; removing the format warning keeps the other one.
+    form->SetStatusWarning(form->StatusWarning() + ", File not found");
+    form->RemoveStatusWarning("FMS/FMT");
+    EXPECT_EQ(Str(form->StatusWarning()), "File not found");
+    form->RemoveStatusWarning("File not found");
+    EXPECT_TRUE(form->StatusWarning().isEmpty());
+    EXPECT_FALSE(HasColour(triangle->grab().toImage(), QColor(0xff, 0xff, 0x00)));
+}
+
+TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    const int count = form->App().Project().GroupCount();
+    ASSERT_GE(count, 2);
+    form->GoToPage(0);
+    EXPECT_EQ(form->CurrentPage(), 1);
+    form->GoToPage(99);
+    EXPECT_EQ(form->CurrentPage(), count);
+    // The buttons stop at the ends.
+    Find<QToolButton>(*form, "BtnNext")->click();
+    EXPECT_EQ(form->CurrentPage(), count);
+    Find<QToolButton>(*form, "BtnFirst")->click();
+    Find<QToolButton>(*form, "BtnPrior")->click();
+    EXPECT_EQ(form->CurrentPage(), 1);
+    // The page number typed.
+    auto *edit = Find<QLineEdit>(*form, "EditPageNo");
+    edit->setText("2");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(form->CurrentPage(), 2);
+    edit->setText("x");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(form->CurrentPage(), 2);
+
+    // Keys of the page view.
+    QWidget *view = form->PaintBox();
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(form->CurrentPage(), count);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(form->CurrentPage(), count); // no wrap in the window
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(form->CurrentPage(), 1);
+
+    // In full screen the arrows wrap; Escape returns; the host is reused.
+    form->SetScreenMode(smFullScreen);
+    QWidget *host = form->FullScreenHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(host->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form->PaintBox()->window(), host);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(form->CurrentPage(), count);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(form->CurrentPage(), 1);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(form->ScreenMode(), smNormal);
+    EXPECT_EQ(form->PaintBox()->window(), form.get());
+    EXPECT_FALSE(host->isVisible());
+    form->SetScreenMode(smFullWindow);
+    EXPECT_EQ(form->FullScreenHost(), host);
+    EXPECT_EQ(form->findChildren<QWidget *>("FullScreenHost").size(), 1);
+    // A click on the page returns too.
+    QTest::mouseClick(view, Qt::LeftButton);
+    EXPECT_EQ(form->ScreenMode(), smNormal);
+}
+
+TEST_F(MainViewsTest, PixelsOfThePageTheWarningAndTheChosenFiles)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    auto *view = static_cast<TKXMPageView *>(form->PaintBox());
+    const TRect page = view->PageViewport();
+    ASSERT_FALSE(page.IsEmpty());
+    const QImage plain = view->grab().toImage();
+    // The sheet is white at its top left corner, inside its edge.
+    EXPECT_EQ(QColor(plain.pixel(page.Left + 2, page.Top + 2)), QColor(Qt::white));
+    EXPECT_FALSE(HasColour(plain, QColor(0xaf, 0x15, 0x1b)));
+
+    form->App().Report().SetWarning("Check gauge 2");
+    form->RepaintMonitor();
+    EXPECT_TRUE(HasColour(view->grab().toImage(), QColor(0xaf, 0x15, 0x1b)));
+
+    // The chosen files are drawn in the selection colour, the others dark.
+    Click(*form, 1);
+    const QImage list = Grid(*form)->viewport()->grab().toImage();
+    const QRect chosen = Grid(*form)->visualRect(Grid(*form)->model()->index(1, 1));
+    const QRect other = Grid(*form)->visualRect(Grid(*form)->model()->index(2, 1));
+    EXPECT_EQ(QColor(list.pixel(chosen.right() - 1, chosen.bottom() - 1)), QColor(0x5b, 0x7d, 0x9d));
+    EXPECT_EQ(QColor(list.pixel(other.right() - 1, other.bottom() - 1)), QColor(0x3b, 0x3b, 0x3b));
+}
+
+TEST_F(MainViewsTest, DashboardNamesThatAreNoFileNamesAreRefused)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    Find<QToolButton>(*form, "BtnDashboard")->click();
+    EXPECT_TRUE(Find<QWidget>(*form, "PnlDashboardTools")->isVisibleTo(form.get()));
+    EXPECT_FALSE(Find<QWidget>(*form, "PnlMonitorTools")->isVisibleTo(form.get()));
+    auto *tabs = Find<QTabBar>(*form, "TabCtrlDashboards");
+    const QString kxm = form->App().Report().KXMFileName();
+
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Input("../evil"));
+    Find<QToolButton>(*form, "BtnNewDashboard")->click();
+    EXPECT_EQ(tabs->count(), 0);
+    ASSERT_EQ(messages.Messages().size(), 1);
+
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Input("Line 1"));
+    Find<QToolButton>(*form, "BtnNewDashboard")->click();
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(Str(tabs->tabText(0)), "Line 1");
+    // Added, not chosen: the layout file is the project's until a tab is chosen.
+    EXPECT_EQ(form->App().Report().KXMFileName(), kxm);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Input("Line 2"));
+    Find<QToolButton>(*form, "BtnNewDashboard")->click();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(form->App().Report().KXMFileName(), kxm);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(Str(form->App().Report().KXMFileName()), Str(SeqDir() + "/Line 2.kxm"));
+}
+
+TEST_F(MainViewsTest, SEQViewSplitsHeaderLinesAndTable)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    Find<QToolButton>(*form, "BtnSEQ")->click();
+    EXPECT_EQ(Find<QStackedWidget>(*form, "PageCtrl")->currentIndex(), 2);
+    const QStringList seq = form->App().Project().SEQ();
+    int dollar = 0;
+    for (const QString &line : seq)
+        dollar += line.startsWith('$') ? 1 : 0;
+    auto *memo = Find<QPlainTextEdit>(*form, "SEQHeaderMemo");
+    auto *grid = Find<QTableWidget>(*form, "SEQGrid");
+    EXPECT_EQ(memo->blockCount(), dollar);
+    EXPECT_TRUE(memo->toPlainText().contains("\t\t"));
+    EXPECT_EQ(grid->rowCount(), seq.size() - dollar);
+    EXPECT_GE(grid->columnCount(), 5);
+    // A tree change refills it while it shows.
+    form->SelectTreeItem(Find<QTreeWidget>(*form, "Tree")->topLevelItem(0));
+    EXPECT_EQ(memo->toPlainText(), "");
+}
+
+TEST_F(MainViewsTest, TheTXTViewShowsTheFirstChosenFileOrNothing)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    Click(*form, 0);
+    Find<QToolButton>(*form, "BtnMeasFile")->click();
+    auto *memo = Find<QPlainTextEdit>(*form, "MemoMeasFile");
+    EXPECT_FALSE(memo->toPlainText().isEmpty());
+    Click(*form, 0, 2); // unchosen: nothing to show
+    Find<QToolButton>(*form, "BtnMeasFile")->click();
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
+TEST_F(MainViewsTest, TreeDeleteRemovesOnlyADeletedProjectFile)
+{
+    env.dir().write("seq/Old.mseq", "$PROJECTNAME Old\r\n");
+    env.dir().write("seq/Upper.MSEQ", "$PROJECTNAME Upper\r\n");
+    auto form = ShownForm();
+    auto *tree = Find<QTreeWidget>(*form, "Tree");
+    auto *remove = Find<QAction>(*form, "MITreeDelete");
+    auto *popup = Find<QMenu>(*form, "PopupTree");
+
+    // A ".seq" file offers no delete and keeps its file.
+    ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+    emit tree->customContextMenuRequested(QPoint(1, 1));
+    popup->hide();
+    EXPECT_FALSE(remove->isVisible());
+    remove->trigger();
+    EXPECT_TRUE(QFile::exists(SeqDir() + "/Door.seq"));
+
+    // Upper-case ".MSEQ" is a project file like the others.
+    ASSERT_TRUE(form->SelectTreePath("Upper.MSEQ"));
+    emit tree->customContextMenuRequested(QPoint(1, 1));
+    popup->hide();
+    EXPECT_TRUE(remove->isVisible());
+    remove->trigger();
+    EXPECT_FALSE(QFile::exists(SeqDir() + "/Upper.MSEQ"));
+    EXPECT_EQ(form->FindTreeItem("Upper.MSEQ"), nullptr);
+
+    // A file that cannot be deleted keeps its node, with a message.
+    ASSERT_TRUE(form->SelectTreePath("Old.mseq"));
+    QFile::setPermissions(SeqDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    messages.Clear();
+    remove->trigger();
+    QFile::setPermissions(SeqDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (QFile::exists(SeqDir() + "/Old.mseq")) { // root may delete anyway
+        EXPECT_NE(form->FindTreeItem("Old.mseq"), nullptr);
+        ASSERT_EQ(messages.Messages().size(), 1);
+        EXPECT_TRUE(messages.Messages()[0].Msg.contains("Old.mseq"));
+    }
+}
+
+
+TEST_F(MainViewsTest, PageMappingNeedsAViewportAndAPage)
+{
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    const TKXReport &report = form->App().Report();
+    const TKXMPageMapping mapping = TKXMPageView::ComputePageMapping(report, 96, {0, 0, 1920, 1080});
+    ASSERT_TRUE(mapping.Valid);
+    EXPECT_EQ(mapping.PageRect, report.PageRect());
+    EXPECT_GT(mapping.PageZoom, 0);
+    // The page fits the area's height and lies in its middle.
+    EXPECT_LE(mapping.Viewport.Width(), 1920 + 2);
+    EXPECT_NEAR((mapping.Viewport.Left + mapping.Viewport.Right) / 2, 960, 2);
+    EXPECT_EQ(TKXMPageView::LayoutUnitsPerInch(), 300);
+    // A collapsed view or a zero resolution maps nothing (no division by zero).
+    EXPECT_FALSE(TKXMPageView::ComputePageMapping(report, 96, {0, 0, 0, 0}).Valid);
+    EXPECT_FALSE(TKXMPageView::ComputePageMapping(report, 96, {10, 10, 10, 500}).Valid);
+    EXPECT_FALSE(TKXMPageView::ComputePageMapping(report, 0, {0, 0, 800, 600}).Valid);
+}
+
+TEST_F(MainViewsTest, TheScanViewListsTheCurrentFilesProfilesAndDrawsTheOneChosen)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    Click(*form, 0);
+    const QString measurement = form->App().Project().Data().DataSet().AsString(TKXData::dfFileName);
+    const QString base = measurement.left(measurement.lastIndexOf('.'));
+    env.dir().write("scans/" + base + "_0001.sgs",
+                    "$VERSION 1\r\nPROFILE\r\n-10.0 0.0 12\r\n0.0 -2.5 12\r\n10.0 0.0 12\r\nPOINT 0.0 -2.5 1 9\r\n");
+    env.dir().write("scans/Other_0001.sgs", "$VERSION 1\r\n");
+    auto *list = Find<QListWidget>(*form, "ScanListBox");
+    EXPECT_FALSE(list->isEnabled()); // only while the scan view shows
+    Find<QToolButton>(*form, "BtnScan")->click();
+    EXPECT_EQ(Find<QStackedWidget>(*form, "PageCtrl")->currentIndex(), 1);
+    EXPECT_TRUE(list->isEnabled());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(Str(list->item(0)->text()), Str(base + "_0001.sgs"));
+    EXPECT_FALSE(Find<QLabel>(*form, "LScanMeasurement")->text().isEmpty());
+
+    QWidget *scan = Find<QWidget>(*form, "PaintBoxScan");
+    const QImage before = scan->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE([&] {
+                    for (int y = 0; y < before.height(); ++y)
+                        for (int x = 0; x < before.width(); ++x)
+                            if (before.pixel(x, y) != qRgb(255, 255, 255))
+                                return false;
+                    return true;
+                }())
+        << "plain white without a chosen file";
+    emit list->itemClicked(list->item(0));
+    const QImage after = scan->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    bool drawn = false;
+    for (int y = 0; y < after.height() && !drawn; ++y)
+        for (int x = 0; x < after.width() && !drawn; ++x)
+            drawn = after.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(drawn);
+    EXPECT_FALSE(Find<QPlainTextEdit>(*form, "MemoScan")->toPlainText().isEmpty());
+}
+
+TEST_F(MainViewsTest, TheTrendChartButtonAndTheFeatureListChooseTheTrendLayouts)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    auto *features = Find<QComboBox>(*form, "ComboFeatures");
+    EXPECT_FALSE(features->isVisibleTo(form.get()));
+    ASSERT_GE(features->count(), 2); // an empty line, then the project's feature types
+    EXPECT_TRUE(features->itemText(0).isEmpty());
+    Find<QToolButton>(*form, "BtnLayout_LineChart")->click();
+    EXPECT_EQ(form->App().Report().Layout(), otTrendChartGroup);
+    EXPECT_TRUE(features->isVisibleTo(form.get()));
+    features->setCurrentIndex(1);
+    emit features->activated(1);
+    EXPECT_EQ(form->App().Report().Layout(), otLineChart);
+    EXPECT_EQ(form->App().Report().Feature(), features->itemText(1));
+    EXPECT_TRUE(Find<QToolButton>(*form, "BtnLayout_LineChart")->isChecked());
+    Find<QToolButton>(*form, "BtnLayout_StatsTable")->click();
+    EXPECT_EQ(form->App().Report().Layout(), otStatsTable);
+    EXPECT_FALSE(features->isVisibleTo(form.get()));
+}
