@@ -8,6 +8,7 @@
 #include "core/KXMsg.h"
 #include "core/KXSessionLog.h"
 #include "script/host/ZelScripter.h"
+#include "script/libs/ScriptLibraries.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -54,6 +55,8 @@ void TMainForm::LoadFormScript()
     const QString fileName = dir + QStringLiteral("/KXMMain");
     if (dir.isEmpty() || !QFileInfo(fileName).isFile())
         return;
+    // The libraries scripts import; registering twice does nothing.
+    kxs::RegisterScriptLibraries();
     FScripter = std::make_unique<TzelFormScripter>(this);
     FScripter->setUi(&ScriptUi());
     FScripter->OnEventError = [](const std::exception_ptr &error, const QString &where) {

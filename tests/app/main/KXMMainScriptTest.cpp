@@ -27,7 +27,7 @@ protected:
     }
     static QString Run(TMainForm &form, const QString &body, const QString &decls = QString())
     {
-        form.Scripter()->SetScriptSource(decls + "function Run: string;\nbegin\n" + body + "\nend;\n", "snippet");
+        form.Scripter()->SetScriptSource("uses LangLib;\n" + decls + "function Run: string;\nbegin\n" + body + "\nend;\n", "snippet");
         return form.Scripter()->ExecuteMethod("Run", {}).toString();
     }
     // The script error `body` ends with ("file:line:column: message").
@@ -67,6 +67,7 @@ TEST_F(MainScriptTest, SnippetsReachTheApplicationTheWindowAndItsControls)
         {"a timer", "RefreshTimer.Interval := 1500; Result := IntToStr(RefreshTimer.Interval);", "1500"},
         {"the tag of a component", "MIExtraScript2.Tag := 7; Result := IntToStr(MIExtraScript2.Tag);", "7"},
         {"a setting set and read back", "App.Settings.LiveInterval := 5; Result := IntToStr(App.Settings.LiveInterval);", "5"},
+        {"a registered library (LangLib)", "Result := DefaultLocaleName;", "en-US"},
         {"the owner of a component", "Result := MIExtraScript3.Owner.Name;", "MITools"},
     };
     for (const auto &c : cases) {
@@ -143,7 +144,7 @@ TEST_F(MainScriptTest, AFreedControlIsAnErrorAndANewOneOfItsNameTakesItsPlace)
 TEST_F(MainScriptTest, ErrorsNameTheMemberAndThePlace)
 {
     auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
-    EXPECT_EQ(Str(ErrorOf(*form, "  MIExtraScript1.Captionx := 'x';")), "snippet:3:18: unknown member Captionx of TMenuItem");
+    EXPECT_EQ(Str(ErrorOf(*form, "  MIExtraScript1.Captionx := 'x';")), "snippet:4:18: unknown member Captionx of TMenuItem");
     EXPECT_NE(ErrorOf(*form, "App.Free;").indexOf("cannot be freed"), -1);
     EXPECT_NE(ErrorOf(*form, "MIExtraScript1.Free;").indexOf("cannot be freed"), -1);
     ASSERT_NE(Find<QAction>(*form, "MIExtraScript1"), nullptr);
