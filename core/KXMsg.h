@@ -41,6 +41,7 @@ public:
             m_bits |= Bit(kind);
     }
     constexpr bool Contains(TMsgDlgBtn kind) const { return (m_bits & Bit(kind)) != 0; }
+    constexpr void Include(TMsgDlgBtn kind) { m_bits |= Bit(kind); }
     constexpr bool IsEmpty() const { return m_bits == 0; }
     constexpr bool operator==(const TMsgDlgButtons &) const = default;
 

@@ -1,6 +1,7 @@
 // The main window's life: creation in the order the program relies on, the first
 // show and activation, closing and destruction, settings, and where errors go.
 #include "app/main/KXMMain.h"
+#include "script/host/ZelScripter.h"
 
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXExceptionDlg.h"
@@ -120,7 +121,8 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     InitFromSettings(); // 16
     UpdatePageRects();  // 17-18: the file list sizes its columns as it fills
     TranslateMainForm(); // 19
-    UpdateMenus();       // 20: without a main script the menus follow their items
+    UpdateMenus();       // without a main script the menus follow their items
+    LoadFormScript();    // 20
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -159,6 +161,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     // The close action is "close and free"; the main script's OnClose sees it and
     // cannot change it.
     FClosing = true;
+    RunCloseScript();
     event->accept();
 }
 

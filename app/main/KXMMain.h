@@ -19,6 +19,7 @@
 #include "app/main/KXMViewRules.h"
 #include "app/settings/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
+#include "script/engine/KxsValue.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -49,6 +50,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
 class TKXMApp;
+class TzelFormScripter;
 class TzelDirectoryTreeView;
 class TKXMPageView;
 class TKXMFilesGrid;
@@ -220,6 +222,20 @@ public:
     // whether the refresh timer runs.
     std::function<void(bool timerEnabled)> OnNewFile;
 
+    // --- the main script (KXMMainScript.cpp) ----------------------------------------------------------
+    // Loads "KXMMain" of the script folder, when there is one, and runs its "OnCreate".
+    // Errors do not stop the start; they are logged as "Script error".
+    void LoadFormScript();
+    // Runs a routine of the main script when it has one; the result is not wanted.
+    // Script errors are thrown.
+    void RunScriptRoutine(const QString &name, const kxs::ValueList &values = {});
+    // The main script's host; nullptr without a main script.
+    TzelFormScripter *Scripter() const { return FScripter.get(); }
+    // The menu items "Script 1" to "Script 5" (1-based).
+    void MIExtraScriptClick(int index);
+    // Prints the pages without asking (the script routine "PrintReport").
+    void ScriptPrintReport();
+
     // --- output (KXMMainOutput.cpp) -----------------------------------------------------------------
     void MIPrintClick();
     void ToolBtnPrintClick();
@@ -275,6 +291,8 @@ private:
     void FormShow();
     void FormActivate();
     void FormDestroy();
+    // The main script's "OnClose"; its errors are reported and the window closes all the same.
+    void RunCloseScript();
     // Gives the panels their sizes once the window has its own: splitters share out
     // only the room they have.
     void ApplyPanelSizes();
@@ -374,6 +392,7 @@ private:
 
     // --- fields ------------------------------------------------------------------------------------
     std::unique_ptr<TKXMApp> FApp;
+    std::unique_ptr<TzelFormScripter> FScripter;
     TKXMonitorMode FMode = kxmMonitor;
     TScreenMode FScreenMode = smNormal;
     bool FEditing = false;

@@ -208,6 +208,7 @@ void TMainForm::CreateMainMenu()
         QAction *script = NamedAction(QStringLiteral("MIExtraScript%1").arg(i), tools);
         script->setText(QStringLiteral("Script %1").arg(i));
         script->setVisible(false);
+        connect(script, &QAction::triggered, this, [this, i] { MIExtraScriptClick(i); });
         tools->addAction(script);
     }
     tools->addSeparator();

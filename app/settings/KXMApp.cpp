@@ -1,4 +1,5 @@
 #include "app/settings/KXMApp.h"
+#include "app/settings/KXMAppScript.h"
 
 #include "app/settings/ZelSysInfo.h"
 #include "core/KXLibFiles.h"
@@ -370,4 +371,18 @@ void TKXMApp::objectsItemAdded(TKXCustomObj *Sender)
     settings.UnmeasuredChars = m_settings.UnmeasuredChars;
     settings.CharsWithoutSpecs = m_settings.CharsWithoutSpecs;
     KXReport::GiveDashboardSettings(Sender, settings);
+}
+
+QObject *TKXMApp::ScriptProject()
+{
+    if (!m_scriptProject)
+        m_scriptProject = new KXMScript::TKXProject(*this);
+    return m_scriptProject;
+}
+
+QObject *TKXMApp::ScriptSettings()
+{
+    if (!m_scriptSettings)
+        m_scriptSettings = new KXMScript::TKXSettings(*this);
+    return m_scriptSettings;
 }

@@ -51,6 +51,8 @@ class TKXMApp : public QObject
     Q_PROPERTY(int RecentSampleCount READ RecentSampleCount WRITE SetRecentSampleCount)
     Q_PROPERTY(int TCPPort READ TCPPort WRITE SetTCPPort)
     Q_PROPERTY(int Language READ Language)
+    Q_PROPERTY(QObject *Project READ ScriptProject)
+    Q_PROPERTY(QObject *Settings READ ScriptSettings)
 
 public:
     // Builds the whole context for the executable `AExeName` (its full path; tests hand
@@ -124,6 +126,10 @@ public:
     int TCPPort() const { return m_tcpPort; }
     void SetTCPPort(int value) { m_tcpPort = value; }
 
+    // What scripts see as App.Project and App.Settings (made on first use, owned here).
+    QObject *ScriptProject();
+    QObject *ScriptSettings();
+
     // --- events -----------------------------------------------------------------------------------
     const TKXMAppErrorEvent &OnError() const { return m_onError; }
     // Errors raised before a handler was assigned (during construction) are kept and
@@ -166,6 +172,8 @@ private:
     QString m_localStationName;
     QString m_exeStationName;
     TKXSettings m_settings;
+    QObject *m_scriptProject = nullptr;  // child of this object
+    QObject *m_scriptSettings = nullptr; // child of this object
     QStringList m_startParams;
     // Destroyed in reverse order: the renderer (which listens to the project and holds
     // objects owned by it) before the project, the shift configuration last.

@@ -1,0 +1,102 @@
+// The script host's hot paths on a window of the main window's size (300 named
+// controls): loading and compiling a main script of 2,000 lines (the host prepares
+// the window's names first), and the window's "OnNewFile" dispatch from the call to
+// the script's first statement.
+#include "BenchSupport.h"
+#include "script/host/ZelScripter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+using kxbench::scaled;
+
+// A window with named buttons and menu items, as scripts see the main window.
+std::unique_ptr<QMainWindow> NamedWindow(int controls)
+{
+    auto window = std::make_unique<QMainWindow>();
+    window->setObjectName(QStringLiteral("MainForm"));
+    auto *central = new QWidget(window.get());
+    window->setCentralWidget(central);
+    auto *menu = new QMenu(window.get());
+    menu->setObjectName(QStringLiteral("MITools"));
+    for (int i = 0; i < controls; ++i) {
+        if (i % 2) {
+            auto *button = new QPushButton(central);
+            button->setObjectName(QStringLiteral("Btn%1").arg(i));
+        } else {
+            auto *action = new QAction(menu);
+            action->setObjectName(QStringLiteral("MIItem%1").arg(i));
+            menu->addAction(action);
+        }
+    }
+    return window;
+}
+
+// A main script of `lines` lines: routines that touch controls and compute.
+QString MainScript(int lines)
+{
+    QString text = QStringLiteral("var Count: Integer;\n");
+    int n = 1;
+    for (int r = 0; n < lines - 8; ++r) {
+        text += QStringLiteral("procedure Routine%1(A: Integer);\nvar I, S: Integer;\nbegin\n  S := 0;\n"
+                               "  for I := 1 to A do S := S + I * %1;\n  if S > 10 then MIItem0.Caption := IntToStr(S);\n"
+                               "  Count := Count + S mod 7;\nend;\n")
+                    .arg(r);
+        n += 8;
+    }
+    text += QStringLiteral("procedure OnNewFile(TimerEnabled: Boolean);\nbegin\n  Count := Count + 1;\nend;\n");
+    return text;
+}
+
+void BM_LoadAndCompileMainScript(benchmark::State &state)
+{
+    const auto window = NamedWindow(300);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KXMMain"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(MainScript(int(scaled(2000, 50))).toUtf8());
+    file.close();
+    for (auto _ : state) {
+        TzelFormScripter host(window.get());
+        host.LoadScriptFile(path);
+        benchmark::DoNotOptimize(host.ExistsScriptRoutine(QStringLiteral("OnNewFile")));
+    }
+}
+BENCHMARK(BM_LoadAndCompileMainScript)->Unit(benchmark::kMillisecond);
+
+void BM_OnNewFileDispatch(benchmark::State &state)
+{
+    const auto window = NamedWindow(300);
+    TzelFormScripter host(window.get());
+    host.SetScriptSource(MainScript(int(scaled(2000, 50))), QStringLiteral("KXMMain"));
+    host.ExistsScriptRoutine(QStringLiteral("OnNewFile")); // compiled at start, as in the program
+    for (auto _ : state) {
+        if (host.ExistsScriptRoutine(QStringLiteral("OnNewFile")))
+            host.ExecuteMethod(QStringLiteral("OnNewFile"), {kxs::Value(false)});
+    }
+}
+BENCHMARK(BM_OnNewFileDispatch)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// Widgets need a QApplication, not only a QGuiApplication.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
