@@ -50,6 +50,7 @@ const std::vector<int> &UsedTextIds()
         range(288, 419);
         range(440, 445);
         range(470, 471);
+        range(500, 512);
         return v;
     }();
     return ids;
