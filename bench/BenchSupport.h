@@ -15,8 +15,9 @@ inline long long scaled(long long n, long long smokeN = 10) { return smokeRun() 
 } // namespace kxbench
 
 // The entry point of a benchmark program that draws: painting text needs a Qt
-// application, which stays offscreen unless a platform is asked for.
-#define KX_BENCHMARK_MAIN_WITH_GUI()                                                                        \
+// application (of the class given; widgets need a QApplication), which stays
+// offscreen unless a platform is asked for.
+#define KX_BENCHMARK_MAIN_WITH_APP(ApplicationClass)                                                        \
     int main(int argc, char **argv)                                                                        \
     {                                                                                                      \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                \
@@ -24,8 +25,10 @@ inline long long scaled(long long n, long long smokeN = 10) { return smokeRun() 
         benchmark::Initialize(&argc, argv);                                                                \
         if (benchmark::ReportUnrecognizedArguments(argc, argv))                                            \
             return 1;                                                                                      \
-        QGuiApplication app(argc, argv);                                                                   \
+        ApplicationClass app(argc, argv);                                                                  \
         benchmark::RunSpecifiedBenchmarks();                                                               \
         benchmark::Shutdown();                                                                             \
         return 0;                                                                                          \
     }
+
+#define KX_BENCHMARK_MAIN_WITH_GUI() KX_BENCHMARK_MAIN_WITH_APP(QGuiApplication)

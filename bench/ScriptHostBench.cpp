@@ -87,16 +87,4 @@ BENCHMARK(BM_OnNewFileDispatch)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-// Widgets need a QApplication, not only a QGuiApplication.
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KX_BENCHMARK_MAIN_WITH_APP(QApplication)
