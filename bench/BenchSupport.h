@@ -1,6 +1,11 @@
 #pragma once
 // Shared by the benchmark programs.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QString>
 #include <QtGlobal>
 #include <benchmark/benchmark.h>
 
@@ -11,6 +16,26 @@ inline bool smokeRun() { return qEnvironmentVariableIsSet("KX_BENCH_SMOKE"); }
 
 // n in a real run, a small stand-in in a smoke run.
 inline long long scaled(long long n, long long smokeN = 10) { return smokeRun() ? smokeN : n; }
+
+#ifdef KX_SOURCE_DIR
+// The source tree, where the example project lies (KX_SOURCE_DIR in the environment
+// points a benchmark built elsewhere at another tree).
+inline QString SourceDir()
+{
+    if (qEnvironmentVariableIsSet("KX_SOURCE_DIR"))
+        return qEnvironmentVariable("KX_SOURCE_DIR");
+    return QStringLiteral(KX_SOURCE_DIR);
+}
+#endif
+
+// Writes a fixture file, making its folder; a benchmark cannot go on without it.
+inline void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
 
 } // namespace kxbench
 

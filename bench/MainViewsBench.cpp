@@ -40,20 +40,8 @@
 
 namespace {
 
-QString SourceDir()
-{
-    if (qEnvironmentVariableIsSet("KX_SOURCE_DIR"))
-        return qEnvironmentVariable("KX_SOURCE_DIR");
-    return QStringLiteral(KX_SOURCE_DIR);
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
+using kxbench::SourceDir;
+using kxbench::WriteFile;
 
 // A station of its own: the example project (and a copy of it named "Door2"), a data
 // folder with `files` measurements of each project named, and settings keeping

@@ -34,21 +34,8 @@
 
 namespace {
 
-// The source tree: the examples live there.
-QString SourceDir()
-{
-    if (qEnvironmentVariableIsSet("KX_SOURCE_DIR"))
-        return qEnvironmentVariable("KX_SOURCE_DIR");
-    return QStringLiteral(KX_SOURCE_DIR);
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
+using kxbench::SourceDir;
+using kxbench::WriteFile;
 
 // A program folder of its own ("sysdata" beside a stand-in program) whose station
 // settings open a copy of the example project and a data folder of `files` sample
