@@ -36,6 +36,17 @@ QString StoredName(const QString &typed)
     return typed == QLatin1String("*") ? QString() : typed;
 }
 
+// The names numbered from 1 in their order after moving one from `from` to `to`,
+// looked up without regard to case.
+QHash<QString, int> NumberedAfterMove(QStringList names, int from, int to)
+{
+    names.move(from, to);
+    QHash<QString, int> ids;
+    for (int k = 0; k < names.size(); ++k)
+        ids.insert(names[k].toLower(), k + 1);
+    return ids;
+}
+
 } // namespace
 
 TKXCharFilter TKXTreeNodeRef::Filter() const
@@ -96,10 +107,7 @@ bool TKXProjectDoc::MoveGroup(const QString &group, const QString &target)
     if (from < 0 || to < 0)
         return false;
     Table.BeginCommand();
-    names.move(from, to);
-    QHash<QString, int> ids;
-    for (int k = 0; k < names.size(); ++k)
-        ids.insert(names[k].toLower(), k + 1);
+    const QHash<QString, int> ids = NumberedAfterMove(names, from, to);
     for (const TKXCharRow &row : Table.Rows())
         Table.Find(row.RowId)->GroupID = ids.value(row[cfGroupName].toLower());
     Table.Sort();
@@ -121,10 +129,7 @@ bool TKXProjectDoc::MovePoint(const QString &sourceGroup, const QString &point, 
     if (from < 0 || to < 0)
         return false;
     Table.BeginCommand();
-    names.move(from, to);
-    QHash<QString, int> ids;
-    for (int k = 0; k < names.size(); ++k)
-        ids.insert(names[k].toLower(), k + 1);
+    const QHash<QString, int> ids = NumberedAfterMove(names, from, to);
     std::vector<int> rowIds;
     for (const TKXCharRow *row : rows)
         rowIds.push_back(row->RowId);
