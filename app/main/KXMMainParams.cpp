@@ -10,6 +10,7 @@
 #include "core/ZelWin.h"
 #include "core/platform/KxIniFile.h"
 #include "layout/KXReport.h"
+#include "script/host/ZelWinForms.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -196,12 +197,8 @@ void TMainForm::WriteUserIni()
 
     kx::TMemIniFile ini(UserIniPath(true));
     const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
-    ZelWin::TWindowGeometry window;
-    const QRect normal = (isMaximized() || isFullScreen()) ? normalGeometry() : geometry();
-    window.NormalBounds = {normal.x(), normal.y(), normal.width(), normal.height()};
-    window.WindowState = isMaximized() ? ZelWin::wsMaximized : isMinimized() ? ZelWin::wsMinimized : ZelWin::wsNormal;
-    window.Monitor = ZelWin::MonitorIndex(screen());
-    ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(), ZelWin::PlacementToStore(window, monitors));
+    ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(),
+                                  ZelWin::PlacementToStore(ZelWinForms::GeometryOf(*this), monitors));
 
     FTreeWidth = PnlTree->width();
     FFilesHeight = PnlFiles->height();

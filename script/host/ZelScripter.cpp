@@ -3,6 +3,7 @@
 #include "script/engine/KxsLexer.h"
 #include "script/engine/KxsRuntime.h"
 #include "script/host/ZelQtBridge.h"
+#include "script/host/ZelWinForms.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -227,6 +228,9 @@ TzelFormScripter::TzelFormScripter(QWidget *owner) : m_facades(std::make_unique<
     BeforeCompile = [this](kxs::Engine &) { PrepareFormScope(); };
     // Scripts written for the window name the menu library in their uses clause.
     kxs::LibraryRegistry::instance().registerLibrary(QStringLiteral("Menus"), [] { return std::make_unique<TMenusLibrary>(); });
+    // Which script values are windows only the host can tell: it tells the library
+    // "ZelWin", whose placement routines take forms. Stateless, so any host may.
+    kxs::SetZelWinObjects(ZelWinForms::Objects());
 }
 
 TzelFormScripter::~TzelFormScripter()

@@ -150,6 +150,48 @@ TEST_F(MainScriptTest, ErrorsNameTheMemberAndThePlace)
     ASSERT_NE(Find<QAction>(*form, "MIExtraScript1"), nullptr);
 }
 
+TEST_F(MainScriptTest, ZelWinStoresAndRestoresTheWindowsPlacement)
+{
+    auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
+    const QString store = env.dir().write("Placement.ini", "[Other]\r\nA=1\r\n");
+    auto call = [&](const QString &statement) {
+        form->Scripter()->SetScriptSource("uses ZelWin;\nprocedure P;\nbegin\n  " + statement + "\nend;\n", "snippet");
+        form->Scripter()->ExecuteMethod("P", {});
+    };
+    form->setGeometry(30, 40, 500, 350);
+    call("WriteWindowPlacementToRegistry(Form, '" + store + "');");
+    const QByteArray written = kxtest::readBytes(store);
+    EXPECT_TRUE(written.contains("[Window]\r\nLeft=30\r\nTop=40\r\nHeight=350\r\nWidth=500\r\nWindowState=0\r\n"))
+        << written.toStdString();
+
+    env.dir().write("Placement.ini", "[Window]\r\nLeft=10\r\nTop=20\r\nHeight=400\r\nWidth=600\r\nWindowState=0\r\n");
+    call("ReadWindowPlacementFromRegistry(Self, '" + store + "');");
+    EXPECT_EQ(form->geometry(), QRect(10, 20, 600, 400));
+    EXPECT_FALSE(form->isMaximized());
+    env.dir().write("Placement.ini", "[Window]\r\nWindowState=2\r\n");
+    call("ReadWindowPlacementFromRegistry(Form, '" + store + "');");
+    EXPECT_TRUE(form->isMaximized());
+
+    const struct
+    {
+        const char *Statement;
+        const char *Error;
+    } refused[] = {
+        {"WriteWindowPlacementToRegistry(MIExtraScript1, 'x.ini');", "AForm: a TForm object expected"},
+        {"WriteWindowPlacementToRegistry(PnlTop, 'x.ini');", "AForm: a TForm object expected"},
+        {"ReadWindowPlacementFromRegistry(nil, 'x.ini');", "AForm: a TForm object expected"},
+        {"GraphicToBitmap(Form);", "APicture: a TPicture object expected"},
+    };
+    for (const auto &c : refused) {
+        try {
+            call(QString::fromUtf8(c.Statement));
+            ADD_FAILURE() << c.Statement << " ran";
+        } catch (const kxs::ScriptError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << c.Statement << ": " << e.what();
+        }
+    }
+}
+
 TEST_F(MainScriptTest, WithoutAScriptFileThereIsNoHost)
 {
     WriteStationSettings({"Script Directory=" + env.dir().file("none")});
