@@ -8,34 +8,26 @@
 //     ReportBench's BM_ExportPdf, the renderer alone).
 //
 //   build/release/bench/LiveOutputBench
-#include "BenchSupport.h"
+#include "BenchStation.h"
 
 #include "app/dialogs/KXApplication.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/main/KXMLiveRefresh.h"
 #include "app/main/KXMMain.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXFormatFile.h"
 #include "core/KXProject.h"
-#include "core/KXSampleData.h"
-#include "core/platform/KxTextFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-
-using kxbench::SourceDir;
-using kxbench::WriteFile;
 
 int FreePort()
 {
@@ -44,80 +36,20 @@ int FreePort()
     return probe.serverPort();
 }
 
-// A program folder with the example project, a copy of it with 20 pages ("Door20"),
-// `files` sample measurements of the example, and live refresh by TCP on a free port.
-class TLiveStation
+// A program folder with the example project, a copy of it with 20 pages ("Door20":
+// the example's characteristics once per group "Group 01" .. "Group 19", and the
+// project's front page), `files` sample measurements of the example, and live refresh
+// by TCP on a free port.
+class TLiveStation : public kxbench::TBenchStation
 {
 public:
     explicit TLiveStation(int files) : Port(FreePort())
     {
-        const QDir examples(SourceDir() + QStringLiteral("/examples/SEQ"));
-        QDir().mkpath(Path("seq"));
-        QDir().mkpath(Path("data"));
-        for (const QString &name : examples.entryList(QDir::Files))
-            QFile::copy(examples.filePath(name), Path("seq/" + name));
-        WriteTwentyPages();
+        WriteSettings(QStringLiteral("Live Method=1\r\nTCP Port=%1\r\n").arg(Port));
+        WriteExampleCopies(QStringLiteral("Door20"), 19 * ExampleChars());
         WriteSamples(QStringLiteral("Door"), files);
-        WriteFile(Path("bin/kxmonitor"), "#!/bin/sh\n");
-        WriteFile(Path("bin/sysdata"), ("[Bench]\r\nProgDataDir=" + Path("pd") + "\r\n").toUtf8());
-        WriteFile(Path("pd/Config/" + QSysInfo::machineHostName() + ".ini"),
-                  QStringLiteral("[Settings]\r\nLanguage=9\r\nSEQ Directory=%1\r\nData Directory=%2\r\n"
-                                 "Scan Directory=%3\r\nLive Method=1\r\nTCP Port=%4\r\n")
-                      .arg(Path("seq"), Path("data"), Path("scans"))
-                      .arg(Port)
-                      .toUtf8());
     }
-    QString Path(const QString &name) const { return m_dir.filePath(name); }
-    QString Exe() const { return Path("bin/kxmonitor"); }
     const int Port;
-
-private:
-    // The example's characteristics once per group "Group 01" .. "Group 19"; with the
-    // project's front page that makes 20 pages.
-    void WriteTwentyPages()
-    {
-        const QStringList lines = kx::ReadTextFile(Path("seq/Door.seq")).Text.split(QStringLiteral("\r\n"));
-        QStringList out;
-        int id = 0;
-        for (const QString &line : lines) {
-            if (line.startsWith(u'$') || line.startsWith(QStringLiteral("ID\t"))) {
-                out.append(line);
-                continue;
-            }
-            if (line.isEmpty())
-                continue;
-            for (int group = 1; group <= 19; ++group) { // and the front page: 20 pages
-                QStringList fields = line.split(u'\t');
-                fields[0] = QString::number(++id);
-                fields[1] = QStringLiteral("Group %1").arg(group, 2, 10, QLatin1Char('0'));
-                fields[2] = QStringLiteral("G%1_").arg(group) + fields[2];
-                fields[3] = QStringLiteral("G%1_").arg(group) + fields[3];
-                out.append(fields.join(u'\t'));
-            }
-        }
-        WriteFile(Path("seq/Door20.seq"), (out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    }
-
-    void WriteSamples(const QString &seqName, int files)
-    {
-        TKXProject points;
-        points.LoadFromFile(Path("seq/" + seqName + ".seq"));
-        const auto layout = KXFormatFile::ReadFormatFile(Path("seq/Door.fmt"));
-        if (!layout)
-            qFatal("the example's format file cannot be read");
-        TKXSampleFormat format;
-        format.Layout = *layout;
-        TKXSampleOptions options;
-        options.Directory = Path("data");
-        options.SEQNames = {seqName};
-        options.Count = files;
-        options.IntervalSeconds = 60;
-        options.StartTime = kx::Now() - files / (24.0 * 60.0) - 1.0 / 24;
-        options.Seed = 3;
-        KXSampleData::CreateSampleFiles(KXSampleData::SampleChars(points.Points()), format, options);
-    }
-
-    QTemporaryDir m_dir;
 };
 
 // The main window shown offscreen on the example project, listening.

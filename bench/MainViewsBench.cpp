@@ -11,16 +11,14 @@
 //
 // Run a release build: build/release/bench/MainViewsBench. The data folders are made
 // once per run in a temporary folder (100,000 files take a while).
-#include "BenchSupport.h"
+#include "BenchStation.h"
 
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMain.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXData.h"
-#include "core/KXFormatFile.h"
 #include "core/KXMsg.h"
 #include "core/KXProject.h"
-#include "core/KXSampleData.h"
 #include "core/platform/KxRecordTableModel.h"
 #include "layout/KXReport.h"
 
@@ -32,7 +30,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <memory>
@@ -40,59 +37,27 @@
 
 namespace {
 
-using kxbench::SourceDir;
-using kxbench::WriteFile;
-
 // A station of its own: the example project (and a copy of it named "Door2"), a data
 // folder with `files` measurements of each project named, and settings keeping
 // `maxFiles` of them in the index (0: all).
-class TStation
+class TStation : public kxbench::TBenchStation
 {
 public:
     TStation(int files, int maxFiles, const QStringList &projects)
     {
-        const QDir examples(SourceDir() + QStringLiteral("/examples/SEQ"));
-        QDir().mkpath(Path("seq"));
-        for (const QString &name : examples.entryList(QDir::Files))
-            QFile::copy(examples.filePath(name), Path("seq/" + name));
         QFile::copy(Path("seq/Door.seq"), Path("seq/Door2.seq"));
-        QDir().mkpath(Path("data"));
         for (const QString &project : projects)
-            WriteSamples(project, files);
-        Exe = Path("bin/kxmonitor");
-        WriteFile(Exe, "#!/bin/sh\n");
-        WriteFile(Path("bin/sysdata"), ("[Bench]\r\nProgDataDir=" + Path("pd") + "\r\n").toUtf8());
-        WriteFile(Path("pd/Config/" + QSysInfo::machineHostName() + ".ini"),
-                  ("[Settings]\r\nLanguage=9\r\nSEQ Directory=" + Path("seq") + "\r\nData Directory=" + Path("data") +
-                   "\r\nScan Directory=" + Path("scans") + "\r\nMax File Count=" + QString::number(maxFiles) +
-                   "\r\nRecentFiles1=125\r\n")
-                      .toUtf8());
+            WriteCopiedSamples(project, files);
+        WriteSettings(QStringLiteral("Max File Count=%1\r\nRecentFiles1=125\r\n").arg(maxFiles));
     }
-    QString Path(const QString &name) const { return m_dir.filePath(name); }
-    QString Exe;
 
 private:
     // A few hundred real sample files, then copies of them under further names: the
     // index reads every file's header all the same.
-    void WriteSamples(const QString &project, int files)
+    void WriteCopiedSamples(const QString &project, int files)
     {
-        const int made = std::min(files, 200);
-        TKXProject points;
-        points.LoadFromFile(Path("seq/" + project + ".seq"));
-        const auto layout = KXFormatFile::ReadFormatFile(Path("seq/Door.fmt"));
-        if (!layout)
-            qFatal("the example's format file cannot be read");
         QTemporaryDir samples;
-        TKXSampleFormat format;
-        format.Layout = *layout;
-        TKXSampleOptions options;
-        options.Directory = samples.path();
-        options.SEQNames = {project};
-        options.Count = made;
-        options.IntervalSeconds = 60;
-        options.StartTime = kx::Now() - made / (24.0 * 60.0) - 1.0 / 24;
-        options.Seed = 3;
-        KXSampleData::CreateSampleFiles(KXSampleData::SampleChars(points.Points()), format, options);
+        WriteSamples(project, std::min(files, 200), samples.path());
         const QStringList names = QDir(samples.path()).entryList(QDir::Files, QDir::Name);
         if (names.isEmpty())
             qFatal("no sample files for %s", qPrintable(project));
@@ -100,14 +65,12 @@ private:
             QFile::copy(samples.filePath(names[i % names.size()]),
                         Path(QStringLiteral("data/%1_%2.txt").arg(project).arg(i, 6, 10, QLatin1Char('0'))));
     }
-
-    QTemporaryDir m_dir;
 };
 
 // The main window of a station, shown, with `project` chosen.
 std::unique_ptr<TMainForm> ShownForm(const TStation &station, const QString &project, QSize size = {1600, 900})
 {
-    auto form = std::make_unique<TMainForm>(QStringList{}, station.Exe);
+    auto form = std::make_unique<TMainForm>(QStringList{}, station.Exe());
     form->resize(size);
     form->show();
     QApplication::processEvents();
@@ -245,9 +208,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A user of its own: nothing of the real user's User.ini is read or written.
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
+    kxbench::UseOwnUser(home);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

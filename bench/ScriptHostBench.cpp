@@ -1,8 +1,13 @@
 // The script host's hot paths on a window of the main window's size (300 named
 // controls): loading and compiling a main script of 2,000 lines (the host prepares
 // the window's names first), and the window's "OnNewFile" dispatch from the call to
-// the script's first statement.
-#include "BenchSupport.h"
+// the script's first statement. And the main window's script reading the statistics
+// of 400 characteristics (125 measurements selected) through "App.Project": as a
+// repaint leaves them (warm) and after new data, every figure computed anew (cold).
+#include "BenchStation.h"
+#include "app/main/KXMMain.h"
+#include "app/settings/KXMApp.h"
+#include "core/KXFeature.h"
 #include "script/host/ZelScripter.h"
 
 #include <QAction>
@@ -84,6 +89,66 @@ void BM_OnNewFileDispatch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OnNewFileDispatch)->Unit(benchmark::kMicrosecond);
+
+// A station with the project "Chars400" (the example's rows over 400
+// characteristics), 125 sample measurements of it and a main script.
+class TScriptStation : public kxbench::TBenchStation
+{
+public:
+    TScriptStation()
+    {
+        WriteSettings(QStringLiteral("Script Directory=%1\r\nRecentFiles1=%2\r\n").arg(Path("script")).arg(Measurements()));
+        WriteExampleCopies(QStringLiteral("Chars400"), int(scaled(400, 60)));
+        WriteSamples(QStringLiteral("Chars400"), Measurements());
+        kxbench::WriteFile(Path("script/KXMMain"), "procedure OnCreate;\nbegin\nend;\n");
+    }
+    static int Measurements() { return int(scaled(125, 10)); }
+};
+
+void ReadCharStatistics(benchmark::State &state, bool cold)
+{
+    QTemporaryDir home;
+    kxbench::UseOwnUser(home);
+    static TScriptStation station;
+    TMainForm form({}, station.Exe());
+    TzelFormScripter *host = form.Scripter();
+    TFeatureList &points = form.App().Project().Points();
+    if (!host || !form.SelectTreePath(QStringLiteral("Chars400.seq"))) {
+        state.SkipWithError("the main window has no script host or no project");
+        return;
+    }
+    host->SetScriptSource(QStringLiteral("function ReadStats: Double;\n"
+                                         "var P, C: Integer; S: Double;\n"
+                                         "begin\n"
+                                         "  S := 0;\n"
+                                         "  for P := 0 to App.Project.PointCount - 1 do\n"
+                                         "    for C := 0 to App.Project.CharCount(P) - 1 do\n"
+                                         "      S := S + App.Project.CharMean(P, C) + App.Project.CharStdDev(P, C)\n"
+                                         "             + App.Project.CharCpk(P, C);\n"
+                                         "  Result := S;\n"
+                                         "end;\n"),
+                          QStringLiteral("KXMMain"));
+    host->ExecuteMethod(QStringLiteral("ReadStats"), {}); // compiled, and the figures made once
+    std::vector<TChar *> chars;
+    for (int p = 0; p < points.Count(); ++p)
+        for (int c = 0; c < points.GetItem(p)->CharCount(); ++c)
+            chars.push_back(points.GetItem(p)->Chars().GetItem(c));
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            for (TChar *ch : chars)
+                ch->InvalidateStats();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(host->ExecuteMethod(QStringLiteral("ReadStats"), {}));
+    }
+    state.counters["chars"] = double(chars.size());
+    state.counters["values per char"] = double(chars.front()->OKCount() + chars.front()->NOKCount());
+}
+void BM_Read400CharStatisticsWarm(benchmark::State &state) { ReadCharStatistics(state, false); }
+BENCHMARK(BM_Read400CharStatisticsWarm)->Unit(benchmark::kMillisecond);
+void BM_Read400CharStatisticsCold(benchmark::State &state) { ReadCharStatistics(state, true); }
+BENCHMARK(BM_Read400CharStatisticsCold)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,15 +10,13 @@
 //
 //   build/release/bench/StartupBench                      (offscreen)
 //   QT_QPA_PLATFORM=xcb build/release/bench/StartupBench   (on an X display)
-#include "BenchSupport.h"
+#include "BenchStation.h"
 
 #include "app/dialogs/KXApplication.h"
 #include "app/controls/KXImages.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMStyle.h"
-#include "core/KXFormatFile.h"
 #include "core/KXProject.h"
-#include "core/KXSampleData.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,61 +26,18 @@
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QProcess>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
-using kxbench::SourceDir;
-using kxbench::WriteFile;
 
-// A program folder of its own ("sysdata" beside a stand-in program) whose station
-// settings open a copy of the example project and a data folder of `files` sample
-// measurements.
-class TStation
+// A program folder of its own whose station settings open a copy of the example
+// project and a data folder of `files` sample measurements.
+class TStation : public kxbench::TBenchStation
 {
 public:
-    explicit TStation(int files)
-    {
-        const QDir examples(SourceDir() + QStringLiteral("/examples/SEQ"));
-        QDir().mkpath(Path("seq"));
-        for (const QString &name : examples.entryList(QDir::Files))
-            QFile::copy(examples.filePath(name), Path("seq/" + name));
-        QDir().mkpath(Path("data"));
-        WriteSamples(files);
-        Exe = Path("bin/kxmonitor");
-        WriteFile(Exe, "#!/bin/sh\n");
-        WriteFile(Path("bin/sysdata"), ("[Bench]\r\nProgDataDir=" + Path("pd") + "\r\n").toUtf8());
-        WriteFile(Path("pd/Config/" + QSysInfo::machineHostName() + ".ini"),
-                  ("[Settings]\r\nLanguage=9\r\nSEQ Directory=" + Path("seq") + "\r\nData Directory=" + Path("data")
-                   + "\r\nScan Directory=" + Path("scans") + "\r\n")
-                      .toUtf8());
-    }
-    QString Path(const QString &name) const { return m_dir.filePath(name); }
-    QString Exe;
-
-private:
-    void WriteSamples(int files)
-    {
-        TKXProject points;
-        points.LoadFromFile(Path("seq/Door.seq"));
-        const auto layout = KXFormatFile::ReadFormatFile(Path("seq/Door.fmt"));
-        if (!layout)
-            qFatal("the example's format file %s cannot be read", qPrintable(Path("seq/Door.fmt")));
-        TKXSampleFormat format;
-        format.Layout = *layout;
-        TKXSampleOptions options;
-        options.Directory = Path("data");
-        options.SEQNames = {QStringLiteral("Door")};
-        options.Count = files;
-        options.IntervalSeconds = 60;
-        options.StartTime = kx::Now() - files / (24.0 * 60.0) - 1.0 / 24;
-        options.Seed = 3;
-        KXSampleData::CreateSampleFiles(KXSampleData::SampleChars(points.Points()), format, options);
-    }
-
-    QTemporaryDir m_dir;
+    explicit TStation(int files) { WriteSamples(QStringLiteral("Door"), files); }
 };
 
 class TBareWindow : public QMainWindow
@@ -182,7 +137,7 @@ void BM_StartToFirstPageVsBareWindow(benchmark::State &state)
     double main = 0, bare = 0;
     long resident = 0;
     for (auto _ : state) {
-        const TChildStart started = StartChild({QStringLiteral("--child-main"), station.Exe});
+        const TChildStart started = StartChild({QStringLiteral("--child-main"), station.Exe()});
         main += started.Seconds;
         resident = std::max(resident, started.ResidentKiB);
         bare += StartChild({QStringLiteral("--child-bare")}).Seconds;
@@ -203,7 +158,7 @@ void BM_StartWith20000Files(benchmark::State &state)
     static TStation station(int(kxbench::scaled(20000, 50)));
     double total = 0;
     for (auto _ : state)
-        total += StartChild({QStringLiteral("--child-main"), station.Exe}).Seconds;
+        total += StartChild({QStringLiteral("--child-main"), station.Exe()}).Seconds;
     state.counters["start_ms"] = total / double(state.iterations()) * 1000;
 }
 BENCHMARK(BM_StartWith20000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
@@ -219,9 +174,7 @@ int main(int argc, char **argv)
         return RunChild(argc, argv);
     // A user of its own: nothing of the real user's User.ini is read or written.
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
+    kxbench::UseOwnUser(home);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
