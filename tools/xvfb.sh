@@ -3,7 +3,8 @@
 #
 #   start_xvfb [WIDTHxHEIGHT]   starts it and exports DISPLAY
 #   wait_for_window <name> [s]  waits until a window of that name is mapped; prints its id
-#   stop_xvfb                   ends it (also done on exit)
+#   stop_xvfb                   ends it (done on exit unless the caller has an
+#                               exit trap of its own, which must call it)
 
 start_xvfb() {
   local size=${1:-1600x900}
@@ -22,7 +23,8 @@ start_xvfb() {
   fi
   export DISPLAY=":$number"
   unset WAYLAND_DISPLAY
-  trap stop_xvfb EXIT
+  # A caller's own exit trap stays: replacing it would leave its clean-up undone.
+  [ -n "$(trap -p EXIT)" ] || trap stop_xvfb EXIT
 }
 
 stop_xvfb() {

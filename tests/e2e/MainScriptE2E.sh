@@ -42,8 +42,6 @@ export HOME="$t/home" XDG_CONFIG_HOME="$t/home/.config" XDG_DATA_HOME="$t/home/.
 export XDG_RUNTIME_DIR="$t/home/runtime" XDG_CACHE_HOME="$t/home/.cache" QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 start_xvfb 1280x800
-# Again: start_xvfb puts a trap of its own in place of ours (this one ends the server too).
-trap cleanup EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
