@@ -137,6 +137,16 @@ void Value::assignHeap(Value &&o) noexcept
     new (this) Value(std::move(taken));
 }
 
+void Value::assignHeap(const Value &o) noexcept { assignHeap(Value(o)); }
+
+void Value::copyHeap(const Value &o) noexcept
+{
+    if (o.m_type == VType::String)
+        new (&m_s) QString(o.m_s);
+    else
+        new (&m_ref) std::shared_ptr<void>(o.m_ref);
+}
+
 void Value::destroyHeap() noexcept
 {
     if (m_type == VType::String)

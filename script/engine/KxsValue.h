@@ -102,7 +102,7 @@ public:
             copyScalar(o);
             return *this;
         }
-        assignHeap(Value(o));
+        assignHeap(o);
         return *this;
     }
     Value &operator=(Value &&o) noexcept
@@ -215,14 +215,9 @@ private:
     // Assignment where either side owns a counted member; `o` may live inside what this
     // value owns (an item of its own array), so it is taken before the old contents go.
     void assignHeap(Value &&o) noexcept;
+    void assignHeap(const Value &o) noexcept;
     void *sharedPart() const noexcept { return holdsShared(m_type) ? m_ref.get() : nullptr; }
-    void copyHeap(const Value &o) noexcept
-    {
-        if (o.m_type == VType::String)
-            new (&m_s) QString(o.m_s);
-        else
-            new (&m_ref) std::shared_ptr<void>(o.m_ref);
-    }
+    void copyHeap(const Value &o) noexcept;
     void moveHeap(Value &o) noexcept
     {
         if (o.m_type == VType::String)
