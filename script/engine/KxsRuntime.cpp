@@ -49,6 +49,7 @@ const LocalSlots &Routine::makeLocalSlots()
             m_locals.Fresh.emplace_back(i, t);
         m_locals.Initial.push_back(own ? Value() : DefaultValue(t));
     }
+    m_locals.Locals = m_locals.Initial.size();
     m_localsFor = SlotTypes.size() + 1;
     return m_locals;
 }

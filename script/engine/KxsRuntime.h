@@ -71,6 +71,7 @@ struct Param
 struct LocalSlots
 {
     size_t Params = 0;          // the slots before the locals
+    size_t Locals = 0;          // the slots after them
     std::vector<Value> Initial; // copied into the frame: scalars, texts, nil references
     // Slots that need a value of their own on every call (records, static arrays): the
     // index after the parameters and the type.
@@ -119,7 +120,7 @@ public:
     {
         const LocalSlots &locals = r.localSlots();
         const std::vector<Value> &initial = locals.Initial;
-        const size_t np = locals.Params, nl = initial.size();
+        const size_t np = locals.Params, nl = locals.Locals;
         m_n = np + nl;
         if (m_n > kInline) {
             m_heap = std::make_unique<Value[]>(m_n);
