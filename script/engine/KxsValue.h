@@ -239,13 +239,13 @@ private:
         Value *ptr;
         void *ptr2;
     } m_u;
-    // One of these, by m_type: the text (String), the shared part (Array, Record,
-    // Object, Ref), the engine of a method reference (Method); unused otherwise.
     struct Bits
     {
         void *Words[3];
     };
     static_assert(sizeof(Bits) >= sizeof(QString) && sizeof(Bits) >= sizeof(std::shared_ptr<void>));
+    // One of these, by m_type: the text (String), the shared part (Array, Record,
+    // Object, Ref), the engine of a method reference (Method); zeroed bits otherwise.
     union {
         Bits m_bits; // what scalars copy: all of the storage, so no part is left undefined
         void *m_owner;
