@@ -6,7 +6,6 @@
 #include "script/engine/KxsFormat.h"
 
 #include <cmath>
-#include <new>
 
 namespace kxs {
 
@@ -31,6 +30,20 @@ void Expr::assign(Frame &, const Value &)
 
 // --- operators ------------------------------------------------------------------------
 
+void DirectRead::bind(Expr &e)
+{
+    if (auto *local = dynamic_cast<LocalExpr *>(&e); local && local->Up == 0)
+        Slot = local->Index;
+    else if (auto *c = dynamic_cast<ConstExpr *>(&e))
+        Const = &c->V;
+}
+
+void BinaryExpr::bindOperands()
+{
+    LRead.bind(*L);
+    RRead.bind(*R);
+}
+
 Value UnaryExpr::eval(Frame &f)
 {
     Value v = E->eval(f);
@@ -42,33 +55,57 @@ Value UnaryExpr::eval(Frame &f)
     return v;
 }
 
+namespace {
+
+// The operators on two integers that need no checks; false for the others.
+[[gnu::always_inline]] inline bool intOp(Op o, std::int64_t x, std::int64_t y, Value &out)
+{
+    switch (o) {
+    case Op::Add: out = Value(std::int64_t(std::uint64_t(x) + std::uint64_t(y))); return true;
+    case Op::Sub: out = Value(std::int64_t(std::uint64_t(x) - std::uint64_t(y))); return true;
+    case Op::Lt: out = Value(x < y); return true;
+    case Op::Le: out = Value(x <= y); return true;
+    case Op::Gt: out = Value(x > y); return true;
+    case Op::Ge: out = Value(x >= y); return true;
+    case Op::Eq: out = Value(x == y); return true;
+    case Op::Ne: out = Value(x != y); return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 Value BinaryExpr::eval(Frame &f)
 {
+    // Integers held in variables or constants: no copies, no conversions.
+    const Value *pa = LRead.peek(*L, f);
+    const Value *pb = pa ? RRead.peek(*R, f) : nullptr;
+    if (pb && pa->type() == VType::Int && pb->type() == VType::Int) {
+        Value v;
+        if (intOp(O, pa->rawInt(), pb->rawInt(), v))
+            return v;
+    }
+    return evalGeneral(f);
+}
+
+Value BinaryExpr::evalGeneral(Frame &f)
+{
     // Variables and constants are read in place; only computed operands are copies.
-    const Value *pa = L->peek(f);
+    const Value *pa = LRead.peek(*L, f);
     Value ta, tb;
     if (!pa) {
         ta = L->eval(f);
         pa = &ta;
     }
-    const Value *pb = R->peek(f);
+    const Value *pb = RRead.peek(*R, f);
     if (!pb) {
         tb = R->eval(f);
         pb = &tb;
     }
     if (pa->type() == VType::Int && pb->type() == VType::Int) {
-        const std::int64_t x = pa->rawInt(), y = pb->rawInt();
-        switch (O) {
-        case Op::Add: return Value(std::int64_t(std::uint64_t(x) + std::uint64_t(y)));
-        case Op::Sub: return Value(std::int64_t(std::uint64_t(x) - std::uint64_t(y)));
-        case Op::Lt: return Value(x < y);
-        case Op::Le: return Value(x <= y);
-        case Op::Gt: return Value(x > y);
-        case Op::Ge: return Value(x >= y);
-        case Op::Eq: return Value(x == y);
-        case Op::Ne: return Value(x != y);
-        default: break;
-        }
+        Value v;
+        if (intOp(O, pa->rawInt(), pb->rawInt(), v))
+            return v;
     }
     if (O == Op::Add && pa->type() == VType::String && pb->type() == VType::String) {
         if (pa->rawString().size() + pb->rawString().size() > kMaxTextLength)
@@ -199,43 +236,12 @@ void writeBack(Frame &f, const std::vector<ExprPtr> &args, ValueList &values, co
 
 } // namespace
 
-namespace {
-
-// The slots of one call: on the native stack for small frames, exactly as many
-// values as the routine has (constructing unused ones is measurable per call).
-class SlotBuffer
+void CallScriptExpr::bindArgs()
 {
-public:
-    explicit SlotBuffer(size_t n) : m_n(n)
-    {
-        if (n > kInline) {
-            m_heap = std::make_unique<Value[]>(n);
-            m_slots = m_heap.get();
-        } else {
-            m_slots = reinterpret_cast<Value *>(m_inline);
-            for (size_t i = 0; i < n; ++i)
-                new (&m_slots[i]) Value();
-        }
-    }
-    ~SlotBuffer()
-    {
-        if (!m_heap)
-            for (size_t i = 0; i < m_n; ++i)
-                m_slots[i].~Value();
-    }
-    SlotBuffer(const SlotBuffer &) = delete;
-    SlotBuffer &operator=(const SlotBuffer &) = delete;
-    Value *data() { return m_slots; }
-
-private:
-    static constexpr size_t kInline = 8;
-    size_t m_n;
-    Value *m_slots;
-    std::unique_ptr<Value[]> m_heap;
-    alignas(Value) unsigned char m_inline[kInline * sizeof(Value)];
-};
-
-} // namespace
+    ArgReads.assign(Args.size(), {});
+    for (size_t i = 0; i < Args.size(); ++i)
+        ArgReads[i].bind(*Args[i]);
+}
 
 Value CallScriptExpr::eval(Frame &f)
 {
@@ -243,19 +249,18 @@ Value CallScriptExpr::eval(Frame &f)
     rt.tick(Pos);
     CallGuard guard(rt, Pos);
     Routine &r = *R;
-    const size_t n = r.SlotTypes.size();
-    SlotBuffer buffer(n);
+    FrameSlots buffer(r);
     Value *frameSlots = buffer.data();
+    const size_t np = r.localSlots().Params, given = Args.size();
     struct Pending
     {
         size_t Arg;
         Value Temp;
     };
     std::unique_ptr<std::vector<Pending>> pendingList; // rare: properties as var arguments
-    const size_t np = r.Params.size();
     for (size_t i = 0; i < np; ++i) {
         const Param &p = r.Params[i];
-        if (i < Args.size()) {
+        if (i < given) {
             if (p.Mode == ParamMode::Var || p.Mode == ParamMode::Out) {
                 std::shared_ptr<void> keep;
                 Value *target = Args[i]->ref(f, keep);
@@ -269,7 +274,7 @@ Value CallScriptExpr::eval(Frame &f)
                         pendingList = std::make_unique<std::vector<Pending>>();
                     pendingList->push_back({i, Args[i]->eval(f)});
                 }
-            } else if (const Value *pv = Args[i]->peek(f);
+            } else if (const Value *pv = ArgReads[i].peek(*Args[i], f);
                        pv && p.Type && p.Type->Kind == TKind::Integer && pv->type() == VType::Int) {
                 frameSlots[i] = *pv;
             } else {
@@ -286,18 +291,7 @@ Value CallScriptExpr::eval(Frame &f)
     if (pendingList)
         for (Pending &pd : *pendingList)
             frameSlots[pd.Arg] = Value::ref(&pd.Temp, nullptr);
-    for (size_t i = np; i < n; ++i) {
-        const TypeInfo *t = r.SlotTypes[i];
-        if (!t || t->Kind == TKind::Variant)
-            continue; // already Unassigned
-        if (t->Kind == TKind::Integer) {
-            frameSlots[i] = Value(std::int64_t(0));
-            continue;
-        }
-        if (t->Kind == TKind::StaticArray || t->Kind == TKind::Record)
-            rt.charge(ValueCells(t) / 16, Pos);
-        frameSlots[i] = DefaultValue(t);
-    }
+    r.initFreshLocals(frameSlots, rt, Pos);
     Frame nf{frameSlots, nullptr, r.Level, &rt};
     if (r.Level > 1) {
         Frame *outer = &f;

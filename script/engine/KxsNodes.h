@@ -61,6 +61,23 @@ struct GlobalExpr : Expr
     bool isLValue() const override { return !ReadOnly; }
 };
 
+// Reads an operand in place without a virtual call where it is a local of the current
+// frame or a constant; through the expression otherwise.
+struct DirectRead
+{
+    int Slot = -1;                 // a local of the current frame
+    const Value *Const = nullptr;  // a constant's value
+    void bind(Expr &e);
+    const Value *peek(Expr &e, Frame &f) const
+    {
+        if (Slot >= 0)
+            return &f.Slots[Slot];
+        if (Const)
+            return Const;
+        return e.peek(f);
+    }
+};
+
 struct UnaryExpr : Expr
 {
     enum Kind { Neg, Not, Plus } K = Neg;
@@ -72,7 +89,12 @@ struct BinaryExpr : Expr
 {
     Op O = Op::Add;
     ExprPtr L, R;
+    DirectRead LRead, RRead; // set by bindOperands once L and R are in place
+    void bindOperands();
     Value eval(Frame &f) override;
+
+private:
+    Value evalGeneral(Frame &f);
 };
 
 // "and" / "or" on Booleans evaluate the right side only when needed.
@@ -108,6 +130,8 @@ struct CallScriptExpr : Expr
 {
     Routine *R = nullptr;
     std::vector<ExprPtr> Args;
+    std::vector<DirectRead> ArgReads; // set by bindArgs once Args are in place
+    void bindArgs();
     Value eval(Frame &f) override;
 };
 

@@ -974,7 +974,7 @@ void Parser::parseRoutine(bool isFunction, bool headerOnly)
     expect(Tok::Semicolon, ";");
     leaveNesting();
     m_scopes.pop_back();
-    r->Body = std::move(block);
+    r->Body = unwrapSingle(std::move(block));
 }
 
 // --- statements -------------------------------------------------------------------------------
@@ -1008,6 +1008,14 @@ std::vector<StmtPtr> Parser::parseStatementList(std::initializer_list<Kw> termin
     return list;
 }
 
+StmtPtr Parser::unwrapSingle(std::unique_ptr<BlockStmt> block)
+{
+    // A block of one statement passes that statement's flow on unchanged: run it directly.
+    if (block->Body.size() == 1)
+        return std::move(block->Body.front());
+    return block;
+}
+
 StmtPtr Parser::parseCompound()
 {
     const SourcePos pos = m_tok.Pos;
@@ -1018,7 +1026,7 @@ StmtPtr Parser::parseCompound()
     block->Body = parseStatementList({Kw::End});
     expectKw(Kw::End);
     leaveNesting();
-    return block;
+    return unwrapSingle(std::move(block));
 }
 
 StmtPtr Parser::parseStatement()
@@ -1731,6 +1739,7 @@ ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos)
     e->O = op;
     e->L = std::move(l);
     e->R = std::move(r);
+    e->bindOperands();
     e->SType = result;
     return e;
 }
@@ -1970,6 +1979,7 @@ ExprPtr Parser::callRoutine(Routine *r, const SourcePos &pos, bool allowReferenc
     call->Pos = pos;
     call->R = r;
     call->Args = std::move(args);
+    call->bindArgs();
     call->SType = r->ResultType;
     if (!hasParens && !r->ResultType && allowReference && r->Level == 1) {
         // A procedure named without parentheses: a call as a statement, a reference as a value.

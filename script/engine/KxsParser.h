@@ -74,6 +74,8 @@ private:
 
     // statements
     StmtPtr parseStatement();
+    // The one statement of a block that holds only one, else the block.
+    static StmtPtr unwrapSingle(std::unique_ptr<BlockStmt> block);
     StmtPtr parseCompound();
     std::vector<StmtPtr> parseStatementList(std::initializer_list<Kw> terminators);
     StmtPtr parseIf();

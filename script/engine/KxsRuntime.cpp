@@ -38,12 +38,36 @@ void Runtime::stackOverflow(const SourcePos &pos)
     throw ScriptAbort{QStringLiteral("Stack overflow: more than %1 nested calls").arg(m_depth), pos};
 }
 
+const LocalSlots &Routine::makeLocalSlots()
+{
+    m_locals = {};
+    m_locals.Params = Params.size();
+    for (size_t i = Params.size(); i < SlotTypes.size(); ++i) {
+        const TypeInfo *t = SlotTypes[i];
+        const bool own = t && (t->Kind == TKind::StaticArray || t->Kind == TKind::Record);
+        if (own)
+            m_locals.Fresh.emplace_back(i, t);
+        m_locals.Initial.push_back(own ? Value() : DefaultValue(t));
+    }
+    m_locals.Locals = m_locals.Initial.size();
+    m_localsFor = SlotTypes.size() + 1;
+    return m_locals;
+}
+
+void Routine::makeFreshLocals(Value *frameSlots, Runtime &rt, const SourcePos &pos)
+{
+    for (const auto &[i, t] : m_locals.Fresh) {
+        rt.charge(ValueCells(t) / 16, pos);
+        frameSlots[i] = DefaultValue(t);
+    }
+}
+
 Value Runtime::callRoutine(Routine &r, ValueList &args, Frame *caller, const SourcePos &pos)
 {
     (void)caller;
     tick(pos);
     CallGuard guard(*this, pos);
-    std::vector<Value> frameSlots(r.SlotTypes.size());
+    FrameSlots frameSlots(r);
     std::vector<Value> temps(r.Params.size());
     for (size_t i = 0; i < r.Params.size(); ++i) {
         const Param &p = r.Params[i];
@@ -62,12 +86,7 @@ Value Runtime::callRoutine(Routine &r, ValueList &args, Frame *caller, const Sou
             frameSlots[i] = p.Default;
         }
     }
-    for (size_t i = r.Params.size(); i < frameSlots.size(); ++i) {
-        const TypeInfo *t = r.SlotTypes[i];
-        if (t && (t->Kind == TKind::StaticArray || t->Kind == TKind::Record))
-            charge(ValueCells(t) / 16, pos);
-        frameSlots[i] = DefaultValue(t);
-    }
+    r.initFreshLocals(frameSlots.data(), *this, pos);
     Frame f{frameSlots.data(), nullptr, r.Level, this};
     if (!r.Body)
         throw ScriptAbort{QStringLiteral("Routine '%1' is declared but has no body").arg(r.Name), pos};
@@ -75,7 +94,7 @@ Value Runtime::callRoutine(Routine &r, ValueList &args, Frame *caller, const Sou
     for (size_t i = 0; i < r.Params.size() && i < args.size(); ++i)
         if (r.Params[i].Mode == ParamMode::Var || r.Params[i].Mode == ParamMode::Out)
             args[i] = temps[i];
-    return r.ResultSlot >= 0 ? frameSlots[size_t(r.ResultSlot)] : Value();
+    return r.ResultSlot >= 0 ? std::move(frameSlots[size_t(r.ResultSlot)]) : Value();
 }
 
 Value Runtime::callMethod(const Value &method, ValueList args)

@@ -67,6 +67,17 @@ struct Param
     Value Default;
 };
 
+// How a call starts the slots after a routine's parameters (Result and the locals).
+struct LocalSlots
+{
+    size_t Params = 0;          // the slots before the locals
+    size_t Locals = 0;          // the slots after them
+    std::vector<Value> Initial; // copied into the frame: scalars, texts, nil references
+    // Slots that need a value of their own on every call (records, static arrays): the
+    // index after the parameters and the type.
+    std::vector<std::pair<size_t, const TypeInfo *>> Fresh;
+};
+
 struct Routine
 {
     QString Name;
@@ -79,6 +90,68 @@ struct Routine
     std::vector<const TypeInfo *> SlotTypes; // parameters first, then Result, then locals
     StmtPtr Body;                            // null while only declared (forward, interface)
     int requiredArgs() const;
+    // The locals' starting values, worked out at the first call, when every slot the
+    // body needs (a with-statement adds some) is known.
+    const LocalSlots &localSlots()
+    {
+        return m_localsFor == SlotTypes.size() + 1 ? m_locals : makeLocalSlots();
+    }
+    // Gives the records and static arrays among the locals their own values, charged
+    // against the budget at `pos` (the other locals start with the frame).
+    void initFreshLocals(Value *frameSlots, Runtime &rt, const SourcePos &pos)
+    {
+        if (!localSlots().Fresh.empty())
+            makeFreshLocals(frameSlots, rt, pos);
+    }
+
+private:
+    const LocalSlots &makeLocalSlots();
+    void makeFreshLocals(Value *frameSlots, Runtime &rt, const SourcePos &pos);
+    LocalSlots m_locals;
+    size_t m_localsFor = 0; // the slot count m_locals was made for, plus one; 0: not yet made
+};
+
+// The slots of one call, on the native stack for small frames: the parameters start
+// Unassigned, the other slots with the initial values of the routine's local slots.
+class FrameSlots
+{
+public:
+    explicit FrameSlots(Routine &r)
+    {
+        const LocalSlots &locals = r.localSlots();
+        const std::vector<Value> &initial = locals.Initial;
+        const size_t np = locals.Params, nl = locals.Locals;
+        m_n = np + nl;
+        if (m_n > kInline) {
+            m_heap = std::make_unique<Value[]>(m_n);
+            m_slots = m_heap.get();
+            for (size_t i = 0; i < nl; ++i)
+                m_slots[np + i] = initial[i];
+        } else {
+            m_slots = reinterpret_cast<Value *>(m_inline);
+            for (size_t i = 0; i < np; ++i)
+                new (&m_slots[i]) Value();
+            for (size_t i = 0; i < nl; ++i)
+                new (&m_slots[np + i]) Value(initial[i]);
+        }
+    }
+    ~FrameSlots()
+    {
+        if (!m_heap)
+            for (size_t i = 0; i < m_n; ++i)
+                m_slots[i].~Value();
+    }
+    FrameSlots(const FrameSlots &) = delete;
+    FrameSlots &operator=(const FrameSlots &) = delete;
+    Value *data() { return m_slots; }
+    Value &operator[](size_t i) { return m_slots[i]; }
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t m_n = 0;
+    Value *m_slots = nullptr;
+    std::unique_ptr<Value[]> m_heap;
+    alignas(Value) unsigned char m_inline[kInline * sizeof(Value)];
 };
 
 struct Module

@@ -129,45 +129,51 @@ std::shared_ptr<RecordData> NewRecord(const RecordData &copy)
     return r;
 }
 
-Value Value::object(std::shared_ptr<ObjectBox> box)
+void Value::assignHeap(Value &&o) noexcept
 {
-    Value v;
-    v.m_type = VType::Object;
-    v.m_ref = std::move(box);
-    return v;
+    Value taken(std::move(o));
+    if (holdsHeap(m_type))
+        destroyHeap();
+    new (this) Value(std::move(taken));
 }
 
-Value Value::array(std::shared_ptr<ArrayData> data)
+void Value::assignHeap(const Value &o) noexcept { assignHeap(Value(o)); }
+
+void Value::copyHeap(const Value &o) noexcept
 {
-    Value v;
-    v.m_type = VType::Array;
-    v.m_ref = std::move(data);
-    return v;
+    if (o.m_type == VType::String)
+        new (&m_s) QString(o.m_s);
+    else
+        new (&m_ref) std::shared_ptr<void>(o.m_ref);
 }
 
-Value Value::record(std::shared_ptr<RecordData> data)
+void Value::destroyHeap() noexcept
 {
-    Value v;
-    v.m_type = VType::Record;
-    v.m_ref = std::move(data);
-    return v;
+    if (m_type == VType::String)
+        m_s.~QString();
+    else
+        m_ref.~shared_ptr();
 }
+
+Value Value::object(std::shared_ptr<ObjectBox> box) { return Value(VType::Object, std::move(box)); }
+
+Value Value::array(std::shared_ptr<ArrayData> data) { return Value(VType::Array, std::move(data)); }
+
+Value Value::record(std::shared_ptr<RecordData> data) { return Value(VType::Record, std::move(data)); }
 
 Value Value::method(Routine *target, Engine *owner)
 {
     Value v;
     v.m_type = VType::Method;
     v.m_u.ptr2 = target;
-    v.m_ref2 = owner;
+    v.m_owner = owner;
     return v;
 }
 
 Value Value::ref(Value *target, std::shared_ptr<void> keepAlive)
 {
-    Value v;
-    v.m_type = VType::Ref;
+    Value v(VType::Ref, std::move(keepAlive));
     v.m_u.ptr = target;
-    v.m_ref = std::move(keepAlive);
     return v;
 }
 

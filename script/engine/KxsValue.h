@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace kxs {
@@ -70,59 +71,60 @@ struct MethodRef
 class Value
 {
 public:
-    Value() noexcept : m_type(VType::Unassigned) { m_u.i = 0; }
-    Value(bool b) noexcept : m_type(VType::Bool) { m_u.i = 0; m_u.b = b; }
-    Value(int v) noexcept : m_type(VType::Int) { m_u.i = v; }
-    Value(std::int64_t v) noexcept : m_type(VType::Int) { m_u.i = v; }
-    Value(double v) noexcept : m_type(VType::Double) { m_u.d = v; }
-    Value(QString s) noexcept : m_type(VType::String), m_s(std::move(s)) { m_u.i = 0; }
+    Value() noexcept : m_type(VType::Unassigned) { clearScalar(); }
+    Value(bool b) noexcept : m_type(VType::Bool) { clearScalar(); m_u.b = b; }
+    Value(int v) noexcept : m_type(VType::Int) { m_u.i = v; m_bits = Bits{}; }
+    Value(std::int64_t v) noexcept : m_type(VType::Int) { m_u.i = v; m_bits = Bits{}; }
+    Value(double v) noexcept : m_type(VType::Double) { m_u.d = v; m_bits = Bits{}; }
+    Value(QString s) noexcept : m_type(VType::String) { m_u.i = 0; new (&m_s) QString(std::move(s)); }
     Value(const char16_t *s) : Value(QString::fromUtf16(s)) {}
     Value(const char *) = delete; // say which encoding
 
-    // Copies and moves of scalars skip the string and reference members, which are
-    // empty for them: the evaluator copies values on every step.
-    Value(const Value &o) noexcept : m_type(o.m_type), m_u(o.m_u), m_ref2(o.m_ref2)
+    // The evaluator copies values on every step: scalars are copied as plain bits, only
+    // texts and references touch their counted members.
+    Value(const Value &o) noexcept : m_type(o.m_type), m_u(o.m_u)
     {
-        if (o.hasHeapParts()) {
-            m_s = o.m_s;
-            m_ref = o.m_ref;
-        }
+        if (holdsHeap(o.m_type))
+            copyHeap(o);
+        else
+            m_bits = o.m_bits;
     }
-    Value(Value &&o) noexcept : m_type(o.m_type), m_u(o.m_u), m_ref2(o.m_ref2)
+    Value(Value &&o) noexcept : m_type(o.m_type), m_u(o.m_u)
     {
-        if (o.hasHeapParts()) {
-            m_s = std::move(o.m_s);
-            m_ref = std::move(o.m_ref);
-        }
+        if (holdsHeap(o.m_type))
+            moveHeap(o);
+        else
+            m_bits = o.m_bits;
     }
     Value &operator=(const Value &o)
     {
-        if (!hasHeapParts() && !o.hasHeapParts()) {
-            m_type = o.m_type;
-            m_u = o.m_u;
-            m_ref2 = o.m_ref2;
+        if (!holdsHeap(m_type, o.m_type)) {
+            copyScalar(o);
             return *this;
         }
-        Value copy(o);
-        return *this = std::move(copy);
+        assignHeap(o);
+        return *this;
     }
     Value &operator=(Value &&o) noexcept
     {
-        m_type = o.m_type;
-        m_u = o.m_u;
-        m_ref2 = o.m_ref2;
-        if (hasHeapParts() || o.hasHeapParts()) {
-            m_s = std::move(o.m_s);
-            m_ref = std::move(o.m_ref);
+        if (!holdsHeap(m_type, o.m_type)) {
+            copyScalar(o);
+            return *this;
         }
+        if (this != &o)
+            assignHeap(std::move(o));
         return *this;
     }
-    ~Value() = default;
+    ~Value()
+    {
+        if (holdsHeap(m_type))
+            destroyHeap();
+    }
 
     static Value null() { Value v; v.m_type = VType::Null; return v; }
     static Value date(double d) { Value v(d); v.m_type = VType::Date; return v; }
     static Value set(std::uint64_t mask) { Value v; v.m_type = VType::Set; v.m_u.set = mask; return v; }
-    static Value nil() { Value v; v.m_type = VType::Object; return v; }
+    static Value nil() { return Value(VType::Object, {}); }
     static Value object(std::shared_ptr<ObjectBox> box);
     static Value array(std::shared_ptr<ArrayData> data);
     static Value record(std::shared_ptr<RecordData> data);
@@ -137,22 +139,32 @@ public:
     bool isString() const noexcept { return m_type == VType::String; }
     bool isNil() const noexcept { return m_type == VType::Object && !m_ref; }
 
-    // Raw accessors: valid for the matching type only.
+    // Raw accessors: valid for the matching type only; the text of a value that is no
+    // text is empty, the shared parts of a value without them are null.
     std::int64_t rawInt() const noexcept { return m_u.i; }
     double rawDouble() const noexcept { return m_u.d; }
     bool rawBool() const noexcept { return m_u.b; }
     std::uint64_t rawSet() const noexcept { return m_u.set; }
-    const QString &rawString() const noexcept { return m_s; }
-    QString &rawStringMut() noexcept { return m_s; }
+    const QString &rawString() const noexcept { return m_type == VType::String ? m_s : s_noString; }
+    QString &rawStringMut() noexcept
+    {
+        Q_ASSERT(m_type == VType::String);
+        return m_s;
+    }
     Value *refTarget() const noexcept { return m_u.ptr; }
-    ArrayData *arrayData() const noexcept { return static_cast<ArrayData *>(m_ref.get()); }
-    RecordData *recordData() const noexcept { return static_cast<RecordData *>(m_ref.get()); }
-    ObjectBox *objectBox() const noexcept { return static_cast<ObjectBox *>(m_ref.get()); }
-    std::shared_ptr<ObjectBox> sharedBox() const { return std::static_pointer_cast<ObjectBox>(m_ref); }
-    std::shared_ptr<ArrayData> sharedArray() const { return std::static_pointer_cast<ArrayData>(m_ref); }
-    std::shared_ptr<RecordData> sharedRecord() const { return std::static_pointer_cast<RecordData>(m_ref); }
-    const std::shared_ptr<void> &keepAlive() const noexcept { return m_ref; }
-    MethodRef methodRef() const noexcept { return {static_cast<Routine *>(m_u.ptr2), static_cast<Engine *>(m_ref2)}; }
+    ArrayData *arrayData() const noexcept { return static_cast<ArrayData *>(sharedPart()); }
+    RecordData *recordData() const noexcept { return static_cast<RecordData *>(sharedPart()); }
+    ObjectBox *objectBox() const noexcept { return static_cast<ObjectBox *>(sharedPart()); }
+    std::shared_ptr<ObjectBox> sharedBox() const { return std::static_pointer_cast<ObjectBox>(keepAlive()); }
+    std::shared_ptr<ArrayData> sharedArray() const { return std::static_pointer_cast<ArrayData>(keepAlive()); }
+    std::shared_ptr<RecordData> sharedRecord() const { return std::static_pointer_cast<RecordData>(keepAlive()); }
+    const std::shared_ptr<void> &keepAlive() const noexcept { return holdsShared(m_type) ? m_ref : s_noRef; }
+    MethodRef methodRef() const noexcept
+    {
+        if (m_type != VType::Method)
+            return {};
+        return {static_cast<Routine *>(m_u.ptr2), static_cast<Engine *>(m_owner)};
+    }
 
     // Conversions with the dialect's Variant rules; they throw ScriptException
     // (EConvertError, EVariantError) when the value cannot be converted.
@@ -172,7 +184,51 @@ public:
     QString typeName() const;
 
 private:
-    bool hasHeapParts() const noexcept { return !m_s.isNull() || m_ref; }
+    // Which kinds own a counted member: the text, or the shared container, object or
+    // keep-alive of a reference.
+    static constexpr unsigned kSharedKinds = (1u << unsigned(VType::Array)) | (1u << unsigned(VType::Record))
+                                             | (1u << unsigned(VType::Object)) | (1u << unsigned(VType::Ref));
+    static constexpr unsigned kHeapKinds = kSharedKinds | (1u << unsigned(VType::String));
+    static constexpr bool holdsShared(VType t) noexcept { return (kSharedKinds >> unsigned(t)) & 1u; }
+    static constexpr bool holdsHeap(VType t) noexcept { return (kHeapKinds >> unsigned(t)) & 1u; }
+    static constexpr bool holdsHeap(VType a, VType b) noexcept
+    {
+        return ((kHeapKinds >> unsigned(a)) | (kHeapKinds >> unsigned(b))) & 1u;
+    }
+
+    Value(VType t, std::shared_ptr<void> shared) noexcept : m_type(t)
+    {
+        m_u.i = 0;
+        new (&m_ref) std::shared_ptr<void>(std::move(shared));
+    }
+    void clearScalar() noexcept
+    {
+        m_u.i = 0;
+        m_bits = Bits{};
+    }
+    void copyScalar(const Value &o) noexcept
+    {
+        m_type = o.m_type;
+        m_u = o.m_u;
+        m_bits = o.m_bits;
+    }
+    // Assignment where either side owns a counted member; `o` may live inside what this
+    // value owns (an item of its own array), so it is taken before the old contents go.
+    void assignHeap(Value &&o) noexcept;
+    void assignHeap(const Value &o) noexcept;
+    void *sharedPart() const noexcept { return holdsShared(m_type) ? m_ref.get() : nullptr; }
+    void copyHeap(const Value &o) noexcept;
+    void moveHeap(Value &o) noexcept
+    {
+        if (o.m_type == VType::String)
+            new (&m_s) QString(std::move(o.m_s));
+        else
+            new (&m_ref) std::shared_ptr<void>(std::move(o.m_ref));
+    }
+    void destroyHeap() noexcept;
+
+    static const QString s_noString;
+    static const std::shared_ptr<void> s_noRef;
 
     VType m_type;
     union {
@@ -183,10 +239,23 @@ private:
         Value *ptr;
         void *ptr2;
     } m_u;
-    void *m_ref2 = nullptr;
-    QString m_s;
-    std::shared_ptr<void> m_ref;
+    struct Bits
+    {
+        void *Words[3];
+    };
+    static_assert(sizeof(Bits) >= sizeof(QString) && sizeof(Bits) >= sizeof(std::shared_ptr<void>));
+    // One of these, by m_type: the text (String), the shared part (Array, Record,
+    // Object, Ref), the engine of a method reference (Method); zeroed bits otherwise.
+    union {
+        Bits m_bits; // what scalars copy: all of the storage, so no part is left undefined
+        void *m_owner;
+        QString m_s;
+        std::shared_ptr<void> m_ref;
+    };
 };
+
+inline const QString Value::s_noString;
+inline const std::shared_ptr<void> Value::s_noRef;
 
 using ValueList = std::vector<Value>;
 
