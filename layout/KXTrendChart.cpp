@@ -8,6 +8,7 @@
 #include "layout/KXMeasIndexView.h"
 #include "layout/KXStatValueText.h"
 #include "layout/ZelGraphics.h"
+#include "layout/ZelGraphicsBarFill.h"
 
 #include <QHash>
 #include <QImage>
@@ -636,6 +637,7 @@ private:
         }
         const float halfPen = m_g.PenWidth() / 2;
         m_g.SetBrushColor(Black, 255);
+        TZelBarFill bars(m_g);
         const auto columnOf = [&](const TPointF &p) { return std::floor(double(p.X) * device.Scale + device.Offset); };
         const auto pageX = [&](double column) { return float((column - device.Offset) / device.Scale); };
         size_t i = 0;
@@ -648,7 +650,7 @@ private:
                 top = std::min(top, m_points[i].Y);
                 bottom = std::max(bottom, m_points[i].Y);
             }
-            m_g.FillRectangle(TRectF(pageX(column), top - halfPen, pageX(column + 1), bottom + halfPen));
+            bars.Fill(TRectF(pageX(column), top - halfPen, pageX(column + 1), bottom + halfPen));
         }
     }
 
