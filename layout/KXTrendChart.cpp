@@ -9,6 +9,7 @@
 #include "layout/KXStatValueText.h"
 #include "layout/ZelGraphics.h"
 #include "layout/ZelGraphicsBarFill.h"
+#include "layout/ZelGraphicsDirectPixels.h"
 
 #include <QHash>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -101,21 +103,59 @@ public:
             m_g.FillCircle(centre.X, centre.Y, m_radius);
             return;
         }
-        if (!std::isfinite(centre.X) || !std::isfinite(centre.Y))
-            return;
         const QImage &stamp = Stamp(color);
-        // Physical pixels: the stamp's centre on the pixel nearest the disc's centre.
-        const QPointF device = m_toDevice.map(QPointF(centre.X, centre.Y)) * m_pixelRatio;
-        const double half = stamp.width() / 2.0;
-        if (std::fabs(device.x()) > 1e8 || std::fabs(device.y()) > 1e8)
-            return; // far off any device
-        const QPointF topLeft(std::round(device.x() - half) / m_pixelRatio,
-                              std::round(device.y() - half) / m_pixelRatio);
-        m_g.GPGraphics().drawImage(topLeft, stamp);
+        if (const std::optional<QPointF> topLeft = StampTopLeft(centre, stamp))
+            m_g.GPGraphics().drawImage(*topLeft, stamp);
+    }
+
+    // Fills the discs in their order. On a plain image the stamps of discs well
+    // inside the clip are blended straight into its pixels: a dense chart stamps
+    // thousands of discs, and Qt's work per image drawn outweighs their few pixels.
+    void FillAll(const std::vector<TPointF> &centres, const std::vector<TColor> &colors)
+    {
+        TZelDirectPixels pixels(m_g);
+        if (!m_stamp || !pixels.Usable() || m_pixelRatio != 1) {
+            for (size_t i = 0; i < centres.size(); ++i)
+                Fill(centres[i], colors[i]);
+            return;
+        }
+        for (size_t i = 0; i < centres.size(); ++i) {
+            const QImage &stamp = Stamp(colors[i]);
+            const std::optional<QPointF> topLeft = StampTopLeft(centres[i], stamp);
+            if (!topLeft)
+                continue;
+            const QRect area(topLeft->toPoint(), stamp.size());
+            if (!pixels.Safe().contains(area)) {
+                m_g.GPGraphics().drawImage(*topLeft, stamp);
+                continue;
+            }
+            const int width = area.width();
+            const int height = area.height();
+            const auto *source = reinterpret_cast<const uint32_t *>(stamp.constBits());
+            const qsizetype stride = stamp.bytesPerLine() / qsizetype(sizeof(uint32_t));
+            for (int y = 0; y < height; ++y, source += stride)
+                for (int x = 0; x < width; ++x)
+                    if (source[x] != 0) // Qt leaves the pixel as it is
+                        pixels.BlendRun(area.left() + x, area.top() + y, 1, source[x]);
+        }
     }
 
 private:
     static constexpr double MaxStampRadius = 48; // device pixels
+
+    // Where a stamp's top left corner goes for a disc at `centre`: the stamp's centre
+    // on the pixel nearest the disc's centre. None for a disc far off any device.
+    std::optional<QPointF> StampTopLeft(TPointF centre, const QImage &stamp) const
+    {
+        if (!std::isfinite(centre.X) || !std::isfinite(centre.Y))
+            return std::nullopt;
+        // Physical pixels, then back to the painter's.
+        const QPointF device = m_toDevice.map(QPointF(centre.X, centre.Y)) * m_pixelRatio;
+        const double half = stamp.width() / 2.0;
+        if (std::fabs(device.x()) > 1e8 || std::fabs(device.y()) > 1e8)
+            return std::nullopt;
+        return QPointF(std::round(device.x() - half) / m_pixelRatio, std::round(device.y() - half) / m_pixelRatio);
+    }
 
     const QImage &Stamp(TColor color)
     {
@@ -617,9 +657,7 @@ private:
         // The line joins the values beneath their discs, and each disc lies over
         // those of older values.
         DrawValueLine();
-        TDiscStamper discs(m_g, m_radius);
-        for (size_t i = 0; i < m_points.size(); ++i)
-            discs.Fill(m_points[i], m_colors[i]);
+        TDiscStamper(m_g, m_radius).FillAll(m_points, m_colors);
     }
 
     // The line through the values. Where the values outnumber the device's pixel

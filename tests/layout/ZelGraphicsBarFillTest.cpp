@@ -1,4 +1,5 @@
 #include "layout/ZelGraphicsBarFill.h"
+#include "layout/ZelGraphicsDirectPixels.h"
 
 #include "layout/ZelGraphics.h"
 
@@ -186,3 +187,45 @@ TEST(BarFill, LeavesWhatItCannotMatchToFillRectangle)
     }
 }
 
+
+TEST(DirectPixels, BlendLikeQtDrawingAnImage)
+{
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        TBarScene scene;
+        scene.Size = QSize(64, 64);
+        scene.Format = format;
+        const QImage start = background(scene, 11);
+
+        // Premultiplied pixels of every alpha, opaque and clear ones among them.
+        QImage piece(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QRandomGenerator random(12);
+        for (int y = 0; y < piece.height(); ++y)
+            for (int x = 0; x < piece.width(); ++x) {
+                const int alpha = x == 0 ? 255 : x == 1 ? 0 : random.bounded(256);
+                piece.setPixel(x, y, qRgba(random.bounded(alpha + 1), random.bounded(alpha + 1),
+                                           random.bounded(alpha + 1), alpha));
+            }
+        const QPoint places[] = {{3, 5}, {10, 12}, {40, 41}};
+
+        QImage expected = start;
+        {
+            QPainter painter(&expected);
+            for (const QPoint &place : places)
+                painter.drawImage(place, piece);
+        }
+        QImage actual = start;
+        {
+            QPainter painter(&actual);
+            TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+            painter.setWorldTransform(QTransform());
+            TZelDirectPixels pixels(g);
+            ASSERT_TRUE(pixels.Usable());
+            for (const QPoint &place : places)
+                for (int y = 0; y < piece.height(); ++y)
+                    for (int x = 0; x < piece.width(); ++x)
+                        if (piece.pixel(x, y) != 0)
+                            pixels.BlendRun(place.x() + x, place.y() + y, 1, piece.pixel(x, y));
+        }
+        EXPECT_TRUE(sameImages(expected, actual)) << "format " << format;
+    }
+}
