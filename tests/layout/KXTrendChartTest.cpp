@@ -1135,3 +1135,52 @@ TEST_F(TrendChartTest, DenseChartsOnAnImageMatchQtsDrawingPixelForPixel)
         EXPECT_EQ(differing, 0) << c.Values << " values at zoom " << c.Zoom;
     }
 }
+
+TEST_F(TrendChartTest, AChartDrawnAgainAfterAChangeShowsWhatANewChartShows)
+{
+    TrendData data;
+    TChar *gap = data.AddChar("P1_Gap", "Gap", 3.5, 3.0, 4.0, 0, 10);
+    QString third;
+    for (int i = 0; i < 40; ++i) {
+        const QString id = data.AddMeasurement({{gap, 3.2 + 0.03 * (i % 17)}});
+        if (i == 2)
+            third = id;
+    }
+    TKXLineChart chart;
+    chart.SetCharType("Gap");
+    chart.SetM(0);
+    chart.SetShowRegressionLine(true);
+    chart.SetStatResults(1, statCpk);
+    place(chart, data);
+    const auto drawnAnew = [&] {
+        TKXLineChart fresh;
+        fresh.SetCharType("Gap");
+        fresh.SetTrendOptions(chart.TrendOptions());
+        place(fresh, data);
+        return render(fresh);
+    };
+
+    struct TChange
+    {
+        const char *Name;
+        std::function<void()> Apply;
+    };
+    const TChange changes[] = {
+        {"a new measurement", [&] { data.AddMeasurement({{gap, 3.95}}); }},
+        {"a measurement unselected in the index", [&] { data.SetSelected(third, false); }},
+        {"a value unselected", [&] { gap->UnselectMeasID(third); }},
+        {"narrower limits", [&] { gap->KX().SetMax_Value(3.6); }},
+        {"a mask limit", [&] { gap->SetUMask(3.5); }},
+        {"unreasonable values hidden", [&] {
+             gap->KX().SetRMax_Value(3.3);
+             chart.SetHideUnplausible(true);
+         }},
+    };
+    for (const TChange &change : changes) {
+        const QImage before = render(chart);
+        change.Apply();
+        const QImage after = render(chart);
+        EXPECT_NE(after, before) << change.Name;
+        EXPECT_EQ(after, drawnAnew()) << change.Name;
+    }
+}
