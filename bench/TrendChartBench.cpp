@@ -143,10 +143,10 @@ void Repaint(QImage &screen, const std::vector<std::unique_ptr<TKXLineChart>> &c
         chart->Draw(g);
 }
 
-void RunRepaints(benchmark::State &state, int features, int measurements, int columns, bool warm)
+void RunRepaints(benchmark::State &state, int features, int measurements, int columns, int m, bool opaque, bool warm)
 {
     TrendPage page(features, measurements);
-    const auto charts = page.MakeCharts(columns, int(state.range(0)), state.range(1) != 0);
+    const auto charts = page.MakeCharts(columns, m, opaque);
     QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     Repaint(screen, charts); // the first paint takes the index snapshot
     for (auto _ : state) {
@@ -165,20 +165,9 @@ void RunRepaints(benchmark::State &state, int features, int measurements, int co
 void TrendChart(benchmark::State &state, bool warm)
 {
     const int values = int(kxbench::scaled(state.range(0), 50));
-    TrendPage page(1, values);
-    const auto charts = page.MakeCharts(1, int(state.range(1)), state.range(2) != 0);
-    QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    Repaint(screen, charts); // the first paint takes the index snapshot
-    for (auto _ : state) {
-        if (!warm) {
-            page.DataChanged(charts);
-            kxbench::ForgetDrawings();
-        }
-        Repaint(screen, charts);
-    }
-    state.counters["values"] = double(values);
-    state.counters["per_value"] = benchmark::Counter(double(values), benchmark::Counter::kIsIterationInvariantRate
-                                                                          | benchmark::Counter::kInvert);
+    RunRepaints(state, 1, values, 1, int(state.range(1)), state.range(2) != 0, warm);
+    state.counters["per_value"] =
+        benchmark::Counter(double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 void BM_RepaintTrendChartWarm(benchmark::State &state) { TrendChart(state, true); }
 BENCHMARK(BM_RepaintTrendChartWarm)
@@ -193,7 +182,8 @@ BENCHMARK(BM_RepaintTrendChartCold)
 
 void PageOf60TrendCharts(benchmark::State &state, bool warm)
 {
-    RunRepaints(state, int(kxbench::scaled(60, 6)), int(kxbench::scaled(125, 20)), 10, warm);
+    RunRepaints(state, int(kxbench::scaled(60, 6)), int(kxbench::scaled(125, 20)), 10, int(state.range(0)),
+                state.range(1) != 0, warm);
 }
 void BM_RepaintPageOf60TrendChartsWarm(benchmark::State &state) { PageOf60TrendCharts(state, true); }
 BENCHMARK(BM_RepaintPageOf60TrendChartsWarm)
