@@ -61,6 +61,10 @@ void TZelBarFill::Fill(const TRectF &rect)
     for (const TSpan &span : m_rectSpans) {
         const uint32_t pixel =
             span.Coverage == 255 ? m_color : TZelDirectPixels::ByteMultiply(m_color, span.Coverage);
+        if (span.Length == 1) {
+            m_pixels.BlendColumn(span.X, span.Top, span.Bottom, pixel);
+            continue;
+        }
         for (int row = span.Top; row <= span.Bottom; ++row)
             m_pixels.BlendRun(span.X, row, span.Length, pixel);
     }

@@ -40,6 +40,20 @@ public:
             line[i] = SourceOver(pixel, line[i]);
     }
 
+    // The same for the pixels from (x, top) down to (x, bottom). Rows lie too far
+    // apart for the processor to fetch them ahead by itself.
+    void BlendColumn(int x, int top, int bottom, uint32_t pixel)
+    {
+        constexpr int ahead = 8;
+        uchar *row = m_bits + qsizetype(top) * m_bytesPerLine + qsizetype(x) * 4;
+        for (int y = top; y <= bottom; ++y, row += m_bytesPerLine) {
+            if (y + ahead <= bottom)
+                __builtin_prefetch(row + ahead * m_bytesPerLine, 1);
+            auto *target = reinterpret_cast<uint32_t *>(row);
+            *target = (pixel >> 24) == 255 ? pixel : SourceOver(pixel, *target);
+        }
+    }
+
     // x * a / 255 per channel, rounded as Qt rounds it.
     static uint32_t ByteMultiply(uint32_t x, uint32_t a)
     {
