@@ -1,5 +1,5 @@
-// Repainting trend charts on a 1920 x 1080 screen image: one chart of 10,000 values,
-// and a page of 60 charts of 125 values each, with the measurement index read
+// Repainting trend charts on a 1920 x 1080 screen image: one chart of 1,000, 10,000
+// or 100,000 values, and a page of 60 charts of 125 values each, with the measurement index read
 // through its record table. The arguments: the chart's M (0 puts every value on the
 // x axis, 5, the settings' default, only the newest five), and whether the charts
 // are filled opaque instead of with the translucent default colour of layout
@@ -143,10 +143,10 @@ void Repaint(QImage &screen, const std::vector<std::unique_ptr<TKXLineChart>> &c
         chart->Draw(g);
 }
 
-void RunRepaints(benchmark::State &state, int features, int measurements, int columns, bool warm)
+void RunRepaints(benchmark::State &state, int features, int measurements, int columns, int m, bool opaque, bool warm)
 {
     TrendPage page(features, measurements);
-    const auto charts = page.MakeCharts(columns, int(state.range(0)), state.range(1) != 0);
+    const auto charts = page.MakeCharts(columns, m, opaque);
     QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     Repaint(screen, charts); // the first paint takes the index snapshot
     for (auto _ : state) {
@@ -160,24 +160,30 @@ void RunRepaints(benchmark::State &state, int features, int measurements, int co
     state.counters["values"] = double(measurements);
 }
 
-void TrendChartOf10000Values(benchmark::State &state, bool warm)
+// One chart of 1,000, 10,000 or 100,000 values: "per_value" is the repaint's time
+// per value.
+void TrendChart(benchmark::State &state, bool warm)
 {
-    RunRepaints(state, 1, int(kxbench::scaled(10000, 50)), 1, warm);
+    const int values = int(kxbench::scaled(state.range(0), 50));
+    RunRepaints(state, 1, values, 1, int(state.range(1)), state.range(2) != 0, warm);
+    state.counters["per_value"] =
+        benchmark::Counter(double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-void BM_RepaintTrendChartOf10000ValuesWarm(benchmark::State &state) { TrendChartOf10000Values(state, true); }
-BENCHMARK(BM_RepaintTrendChartOf10000ValuesWarm)
-    ->ArgsProduct({{0, 5}, {0, 1}})
-    ->ArgNames({"M", "opaque"})
+void BM_RepaintTrendChartWarm(benchmark::State &state) { TrendChart(state, true); }
+BENCHMARK(BM_RepaintTrendChartWarm)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 5}, {0, 1}})
+    ->ArgNames({"values", "M", "opaque"})
     ->Unit(benchmark::kMillisecond);
-void BM_RepaintTrendChartOf10000ValuesCold(benchmark::State &state) { TrendChartOf10000Values(state, false); }
-BENCHMARK(BM_RepaintTrendChartOf10000ValuesCold)
-    ->ArgsProduct({{0, 5}, {0, 1}})
-    ->ArgNames({"M", "opaque"})
+void BM_RepaintTrendChartCold(benchmark::State &state) { TrendChart(state, false); }
+BENCHMARK(BM_RepaintTrendChartCold)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 5}, {0, 1}})
+    ->ArgNames({"values", "M", "opaque"})
     ->Unit(benchmark::kMillisecond);
 
 void PageOf60TrendCharts(benchmark::State &state, bool warm)
 {
-    RunRepaints(state, int(kxbench::scaled(60, 6)), int(kxbench::scaled(125, 20)), 10, warm);
+    RunRepaints(state, int(kxbench::scaled(60, 6)), int(kxbench::scaled(125, 20)), 10, int(state.range(0)),
+                state.range(1) != 0, warm);
 }
 void BM_RepaintPageOf60TrendChartsWarm(benchmark::State &state) { PageOf60TrendCharts(state, true); }
 BENCHMARK(BM_RepaintPageOf60TrendChartsWarm)

@@ -202,6 +202,7 @@ void TActuals::MarkListChanged()
 
 void TActuals::MarkChanged()
 {
+    ++m_revision;
     m_statsDirty = true;
     m_selectedIndexesStale = true;
     m_trendPositionsStale = true;

@@ -103,7 +103,14 @@ public:
     // Rebuilds the figures now.
     void UpdateStats();
     // Marks the figures out of date without changing the values.
-    void InvalidateStats() { m_statsDirty = true; }
+    void InvalidateStats()
+    {
+        m_statsDirty = true;
+        ++m_revision;
+    }
+    // Changes with every change of the values, their selection or their figures:
+    // what a reader derived from the list stays valid while it stays the same.
+    uint64_t Revision() const { return m_revision; }
     bool StatsDirty() const { return m_statsDirty; }
 
     int Decimals() const { return m_decimals; }
@@ -232,6 +239,7 @@ private:
     std::deque<QStringView> m_ids; // parallel to m_entries: each entry's MeasID
     QHash<QString, Entry *> m_byMeasID;
     uint64_t m_nextArrival = 0;
+    uint64_t m_revision = 0;
     int m_selectedCount = 0;
     int m_decimals = 0;
 

@@ -3,6 +3,8 @@
 #include "core/KXLibConvert.h"
 #include "core/platform/KxCursor.h"
 
+#include <atomic>
+
 namespace {
 
 // SELECTED is an integer field in the index; a text field holding an integer text
@@ -58,5 +60,7 @@ const std::vector<TKXMeasIndexView::TRecord> &TKXCursorMeasIndexView::Records() 
     }
     m_key = key;
     m_valid = true;
+    static std::atomic<uint64_t> snapshots{0};
+    m_snapshotId = ++snapshots;
     return m_records;
 }

@@ -25,6 +25,10 @@ public:
 
     // The records as they stand now; valid until the index next changes.
     virtual const std::vector<TRecord> &Records() const = 0;
+    // Names the records Records() returned last, unique among all views and all
+    // their snapshots, so that a reader may keep what it derived from them; 0 when
+    // the view cannot tell, and then nothing may be kept.
+    virtual uint64_t SnapshotId() const { return 0; }
 };
 
 // The view of an index held in a record table with the fields MEASID and SELECTED,
@@ -36,6 +40,7 @@ public:
     explicit TKXCursorMeasIndexView(const kx::TKxCursor &cursor);
 
     const std::vector<TRecord> &Records() const override;
+    uint64_t SnapshotId() const override { return m_snapshotId; }
     const kx::TKxCursor &Cursor() const { return m_cursor; }
 
 private:
@@ -55,4 +60,5 @@ private:
     mutable bool m_valid = false;
     mutable TSnapshotKey m_key;
     mutable std::vector<TRecord> m_records;
+    mutable uint64_t m_snapshotId = 0;
 };

@@ -8,6 +8,8 @@
 #include "layout/KXMeasIndexView.h"
 #include "layout/KXStatValueText.h"
 #include "layout/ZelGraphics.h"
+#include "layout/ZelGraphicsBarFill.h"
+#include "layout/ZelGraphicsDirectPixels.h"
 
 #include <QHash>
 #include <QImage>
@@ -15,8 +17,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -100,21 +105,59 @@ public:
             m_g.FillCircle(centre.X, centre.Y, m_radius);
             return;
         }
-        if (!std::isfinite(centre.X) || !std::isfinite(centre.Y))
-            return;
         const QImage &stamp = Stamp(color);
-        // Physical pixels: the stamp's centre on the pixel nearest the disc's centre.
-        const QPointF device = m_toDevice.map(QPointF(centre.X, centre.Y)) * m_pixelRatio;
-        const double half = stamp.width() / 2.0;
-        if (std::fabs(device.x()) > 1e8 || std::fabs(device.y()) > 1e8)
-            return; // far off any device
-        const QPointF topLeft(std::round(device.x() - half) / m_pixelRatio,
-                              std::round(device.y() - half) / m_pixelRatio);
-        m_g.GPGraphics().drawImage(topLeft, stamp);
+        if (const std::optional<QPointF> topLeft = StampTopLeft(centre, stamp))
+            m_g.GPGraphics().drawImage(*topLeft, stamp);
+    }
+
+    // Fills the discs in their order. On a plain image the stamps of discs well
+    // inside the clip are blended straight into its pixels: a dense chart stamps
+    // thousands of discs, and Qt's work per image drawn outweighs their few pixels.
+    void FillAll(const std::vector<TPointF> &centres, const std::vector<TColor> &colors)
+    {
+        TZelDirectPixels pixels(m_g);
+        if (!m_stamp || !pixels.Usable() || m_pixelRatio != 1) {
+            for (size_t i = 0; i < centres.size(); ++i)
+                Fill(centres[i], colors[i]);
+            return;
+        }
+        for (size_t i = 0; i < centres.size(); ++i) {
+            const QImage &stamp = Stamp(colors[i]);
+            const std::optional<QPointF> topLeft = StampTopLeft(centres[i], stamp);
+            if (!topLeft)
+                continue;
+            const QRect area(topLeft->toPoint(), stamp.size());
+            if (!pixels.Safe().contains(area)) {
+                m_g.GPGraphics().drawImage(*topLeft, stamp);
+                continue;
+            }
+            const int width = area.width();
+            const int height = area.height();
+            const auto *source = reinterpret_cast<const uint32_t *>(stamp.constBits());
+            const qsizetype stride = stamp.bytesPerLine() / qsizetype(sizeof(uint32_t));
+            for (int y = 0; y < height; ++y, source += stride)
+                for (int x = 0; x < width; ++x)
+                    if (source[x] != 0) // Qt leaves the pixel as it is
+                        pixels.BlendRun(area.left() + x, area.top() + y, 1, source[x]);
+        }
     }
 
 private:
     static constexpr double MaxStampRadius = 48; // device pixels
+
+    // Where a stamp's top left corner goes for a disc at `centre`: the stamp's centre
+    // on the pixel nearest the disc's centre. None for a disc far off any device.
+    std::optional<QPointF> StampTopLeft(TPointF centre, const QImage &stamp) const
+    {
+        if (!std::isfinite(centre.X) || !std::isfinite(centre.Y))
+            return std::nullopt;
+        // Physical pixels, then back to the painter's.
+        const QPointF device = m_toDevice.map(QPointF(centre.X, centre.Y)) * m_pixelRatio;
+        const double half = stamp.width() / 2.0;
+        if (std::fabs(device.x()) > 1e8 || std::fabs(device.y()) > 1e8)
+            return std::nullopt;
+        return QPointF(std::round(device.x() - half) / m_pixelRatio, std::round(device.y() - half) / m_pixelRatio);
+    }
 
     const QImage &Stamp(TColor color)
     {
@@ -308,8 +351,43 @@ struct TKXLineChart::TSeriesRecord
     bool TakesPosition;     // the record has an x position of its own
 };
 
+// The series of the latest drawing and what was derived from it, with what they
+// were made of: the snapshot of the index, the values' revision, the characteristic
+// and the options that choose the records.
+struct TKXLineChart::TKept
+{
+    bool Valid = false;
+    uint64_t Snapshot = 0;
+    uint64_t Revision = 0;
+    const TChar *Char = nullptr;
+    bool Gaps = false;
+    bool HideUnplausible = false;
+
+    double ValueMin = NaN;
+    double ValueMax = NaN;
+    int Taken = 0;
+
+    // The values drawn at `Positions` positions, in colours from the limits `Limits`.
+    struct TValue
+    {
+        int X;
+        double Value;
+        TColor Color;
+    };
+    bool ValuesKnown = false;
+    int ValuePositions = 0;
+    std::array<uint64_t, 6> Limits{};
+    std::vector<TValue> Values;
+    double LastValue = NaN;
+
+    // The trend at each position that has one.
+    bool TrendKnown = false;
+    int TrendPositions = 0;
+    std::vector<std::pair<int, double>> Trend;
+};
+
 TKXLineChart::TKXLineChart(TKXProject *project)
-    : TKXTrendChartBase(project), m_lastValue(NaN)
+    : TKXTrendChartBase(project), m_lastValue(NaN), m_kept(std::make_unique<TKept>())
 {
 }
 
@@ -426,16 +504,29 @@ private:
     void CollectSeries()
     {
         std::vector<TSeriesRecord> &series = m_chart.m_scratch;
-        series.clear();
+        TKept &kept = *m_chart.m_kept;
         m_valueMin = NaN;
         m_valueMax = NaN;
         m_taken = 0;
         const TKXMeasIndexView *index = m_chart.MeasIndex();
-        if (!index)
+        if (!index) {
+            series.clear();
+            kept.Valid = false;
             return;
+        }
         const TActuals &actuals = m_char->Actuals();
         const bool gaps = m_chart.ShowMeasGaps();
         const auto &records = index->Records();
+        const uint64_t snapshot = index->SnapshotId();
+        if (kept.Valid && snapshot == kept.Snapshot && actuals.Revision() == kept.Revision && m_char == kept.Char
+            && gaps == kept.Gaps && m_chart.HideUnplausible() == kept.HideUnplausible) {
+            m_valueMin = kept.ValueMin;
+            m_valueMax = kept.ValueMax;
+            m_taken = kept.Taken;
+            return;
+        }
+        kept = TKept{};
+        series.clear();
         series.reserve(records.size());
         for (auto record = records.rbegin(); record != records.rend(); ++record) {
             const TActual *actual = actuals.Find(record->MeasID);
@@ -453,6 +544,15 @@ private:
                 ++m_taken;
             series.push_back({actual, qualifies, takesPosition});
         }
+        kept.Valid = snapshot != 0;
+        kept.Snapshot = snapshot;
+        kept.Revision = actuals.Revision();
+        kept.Char = m_char;
+        kept.Gaps = gaps;
+        kept.HideUnplausible = m_chart.HideUnplausible();
+        kept.ValueMin = m_valueMin;
+        kept.ValueMax = m_valueMax;
+        kept.Taken = m_taken;
     }
 
     void ComputeScale()
@@ -596,29 +696,44 @@ private:
         const TKXChar &kx = m_char->KX();
         const double lsl = kx.Min_Value();
         const double usl = kx.Max_Value();
-        const auto colorOf = [&](double value) {
-            return ZelStatistics::ValueColor(value, kx.RMax_Value(), m_char->UMask(), usl, NaN, NaN, lsl,
-                                             m_char->LMask(), kx.RMin_Value());
-        };
-
-        double lastValue = NaN;
+        const double rmax = kx.RMax_Value();
+        const double rmin = kx.RMin_Value();
+        const double umask = m_char->UMask();
+        const double lmask = m_char->LMask();
+        const std::array<uint64_t, 6> limits{std::bit_cast<uint64_t>(lsl),   std::bit_cast<uint64_t>(usl),
+                                             std::bit_cast<uint64_t>(rmax),  std::bit_cast<uint64_t>(rmin),
+                                             std::bit_cast<uint64_t>(umask), std::bit_cast<uint64_t>(lmask)};
+        TKept &kept = *m_chart.m_kept;
+        if (!(kept.Valid && kept.ValuesKnown && kept.ValuePositions == m_positions && kept.Limits == limits)) {
+            kept.Values.clear();
+            double lastValue = NaN;
+            WalkPositions([&](const TSeriesRecord &record, int x) {
+                lastValue = record.Qualifies ? record.Actual->Value : NaN;
+                if (!record.Qualifies)
+                    return;
+                const double value = record.Actual->Value;
+                kept.Values.push_back(
+                    {x, value, ZelStatistics::ValueColor(value, rmax, umask, usl, NaN, NaN, lsl, lmask, rmin)});
+            });
+            kept.LastValue = lastValue;
+            kept.ValuesKnown = true;
+            kept.ValuePositions = m_positions;
+            kept.Limits = limits;
+        }
+        m_chart.m_lastValue = kept.LastValue;
         m_points.clear();
         m_colors.clear();
-        WalkPositions([&](const TSeriesRecord &record, int x) {
-            lastValue = record.Qualifies ? record.Actual->Value : NaN;
-            if (!record.Qualifies)
-                return;
-            m_points.push_back({m_g.TransX(float(x)), m_g.TransY(float(record.Actual->Value))});
-            m_colors.push_back(colorOf(record.Actual->Value));
-        });
-        m_chart.m_lastValue = lastValue;
+        m_points.reserve(kept.Values.size());
+        m_colors.reserve(kept.Values.size());
+        for (const TKept::TValue &value : kept.Values) {
+            m_points.push_back({m_g.TransX(float(value.X)), m_g.TransY(float(value.Value))});
+            m_colors.push_back(value.Color);
+        }
 
         // The line joins the values beneath their discs, and each disc lies over
         // those of older values.
         DrawValueLine();
-        TDiscStamper discs(m_g, m_radius);
-        for (size_t i = 0; i < m_points.size(); ++i)
-            discs.Fill(m_points[i], m_colors[i]);
+        TDiscStamper(m_g, m_radius).FillAll(m_points, m_colors);
     }
 
     // The line through the values. Where the values outnumber the device's pixel
@@ -636,6 +751,7 @@ private:
         }
         const float halfPen = m_g.PenWidth() / 2;
         m_g.SetBrushColor(Black, 255);
+        TZelBarFill bars(m_g);
         const auto columnOf = [&](const TPointF &p) { return std::floor(double(p.X) * device.Scale + device.Offset); };
         const auto pageX = [&](double column) { return float((column - device.Offset) / device.Scale); };
         size_t i = 0;
@@ -648,7 +764,7 @@ private:
                 top = std::min(top, m_points[i].Y);
                 bottom = std::max(bottom, m_points[i].Y);
             }
-            m_g.FillRectangle(TRectF(pageX(column), top - halfPen, pageX(column + 1), bottom + halfPen));
+            bars.Fill(TRectF(pageX(column), top - halfPen, pageX(column + 1), bottom + halfPen));
         }
     }
 
@@ -657,14 +773,22 @@ private:
     {
         m_g.SetPenPt(RegressionBlue, 255, RegressionPenPt);
         const TActuals &actuals = m_char->Actuals();
+        TKept &kept = *m_chart.m_kept;
+        if (!(kept.Valid && kept.TrendKnown && kept.TrendPositions == m_positions)) {
+            kept.Trend.clear();
+            WalkPositions([&](const TSeriesRecord &record, int x) {
+                if (!record.Actual)
+                    return;
+                const double trend = actuals.GetRegressionValue(*record.Actual);
+                if (valid(trend))
+                    kept.Trend.emplace_back(x, trend);
+            });
+            kept.TrendKnown = true;
+            kept.TrendPositions = m_positions;
+        }
         m_points.clear();
-        WalkPositions([&](const TSeriesRecord &record, int x) {
-            if (!record.Actual)
-                return;
-            const double trend = actuals.GetRegressionValue(*record.Actual);
-            if (valid(trend))
-                m_points.push_back({m_g.TransX(float(x)), m_g.TransY(float(trend))});
-        });
+        for (const auto &[x, trend] : kept.Trend)
+            m_points.push_back({m_g.TransX(float(x)), m_g.TransY(float(trend))});
         const std::vector<TPointF> corners = withoutCollinearPoints(m_points);
         for (size_t i = 1; i < corners.size(); ++i)
             m_g.DrawLine(corners[i - 1].X, corners[i - 1].Y, corners[i].X, corners[i].Y);

@@ -136,13 +136,17 @@ public:
 
 private:
     struct TSeriesRecord;
+    struct TKept;
     class TPlot;
 
     QString m_charType;
     bool m_showUnreasonableValues = true;
     TChar *m_boundChar = nullptr;
     double m_lastValue;                   // NaN until drawn
-    std::vector<TSeriesRecord> m_scratch; // reused by every drawing
+    std::vector<TSeriesRecord> m_scratch; // the series of the latest drawing
+    // What drawings derive from the values and the index, kept while neither changes:
+    // a dense chart repaints on every mouse move while a page is edited.
+    std::unique_ptr<TKept> m_kept;
 };
 
 namespace KXTrendChart {

@@ -332,6 +332,9 @@ public:
     void SetClip(const TRect &rect, TZelClippingShape shape = zelRectangle);
     void SetClip(const TRectF &rect, TZelClippingShape shape = zelRectangle);
     void ResetClip();
+    // The clip is none or one rectangle on the device (the painter's own clip and the
+    // device's included), not an ellipse or a region of several rectangles.
+    bool ClipIsRect() const { return m_clipIsRect; }
 
     // --- world mapping --------------------------------------------------------------------
     // Port and world: when both have positive width and height, the world scales are

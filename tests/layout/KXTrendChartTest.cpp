@@ -14,9 +14,14 @@
 #include "layout/KXMeasIndexView.h"
 #include "layout/KXStatValueText.h"
 
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -1051,3 +1056,131 @@ TEST_F(TrendChartTest, WithoutAViewOfItsOwnAChartReadsTheIndexOfItsProject)
 }
 
 } // namespace
+
+// --- drawing on images ---------------------------------------------------------------------------
+
+namespace {
+
+// A widget that paints what it is given: Qt draws on it without the shortcuts an
+// image of its own allows, so its picture is the reference.
+class TPaintedWidget : public QWidget
+{
+public:
+    std::function<void(QPainter &)> Paint;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        Paint(painter);
+    }
+};
+
+} // namespace
+
+TEST_F(TrendChartTest, DenseChartsOnAnImageMatchQtsDrawingPixelForPixel)
+{
+    struct TCase
+    {
+        int Values;
+        float Zoom;
+        TRect Bounds;
+        quint32 Seed;
+    };
+    const TCase cases[] = {
+        {1500, 0.35f, TRect::Bounds(40, 30, 2400, 1500), 1},
+        {4000, 0.6f, TRect::Bounds(10, 60, 1300, 900), 2},
+        {700, 0.23f, TRect::Bounds(100, 100, 3000, 2200), 3},
+        {2500, 1.1f, TRect::Bounds(-200, 20, 1000, 500), 4}, // cut by the widget's edge
+    };
+    for (const TCase &c : cases) {
+        TrendData data;
+        TChar *gap = data.AddChar("P1_Gap", "Gap", 3.5, 3.0, 4.0, 0, 10);
+        QRandomGenerator random(c.Seed);
+        double value = 3.5;
+        for (int i = 0; i < c.Values; ++i) {
+            value = std::clamp(value + random.bounded(0.6) - 0.3, 2.6, 4.4);
+            data.AddMeasurement({{gap, std::round(value * 100) / 100}});
+        }
+        TKXLineChart chart;
+        chart.SetCharType("Gap");
+        chart.SetM(0);
+        chart.SetShowRegressionLine(true);
+        chart.SetStatResults(1, statCpk);
+        chart.SetColor(c.Seed % 2 ? 0xFFFFFFFF : chart.Color());
+        place(chart, data, c.Bounds);
+        const auto paint = [&](QPainter &painter) {
+            painter.fillRect(QRect(0, 0, 900, 600), Qt::lightGray);
+            TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+            g.SetZoom(c.Zoom);
+            chart.Draw(g);
+        };
+
+        TPaintedWidget widget;
+        widget.resize(900, 600);
+        widget.Paint = paint;
+        const QImage expected = widget.grab().toImage();
+        QImage actual(expected.size(), expected.format());
+        actual.setDotsPerMeterX(expected.dotsPerMeterX());
+        actual.setDotsPerMeterY(expected.dotsPerMeterY());
+        {
+            QPainter painter(&actual);
+            paint(painter);
+        }
+        ASSERT_EQ(actual.size(), expected.size());
+        int differing = 0;
+        for (int y = 0; y < actual.height(); ++y)
+            for (int x = 0; x < actual.width(); ++x)
+                differing += actual.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << c.Values << " values at zoom " << c.Zoom;
+    }
+}
+
+TEST_F(TrendChartTest, AChartDrawnAgainAfterAChangeShowsWhatANewChartShows)
+{
+    TrendData data;
+    TChar *gap = data.AddChar("P1_Gap", "Gap", 3.5, 3.0, 4.0, 0, 10);
+    QString third;
+    for (int i = 0; i < 40; ++i) {
+        const QString id = data.AddMeasurement({{gap, 3.2 + 0.03 * (i % 17)}});
+        if (i == 2)
+            third = id;
+    }
+    TKXLineChart chart;
+    chart.SetCharType("Gap");
+    chart.SetM(0);
+    chart.SetShowRegressionLine(true);
+    chart.SetStatResults(1, statCpk);
+    place(chart, data);
+    const auto drawnAnew = [&] {
+        TKXLineChart fresh;
+        fresh.SetCharType("Gap");
+        fresh.SetTrendOptions(chart.TrendOptions());
+        place(fresh, data);
+        return render(fresh);
+    };
+
+    struct TChange
+    {
+        const char *Name;
+        std::function<void()> Apply;
+    };
+    const TChange changes[] = {
+        {"a new measurement", [&] { data.AddMeasurement({{gap, 3.95}}); }},
+        {"a measurement unselected in the index", [&] { data.SetSelected(third, false); }},
+        {"a value unselected", [&] { gap->UnselectMeasID(third); }},
+        {"narrower limits", [&] { gap->KX().SetMax_Value(3.6); }},
+        {"a mask limit", [&] { gap->SetUMask(3.5); }},
+        {"unreasonable values hidden", [&] {
+             gap->KX().SetRMax_Value(3.3);
+             chart.SetHideUnplausible(true);
+         }},
+    };
+    for (const TChange &change : changes) {
+        const QImage before = render(chart);
+        change.Apply();
+        const QImage after = render(chart);
+        EXPECT_NE(after, before) << change.Name;
+        EXPECT_EQ(after, drawnAnew()) << change.Name;
+    }
+}

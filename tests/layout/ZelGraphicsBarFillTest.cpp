@@ -1,0 +1,231 @@
+#include "layout/ZelGraphicsBarFill.h"
+#include "layout/ZelGraphicsDirectPixels.h"
+
+#include "layout/ZelGraphics.h"
+
+#include <QPainter>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A drawing the bar filler must reproduce: the surface, its brush and clip, and
+// the rectangles in page units.
+struct TBarScene
+{
+    QSize Size;
+    QImage::Format Format = QImage::Format_ARGB32_Premultiplied;
+    QPointF Translation;
+    float Zoom = 1;
+    TAlphaColor Color = 0xFF000000;
+    bool Clipped = false;
+    TRectF Clip;
+    std::vector<TRectF> Rects;
+};
+
+// Noise under the bars, so that every blend shows.
+QImage background(const TBarScene &scene, quint32 seed)
+{
+    QImage image(scene.Size, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(seed);
+    const bool opaque = scene.Format != QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = opaque ? 255 : random.bounded(256);
+            line[x] = qRgba(random.bounded(alpha + 1), random.bounded(alpha + 1), random.bounded(alpha + 1), alpha);
+        }
+    }
+    return image.convertToFormat(scene.Format);
+}
+
+// Draws the scene with FillRectangle (`quick` false) or the bar filler; reports
+// whether the filler worked the pixels out itself.
+QImage render(const TBarScene &scene, bool quick, quint32 seed, bool *workedOut = nullptr)
+{
+    QImage image = background(scene, seed);
+    QPainter painter(&image);
+    painter.translate(scene.Translation);
+    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+    g.SetZoom(scene.Zoom);
+    if (scene.Clipped)
+        g.SetClip(scene.Clip);
+    g.SetBrushColor(scene.Color);
+    if (quick) {
+        TZelBarFill bars(g);
+        if (workedOut)
+            *workedOut = bars.WorksOutPixels();
+        for (const TRectF &rect : scene.Rects)
+            bars.Fill(rect);
+    } else {
+        for (const TRectF &rect : scene.Rects)
+            g.FillRectangle(rect);
+    }
+    return image;
+}
+
+// A dense line as the trend chart draws it: one bar per device pixel column, its
+// sides where the column's sides fall in page units, its ends anywhere, with some
+// rectangles of any size and place among them (near and over the image's and the
+// clip's edges too).
+TBarScene randomScene(quint32 seed)
+{
+    QRandomGenerator random(seed);
+    TBarScene scene;
+    scene.Size = QSize(60 + random.bounded(200), 40 + random.bounded(160));
+    scene.Format = random.bounded(4) == 0 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    scene.Translation = random.bounded(2) ? QPointF(random.bounded(20.0) - 5, random.bounded(20.0) - 5) : QPointF();
+    scene.Zoom = float(0.2 + random.bounded(3.0));
+    const TAlphaColor colors[] = {0xFF000000, 0xFF0000FF, 0xFF7F3F1F, 0xFFFFFFFF};
+    scene.Color = colors[random.bounded(4)];
+
+    QImage probe(scene.Size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&probe);
+    painter.translate(scene.Translation);
+    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+    g.SetZoom(scene.Zoom);
+    const QTransform toDevice = painter.combinedTransform();
+    const QTransform toPage = toDevice.inverted();
+    const auto pageX = [&](double column) { return float((column - toDevice.dx()) / toDevice.m11()); };
+    const auto pageY = [&](double row) { return float((row - toDevice.dy()) / toDevice.m22()); };
+    const auto anywhere = [&](int range) { return random.bounded(double(range) + 20) - 10; };
+
+    if (random.bounded(3) != 0) {
+        scene.Clipped = true;
+        const double left = anywhere(scene.Size.width());
+        const double top = anywhere(scene.Size.height());
+        const QRectF device(left, top, random.bounded(double(scene.Size.width())),
+                            random.bounded(double(scene.Size.height())));
+        const QRectF page = toPage.mapRect(device);
+        scene.Clip = TRectF(float(page.left()), float(page.top()), float(page.right()), float(page.bottom()));
+    }
+
+    const int firstColumn = random.bounded(scene.Size.width() / 2) - 3;
+    const int columns = random.bounded(scene.Size.width());
+    double level = random.bounded(double(scene.Size.height()));
+    for (int column = firstColumn; column < firstColumn + columns; ++column) {
+        if (random.bounded(10) == 0) {
+            // Any rectangle, sometimes thinner or lower than a pixel.
+            const double x = anywhere(scene.Size.width());
+            const double y = anywhere(scene.Size.height());
+            const double w = random.bounded(2) ? random.bounded(1.5) : random.bounded(40.0);
+            const double h = random.bounded(2) ? random.bounded(1.5) : random.bounded(40.0);
+            scene.Rects.emplace_back(pageX(x), pageY(y), pageX(x + w), pageY(y + h));
+            continue;
+        }
+        level = std::clamp(level + random.bounded(12.0) - 6, -5.0, double(scene.Size.height()) + 5);
+        const double reach = random.bounded(2) ? random.bounded(1.0) : random.bounded(25.0);
+        const double top = level - random.bounded(reach + 0.01);
+        scene.Rects.emplace_back(pageX(column), pageY(top), pageX(column + 1), pageY(top + reach));
+    }
+    return scene;
+}
+
+::testing::AssertionResult sameImages(const QImage &expected, const QImage &actual)
+{
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (expected.pixel(x, y) != actual.pixel(x, y))
+                return ::testing::AssertionFailure()
+                    << "pixel (" << x << ", " << y << ") is " << std::hex << actual.pixel(x, y) << ", expected "
+                    << expected.pixel(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(BarFill, MatchesFillRectanglePixelForPixelOnRandomScenes)
+{
+    int workedOut = 0;
+    constexpr quint32 scenes = 300;
+    for (quint32 seed = 1; seed <= scenes; ++seed) {
+        const TBarScene scene = randomScene(seed);
+        bool quick = false;
+        const QImage expected = render(scene, false, seed);
+        const QImage actual = render(scene, true, seed, &quick);
+        workedOut += quick ? 1 : 0;
+        ASSERT_TRUE(sameImages(expected, actual)) << "scene " << seed;
+    }
+    // The comparison proves nothing unless the filler really did the work.
+    EXPECT_GT(workedOut, int(scenes) / 2);
+}
+
+TEST(BarFill, LeavesWhatItCannotMatchToFillRectangle)
+{
+    TBarScene scene;
+    scene.Size = QSize(80, 60);
+    scene.Zoom = 0.7f;
+    for (int i = 0; i < 40; ++i)
+        scene.Rects.emplace_back(float(10 + 2 * i), float(10 + i), float(12 + 2 * i), float(60 + i % 7));
+
+    struct TCase
+    {
+        const char *Name;
+        TAlphaColor Color;
+        QImage::Format Format;
+        bool WorksOut;
+    };
+    const TCase cases[] = {
+        {"opaque on a premultiplied image", 0xFF000000, QImage::Format_ARGB32_Premultiplied, true},
+        {"translucent brush", 0x80000000, QImage::Format_ARGB32_Premultiplied, false},
+        {"image format without a fast blend", 0xFF000000, QImage::Format_RGB888, false},
+    };
+    for (const TCase &c : cases) {
+        scene.Color = c.Color;
+        scene.Format = c.Format;
+        bool quick = false;
+        const QImage expected = render(scene, false, 7);
+        const QImage actual = render(scene, true, 7, &quick);
+        EXPECT_EQ(quick, c.WorksOut) << c.Name;
+        if (getenv("DUMP")) { for (int y=0;y<8;++y){ for(int x=0;x<8;++x) fprintf(stderr,"%08x/%08x ", expected.pixel(x,y), actual.pixel(x,y)); fprintf(stderr,"\n");} QImage bg=background(scene,7); for (int y=0;y<8;++y){ for(int x=0;x<8;++x) fprintf(stderr,"%08x ", bg.pixel(x,y)); fprintf(stderr,"\n");}}
+        EXPECT_TRUE(sameImages(expected, actual)) << c.Name;
+    }
+}
+
+
+TEST(DirectPixels, BlendLikeQtDrawingAnImage)
+{
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        TBarScene scene;
+        scene.Size = QSize(64, 64);
+        scene.Format = format;
+        const QImage start = background(scene, 11);
+
+        // Premultiplied pixels of every alpha, opaque and clear ones among them.
+        QImage piece(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QRandomGenerator random(12);
+        for (int y = 0; y < piece.height(); ++y)
+            for (int x = 0; x < piece.width(); ++x) {
+                const int alpha = x == 0 ? 255 : x == 1 ? 0 : random.bounded(256);
+                piece.setPixel(x, y, qRgba(random.bounded(alpha + 1), random.bounded(alpha + 1),
+                                           random.bounded(alpha + 1), alpha));
+            }
+        const QPoint places[] = {{3, 5}, {10, 12}, {40, 41}};
+
+        QImage expected = start;
+        {
+            QPainter painter(&expected);
+            for (const QPoint &place : places)
+                painter.drawImage(place, piece);
+        }
+        QImage actual = start;
+        {
+            QPainter painter(&actual);
+            TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+            painter.setWorldTransform(QTransform());
+            TZelDirectPixels pixels(g);
+            ASSERT_TRUE(pixels.Usable());
+            for (const QPoint &place : places)
+                for (int y = 0; y < piece.height(); ++y)
+                    for (int x = 0; x < piece.width(); ++x)
+                        if (piece.pixel(x, y) != 0)
+                            pixels.BlendRun(place.x() + x, place.y() + y, 1, piece.pixel(x, y));
+        }
+        EXPECT_TRUE(sameImages(expected, actual)) << "format " << format;
+    }
+}
