@@ -14,12 +14,16 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -309,7 +313,31 @@ public:
         const QChar *const begin = line.data();
         const QChar *const end = begin + line.size();
         const QChar *start = begin;
-        for (const QChar *c = begin; c != end; ++c) {
+        const QChar *c = begin;
+#if defined(__SSE2__)
+        // Eight characters at a time: the index splits a line of every file it takes in,
+        // and a line is mostly characters that neither separate nor quote.
+        const __m128i separators = _mm_set1_epi16(short(separator));
+        const __m128i quotes = _mm_set1_epi16(short(u'"'));
+        const __m128i dollars = _mm_set1_epi16(short(u'$'));
+        const __m128i apostrophes = _mm_set1_epi16(short(u'\''));
+        for (; end - c >= 8; c += 8) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c));
+            const __m128i quoting = _mm_or_si128(_mm_cmpeq_epi16(chars, quotes),
+                                                 _mm_or_si128(_mm_cmpeq_epi16(chars, dollars),
+                                                              _mm_cmpeq_epi16(chars, apostrophes)));
+            if (_mm_movemask_epi8(quoting) != 0)
+                return SplitDelimited(line);
+            // Two bits per matching character: the lower one tells its place.
+            for (unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, separators))) & 0x5555u;
+                 found != 0; found &= found - 1) {
+                const QChar *const at = c + std::countr_zero(found) / 2;
+                m_fields.append(QStringView(start, at));
+                start = at + 1;
+            }
+        }
+#endif
+        for (; c != end; ++c) {
             const char16_t code = c->unicode();
             if (code == separator) {
                 m_fields.append(QStringView(start, c));

@@ -718,17 +718,18 @@ void TKxRecordTable::ArrangeLastSlots(const std::vector<std::uint32_t> &sorted, 
                                       const std::vector<bool> &fieldsSet)
 {
     const std::uint32_t from = *std::min_element(sorted.begin(), sorted.end());
+    std::vector<std::byte> scratch; // one for all columns
     for (size_t field = 0; field < m_columns.size(); ++field) {
         if (!fieldsSet[field])
             continue; // empty in every new slot
         TColumn &column = m_columns[field];
         switch (column.Type) {
         case TKxFieldType::Integer:
-            column.Integers.Arrange(from, sorted);
-            column.IntegerNull.Arrange(from, sorted);
+            column.Integers.Arrange(from, sorted, scratch);
+            column.IntegerNull.Arrange(from, sorted, scratch);
             break;
-        case TKxFieldType::String: column.Strings.Arrange(from, sorted); break;
-        case TKxFieldType::DateTime: column.Dates.Arrange(from, sorted); break;
+        case TKxFieldType::String: column.Strings.Arrange(from, sorted, scratch); break;
+        case TKxFieldType::DateTime: column.Dates.Arrange(from, sorted, scratch); break;
         }
     }
     std::vector<std::uint64_t> serials;

@@ -282,27 +282,31 @@ private:
         // exactly those slots. The values are relocated as bytes, as Qt's containers
         // relocate them (no copies, no reference counts touched), and read ahead, for
         // they are read in no order.
-        void Arrange(std::uint32_t from, const std::vector<std::uint32_t> &sorted)
+        void Arrange(std::uint32_t from, const std::vector<std::uint32_t> &sorted, std::vector<std::byte> &scratch)
         {
             static_assert(QTypeInfo<T>::isRelocatable);
             constexpr size_t readAhead = 16;
             const size_t count = sorted.size();
-            const std::unique_ptr<std::byte[]> gathered(new std::byte[count * sizeof(T)]);
+            if (count == 0)
+                return;
+            scratch.resize(count * sizeof(T));
+            std::byte *gathered = scratch.data();
             for (size_t i = 0; i < count; ++i) {
                 if (i + readAhead < count)
                     __builtin_prefetch(&std::as_const(*this)[sorted[i + readAhead]]);
-                std::memcpy(gathered.get() + i * sizeof(T), static_cast<const void *>(&std::as_const(*this)[sorted[i]]),
+                std::memcpy(gathered + i * sizeof(T), static_cast<const void *>(&std::as_const(*this)[sorted[i]]),
                             sizeof(T));
             }
-            if (count == 0)
-                return;
-            for (size_t block = from >> SlotBlockBits; block <= ((from + count - 1) >> SlotBlockBits); ++block)
+            // The slots from `from` on run through whole blocks: copied a block's run at a time.
+            for (size_t i = 0; i < count;) {
+                const std::uint32_t slot = from + std::uint32_t(i);
+                const size_t block = slot >> SlotBlockBits;
                 if (!m_owned[block])
                     OwnBlock(block);
-            for (size_t i = 0; i < count; ++i) {
-                const std::uint32_t slot = from + std::uint32_t(i);
-                std::memcpy(static_cast<void *>(&m_blocks[slot >> SlotBlockBits][slot & (SlotBlockSize - 1)]),
-                            gathered.get() + i * sizeof(T), sizeof(T));
+                const size_t offset = slot & (SlotBlockSize - 1);
+                const size_t run = std::min<size_t>(SlotBlockSize - offset, count - i);
+                std::memcpy(static_cast<void *>(m_blocks[block] + offset), gathered + i * sizeof(T), run * sizeof(T));
+                i += run;
             }
         }
         void AddBlock()

@@ -593,6 +593,34 @@ TEST(KXMeasFileHeader, LinesSplitAsDelimitedText)
     }
 }
 
+// A line is split many characters at a time: a separator, and a quote that calls for
+// the general splitting, count at every place of a long line.
+TEST(KXMeasFileHeader, LongLinesSplitAsDelimitedTextAtEveryPlace)
+{
+    const QString line = QStringLiteral("T0123456789;user one  two;u2 abcdefghij;rest of the line;x");
+    TKXMeasFileReader reader;
+    reader.SetColumns({"TRACE", "USER1", "USER2"});
+    reader.SetFieldSeparator(u';');
+    const auto expectLikeDelimitedText = [&reader](const QString &text) {
+        SCOPED_TRACE(Str(text));
+        QStringList items;
+        KXLib::DelimitedStrToArray(text, u';', items, false);
+        const std::optional<TKXMeasHeader> header = reader.ReadHeaderFromText(text);
+        if (items.size() < 3) {
+            EXPECT_FALSE(header);
+            return;
+        }
+        ASSERT_TRUE(header);
+        EXPECT_EQ(items[0].trimmed(), header->TraceID);
+        EXPECT_EQ(items[1].trimmed(), header->Users[0]);
+        EXPECT_EQ(items[2].trimmed(), header->Users[1]);
+    };
+    expectLikeDelimitedText(line);
+    for (const QChar inserted : {QChar(u';'), QChar(u'"'), QChar(u'\''), QChar(u'$')})
+        for (qsizetype at = 0; at <= line.size(); ++at)
+            expectLikeDelimitedText(QString(line).insert(at, inserted));
+}
+
 TEST(KXMeasFileHeader, Encodings)
 {
     struct Case
