@@ -166,6 +166,9 @@ public:
     std::int64_t ModifiedSeconds() const { return m_modifiedSeconds; }
     bool AtEnd() const { return m_atEnd; }
 
+    // Reads up to `count` bytes into `buffer`, fewer only at the end of the file;
+    // returns how many, -1 on a read error.
+    qsizetype ReadInto(char *buffer, qsizetype count);
     // Appends up to `count` bytes; false on a read error.
     bool ReadMore(QByteArray &bytes, qint64 count);
     // Reads to the end; false on a read error.

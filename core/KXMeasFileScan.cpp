@@ -131,15 +131,17 @@ private:
 QString DecodeEntryName(const char *name)
 {
     const size_t length = std::strlen(name);
+    unsigned char any = 0; // a pass the compiler runs many bytes at a time
     for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(name[i]) >= 0x80) {
-            QString decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
-            // A name that is no valid text in the file-name encoding could not be
-            // opened again by its decoded form.
-            if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != QByteArrayView(name))
-                return QString();
-            return decoded;
-        }
+        any |= static_cast<unsigned char>(name[i]);
+    if (any >= 0x80) {
+        QString decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
+        // A name that is no valid text in the file-name encoding could not be
+        // opened again by its decoded form.
+        if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != QByteArrayView(name))
+            return QString();
+        return decoded;
+    }
     return QString::fromLatin1(name, qsizetype(length));
 }
 
