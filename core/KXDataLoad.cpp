@@ -175,7 +175,7 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
     // moment after a scan, may show up only at the next scan.
     const std::int64_t oldestNew = kx::DateTimeToSeconds(m_maxFileTimeStamp) - 1;
     folder.Scan(seqNames, FileExtension(), readWhileScanning, indexed, [&](const TKXMeasFolder::TFile &entry) {
-        const std::int64_t seconds = kx::DateTimeToSeconds(entry.TimeStamp);
+        const std::int64_t seconds = entry.Seconds;
         if (mode == lmAddNewFiles && seconds < oldestNew)
             return;
         TFoundFile file{entry.FileName, &seqNames[entry.Names.front()], entry.TimeStamp, seconds};

@@ -201,6 +201,7 @@ public:
         // When the scan opens the files: the file, open for reading, during the call;
         // null for a file that could not be opened (it is found by its status alone).
         TKXMeasFileHandle *Opened;
+        std::int64_t Seconds;       // TimeStamp in whole seconds (kx::DateTimeToSeconds)
     };
     using TSkip = std::function<bool(const QString &fileName)>;
     using TVisit = std::function<void(const TFile &file)>;

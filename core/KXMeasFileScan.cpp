@@ -76,7 +76,13 @@ kx::TDateTime LocalTimeStamp(time_t seconds)
 class TLocalTimes
 {
 public:
-    kx::TDateTime Stamp(time_t seconds)
+    struct TStamp
+    {
+        kx::TDateTime Value;
+        std::int64_t Seconds; // kx::DateTimeToSeconds(Value)
+    };
+
+    TStamp Stamp(time_t seconds)
     {
         // A folder lists its files in no order of time: the spans met are kept.
         const std::int64_t spanNumber = FloorDiv(std::int64_t(seconds), SpanSeconds);
@@ -86,9 +92,11 @@ public:
             span.Uniform = UniformOffset(spanNumber * SpanSeconds, span.Offset);
         }
         const std::int64_t local = std::int64_t(seconds) + span.Offset;
-        if (!span.Uniform || local < FirstLocal || local >= EndLocal)
-            return LocalTimeStamp(seconds);
-        return kx::SecondsToDateTime(local + UnixEpochSeconds);
+        if (!span.Uniform || local < FirstLocal || local >= EndLocal) {
+            const kx::TDateTime value = LocalTimeStamp(seconds);
+            return {value, kx::DateTimeToSeconds(value)};
+        }
+        return {kx::SecondsToDateTime(local + UnixEpochSeconds), local + UnixEpochSeconds};
     }
 
 private:
@@ -231,8 +239,9 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
                     file.reset();
             }
         }
-        visit({name, std::span<const int>(matching.constData(), size_t(matching.size())), localTimes.Stamp(time_t(modified)),
-               file ? &*file : nullptr});
+        const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(modified));
+        visit({name, std::span<const int>(matching.constData(), size_t(matching.size())), stamp.Value,
+               file ? &*file : nullptr, stamp.Seconds});
     }
 }
 

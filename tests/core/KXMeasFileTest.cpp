@@ -280,6 +280,24 @@ TEST(KXMeasFileScan, AScanThatOpensFindsTheSameFilesReadyToRead)
     EXPECT_EQ(TKXMeasFileState::Missing, missing.Open("Door_1.txt").State());
 }
 
+// A found file's seconds are those of its time stamp, however far apart the files lie.
+TEST(KXMeasFileScan, FoundFilesComeWithTheSecondsOfTheirTimeStamps)
+{
+    kxtest::TempDir dir;
+    const QDateTime times[] = {Local(1901, 1, 1, 0, 0, 1), Local(1971, 2, 3, 4, 5, 6), Local(2022, 11, 28, 10, 15, 0),
+                               Local(2022, 11, 28, 10, 15, 1), Local(2040, 6, 30, 23, 59, 59)};
+    for (int i = 0; i < int(std::size(times)); ++i)
+        kxtest::TempDir::setModified(dir.write(QStringLiteral("Door_%1.txt").arg(i), "x;y\r\n"), times[i]);
+    int seen = 0;
+    for (const bool openFiles : {false, true})
+        TKXMeasFolder(dir.path()).Scan({"Door"}, u".txt", openFiles, {}, [&](const TKXMeasFolder::TFile &file) {
+            ++seen;
+            EXPECT_EQ(kx::DateTimeToSeconds(file.TimeStamp), file.Seconds) << Str(file.FileName);
+            EXPECT_EQ(kx::FileModifiedTime(dir.file(file.FileName)), file.TimeStamp) << Str(file.FileName);
+        });
+    EXPECT_EQ(2 * int(std::size(times)), seen);
+}
+
 TEST(KXMeasFileScan, MissingFolderOrNoNamesFindNothing)
 {
     kxtest::TempDir dir;
