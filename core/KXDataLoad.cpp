@@ -13,6 +13,7 @@
 #include "core/KXLibFiles.h"
 #include "core/KXSessionLog.h"
 #include "core/platform/KxFilterExpr.h"
+#include "core/platform/KxPath.h"
 
 #include <algorithm>
 #include <array>
@@ -178,7 +179,7 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
         const std::int64_t seconds = entry.Seconds;
         if (mode == lmAddNewFiles && seconds < oldestNew)
             return;
-        TFoundFile file{entry.FileName, &seqNames[entry.Names.front()], entry.TimeStamp, seconds};
+        TFoundFile file{std::move(entry.FileName), &seqNames[entry.Names.front()], entry.TimeStamp, seconds};
         // A file that matches the masks of several projects ("Door_*" also matches
         // "Door_Left_…") is indexed once, under the first of them in the order files
         // are taken.
@@ -270,7 +271,12 @@ qsizetype TKXData::AppendRecord(kx::TKxRecordBatch &batch, const TFoundFile &fil
     // A header's date replaces the file's time stamp: set the field once.
     if (!header || !header->Date)
         batch.SetDateTime(record, dfDate, file.TimeStamp);
-    batch.SetString(record, dfMeasID, KXMeasFile::GetMeasID(file.FileName));
+    // A name without folder (as a scan finds them) is its own id: its text is shared
+    // straight from the found file, without a copy that would come and go.
+    if (kx::LastPathSeparator(file.FileName) < 0)
+        batch.SetString(record, dfMeasID, file.FileName);
+    else
+        batch.SetString(record, dfMeasID, KXMeasFile::GetMeasID(file.FileName));
     if (header)
         StoreHeaderValues(TBatchRecord(batch, record), *header);
     return record;

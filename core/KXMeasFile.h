@@ -195,7 +195,10 @@ public:
     // A regular file that matches the mask of one or more project names.
     struct TFile
     {
-        const QString &FileName;   // name with extension, without folder
+        // Name with extension, without folder; the scan has no use for it after the
+        // call, so the caller may take it (a move, where a copy and the end of the
+        // scan's own would cost two counts of its references).
+        QString &FileName;
         std::span<const int> Names; // the names whose masks match, as indexes in the scanned list
         kx::TDateTime TimeStamp;    // last write, local time, whole seconds
         // When the scan opens the files: the file, open for reading, during the call;

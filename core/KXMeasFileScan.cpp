@@ -208,7 +208,7 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
         const unsigned char type = entry->d_type;
         if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || IsDotEntry(entry->d_name))
             continue;
-        const QString name = DecodeEntryName(entry->d_name);
+        QString name = DecodeEntryName(entry->d_name);
         matching.clear();
         for (int i = 0; i < seqNames.size(); ++i)
             if (MatchesFileMask(name, seqNames[i], extension))
