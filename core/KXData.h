@@ -295,6 +295,7 @@ private:
     // Loading (KXDataLoad.cpp). A load that takes every file it finds appends their
     // records to `batch` as it finds them.
     static bool TakenBefore(const TFoundFile &a, const TFoundFile &b);
+    static void SortTakenFiles(std::vector<TTakenFile> &files, const std::deque<TFoundFile> &found);
     // Finds the files into `found` and returns them in the order they are taken.
     std::vector<TTakenFile> FindFiles(TKXMeasFolder &folder, const QStringList &seqNames, TKXDataLoadMode mode,
                                       kx::TKxRecordBatch &batch, std::deque<TFoundFile> &found);

@@ -13,9 +13,12 @@
 #include "core/KXLibFiles.h"
 #include "core/KXSessionLog.h"
 #include "core/platform/KxFilterExpr.h"
+#include "core/platform/KxPath.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
+#include <utility>
 
 // A file a load found, and its record in the load's batch once appended.
 struct TKXData::TFoundFile
@@ -109,6 +112,53 @@ bool TKXData::TakenBefore(const TFoundFile &a, const TFoundFile &b)
     return a.FileName > b.FileName;
 }
 
+namespace {
+
+// Descending seconds as ascending unsigned keys.
+std::uint64_t NewestFirstKey(std::int64_t seconds) { return ~(std::uint64_t(seconds) ^ (std::uint64_t(1) << 63)); }
+
+} // namespace
+
+// A folder lists its files in no order of time, and comparing thousands of them costs
+// far more than a few passes over their seconds: a radix sort, a byte of the key per
+// pass and only the bytes in which the keys differ, puts them newest first; files of the
+// same second are then ordered among themselves.
+void TKXData::SortTakenFiles(std::vector<TTakenFile> &files, const std::deque<TFoundFile> &found)
+{
+    std::uint64_t anyBits = 0;
+    std::uint64_t allBits = ~std::uint64_t(0);
+    for (const TTakenFile &file : files) {
+        const std::uint64_t key = NewestFirstKey(file.Seconds);
+        anyBits |= key;
+        allBits &= key;
+    }
+    const std::uint64_t varying = anyBits ^ allBits;
+    std::vector<TTakenFile> sorted;
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if (((varying >> shift) & 0xFF) == 0)
+            continue;
+        std::array<size_t, 256> starts{};
+        for (const TTakenFile &file : files)
+            ++starts[(NewestFirstKey(file.Seconds) >> shift) & 0xFF];
+        size_t start = 0;
+        for (size_t &count : starts)
+            start += std::exchange(count, start);
+        sorted.resize(files.size());
+        for (const TTakenFile &file : files)
+            sorted[starts[(NewestFirstKey(file.Seconds) >> shift) & 0xFF]++] = file;
+        files.swap(sorted);
+    }
+    for (auto first = files.begin(); first != files.end();) {
+        const auto last = std::find_if(first + 1, files.end(),
+                                       [first](const TTakenFile &file) { return file.Seconds != first->Seconds; });
+        if (last - first > 1)
+            std::sort(first, last, [&found](const TTakenFile &a, const TTakenFile &b) {
+                return TakenBefore(found[a.Found], found[b.Found]);
+            });
+        first = last;
+    }
+}
+
 std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const QStringList &seqNames,
                                                     TKXDataLoadMode mode, kx::TKxRecordBatch &batch,
                                                     std::deque<TFoundFile> &found)
@@ -126,10 +176,10 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
     // moment after a scan, may show up only at the next scan.
     const std::int64_t oldestNew = kx::DateTimeToSeconds(m_maxFileTimeStamp) - 1;
     folder.Scan(seqNames, FileExtension(), readWhileScanning, indexed, [&](const TKXMeasFolder::TFile &entry) {
-        const std::int64_t seconds = kx::DateTimeToSeconds(entry.TimeStamp);
+        const std::int64_t seconds = entry.Seconds;
         if (mode == lmAddNewFiles && seconds < oldestNew)
             return;
-        TFoundFile file{entry.FileName, &seqNames[entry.Names.front()], entry.TimeStamp, seconds};
+        TFoundFile file{std::move(entry.FileName), &seqNames[entry.Names.front()], entry.TimeStamp, seconds};
         // A file that matches the masks of several projects ("Door_*" also matches
         // "Door_Left_…") is indexed once, under the first of them in the order files
         // are taken.
@@ -148,11 +198,7 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
     order.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i)
         order.push_back({found[i].Seconds, std::uint32_t(i), std::int32_t(found[i].Record)});
-    std::sort(order.begin(), order.end(), [&found](const TTakenFile &a, const TTakenFile &b) {
-        if (a.Seconds != b.Seconds)
-            return a.Seconds > b.Seconds;
-        return TakenBefore(found[a.Found], found[b.Found]);
-    });
+    SortTakenFiles(order, found);
     return order;
 }
 
@@ -225,7 +271,12 @@ qsizetype TKXData::AppendRecord(kx::TKxRecordBatch &batch, const TFoundFile &fil
     // A header's date replaces the file's time stamp: set the field once.
     if (!header || !header->Date)
         batch.SetDateTime(record, dfDate, file.TimeStamp);
-    batch.SetString(record, dfMeasID, KXMeasFile::GetMeasID(file.FileName));
+    // A name without folder (as a scan finds them) is its own id: its text is shared
+    // straight from the found file, without a copy that would come and go.
+    if (kx::LastPathSeparator(file.FileName) < 0)
+        batch.SetString(record, dfMeasID, file.FileName);
+    else
+        batch.SetString(record, dfMeasID, KXMeasFile::GetMeasID(file.FileName));
     if (header)
         StoreHeaderValues(TBatchRecord(batch, record), *header);
     return record;

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace KXMeasFile {
@@ -88,7 +89,7 @@ public:
     std::optional<kx::TDateTime> Find(QStringView text, QStringView format) const
     {
         const TEntry &entry = m_entries[Place(text)];
-        if (entry.Known && QStringView(entry.Text) == text && QStringView(m_format) == format)
+        if (entry.Known && Same(entry.Text, text) && Same(m_format, format))
             return entry.Date;
         return std::nullopt;
     }
@@ -120,6 +121,14 @@ private:
         for (const QChar c : text)
             hash = hash * 31 + c.unicode();
         return (hash ^ (hash >> 8)) % Size;
+    }
+    // Asked for every file the index takes in: compared in place, and a format passed
+    // as the kept one itself needs no comparing.
+    static bool Same(const QString &kept, QStringView text)
+    {
+        return kept.size() == text.size()
+               && (kept.constData() == text.data()
+                   || std::memcmp(kept.constData(), text.data(), size_t(text.size()) * sizeof(QChar)) == 0);
     }
     // Into the same buffer: a text of the same length costs no allocation.
     static void Assign(QString &target, QStringView text)

@@ -166,6 +166,9 @@ public:
     std::int64_t ModifiedSeconds() const { return m_modifiedSeconds; }
     bool AtEnd() const { return m_atEnd; }
 
+    // Reads up to `count` bytes into `buffer`, fewer only at the end of the file;
+    // returns how many, -1 on a read error.
+    qsizetype ReadInto(char *buffer, qsizetype count);
     // Appends up to `count` bytes; false on a read error.
     bool ReadMore(QByteArray &bytes, qint64 count);
     // Reads to the end; false on a read error.
@@ -192,12 +195,16 @@ public:
     // A regular file that matches the mask of one or more project names.
     struct TFile
     {
-        const QString &FileName;   // name with extension, without folder
+        // Name with extension, without folder; the scan has no use for it after the
+        // call, so the caller may take it (a move, where a copy and the end of the
+        // scan's own would cost two counts of its references).
+        QString &FileName;
         std::span<const int> Names; // the names whose masks match, as indexes in the scanned list
         kx::TDateTime TimeStamp;    // last write, local time, whole seconds
         // When the scan opens the files: the file, open for reading, during the call;
         // null for a file that could not be opened (it is found by its status alone).
         TKXMeasFileHandle *Opened;
+        std::int64_t Seconds;       // TimeStamp in whole seconds (kx::DateTimeToSeconds)
     };
     using TSkip = std::function<bool(const QString &fileName)>;
     using TVisit = std::function<void(const TFile &file)>;

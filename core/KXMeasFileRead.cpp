@@ -14,12 +14,16 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -230,18 +234,15 @@ void TKXMeasFileHandle::Open(int folderFd, const char *name)
     }
 }
 
-bool TKXMeasFileHandle::ReadMore(QByteArray &bytes, qint64 count)
+qsizetype TKXMeasFileHandle::ReadInto(char *buffer, qsizetype count)
 {
-    const qsizetype start = bytes.size();
-    bytes.resize(start + count);
-    qsizetype filled = start;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(m_fd, bytes.data() + filled, size_t(bytes.size() - filled));
+    qsizetype filled = 0;
+    while (filled < count) {
+        const ssize_t got = ::read(m_fd, buffer + filled, size_t(count - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            bytes.resize(filled);
-            return false;
+            return -1;
         }
         if (got == 0) {
             m_atEnd = true;
@@ -249,8 +250,16 @@ bool TKXMeasFileHandle::ReadMore(QByteArray &bytes, qint64 count)
         }
         filled += got;
     }
-    bytes.resize(filled);
-    return true;
+    return filled;
+}
+
+bool TKXMeasFileHandle::ReadMore(QByteArray &bytes, qint64 count)
+{
+    const qsizetype start = bytes.size();
+    bytes.resize(start + count);
+    const qsizetype got = ReadInto(bytes.data() + start, count);
+    bytes.resize(start + qMax<qsizetype>(got, 0));
+    return got >= 0;
 }
 
 bool TKXMeasFileHandle::ReadAll(QByteArray &bytes)
@@ -309,7 +318,31 @@ public:
         const QChar *const begin = line.data();
         const QChar *const end = begin + line.size();
         const QChar *start = begin;
-        for (const QChar *c = begin; c != end; ++c) {
+        const QChar *c = begin;
+#if defined(__SSE2__)
+        // Eight characters at a time: the index splits a line of every file it takes in,
+        // and a line is mostly characters that neither separate nor quote.
+        const __m128i separators = _mm_set1_epi16(short(separator));
+        const __m128i quotes = _mm_set1_epi16(short(u'"'));
+        const __m128i dollars = _mm_set1_epi16(short(u'$'));
+        const __m128i apostrophes = _mm_set1_epi16(short(u'\''));
+        for (; end - c >= 8; c += 8) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c));
+            const __m128i quoting = _mm_or_si128(_mm_cmpeq_epi16(chars, quotes),
+                                                 _mm_or_si128(_mm_cmpeq_epi16(chars, dollars),
+                                                              _mm_cmpeq_epi16(chars, apostrophes)));
+            if (_mm_movemask_epi8(quoting) != 0)
+                return SplitDelimited(line);
+            // Two bits per matching character: the lower one tells its place.
+            for (unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, separators))) & 0x5555u;
+                 found != 0; found &= found - 1) {
+                const QChar *const at = c + std::countr_zero(found) / 2;
+                m_fields.append(QStringView(start, at));
+                start = at + 1;
+            }
+        }
+#endif
+        for (; c != end; ++c) {
             const char16_t code = c->unicode();
             if (code == separator) {
                 m_fields.append(QStringView(start, c));
@@ -413,9 +446,22 @@ QStringView TKXMeasFileReader::DecodeIntoBuffer(QByteArrayView bytes) const
     // same pass that finds whether the bytes are ASCII, decoded properly only when not.
     m_headerText.resize(bytes.size());
     char16_t *out = reinterpret_cast<char16_t *>(m_headerText.data());
-    unsigned char any = 0;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
+    const char *in = bytes.data();
+    const char *const end = in + bytes.size();
+    unsigned any = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte's top bit marks it as no ASCII.
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - in >= 16; in += 16, out += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        any |= unsigned(_mm_movemask_epi8(chunk));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+    any = any != 0 ? 0x80 : 0;
+#endif
+    for (; in != end; ++in) {
+        const auto byte = static_cast<unsigned char>(*in);
         any |= byte;
         *out++ = char16_t(byte);
     }
@@ -472,14 +518,21 @@ std::optional<TKXMeasHeaderView> TKXMeasFileReader::ReadHeaderView(TKXMeasFileHa
         return std::nullopt;
 
     TLineFields line(m_fieldSeparator, ColumnCount(), m_headerFields);
-    QByteArray &bytes = m_headerBytes;
-    bytes.resize(0);
+    // Read into the reader's buffer, which only ever grows: from the second file on a
+    // header costs no sizing of it.
+    QByteArray &buffer = m_headerBytes;
+    qsizetype filled = 0;
     qint64 chunk = kFirstHeaderChunk;
     bool firstLineTried = false;
     while (!file.AtEnd()) {
-        if (!file.ReadMore(bytes, chunk))
+        if (buffer.size() < filled + chunk)
+            buffer.resize(filled + chunk);
+        const qsizetype got = file.ReadInto(buffer.data() + filled, chunk);
+        if (got < 0)
             return std::nullopt;
-        chunk = bytes.size();
+        filled += got;
+        chunk = filled;
+        const QByteArrayView bytes(buffer.constData(), filled);
         // Most files count from their first line: it is decoded and judged alone,
         // as soon as it is whole, before anything after it. (In a UTF-16 file a CR or
         // LF byte ends no line; those go the general way below.) Under feDefault its
@@ -488,7 +541,7 @@ std::optional<TKXMeasHeaderView> TKXMeasFileReader::ReadHeaderView(TKXMeasFileHa
             const qsizetype end = FirstLineEnd(bytes);
             if (end >= 0 || file.AtEnd()) {
                 firstLineTried = true;
-                if (line.Split(DecodeIntoBuffer(QByteArrayView(bytes).first(end >= 0 ? end : bytes.size()))))
+                if (line.Split(DecodeIntoBuffer(bytes.first(end >= 0 ? end : bytes.size()))))
                     return HeaderFromLine(line);
             }
         }
@@ -505,7 +558,7 @@ std::optional<TKXMeasHeaderView> TKXMeasFileReader::ReadHeaderView(TKXMeasFileHa
             if (usable == 0)
                 continue;
         }
-        TLineCursor lines(DecodeIntoBuffer(QByteArrayView(bytes).first(usable)));
+        TLineCursor lines(DecodeIntoBuffer(bytes.first(usable)));
         QStringView lineText;
         bool terminated = false;
         while (lines.Next(lineText, terminated)) {

@@ -76,7 +76,13 @@ kx::TDateTime LocalTimeStamp(time_t seconds)
 class TLocalTimes
 {
 public:
-    kx::TDateTime Stamp(time_t seconds)
+    struct TStamp
+    {
+        kx::TDateTime Value;
+        std::int64_t Seconds; // kx::DateTimeToSeconds(Value)
+    };
+
+    TStamp Stamp(time_t seconds)
     {
         // A folder lists its files in no order of time: the spans met are kept.
         const std::int64_t spanNumber = FloorDiv(std::int64_t(seconds), SpanSeconds);
@@ -86,9 +92,11 @@ public:
             span.Uniform = UniformOffset(spanNumber * SpanSeconds, span.Offset);
         }
         const std::int64_t local = std::int64_t(seconds) + span.Offset;
-        if (!span.Uniform || local < FirstLocal || local >= EndLocal)
-            return LocalTimeStamp(seconds);
-        return kx::SecondsToDateTime(local + UnixEpochSeconds);
+        if (!span.Uniform || local < FirstLocal || local >= EndLocal) {
+            const kx::TDateTime value = LocalTimeStamp(seconds);
+            return {value, kx::DateTimeToSeconds(value)};
+        }
+        return {kx::SecondsToDateTime(local + UnixEpochSeconds), local + UnixEpochSeconds};
     }
 
 private:
@@ -131,15 +139,17 @@ private:
 QString DecodeEntryName(const char *name)
 {
     const size_t length = std::strlen(name);
+    unsigned char any = 0; // a pass the compiler runs many bytes at a time
     for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(name[i]) >= 0x80) {
-            QString decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
-            // A name that is no valid text in the file-name encoding could not be
-            // opened again by its decoded form.
-            if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != QByteArrayView(name))
-                return QString();
-            return decoded;
-        }
+        any |= static_cast<unsigned char>(name[i]);
+    if (any >= 0x80) {
+        QString decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
+        // A name that is no valid text in the file-name encoding could not be
+        // opened again by its decoded form.
+        if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != QByteArrayView(name))
+            return QString();
+        return decoded;
+    }
     return QString::fromLatin1(name, qsizetype(length));
 }
 
@@ -198,7 +208,7 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
         const unsigned char type = entry->d_type;
         if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || IsDotEntry(entry->d_name))
             continue;
-        const QString name = DecodeEntryName(entry->d_name);
+        QString name = DecodeEntryName(entry->d_name);
         matching.clear();
         for (int i = 0; i < seqNames.size(); ++i)
             if (MatchesFileMask(name, seqNames[i], extension))
@@ -229,8 +239,9 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
                     file.reset();
             }
         }
-        visit({name, std::span<const int>(matching.constData(), size_t(matching.size())), localTimes.Stamp(time_t(modified)),
-               file ? &*file : nullptr});
+        const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(modified));
+        visit({name, std::span<const int>(matching.constData(), size_t(matching.size())), stamp.Value,
+               file ? &*file : nullptr, stamp.Seconds});
     }
 }
 

@@ -99,8 +99,14 @@ std::optional<std::int64_t> TryToMSecs(TDateTime value)
     // The fraction is exact (value and dayPart are close); its absolute value is the
     // time of day for negative dates as well.
     const double timePart = std::fabs(value - dayPart);
-    const std::int64_t msecs = static_cast<std::int64_t>(dayPart) * MSecsPerDay
-                               + std::llround(timePart * double(MSecsPerDay));
+    // Rounded half away from zero, as llround does, without its call (every file the
+    // index takes in converts its dates): the scaled part is not negative, and taking
+    // its whole part off it is exact.
+    const double scaled = timePart * double(MSecsPerDay);
+    std::int64_t timeMSecs = static_cast<std::int64_t>(scaled);
+    if (scaled - double(timeMSecs) >= 0.5)
+        ++timeMSecs;
+    const std::int64_t msecs = static_cast<std::int64_t>(dayPart) * MSecsPerDay + timeMSecs;
     if (msecs < FirstMSec || msecs > LastMSec)
         return std::nullopt;
     return msecs;

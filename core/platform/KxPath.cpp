@@ -4,11 +4,29 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kx {
 
 qsizetype LastPathSeparator(QStringView name)
 {
-    for (qsizetype i = name.size() - 1; i >= 0; --i)
+    qsizetype i = name.size() - 1;
+#if defined(__SSE2__)
+    // Mostly asked of bare file names (every file the index takes in): eight characters
+    // at a time from the end.
+    const __m128i slashes = _mm_set1_epi16(short(u'/'));
+    const __m128i backslashes = _mm_set1_epi16(short(u'\\'));
+    for (; i >= 7; i -= 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name.utf16() + i - 7));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chars, slashes), _mm_cmpeq_epi16(chars, backslashes)));
+        if (found != 0)
+            return i - 7 + (31 - std::countl_zero(unsigned(found))) / 2;
+    }
+#endif
+    for (; i >= 0; --i)
         if (IsPathSeparator(name[i]))
             return i;
     return -1;

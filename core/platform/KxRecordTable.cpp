@@ -4,6 +4,7 @@
 #include "core/platform/KxFilterExpr.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -486,26 +487,22 @@ bool SameCharacters(const QChar *a, const QChar *b, qsizetype length)
 }
 } // namespace
 
-const QString *TKxRecordTable::RecentText(const TColumn &column, QStringView value) const
+const QString *TKxRecordTable::RecentText(const TColumn &column, QStringView value)
 {
-    for (const std::uint32_t slot : column.Recent) {
-        if (slot >= m_serials.size())
-            continue;
-        const QString &recent = column.Strings[slot];
+    for (const QString &recent : column.Recent)
         if (recent.size() == value.size() && !recent.isEmpty()
             && (recent.constData() == value.data() || SameCharacters(recent.constData(), value.data(), value.size())))
             return &recent;
-    }
     return nullptr;
 }
 
-void TKxRecordTable::Remember(TColumn &column, std::uint32_t slot)
+void TKxRecordTable::Remember(TColumn &column, const QString &text)
 {
-    column.Recent[column.NextRecent] = slot;
+    column.Recent[column.NextRecent] = text;
     column.NextRecent = (column.NextRecent + 1) % std::size(column.Recent);
 }
 
-const QString *TKxRecordTable::SharedText(TColumn &column, QStringView value) const
+const QString *TKxRecordTable::SharedText(TColumn &column, QStringView value)
 {
     // A column of texts that never repeat (file names, ids) would compare every new
     // text in vain: after a run of misses it is asked only now and then, until a text
@@ -520,23 +517,34 @@ const QString *TKxRecordTable::SharedText(TColumn &column, QStringView value) co
     return recent;
 }
 
+namespace {
+// A cell takes a text by sharing it; through a copy and a swap, which the compiler sees
+// through (an assignment is a call into the library, and a batch makes many).
+void ShareInto(QString &cell, const QString &text)
+{
+    QString copy(text);
+    cell.swap(copy);
+}
+} // namespace
+
 void TKxRecordTable::StoreText(TColumn &column, std::uint32_t slot, const QString &value)
 {
     if (const QString *recent = SharedText(column, value)) {
-        column.Strings[slot] = *recent;
+        ShareInto(column.Strings[slot], *recent);
     } else {
-        column.Strings[slot] = value;
-        Remember(column, slot);
+        ShareInto(column.Strings[slot], value);
+        Remember(column, value);
     }
 }
 
 void TKxRecordTable::StoreText(TColumn &column, std::uint32_t slot, QStringView value)
 {
     if (const QString *recent = SharedText(column, value)) {
-        column.Strings[slot] = *recent;
+        ShareInto(column.Strings[slot], *recent);
     } else {
-        column.Strings[slot] = value.toString();
-        Remember(column, slot);
+        QString &cell = column.Strings[slot];
+        cell = value.toString();
+        Remember(column, cell);
     }
 }
 
@@ -689,7 +697,7 @@ void TKxRecordTable::Remove(TKxRecordId id, TPos hint)
 }
 
 void TKxRecordTable::CommitSlots(std::vector<std::uint32_t> added, std::vector<std::uint32_t> &batchSlots,
-                                 const std::vector<bool> &fieldsSet)
+                                 const std::vector<char> &fieldsSet)
 {
     if (added.empty())
         return;
@@ -714,36 +722,91 @@ void TKxRecordTable::CommitSlots(std::vector<std::uint32_t> added, std::vector<s
     Notify([](TKxRecordTableListener &l) { l.TableReset(); });
 }
 
+namespace {
+
+// A column's storage as bytes: its blocks and the size of a value.
+struct TRawValues
+{
+    std::vector<std::byte *> Blocks;
+    size_t Size;
+};
+
+// Moves a value of `size` bytes; the sizes the columns have are copied inline.
+void MoveValue(std::byte *to, const std::byte *from, size_t size)
+{
+    switch (size) {
+    case 1: std::memcpy(to, from, 1); break;
+    case 8: std::memcpy(to, from, 8); break;
+    case sizeof(QString): std::memcpy(to, from, sizeof(QString)); break;
+    default: std::memcpy(to, from, size); break;
+    }
+}
+
+} // namespace
+
 void TKxRecordTable::ArrangeLastSlots(const std::vector<std::uint32_t> &sorted, std::vector<std::uint32_t> &batchSlots,
-                                      const std::vector<bool> &fieldsSet)
+                                      const std::vector<char> &fieldsSet)
 {
     const std::uint32_t from = *std::min_element(sorted.begin(), sorted.end());
+    const size_t count = sorted.size();
+    std::vector<TRawValues> columns;
     for (size_t field = 0; field < m_columns.size(); ++field) {
         if (!fieldsSet[field])
             continue; // empty in every new slot
         TColumn &column = m_columns[field];
         switch (column.Type) {
         case TKxFieldType::Integer:
-            column.Integers.Arrange(from, sorted);
-            column.IntegerNull.Arrange(from, sorted);
+            columns.push_back({column.Integers.OwnedBytes(from, count), sizeof(qint64)});
+            columns.push_back({column.IntegerNull.OwnedBytes(from, count), sizeof(bool)});
             break;
-        case TKxFieldType::String: column.Strings.Arrange(from, sorted); break;
-        case TKxFieldType::DateTime: column.Dates.Arrange(from, sorted); break;
+        case TKxFieldType::String: columns.push_back({column.Strings.OwnedBytes(from, count), sizeof(QString)}); break;
+        case TKxFieldType::DateTime:
+            columns.push_back({column.Dates.OwnedBytes(from, count), sizeof(TDateTime)});
+            break;
         }
     }
-    std::vector<std::uint64_t> serials;
-    serials.reserve(sorted.size());
-    std::vector<std::uint32_t> movedTo(sorted.size());
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        serials.push_back(m_serials[sorted[i]]);
-        movedTo[sorted[i] - from] = from + std::uint32_t(i);
+    columns.push_back({{}, sizeof(std::uint64_t)}); // the serials, as one block
+    columns.back().Blocks.assign((m_serials.size() + SlotBlockSize - 1) / SlotBlockSize, nullptr);
+    for (size_t block = 0; block < columns.back().Blocks.size(); ++block)
+        columns.back().Blocks[block] =
+            reinterpret_cast<std::byte *>(m_serials.data()) + block * SlotBlockSize * sizeof(std::uint64_t);
+
+    // Slot `from` + i takes the values of slot sorted[i]: the permutation is walked in
+    // its cycles, each record's values moved once, in place, all columns at a time.
+    const auto at = [](const TRawValues &values, std::uint32_t slot) {
+        return values.Blocks[slot >> SlotBlockBits] + (slot & (SlotBlockSize - 1)) * values.Size;
+    };
+    std::vector<std::array<std::byte, sizeof(QString)>> held(columns.size());
+    std::vector<bool> placed(count);
+    for (size_t start = 0; start < count; ++start) {
+        if (placed[start])
+            continue;
+        const std::uint32_t startSlot = from + std::uint32_t(start);
+        if (sorted[start] == startSlot) {
+            placed[start] = true;
+            continue;
+        }
+        for (size_t c = 0; c < columns.size(); ++c)
+            MoveValue(held[c].data(), at(columns[c], startSlot), columns[c].Size);
+        for (size_t j = start;;) {
+            placed[j] = true;
+            const std::uint32_t target = from + std::uint32_t(j);
+            const std::uint32_t source = sorted[j];
+            if (source == startSlot) {
+                for (size_t c = 0; c < columns.size(); ++c)
+                    MoveValue(at(columns[c], target), held[c].data(), columns[c].Size);
+                break;
+            }
+            for (size_t c = 0; c < columns.size(); ++c)
+                MoveValue(at(columns[c], target), at(columns[c], source), columns[c].Size);
+            j = source - from;
+        }
     }
-    std::copy(serials.begin(), serials.end(), m_serials.begin() + from);
+    std::vector<std::uint32_t> movedTo(count);
+    for (size_t i = 0; i < count; ++i)
+        movedTo[sorted[i] - from] = from + std::uint32_t(i);
     for (std::uint32_t &slot : batchSlots)
         slot = movedTo[slot - from];
-    // The recent texts are known by slot: those of moved slots are now elsewhere.
-    for (TColumn &column : m_columns)
-        std::fill(std::begin(column.Recent), std::end(column.Recent), NoSlot);
 }
 
 void TKxRecordTable::ReleaseSlots(const std::vector<std::uint32_t> &unused)

@@ -278,32 +278,21 @@ private:
             if (m_owned[slot >> SlotBlockBits])
                 (*this)[slot] = m_empty;
         }
-        // The values of the slots `from` + i become those of `sorted`[i], which lists
-        // exactly those slots. The values are relocated as bytes, as Qt's containers
-        // relocate them (no copies, no reference counts touched), and read ahead, for
-        // they are read in no order.
-        void Arrange(std::uint32_t from, const std::vector<std::uint32_t> &sorted)
+        // The blocks of the slots `from` … `from` + `count` - 1, owned, and those of all
+        // others, as bytes: ArrangeLastSlots relocates values as bytes, as Qt's
+        // containers relocate them (no copies, no reference counts touched).
+        std::vector<std::byte *> OwnedBytes(std::uint32_t from, size_t count)
         {
             static_assert(QTypeInfo<T>::isRelocatable);
-            constexpr size_t readAhead = 16;
-            const size_t count = sorted.size();
-            const std::unique_ptr<std::byte[]> gathered(new std::byte[count * sizeof(T)]);
-            for (size_t i = 0; i < count; ++i) {
-                if (i + readAhead < count)
-                    __builtin_prefetch(&std::as_const(*this)[sorted[i + readAhead]]);
-                std::memcpy(gathered.get() + i * sizeof(T), static_cast<const void *>(&std::as_const(*this)[sorted[i]]),
-                            sizeof(T));
-            }
-            if (count == 0)
-                return;
-            for (size_t block = from >> SlotBlockBits; block <= ((from + count - 1) >> SlotBlockBits); ++block)
-                if (!m_owned[block])
-                    OwnBlock(block);
-            for (size_t i = 0; i < count; ++i) {
-                const std::uint32_t slot = from + std::uint32_t(i);
-                std::memcpy(static_cast<void *>(&m_blocks[slot >> SlotBlockBits][slot & (SlotBlockSize - 1)]),
-                            gathered.get() + i * sizeof(T), sizeof(T));
-            }
+            if (count > 0)
+                for (size_t block = from >> SlotBlockBits; block <= ((from + count - 1) >> SlotBlockBits); ++block)
+                    if (!m_owned[block])
+                        OwnBlock(block);
+            std::vector<std::byte *> bytes;
+            bytes.reserve(m_blocks.size());
+            for (T *block : m_blocks)
+                bytes.push_back(reinterpret_cast<std::byte *>(block));
+            return bytes;
         }
         void AddBlock()
         {
@@ -351,11 +340,10 @@ private:
         TSlotArray<qint64> Integers;
         TSlotArray<TDateTime> Dates; // NaN: empty
         TSlotArray<bool> IntegerNull;
-        // The cells of a few recent distinct texts, whose text new values that equal it
+        // A few recent distinct texts of the column, which new values that equal one
         // share: file name parts, user fields and ids repeat, and a shared text costs no
-        // memory. Only a hint: a cell that changed since holds a text that is compared
-        // like any other.
-        std::uint32_t Recent[4] = {NoSlot, NoSlot, NoSlot, NoSlot};
+        // memory. Kept by value, so finding one costs no look-up of a cell.
+        QString Recent[4];
         unsigned NextRecent = 0;
         std::uint32_t Misses = 0; // texts stored in a row that no recent text matched
     };
@@ -379,9 +367,9 @@ private:
     // walks over the table then read its storage front to back. `batchSlots` follows.
     // `fieldsSet` tells the fields a batch set: the others hold no values to move.
     void CommitSlots(std::vector<std::uint32_t> added, std::vector<std::uint32_t> &batchSlots,
-                     const std::vector<bool> &fieldsSet);
+                     const std::vector<char> &fieldsSet);
     void ArrangeLastSlots(const std::vector<std::uint32_t> &sorted, std::vector<std::uint32_t> &batchSlots,
-                          const std::vector<bool> &fieldsSet);
+                          const std::vector<char> &fieldsSet);
     void ReleaseSlots(const std::vector<std::uint32_t> &unused);
     void Update(TKxRecordId id, const TKxRecordBuffer &buffer, TPos hint);
     void Remove(TKxRecordId id, TPos hint);
@@ -396,14 +384,14 @@ private:
     // Writes the buffer's set fields, or all of them.
     void WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffer, bool onlySet);
     void ReleaseSlot(std::uint32_t slot);
-    // Stores a text in a cell, sharing the text of a recent cell of the column that
-    // equals it; a view is copied only when no recent text equals it.
+    // Stores a text in a cell, sharing a recent text of the column that equals it; a
+    // view is copied only when no recent text equals it.
     void StoreText(TColumn &column, std::uint32_t slot, const QString &value);
     void StoreText(TColumn &column, std::uint32_t slot, QStringView value);
-    const QString *RecentText(const TColumn &column, QStringView value) const;
+    static const QString *RecentText(const TColumn &column, QStringView value);
     // RecentText, asked only while the column's texts repeat now and then.
-    const QString *SharedText(TColumn &column, QStringView value) const;
-    static void Remember(TColumn &column, std::uint32_t slot);
+    static const QString *SharedText(TColumn &column, QStringView value);
+    static void Remember(TColumn &column, const QString &text);
     void Changed();
     template <class Notice> void Notify(Notice notice);
 
@@ -480,7 +468,7 @@ private:
 
     TKxRecordTable &m_table;
     std::vector<std::uint32_t> m_slots; // in the order of Append
-    std::vector<bool> m_fieldsSet;      // by any record
+    std::vector<char> m_fieldsSet;      // by any record
     std::uint64_t m_firstSerial = 0;    // of the first record, once committed
     bool m_committed = false;
 };

@@ -69,6 +69,25 @@ TEST(KXDataLoad, FilesOfTheSameSecondAreTakenByProjectThenNameDescending)
     EXPECT_EQ(index.Column(TKXData::dfID), QStringList({"1", "2", "3"}));
 }
 
+TEST(KXDataLoad, FilesYearsApartAreTakenNewestFirst)
+{
+    // Time stamps that differ in every part of the number, and two of one second.
+    DoorIndex index;
+    index.Write({"Door_1971.txt", Local(1971, 2, 3, 4, 5, 6)});
+    index.Write({"Door_2040.txt", Local(2040, 1, 1, 0, 0, 0)});
+    index.Write({"Door_1999.txt", Local(1999, 12, 31, 23, 59, 59)});
+    index.Write({"Door_2022a.txt", Local(2022, 11, 28, 10, 0, 1)});
+    index.Write({"Door_2022b.txt", Local(2022, 11, 28, 10, 0, 1)});
+    index.Write({"Door_2022.txt", Local(2022, 11, 28, 10, 0, 0)});
+    index.Write({"Door_2000.txt", Local(2000, 1, 1, 0, 0, 0)});
+    index.data.LoadFiles("Door", lmUpdateAll);
+    EXPECT_EQ(index.Column(TKXData::dfFileName),
+              QStringList({"Door_2040.txt", "Door_2022b.txt", "Door_2022a.txt", "Door_2022.txt", "Door_2000.txt",
+                           "Door_1999.txt", "Door_1971.txt"}));
+    EXPECT_EQ(index.Column(TKXData::dfID), QStringList({"1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(index.data.MaxFileTimeStamp(), EncodeDateTime(2040, 1, 1, 0, 0, 0));
+}
+
 TEST(KXDataLoad, ReadsHeadersAtLoadAndValuesAtFirstSelection)
 {
     kx::FormatSettingsGuard formats;

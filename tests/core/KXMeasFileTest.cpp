@@ -280,6 +280,24 @@ TEST(KXMeasFileScan, AScanThatOpensFindsTheSameFilesReadyToRead)
     EXPECT_EQ(TKXMeasFileState::Missing, missing.Open("Door_1.txt").State());
 }
 
+// A found file's seconds are those of its time stamp, however far apart the files lie.
+TEST(KXMeasFileScan, FoundFilesComeWithTheSecondsOfTheirTimeStamps)
+{
+    kxtest::TempDir dir;
+    const QDateTime times[] = {Local(1901, 1, 1, 0, 0, 1), Local(1971, 2, 3, 4, 5, 6), Local(2022, 11, 28, 10, 15, 0),
+                               Local(2022, 11, 28, 10, 15, 1), Local(2040, 6, 30, 23, 59, 59)};
+    for (int i = 0; i < int(std::size(times)); ++i)
+        kxtest::TempDir::setModified(dir.write(QStringLiteral("Door_%1.txt").arg(i), "x;y\r\n"), times[i]);
+    int seen = 0;
+    for (const bool openFiles : {false, true})
+        TKXMeasFolder(dir.path()).Scan({"Door"}, u".txt", openFiles, {}, [&](const TKXMeasFolder::TFile &file) {
+            ++seen;
+            EXPECT_EQ(kx::DateTimeToSeconds(file.TimeStamp), file.Seconds) << Str(file.FileName);
+            EXPECT_EQ(kx::FileModifiedTime(dir.file(file.FileName)), file.TimeStamp) << Str(file.FileName);
+        });
+    EXPECT_EQ(2 * int(std::size(times)), seen);
+}
+
 TEST(KXMeasFileScan, MissingFolderOrNoNamesFindNothing)
 {
     kxtest::TempDir dir;
@@ -591,6 +609,34 @@ TEST(KXMeasFileHeader, LinesSplitAsDelimitedText)
         EXPECT_EQ(trimmed(items[1]), header->Users[0]);
         EXPECT_EQ(trimmed(items[2]), header->Users[1]);
     }
+}
+
+// A line is split many characters at a time: a separator, and a quote that calls for
+// the general splitting, count at every place of a long line.
+TEST(KXMeasFileHeader, LongLinesSplitAsDelimitedTextAtEveryPlace)
+{
+    const QString line = QStringLiteral("T0123456789;user one  two;u2 abcdefghij;rest of the line;x");
+    TKXMeasFileReader reader;
+    reader.SetColumns({"TRACE", "USER1", "USER2"});
+    reader.SetFieldSeparator(u';');
+    const auto expectLikeDelimitedText = [&reader](const QString &text) {
+        SCOPED_TRACE(Str(text));
+        QStringList items;
+        KXLib::DelimitedStrToArray(text, u';', items, false);
+        const std::optional<TKXMeasHeader> header = reader.ReadHeaderFromText(text);
+        if (items.size() < 3) {
+            EXPECT_FALSE(header);
+            return;
+        }
+        ASSERT_TRUE(header);
+        EXPECT_EQ(items[0].trimmed(), header->TraceID);
+        EXPECT_EQ(items[1].trimmed(), header->Users[0]);
+        EXPECT_EQ(items[2].trimmed(), header->Users[1]);
+    };
+    expectLikeDelimitedText(line);
+    for (const QChar inserted : {QChar(u';'), QChar(u'"'), QChar(u'\''), QChar(u'$')})
+        for (qsizetype at = 0; at <= line.size(); ++at)
+            expectLikeDelimitedText(QString(line).insert(at, inserted));
 }
 
 TEST(KXMeasFileHeader, Encodings)

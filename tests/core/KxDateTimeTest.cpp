@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace kx;
 
@@ -526,4 +529,23 @@ TEST(KxDateTime, FixedPositionPrimitives)
     EXPECT_EQ(ReadDigitsAt(u" 122", 0, 2), std::nullopt);
     EXPECT_EQ(ReadDigitsAt(u"12", -1, 2), std::nullopt);
     EXPECT_EQ(ReadDigitsAt(u"12", 0, 0), std::nullopt);
+}
+
+// The time of day rounds to the nearest millisecond, halves away from zero, on both
+// sides of day zero (where the fraction counts from the day's start too).
+TEST(KxDateTime, MillisecondsRoundHalfAwayFromZero)
+{
+    const auto expected = [](double value) {
+        const double day = std::trunc(value);
+        return static_cast<std::int64_t>(day) * 86400000 + std::llround(std::fabs(value - day) * 86400000.0);
+    };
+    const double halfMSec = 0.5 / 86400000.0;
+    std::vector<double> values = {0, halfMSec, 3 * halfMSec, 5 * halfMSec, 44893 + halfMSec, 44893.999999994,
+                                  -1 - halfMSec, -693593.5, 2958465.9999999, 0.49999999999999994 / 86400000.0};
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<double> anyMoment(-693593.0, 2958465.0);
+    for (int i = 0; i < 10000; ++i)
+        values.push_back(anyMoment(random));
+    for (const double value : values)
+        EXPECT_EQ(kx::DateTimeToMSecs(value), expected(value)) << std::setprecision(17) << value;
 }

@@ -81,3 +81,24 @@ TEST(KxPath, ResolvesStoredWindowsNamesCaseInsensitively)
     EXPECT_EQ(kx::ResolveCaseInsensitive(u"C:\\Kestrix\\Door.kxb", base), "C:/Kestrix/Door.kxb");
     EXPECT_EQ(kx::ResolveCaseInsensitive(u"\\\\server\\share\\x.kxb", base), "//server/share/x.kxb");
 }
+
+// Long names are searched many characters at a time: a separator is found at any
+// place, the last of several counting.
+TEST(KxPath, LastSeparatorAtAnyPlaceOfLongNames)
+{
+    for (const QChar separator : {QChar(u'/'), QChar(u'\\')}) {
+        for (int length = 0; length <= 40; ++length) {
+            const QString plain(length, u'x');
+            EXPECT_EQ(kx::LastPathSeparator(plain), -1) << length;
+            for (int at = 0; at < length; ++at) {
+                QString name = plain;
+                name[at] = separator;
+                EXPECT_EQ(kx::LastPathSeparator(name), at) << length << " " << at;
+                if (at > 0) {
+                    name[0] = QChar(u'/');
+                    EXPECT_EQ(kx::LastPathSeparator(name), at) << length << " " << at;
+                }
+            }
+        }
+    }
+}
