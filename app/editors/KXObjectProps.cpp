@@ -32,6 +32,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -270,8 +271,10 @@ void TKXObjectPropsFrame::createControls()
         l->setContentsMargins(0, 0, 0, 0);
         LFontName = Named<QLabel>("LFontName", PnlFont);
         ComboFont = Named<QComboBox>("ComboFont", PnlFont);
-        // Each family is drawn in its own font; the font is resolved only when the
-        // item is painted.
+        // Each family is drawn in its own font. Items of one size keep the list from
+        // measuring every family, which would load every installed font at start.
+        if (auto *list = qobject_cast<QListView *>(ComboFont->view()))
+            list->setUniformItemSizes(true);
         for (const QString &family : QFontDatabase::families()) {
             if (family.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0 || family.startsWith(u'@'))
                 continue;
