@@ -5,8 +5,11 @@
 // asks the file system anything else, and queries the status of a matching name once,
 // relative to the open folder. A full load, which reads every file it finds, has the
 // scan open each file instead of asking its status: one look-up of the name serves
-// both, while the file system has the file at hand.
+// both, while the file system has the file at hand; a reader thread lists and opens
+// the files while the scanning thread reads and files them.
 #include "core/KXMeasFile.h"
+
+#include "core/platform/KxChunkPipe.h"
 
 #include <QFile>
 #include <QVarLengthArray>
@@ -188,6 +191,51 @@ TKXMeasFolder::~TKXMeasFolder()
         ::close(m_fd);
 }
 
+namespace {
+
+// A folder entry that names a file of the scanned projects, on its way from the
+// folder's listing to the caller.
+struct TScanEntry
+{
+    QString Name;
+    QVarLengthArray<int, 4> Matching; // indexes into the scanned project names
+    unsigned char Type = DT_UNKNOWN;
+    // Opened ahead by the reader thread of a full load; else the scan asks the file
+    // system itself, by the name's bytes.
+    std::optional<TKXMeasFileHandle> File;
+    QByteArray RawName;
+
+    TScanEntry() = default;
+    // Entries move in and out of the reader's chunks, never copied: a file stays open once.
+    TScanEntry(TScanEntry &&) noexcept = default;
+    TScanEntry &operator=(TScanEntry &&) = delete;
+};
+
+// Whether a listed entry can name a file of the projects; fills in its name and the
+// projects whose masks it matches.
+bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
+{
+    // Folders, FIFOs, devices and sockets are never measurement files: the folder tells
+    // their type, and they are neither asked about nor opened.
+    const unsigned char type = listed.d_type;
+    if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || KXMeasFile::IsDotEntry(listed.d_name))
+        return false;
+    entry.Type = type;
+    entry.Name = KXMeasFile::DecodeEntryName(listed.d_name);
+    entry.Matching.clear();
+    for (int i = 0; i < seqNames.size(); ++i)
+        if (KXMeasFile::MatchesFileMask(entry.Name, seqNames[i], extension))
+            entry.Matching.push_back(i);
+    return !entry.Matching.empty();
+}
+
+// The files a full load reads stand open in the reader's chunks: a few chunks of a few
+// dozen keep that far below any process's limit of open files.
+constexpr size_t kReadAheadChunk = 32;
+constexpr size_t kReadAheadChunksWaiting = 4;
+
+} // namespace
+
 void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, bool openFiles, const TSkip &skip,
                          const TVisit &visit)
 {
@@ -201,26 +249,13 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
     ::tzset(); // the time zone may have changed since the last scan
     TLocalTimes localTimes;
 
-    QVarLengthArray<int, 4> matching; // indexes into seqNames
-    while (const dirent *entry = entries.Next()) {
-        // Folders, FIFOs, devices and sockets are never measurement files: the folder
-        // tells their type, and they are neither asked about nor opened.
-        const unsigned char type = entry->d_type;
-        if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || IsDotEntry(entry->d_name))
-            continue;
-        QString name = DecodeEntryName(entry->d_name);
-        matching.clear();
-        for (int i = 0; i < seqNames.size(); ++i)
-            if (MatchesFileMask(name, seqNames[i], extension))
-                matching.push_back(i);
-        if (matching.empty() || (skip && skip(name)))
-            continue;
-
+    // An admitted entry, its file opened ahead or named by `rawName`, to the caller.
+    const auto finish = [&](TScanEntry &entry, const char *rawName) {
         // A regular file is opened straight away when the caller reads it; a link, or an
         // entry of no known type, only once its status shows a regular file behind it.
-        std::optional<TKXMeasFileHandle> file;
-        if (openFiles && type == DT_REG)
-            file.emplace(folderFd, entry->d_name);
+        std::optional<TKXMeasFileHandle> &file = entry.File;
+        if (!file && openFiles && entry.Type == DT_REG)
+            file.emplace(folderFd, rawName);
         std::int64_t modified = 0;
         if (file && file->State() == TKXMeasFileState::Read) {
             modified = file->ModifiedSeconds();
@@ -228,11 +263,11 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
             // Also a file that cannot be opened: it is found, and read as one that cannot be.
             file.reset();
             struct stat status;
-            if (::fstatat(folderFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
-                continue;
+            if (::fstatat(folderFd, rawName, &status, 0) != 0 || !S_ISREG(status.st_mode))
+                return;
             modified = status.st_mtim.tv_sec;
-            if (openFiles && type != DT_REG) {
-                file.emplace(folderFd, entry->d_name);
+            if (openFiles && entry.Type != DT_REG) {
+                file.emplace(folderFd, rawName);
                 if (file->State() == TKXMeasFileState::Read)
                     modified = file->ModifiedSeconds();
                 else
@@ -240,9 +275,42 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
             }
         }
         const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(modified));
-        visit({name, std::span<const int>(matching.constData(), size_t(matching.size())), stamp.Value,
-               file ? &*file : nullptr, stamp.Seconds});
+        visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
+               stamp.Value, file ? &*file : nullptr, stamp.Seconds});
+    };
+
+    if (!openFiles || skip) {
+        TScanEntry entry;
+        while (const dirent *listed = entries.Next()) {
+            if (!Admit(*listed, seqNames, extension, entry) || (skip && skip(entry.Name)))
+                continue;
+            finish(entry, listed->d_name);
+            entry.File.reset();
+        }
+        return;
     }
+
+    // A full load: a reader thread lists the folder and opens the files while this
+    // thread reads their headers and files them, so the load takes little longer than
+    // the system work alone. A file the reader could not open is tried again here, by
+    // the same rules as above.
+    kx::TChunkPipe<TScanEntry> pipe(kReadAheadChunk, kReadAheadChunksWaiting,
+                                    [&](kx::TChunkPipe<TScanEntry>::TSink &sink) {
+                                        while (const dirent *listed = entries.Next()) {
+                                            TScanEntry entry;
+                                            if (!Admit(*listed, seqNames, extension, entry))
+                                                continue;
+                                            if (entry.Type == DT_REG)
+                                                entry.File.emplace(folderFd, listed->d_name);
+                                            if (!entry.File || entry.File->State() != TKXMeasFileState::Read) {
+                                                entry.File.reset();
+                                                entry.RawName = QByteArray(listed->d_name);
+                                            }
+                                            if (!sink.Put(std::move(entry)))
+                                                return;
+                                        }
+                                    });
+    pipe.ForEach([&](TScanEntry &entry) { finish(entry, entry.RawName.constData()); });
 }
 
 TKXMeasFileHandle TKXMeasFolder::Open(const QString &fileName) const { return TKXMeasFileHandle(m_fd, fileName); }

@@ -502,12 +502,24 @@ void TKxRecordTable::Remember(TColumn &column, const QString &text)
     column.NextRecent = (column.NextRecent + 1) % std::size(column.Recent);
 }
 
+namespace {
+// A column of texts that never repeat (file names, ids) would compare every new text in
+// vain: after this many misses in a row it is asked only every so many texts, until a
+// text repeats again.
+constexpr std::uint32_t GiveUpAfterMisses = 32;
+} // namespace
+
+bool TKxRecordTable::RemembersNewTexts(const TColumn &column)
+{
+    // Once a column gave up, only the texts just before its next look are worth
+    // remembering: a repeat would be found among them.
+    return column.Misses < GiveUpAfterMisses
+           || column.Misses % GiveUpAfterMisses >= GiveUpAfterMisses - std::size(column.Recent);
+}
+
 const QString *TKxRecordTable::SharedText(TColumn &column, QStringView value)
 {
-    // A column of texts that never repeat (file names, ids) would compare every new
-    // text in vain: after a run of misses it is asked only now and then, until a text
-    // repeats again.
-    constexpr std::uint32_t giveUpAfter = 32;
+    constexpr std::uint32_t giveUpAfter = GiveUpAfterMisses;
     if (column.Misses >= giveUpAfter && column.Misses % giveUpAfter != 0) {
         ++column.Misses;
         return nullptr;
@@ -529,22 +541,26 @@ void ShareInto(QString &cell, const QString &text)
 
 void TKxRecordTable::StoreText(TColumn &column, std::uint32_t slot, const QString &value)
 {
+    const bool remember = RemembersNewTexts(column);
     if (const QString *recent = SharedText(column, value)) {
         ShareInto(column.Strings[slot], *recent);
     } else {
         ShareInto(column.Strings[slot], value);
-        Remember(column, value);
+        if (remember)
+            Remember(column, value);
     }
 }
 
 void TKxRecordTable::StoreText(TColumn &column, std::uint32_t slot, QStringView value)
 {
+    const bool remember = RemembersNewTexts(column);
     if (const QString *recent = SharedText(column, value)) {
         ShareInto(column.Strings[slot], *recent);
     } else {
         QString &cell = column.Strings[slot];
         cell = value.toString();
-        Remember(column, cell);
+        if (remember)
+            Remember(column, cell);
     }
 }
 
@@ -771,35 +787,29 @@ void TKxRecordTable::ArrangeLastSlots(const std::vector<std::uint32_t> &sorted, 
         columns.back().Blocks[block] =
             reinterpret_cast<std::byte *>(m_serials.data()) + block * SlotBlockSize * sizeof(std::uint64_t);
 
-    // Slot `from` + i takes the values of slot sorted[i]: the permutation is walked in
-    // its cycles, each record's values moved once, in place, all columns at a time.
+    // Slot `from` + i takes the values of slot sorted[i]. The new records came in the
+    // order the folder listed them, so their sources lie scattered: a column at a time,
+    // the values are gathered into a scratch row in the new order, with the sources a few
+    // records ahead fetched early, and then copied back over the slots front to back.
+    // Each value is moved as bytes, once out and once back.
     const auto at = [](const TRawValues &values, std::uint32_t slot) {
         return values.Blocks[slot >> SlotBlockBits] + (slot & (SlotBlockSize - 1)) * values.Size;
     };
-    std::vector<std::array<std::byte, sizeof(QString)>> held(columns.size());
-    std::vector<bool> placed(count);
-    for (size_t start = 0; start < count; ++start) {
-        if (placed[start])
-            continue;
-        const std::uint32_t startSlot = from + std::uint32_t(start);
-        if (sorted[start] == startSlot) {
-            placed[start] = true;
-            continue;
+    constexpr size_t fetchAhead = 16;
+    const auto scratch = std::make_unique_for_overwrite<std::byte[]>(count * sizeof(QString));
+    for (const TRawValues &column : columns) {
+        const size_t size = column.Size;
+        for (size_t i = 0; i < count; ++i) {
+            if (i + fetchAhead < count)
+                __builtin_prefetch(at(column, sorted[i + fetchAhead]));
+            MoveValue(scratch.get() + i * size, at(column, sorted[i]), size);
         }
-        for (size_t c = 0; c < columns.size(); ++c)
-            MoveValue(held[c].data(), at(columns[c], startSlot), columns[c].Size);
-        for (size_t j = start;;) {
-            placed[j] = true;
-            const std::uint32_t target = from + std::uint32_t(j);
-            const std::uint32_t source = sorted[j];
-            if (source == startSlot) {
-                for (size_t c = 0; c < columns.size(); ++c)
-                    MoveValue(at(columns[c], target), held[c].data(), columns[c].Size);
-                break;
-            }
-            for (size_t c = 0; c < columns.size(); ++c)
-                MoveValue(at(columns[c], target), at(columns[c], source), columns[c].Size);
-            j = source - from;
+        // Back in runs that end with the slots' blocks.
+        for (size_t i = 0; i < count;) {
+            const std::uint32_t slot = from + std::uint32_t(i);
+            const size_t run = std::min<size_t>(count - i, SlotBlockSize - (slot & (SlotBlockSize - 1)));
+            std::memcpy(at(column, slot), scratch.get() + i * size, run * size);
+            i += run;
         }
     }
     std::vector<std::uint32_t> movedTo(count);

@@ -391,6 +391,8 @@ private:
     static const QString *RecentText(const TColumn &column, QStringView value);
     // RecentText, asked only while the column's texts repeat now and then.
     static const QString *SharedText(TColumn &column, QStringView value);
+    // Whether a text the column takes now is worth keeping among its recent ones.
+    static bool RemembersNewTexts(const TColumn &column);
     static void Remember(TColumn &column, const QString &text);
     void Changed();
     template <class Notice> void Notify(Notice notice);

@@ -182,6 +182,27 @@ TEST(KXDataLoad, LinksAreReadThroughAndFifosPassedOver)
     }
 }
 
+TEST(KXDataLoad, AFolderOfManyFilesIndexesAlikeReadAsFoundOrOnceKnown)
+{
+    // More files than a full load keeps open ahead of its reading, with a link among them.
+    DoorIndex index;
+    const QDateTime first = Local(2022, 11, 28, 10, 0, 0);
+    for (int i = 1; i <= 700; ++i)
+        index.Write({QStringLiteral("Door_%1.txt").arg(i), first.addSecs(i), QStringLiteral("T%1").arg(i)});
+    ASSERT_TRUE(QFile::link(index.dir.file("Door_7.txt"), index.dir.file("Door_link.txt")));
+    std::vector<QStringList> loads;
+    for (const int maxFileCount : {0, 1000}) {
+        index.data.SetMaxFileCount(maxFileCount);
+        index.data.LoadFiles("Door", lmUpdateAll);
+        index.data.UpdateFilter();
+        EXPECT_EQ(index.data.LoadedCount(), 701);
+        loads.push_back(index.Column(TKXData::dfFileName) + index.Column(TKXData::dfTraceID)
+                        + index.Column(TKXData::dfDate) + index.Column(TKXData::dfReadState));
+    }
+    EXPECT_EQ(loads[0], loads[1]);
+    EXPECT_EQ(loads[0].first(3), QStringList({"Door_700.txt", "Door_699.txt", "Door_698.txt"}));
+}
+
 TEST(KXDataLoad, DataSetRestsOnTheLastFileTaken)
 {
     DoorIndex index;

@@ -786,34 +786,39 @@ TEST_F(RecordTableModelTest, ADestroyedCursorLeavesNoRows)
 // have, and with no value they lack.
 TEST(RecordTableBatchTest, RecordsKeepAllTheirValuesWhenMovedIntoOrder)
 {
+    // A second batch starts part of the way into a block of slots, behind the first.
     auto table = MakeIndexTable();
-    TKxRecordBatch batch(*table);
     std::mt19937 random(5);
-    const int count = 1000;
-    std::vector<TDateTime> dates;
-    for (int i = 0; i < count; ++i) {
-        dates.push_back(Day + double(random() % 5000) / 7);
-        const qsizetype record = AddToBatch(batch, QStringLiteral("f%1").arg(i), dates.back());
-        if (i % 3 != 0)
-            batch.SetInteger(record, ID, i);
-        if (i % 5 != 0)
-            batch.SetString(record, TRACEID, QStringLiteral("T%1").arg(i % 7));
-    }
-    batch.Commit();
-    ASSERT_EQ(table->RecordCount(), count);
-    for (int i = 0; i < count; ++i) {
-        SCOPED_TRACE(i);
-        const TKxRecordView record = table->Record(batch.Id(i));
-        EXPECT_EQ(record.AsString(FILENAME), QStringLiteral("f%1").arg(i));
-        EXPECT_EQ(record.AsDateTime(DATE), dates[size_t(i)]);
-        EXPECT_EQ(record.IsNull(ID), i % 3 == 0);
-        EXPECT_EQ(record.AsInteger(ID), i % 3 != 0 ? i : 0);
-        EXPECT_EQ(record.AsString(TRACEID), i % 5 != 0 ? QStringLiteral("T%1").arg(i % 7) : QString());
-    }
-    TKxCursor cursor(table);
-    TDateTime previous = INFINITY;
-    for (cursor.First(); !cursor.Eof(); cursor.Next()) {
-        EXPECT_LE(cursor.AsDateTime(DATE), previous);
-        previous = cursor.AsDateTime(DATE);
+    int total = 0;
+    for (const int count : {300, 1000}) {
+        SCOPED_TRACE(count);
+        TKxRecordBatch batch(*table);
+        std::vector<TDateTime> dates;
+        for (int i = 0; i < count; ++i) {
+            dates.push_back(Day + double(random() % 5000) / 7);
+            const qsizetype record = AddToBatch(batch, QStringLiteral("f%1").arg(i), dates.back());
+            if (i % 3 != 0)
+                batch.SetInteger(record, ID, i);
+            if (i % 5 != 0)
+                batch.SetString(record, TRACEID, QStringLiteral("T%1").arg(i % 7));
+        }
+        batch.Commit();
+        total += count;
+        ASSERT_EQ(table->RecordCount(), total);
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            const TKxRecordView record = table->Record(batch.Id(i));
+            EXPECT_EQ(record.AsString(FILENAME), QStringLiteral("f%1").arg(i));
+            EXPECT_EQ(record.AsDateTime(DATE), dates[size_t(i)]);
+            EXPECT_EQ(record.IsNull(ID), i % 3 == 0);
+            EXPECT_EQ(record.AsInteger(ID), i % 3 != 0 ? i : 0);
+            EXPECT_EQ(record.AsString(TRACEID), i % 5 != 0 ? QStringLiteral("T%1").arg(i % 7) : QString());
+        }
+        TKxCursor cursor(table);
+        TDateTime previous = INFINITY;
+        for (cursor.First(); !cursor.Eof(); cursor.Next()) {
+            EXPECT_LE(cursor.AsDateTime(DATE), previous);
+            previous = cursor.AsDateTime(DATE);
+        }
     }
 }
