@@ -474,7 +474,8 @@ void BM_LoadToFloorRatio(benchmark::State &state)
 {
     const TDataFolder &folder = Folder(int(state.range(0)));
     const QByteArray path = QFile::encodeName(folder.Path());
-    const int rounds = int(kxbench::scaled(21, 2));
+    // Single rounds swing by a third on a shared machine; the median of 41 holds still.
+    const int rounds = int(kxbench::scaled(41, 2));
     std::vector<double> floors, loads, ratios, cpuRatios, loadFaults;
     bool allIndexed = true;
     std::vector<double> loadUser, loadSystem, floorUser, floorSystem;
