@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,10 +231,19 @@ bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extens
     return !entry.Matching.empty();
 }
 
-// The files a full load reads stand open in the reader's chunks: a few chunks of a few
-// dozen keep that far below any process's limit of open files.
-constexpr size_t kReadAheadChunk = 32;
+// The files a full load reads stand open in the reader's chunks, up to six chunks' worth
+// (four waiting, one being filed, one being filled): a chunk is a thirty-second of the
+// process's limit of open files, at most 32 files, so the reader never takes the
+// descriptors the rest of the program needs.
 constexpr size_t kReadAheadChunksWaiting = 4;
+
+size_t ReadAheadChunk()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 32;
+    return std::clamp<size_t>(size_t(limit.rlim_cur / 32), 1, 32);
+}
 
 } // namespace
 
@@ -294,7 +305,7 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
     // thread reads their headers and files them, so the load takes little longer than
     // the system work alone. A file the reader could not open is tried again here, by
     // the same rules as above.
-    kx::TChunkPipe<TScanEntry> pipe(kReadAheadChunk, kReadAheadChunksWaiting,
+    kx::TChunkPipe<TScanEntry> pipe(ReadAheadChunk(), kReadAheadChunksWaiting,
                                     [&](kx::TChunkPipe<TScanEntry>::TSink &sink) {
                                         while (const dirent *listed = entries.Next()) {
                                             TScanEntry entry;

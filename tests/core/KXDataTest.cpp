@@ -11,6 +11,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <sys/stat.h>
 
 using namespace kxdatatest;
@@ -201,6 +203,21 @@ TEST(KXDataLoad, AFolderOfManyFilesIndexesAlikeReadAsFoundOrOnceKnown)
     }
     EXPECT_EQ(loads[0], loads[1]);
     EXPECT_EQ(loads[0].first(3), QStringList({"Door_700.txt", "Door_699.txt", "Door_698.txt"}));
+
+    // A process allowed few open files: the files opened ahead leave room to read the rest.
+    rlimit before{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &before));
+    const auto openNow = rlim_t(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+    rlimit few = before;
+    few.rlim_cur = openNow + 24;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &few));
+    index.data.SetMaxFileCount(0);
+    index.data.LoadFiles("Door", lmUpdateAll);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    index.data.UpdateFilter();
+    EXPECT_EQ(index.Column(TKXData::dfFileName) + index.Column(TKXData::dfTraceID) + index.Column(TKXData::dfDate)
+                  + index.Column(TKXData::dfReadState),
+              loads[0]);
 }
 
 TEST(KXDataLoad, DataSetRestsOnTheLastFileTaken)
