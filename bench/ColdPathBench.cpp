@@ -146,15 +146,24 @@ void BM_ChooseProjectToFirstPaintCold(benchmark::State &state)
 }
 BENCHMARK(BM_ChooseProjectToFirstPaintCold)->Unit(benchmark::kMillisecond);
 
-void BM_SelectionChangeToRepaintCold(benchmark::State &state)
+// The example project chosen in `shown` and its page painted once; false, with the
+// benchmark skipped, when the project did not load.
+bool ChosenAndPainted(benchmark::State &state, TShownProject &shown)
 {
     TExampleStation &station = Station();
-    TShownProject shown(station);
     if (!station.Ready() || !shown.Choose(station.ProjectFile())) {
         state.SkipWithError("the project did not load");
-        return;
+        return false;
     }
     shown.Paint();
+    return true;
+}
+
+void BM_SelectionChangeToRepaintCold(benchmark::State &state)
+{
+    TShownProject shown(Station());
+    if (!ChosenAndPainted(state, shown))
+        return;
     int round = 0;
     for (auto _ : state) {
         shown.Project().Data().SelectRecentFiles(round++ % 2 == 0 ? 100 : 0);
@@ -166,13 +175,9 @@ BENCHMARK(BM_SelectionChangeToRepaintCold)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintPageWarm(benchmark::State &state)
 {
-    TExampleStation &station = Station();
-    TShownProject shown(station);
-    if (!station.Ready() || !shown.Choose(station.ProjectFile())) {
-        state.SkipWithError("the project did not load");
+    TShownProject shown(Station());
+    if (!ChosenAndPainted(state, shown))
         return;
-    }
-    shown.Paint();
     for (auto _ : state)
         benchmark::DoNotOptimize(shown.Paint().constBits());
 }

@@ -181,15 +181,4 @@ BENCHMARK(BM_ExportPdf20Pages)->Unit(benchmark::kMillisecond)->Iterations(kxbenc
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TKXApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KX_BENCHMARK_MAIN_WITH_APP(TKXApplication)

@@ -63,13 +63,4 @@ BENCHMARK(BM_ScriptLoop)->DenseRange(0, int(std::size(kLoops)) - 1)->Unit(benchm
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KX_BENCHMARK_MAIN_WITH_APP(QCoreApplication)

@@ -68,6 +68,34 @@ QString FieldAt(const QStringList &values, int column)
     return column >= 0 && column < values.size() ? values[column] : QString();
 }
 
+// The columns in which a file's rows name their characteristic; each is required.
+struct TCharColumns
+{
+    TCharColumns() = default;
+    TCharColumns(const THeader &header, const QString &fileName)
+        : Label(header.Required(QStringLiteral("LABEL"), fileName)),
+          Group(header.Required(QStringLiteral("GROUPNAME"), fileName)),
+          Point(header.Required(QStringLiteral("POINTNAME"), fileName))
+    {
+    }
+    int Label = -1;
+    int Group = -1;
+    int Point = -1;
+};
+
+// A row's characteristic as its file names it.
+struct TCharName
+{
+    TCharName(const QStringList &values, const TCharColumns &columns)
+        : Label(FieldAt(values, columns.Label)), Group(FieldAt(values, columns.Group)),
+          Point(FieldAt(values, columns.Point))
+    {
+    }
+    QString Label;
+    QString Group;
+    QString Point;
+};
+
 // Takes the values of the header's columns into the row's fields. The ids and flags the
 // editor computes are never taken from a file.
 void TakeValues(TKXCharRow &row, const THeader &header, const QStringList &values, const QString &fileName)
@@ -287,7 +315,7 @@ bool TKXProjectDoc::LoadSeqLines(const QString &fileName, const QStringList &lin
     QString fileProject;
     QString fileShortDesc;
     THeader header;
-    int labelCol = -1, groupCol = -1, pointCol = -1;
+    TCharColumns columns;
     TIdAssigner ids(Table, true);
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
@@ -314,17 +342,13 @@ bool TKXProjectDoc::LoadSeqLines(const QString &fileName, const QStringList &lin
         }
         if (header.IsEmpty()) {
             header = THeader(SplitFields(line));
-            labelCol = header.Required(QStringLiteral("LABEL"), fileName);
-            groupCol = header.Required(QStringLiteral("GROUPNAME"), fileName);
-            pointCol = header.Required(QStringLiteral("POINTNAME"), fileName);
+            columns = TCharColumns(header, fileName);
             continue;
         }
         const QStringList values = SplitFields(line);
-        const QString label = FieldAt(values, labelCol);
+        const auto [label, group, point] = TCharName(values, columns);
         if (label.isEmpty())
             continue;
-        const QString group = FieldAt(values, groupCol);
-        const QString point = FieldAt(values, pointCol);
         if (Progress && !Progress(i, group + QStringLiteral(" | ") + label))
             return false;
 
@@ -440,9 +464,7 @@ int TKXProjectDoc::AddChars(const QString &seqName, const QList<int> &lineIndexe
     const TSeqLines seq = ReadSeqLines(seqName);
     const THeader header(seq.Header);
     const QString name = EndsWithSeq(seqName) ? seqName.chopped(4) : seqName;
-    const int labelCol = header.Required(QStringLiteral("LABEL"), name);
-    const int groupCol = header.Required(QStringLiteral("GROUPNAME"), name);
-    const int pointCol = header.Required(QStringLiteral("POINTNAME"), name);
+    const TCharColumns columns(header, name);
     Table.BeginCommand();
     int groupCounter = 0;
     for (const TKXCharRow &row : Table.Rows())
@@ -457,9 +479,7 @@ int TKXProjectDoc::AddChars(const QString &seqName, const QList<int> &lineIndexe
         if (index < 0 || index >= seq.Lines.size())
             continue;
         const QStringList values = SplitFields(seq.Lines[index]);
-        const QString group = FieldAt(values, groupCol);
-        const QString point = FieldAt(values, pointCol);
-        const QString label = FieldAt(values, labelCol);
+        const auto [label, group, point] = TCharName(values, columns);
         // A blank line adds nothing, nor does a characteristic the project has already:
         // the point belongs to its identity as much as group and label do.
         if (label.isEmpty())
@@ -517,7 +537,8 @@ bool TKXProjectDoc::ReloadSeqFile(const QString &fileName)
     QString fileShortDesc;
     bool haveShortDesc = false;
     THeader header;
-    int labelCol = -1, groupCol = -1, pointCol = -1, imageCol = -1, shortDescCol = -1;
+    TCharColumns columns;
+    int imageCol = -1, shortDescCol = -1;
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         if (line.trimmed().isEmpty())
@@ -531,19 +552,15 @@ bool TKXProjectDoc::ReloadSeqFile(const QString &fileName)
         }
         if (header.IsEmpty()) {
             header = THeader(SplitFields(line));
-            labelCol = header.Required(QStringLiteral("LABEL"), fileName);
-            groupCol = header.Required(QStringLiteral("GROUPNAME"), fileName);
-            pointCol = header.Required(QStringLiteral("POINTNAME"), fileName);
+            columns = TCharColumns(header, fileName);
             imageCol = header.Required(QStringLiteral("BMP_IMAGE"), fileName);
             shortDescCol = header.Column(QStringLiteral("SHORTDESC"));
             continue;
         }
         const QStringList values = SplitFields(line);
-        const QString label = FieldAt(values, labelCol);
+        const auto [label, group, point] = TCharName(values, columns);
         if (label.isEmpty())
             continue;
-        const QString group = FieldAt(values, groupCol);
-        const QString point = FieldAt(values, pointCol);
         int rowId = lookup(seq, group, point, label);
         if (!rowId)
             rowId = lookup(seq, QString(), point, label);

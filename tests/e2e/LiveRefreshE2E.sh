@@ -11,10 +11,8 @@
 set -euo pipefail
 program=$1 sampledata=$2 source=$3
 python=/usr/bin/python3
-for tool in Xvfb xdotool "$python"; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-. "$source/tools/xvfb.sh"
+. "$source/tests/e2e/e2e-support.sh"
+require_tools Xvfb xdotool "$python"
 
 t=$(mktemp -d)
 pids=()
@@ -31,13 +29,9 @@ for n in 2 3; do cp "$t/SEQ/Door.seq" "$t/SEQ/Door$n.seq"; done
 "$sampledata" "$t/SEQ/Door.seq" "$t/Data" --count 40 --until now --seed 5 >/dev/null
 "$source/tools/runfolder.sh" "$t/bin" "$t/pd" "$t/SEQ" "$t/Data" "$t/Scans" 9
 printf 'Live Method=1\r\n' >>"$t/pd/Config/$(hostname).ini"
-export HOME="$t/home" XDG_CONFIG_HOME="$t/home/.config" XDG_DATA_HOME="$t/home/.local/share"
-export XDG_RUNTIME_DIR="$t/home/runtime" XDG_CACHE_HOME="$t/home/.cache" QT_QPA_PLATFORM=xcb LANG=C.UTF-8
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_own_user "$t/home"
 start_xvfb 1280x800
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 ok() { echo "ok: $*"; }
 
 free_port() { "$python" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }

@@ -15,10 +15,8 @@
 # missing (SMTP server, PDF tools) is skipped alone.
 set -euo pipefail
 program=$1 sampledata=$2 source=$3
-for tool in Xvfb xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-. "$source/tools/xvfb.sh"
+. "$source/tests/e2e/e2e-support.sh"
+require_tools Xvfb xdotool xwininfo
 
 t=$(mktemp -d)
 smtp_pid=""
@@ -38,13 +36,9 @@ cp -r "$source/examples/SEQ" "$t/SEQ"
 "$source/tools/runfolder.sh" "$t/bin" "$t/pd" "$t/SEQ" "$t/Data" "$t/Scans" 9
 station="$t/pd/Config/$(hostname).ini"
 perl -i -pe "\$_ .= \"Script Directory=$t/script\r\nRefresh Interval=1\r\nLive Method=0\r\n\" if /^\[Settings\]/i" "$station"
-export HOME="$t/home" XDG_CONFIG_HOME="$t/home/.config" XDG_DATA_HOME="$t/home/.local/share"
-export XDG_RUNTIME_DIR="$t/home/runtime" XDG_CACHE_HOME="$t/home/.cache" QT_QPA_PLATFORM=xcb LANG=C.UTF-8
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_own_user "$t/home"
 start_xvfb 1280x800
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # waits up to <seconds> for <command...> to succeed
 within() {
   local seconds=$1 i

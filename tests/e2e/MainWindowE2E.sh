@@ -10,10 +10,8 @@
 # Exits 77 (skipped) when the X tools are not installed.
 set -euo pipefail
 program=$1 sampledata=$2 source=$3
-for tool in Xvfb xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-. "$source/tools/xvfb.sh"
+. "$source/tests/e2e/e2e-support.sh"
+require_tools Xvfb xdotool xwininfo
 
 t=$(mktemp -d)
 cleanup() { stop_xvfb; rm -rf "$t"; }
@@ -23,15 +21,11 @@ cp "$program" "$t/bin/kxmonitor"
 cp -r "$source/examples/SEQ" "$t/SEQ"
 "$sampledata" "$t/SEQ/Door.seq" "$t/Data" --count 40 --until now --seed 5 >/dev/null
 "$source/tools/runfolder.sh" "$t/bin" "$t/pd" "$t/SEQ" "$t/Data" "$t/Scans" 9
-export HOME="$t/home" XDG_CONFIG_HOME="$t/home/.config" XDG_DATA_HOME="$t/home/.local/share"
-export XDG_RUNTIME_DIR="$t/home/runtime" XDG_CACHE_HOME="$t/home/.cache" QT_QPA_PLATFORM=xcb LANG=C.UTF-8
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_own_user "$t/home"
 start_xvfb 1280x800
 
 user_ini="$XDG_CONFIG_HOME/Zel/KX Monitor/User.ini"
 station_ini="$t/pd/Config/$(hostname).ini"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 check() { # check <what> <expected> <actual>
   if [ "$2" == "$3" ]; then echo "ok: $1 = $3"; else fail "$1: expected '$2', got '$3'"; fi
 }
