@@ -282,6 +282,10 @@ public:
     // `zoom` the factor by which the device mapping enlarges the page (the drawing
     // surface takes 1 / zoom as page scale). Nothing is drawn without a page.
     void DrawPage(QPainter &canvas, const TRect &rect, double zoom, TKXOutputTarget target = tgtScreen);
+    // A sheet without objects, mapped as DrawPage maps the page: white, with the
+    // watermark and the warning. What a view shows while there is no page but there
+    // is something to say (a live notice that found nothing).
+    void DrawEmptyPage(QPainter &canvas, const TRect &rect, double zoom);
 
     // --- events ------------------------------------------------------------------------------
     // Called with every object added to the container (the application hands shift

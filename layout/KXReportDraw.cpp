@@ -144,6 +144,17 @@ void TKXReport::DrawPage(QPainter &canvas, const TRect &rect, double zoom, TKXOu
     storePlacements(placed);
 }
 
+void TKXReport::DrawEmptyPage(QPainter &canvas, const TRect &rect, double zoom)
+{
+    TZelGraphics g(canvas, LayoutPageUnit);
+    if (zoom > 0 && std::isfinite(zoom))
+        g.SetPageScale(float(1.0 / zoom));
+    g.SetBrushColor(TAlphaColor(0xFFFFFFFF));
+    g.FillRectangle(rect);
+    drawWatermark(g);
+    drawWarning(g);
+}
+
 bool TKXReport::connectFeatureObject(TKXCustomObj *obj, QPainter &canvas, TZelGraphics &g)
 {
     const TPoint spot = featureSpot(obj, m_objects.GroupImage());

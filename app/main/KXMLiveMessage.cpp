@@ -36,6 +36,71 @@ TKXMLiveMessageBuffer::TReceived TKXMLiveMessageBuffer::Append(const QByteArray 
     return received;
 }
 
+QString TKXMLiveNoticeQueue::ProjectKey(const QString &seq)
+{
+    QString key = seq;
+    key.replace(u'\\', u'/');
+    return key;
+}
+
+void TKXMLiveNoticeQueue::Push(TKXMLiveNotice notice)
+{
+    const QString project = notice.Seq.isEmpty() ? m_lastProject : ProjectKey(notice.Seq);
+    m_lastProject = project;
+    if (const auto waiting = m_waitingByProject.constFind(project); waiting != m_waitingByProject.cend()) {
+        TEntry &earlier = m_entries[size_t(waiting.value() - m_firstId)];
+        if (notice.Seq.isEmpty())
+            notice.Seq = earlier.Notice.Seq;
+        earlier.Waiting = false;
+        earlier.Notice = TKXMLiveNotice();
+        --m_waiting;
+        ++m_replaced;
+    }
+    m_entries.push_back({std::move(notice), project, true});
+    m_waitingByProject.insert(project, m_firstId + qint64(m_entries.size()) - 1);
+    ++m_waiting;
+    while (m_waiting > MaxWaiting)
+        DropOldest();
+    TrimFront();
+}
+
+TKXMLiveNotice TKXMLiveNoticeQueue::Pop()
+{
+    TrimFront();
+    TEntry &entry = m_entries.front();
+    TKXMLiveNotice notice = std::move(entry.Notice);
+    if (const auto waiting = m_waitingByProject.constFind(entry.Project);
+        waiting != m_waitingByProject.cend() && waiting.value() == m_firstId)
+        m_waitingByProject.erase(waiting);
+    m_entries.pop_front();
+    ++m_firstId;
+    --m_waiting;
+    TrimFront();
+    return notice;
+}
+
+void TKXMLiveNoticeQueue::DropOldest()
+{
+    Pop();
+    ++m_dropped;
+}
+
+void TKXMLiveNoticeQueue::TrimFront()
+{
+    while (!m_entries.empty() && !m_entries.front().Waiting) {
+        m_entries.pop_front();
+        ++m_firstId;
+    }
+}
+
+void TKXMLiveNoticeQueue::Clear()
+{
+    m_firstId += qint64(m_entries.size());
+    m_entries.clear();
+    m_waitingByProject.clear();
+    m_waiting = 0;
+}
+
 namespace KXMLive {
 
 QString DecodeMessage(const QByteArray &bytes)

@@ -16,8 +16,10 @@
 //
 // Main thread only; no Qt object, so it can be fed from a fuzzer.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <deque>
 
 class TKXMLiveMessageBuffer
 {
@@ -52,6 +54,54 @@ struct TKXMLiveNotice
     QString FileName; // FILENAME, or the whole message
     QString Seq;      // SEQ; empty: stay with the project shown
     QString Warning;  // WARNING, made fit for display; empty clears the page's warning
+};
+
+// The notices received and not handled yet, in the order they came. Of the notices
+// waiting, only the last per project counts: each notice shows its project's page
+// afresh, so a later one for the same project makes an earlier one pointless. A new
+// notice therefore takes the place of a waiting one for the same project, moving to
+// the end, and takes over its SEQ when it names none (a notice without SEQ is for
+// the project the notices before it switched to). A burst of notices costs one
+// reload per project, however many there are.
+//
+// The project of a notice is its SEQ as sent ("\" and "/" alike); a notice without
+// SEQ belongs to the project of the notice received before it. At most MaxWaiting
+// notices wait; beyond that the oldest are dropped.
+class TKXMLiveNoticeQueue
+{
+public:
+    static constexpr int MaxWaiting = 1000;
+
+    void Push(TKXMLiveNotice notice);
+    // The oldest notice waiting; the queue must not be empty.
+    TKXMLiveNotice Pop();
+    bool IsEmpty() const { return m_waiting == 0; }
+    int Count() const { return m_waiting; }
+    void Clear();
+
+    // Notices that gave way to a later one of their project, and notices dropped
+    // because too many waited, since the queue was made.
+    int ReplacedCount() const { return m_replaced; }
+    int DroppedCount() const { return m_dropped; }
+
+private:
+    struct TEntry
+    {
+        TKXMLiveNotice Notice;
+        QString Project;
+        bool Waiting = true;
+    };
+    static QString ProjectKey(const QString &seq);
+    void DropOldest();
+    void TrimFront();
+
+    std::deque<TEntry> m_entries; // waiting and given-way entries, oldest first
+    qint64 m_firstId = 0;         // the id of m_entries.front()
+    QHash<QString, qint64> m_waitingByProject;
+    QString m_lastProject;
+    int m_waiting = 0;
+    int m_replaced = 0;
+    int m_dropped = 0;
 };
 
 namespace KXMLive {

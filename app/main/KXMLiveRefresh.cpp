@@ -9,7 +9,18 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 namespace {
+
+// Most bytes read from one connection in one go, and how long a slice of work goes on
+// before the event loop gets its turn: a flood is read and parsed in pieces, each
+// far shorter than a user notices.
+constexpr qint64 ReadChunk = 16 * 1024;
+constexpr int SliceMs = 20;
+// Most connections, and the share of the process's limit of open files they may take.
+constexpr int MaxConnections = 64;
+constexpr int FileShareDivisor = 8;
 
 // The kind text of a client error, appended to the listening text.
 QString ErrorKindText(QAbstractSocket::SocketError error)
@@ -47,10 +58,17 @@ bool TKXMFolderWatch::MustScan(const QString &folder, qint64 nowMs)
 }
 
 TKXMLiveRefresh::TKXMLiveRefresh(QTimer *timer, QObject *parent)
-    : QObject(parent), m_timer(timer), m_server(new QTcpServer(this))
+    : QObject(parent), m_timer(timer), m_server(new QTcpServer(this)), m_pumpTimer(new QTimer(this)),
+      m_idleTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("LiveRefresh"));
     m_server->setObjectName(QStringLiteral("TCPSocket"));
+    m_clock.start();
+    m_pumpTimer->setSingleShot(true);
+    m_pumpTimer->setInterval(0);
+    connect(m_pumpTimer, &QTimer::timeout, this, &TKXMLiveRefresh::Pump);
+    SetIdleTimeout(DefaultIdleTimeoutMs);
+    connect(m_idleTimer, &QTimer::timeout, this, &TKXMLiveRefresh::CloseIdleConnections);
     connect(m_timer, &QTimer::timeout, this, &TKXMLiveRefresh::TimerTick);
     connect(m_server, &QTcpServer::newConnection, this, &TKXMLiveRefresh::Accept);
     connect(m_server, &QTcpServer::acceptError, this, [this] {
@@ -113,6 +131,7 @@ bool TKXMLiveRefresh::Listen(int port, QString &error)
         SetStatus(QString());
         return false;
     }
+    m_idleTimer->start();
     SetStatus(KXMLive::ListeningText(Port()));
     return true;
 }
@@ -126,6 +145,10 @@ void TKXMLiveRefresh::Close()
         socket->abort();
         socket->deleteLater();
     }
+    m_notices.Clear();
+    m_pumpTimer->stop();
+    m_idleTimer->stop();
+    LogRefusals();
     if (m_server->isListening()) {
         m_server->close();
         SetStatus(QString());
@@ -147,14 +170,43 @@ void TKXMLiveRefresh::SetMessageEnd(const QString &marker)
     m_messageEnd = marker.toUtf8();
 }
 
+int TKXMLiveRefresh::ConnectionLimit()
+{
+    // The program needs its files (projects, measurements, layout files, fonts) whatever
+    // clients do: the connections take at most a small share of what it may open.
+    struct rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return MaxConnections;
+    return int(std::clamp<rlim_t>(limit.rlim_cur / FileShareDivisor, 1, MaxConnections));
+}
+
+void TKXMLiveRefresh::SetIdleTimeout(int ms)
+{
+    m_idleTimeoutMs = std::max(1, ms);
+    // Looked at a few times per time-out: a connection goes at most a quarter late.
+    m_idleTimer->setInterval(std::max(1, m_idleTimeoutMs / 4));
+}
+
+qint64 TKXMLiveRefresh::UnreadBytes() const
+{
+    qint64 bytes = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        bytes += it.key()->bytesAvailable();
+    return bytes;
+}
+
 void TKXMLiveRefresh::Accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (m_connections.size() >= ConnectionLimit()) {
+            Refuse(socket);
+            continue;
+        }
         // Qt stops taking bytes from the system once this much waits unread; the rest
-        // stays with the sender until the notice at hand is handled.
+        // stays with the sender until the notices at hand are handled.
         socket->setReadBufferSize(TKXMLiveMessageBuffer::MaxBufferSize);
-        m_connections.insert(socket, TKXMLiveMessageBuffer(m_messageEnd));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ClientRead(socket); });
+        m_connections.insert(socket, {TKXMLiveMessageBuffer(m_messageEnd), m_clock.elapsed()});
+        connect(socket, &QTcpSocket::readyRead, this, &TKXMLiveRefresh::SchedulePump);
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { ClientDisconnect(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, socket](QAbstractSocket::SocketError error) { ClientError(socket, error); });
@@ -162,56 +214,148 @@ void TKXMLiveRefresh::Accept()
     }
 }
 
-void TKXMLiveRefresh::ClientRead(QTcpSocket *)
+void TKXMLiveRefresh::Refuse(QTcpSocket *socket)
 {
-    ReadAll();
+    // Closed at once, so that it holds no file handle; one line in the session log for
+    // the first of a run of them, one with their number when the run is over.
+    if (m_refusedUnlogged == 0)
+        KXConst::AddLog(QStringLiteral("TCP connection refused"),
+                        QStringLiteral("%1 connections are open; further ones are closed until some close")
+                            .arg(m_connections.size()));
+    ++m_refusedUnlogged;
+    ++m_refusedTotal;
+    socket->abort();
+    socket->deleteLater();
 }
 
-void TKXMLiveRefresh::ReadAll()
+void TKXMLiveRefresh::LogRefusals()
 {
+    if (m_refusedUnlogged == 0)
+        return;
+    KXConst::AddLog(QStringLiteral("TCP connections refused"),
+                    QStringLiteral("%1 connections closed at once while %2 were open")
+                        .arg(m_refusedUnlogged)
+                        .arg(ConnectionLimit()));
+    m_refusedUnlogged = 0;
+}
+
+void TKXMLiveRefresh::SchedulePump()
+{
+    if (!m_pumpTimer->isActive())
+        m_pumpTimer->start();
+}
+
+void TKXMLiveRefresh::Pump()
+{
+    // A notice being handled may run an event loop; the slice under way goes on
+    // once it returns.
     if (m_handling)
         return;
     m_handling = true;
-    const auto done = qScopeGuard([this] { m_handling = false; });
-    bool readSomething = true;
-    while (readSomething) {
-        readSomething = false;
-        // A notice handled below may run an event loop in which connections come and go.
-        QList<QPointer<QTcpSocket>> sockets;
-        for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
-            sockets.append(it.key());
-        for (const QPointer<QTcpSocket> &socket : sockets) {
-            if (!socket || !m_connections.contains(socket.data()) || socket->bytesAvailable() <= 0)
-                continue;
-            readSomething = true;
-            TKXMLiveMessageBuffer &buffer = m_connections[socket.data()];
-            const TKXMLiveMessageBuffer::TReceived received = buffer.Append(socket->readAll());
-            if (received.Overflow) {
-                KXConst::AddLog(QStringLiteral("TCP connection closed"),
-                                QStringLiteral("%1 sent more than %2 bytes without a message end")
-                                    .arg(socket->peerAddress().toString())
-                                    .arg(TKXMLiveMessageBuffer::MaxBufferSize));
-                socket->abort(); // its disconnect drops the buffer
-            } else if (received.Messages.isEmpty()) {
-                SetStatus(KXMLive::ReceivedText(KXMLive::DecodeMessage(buffer.Pending())));
-            }
-            for (const QByteArray &bytes : received.Messages) {
-                const QString message = KXMLive::DecodeMessage(bytes);
-                SetStatus(KXMLive::ReceivedText(message));
-                if (OnNotice)
-                    OnNotice(KXMLive::ParseNotice(message));
-            }
-        }
+    const auto done = qScopeGuard([this] {
+        m_handling = false;
+        if (!m_notices.IsEmpty() || UnreadBytes() > 0)
+            SchedulePump();
+    });
+    // Whatever waits is read before a notice is handled, so that a burst gives way to
+    // its last notice per project; then one notice, and the event loop has its turn.
+    QElapsedTimer slice;
+    slice.start();
+    while (slice.elapsed() < SliceMs && ReadSome()) {
     }
+    HandleNextNotice();
 }
 
-void TKXMLiveRefresh::ClientDisconnect(QTcpSocket *socket)
+bool TKXMLiveRefresh::ReadSome()
+{
+    bool readSomething = false;
+    QString status;
+    // A notice handled below may run an event loop in which connections come and go.
+    QList<QPointer<QTcpSocket>> sockets;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        if (it.key()->bytesAvailable() > 0)
+            sockets.append(it.key());
+    for (const QPointer<QTcpSocket> &socket : sockets) {
+        if (!socket || !m_connections.contains(socket.data()))
+            continue;
+        const QByteArray chunk = socket->read(ReadChunk);
+        if (chunk.isEmpty())
+            continue;
+        readSomething = true;
+        TConnection &connection = m_connections[socket.data()];
+        connection.LastHeardMs = m_clock.elapsed();
+        const TKXMLiveMessageBuffer::TReceived received = connection.Buffer.Append(chunk);
+        if (received.Overflow) {
+            KXConst::AddLog(QStringLiteral("TCP connection closed"),
+                            QStringLiteral("%1 sent more than %2 bytes without a message end")
+                                .arg(socket->peerAddress().toString())
+                                .arg(TKXMLiveMessageBuffer::MaxBufferSize));
+            RemoveConnection(socket.data());
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (received.Messages.isEmpty()) {
+            status = KXMLive::ReceivedText(KXMLive::DecodeMessage(connection.Buffer.Pending()));
+            continue;
+        }
+        for (const QByteArray &bytes : received.Messages)
+            m_notices.Push(KXMLive::ParseNotice(KXMLive::DecodeMessage(bytes)));
+        status = KXMLive::ReceivedText(KXMLive::DecodeMessage(received.Messages.constLast()));
+    }
+    // The status shows what came last; a flood sets it once per read.
+    if (!status.isEmpty())
+        SetStatus(status);
+    return readSomething;
+}
+
+bool TKXMLiveRefresh::HandleNextNotice()
+{
+    if (m_notices.IsEmpty())
+        return false;
+    const TKXMLiveNotice notice = m_notices.Pop();
+    SetStatus(KXMLive::ReceivedText(notice.Message));
+    if (OnNotice)
+        OnNotice(notice);
+    return true;
+}
+
+void TKXMLiveRefresh::RemoveConnection(QTcpSocket *socket)
 {
     if (!m_connections.remove(socket))
         return;
     socket->disconnect(this);
+    if (m_connections.size() < ConnectionLimit())
+        LogRefusals();
+}
+
+void TKXMLiveRefresh::ClientDisconnect(QTcpSocket *socket)
+{
+    if (!m_connections.contains(socket))
+        return;
+    RemoveConnection(socket);
     socket->deleteLater();
     SetStatus(Listening() ? KXMLive::ListeningText(Port()) : QString());
+}
+
+void TKXMLiveRefresh::CloseIdleConnections()
+{
+    const qint64 now = m_clock.elapsed();
+    QList<QTcpSocket *> idle;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        if (now - it.value().LastHeardMs >= m_idleTimeoutMs && it.key()->bytesAvailable() == 0)
+            idle.append(it.key());
+    if (idle.isEmpty())
+        return;
+    KXConst::AddLog(QStringLiteral("TCP connection closed"),
+                    QStringLiteral("%1 connection(s) sent nothing for %2 s").arg(idle.size()).arg(m_idleTimeoutMs / 1000.0));
+    for (QTcpSocket *socket : idle) {
+        RemoveConnection(socket);
+        socket->abort();
+        socket->deleteLater();
+    }
+    SetStatus(Listening() ? (m_connections.isEmpty() ? KXMLive::ListeningText(Port()) : KXMLive::ConnectedText(Port()))
+                          : QString());
 }
 
 void TKXMLiveRefresh::ClientError(QTcpSocket *, int error)

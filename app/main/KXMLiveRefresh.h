@@ -10,11 +10,18 @@
 // afterwards, however OnTick ends, as long as the timer refresh is on.
 //
 // Every connection has its own buffer (see TKXMLiveMessageBuffer); a connection that
-// overflows it is closed. Notices are handled one after the other: while one is being
-// handled (a message box may be open), bytes that arrive stay with their socket and
-// are read when it is done.
+// overflows it is closed. The server never runs out of file handles for a hostile or
+// broken client: it keeps at most ConnectionLimit() connections (further ones are
+// closed at once and the session log counts them), and closes a connection that has
+// sent nothing for the idle time-out.
+//
+// The window stays responsive under any flood of notices: the sockets are read and the
+// notices handled in slices of work that return to the event loop, and of the notices
+// waiting only the last per project is handled (see TKXMLiveNoticeQueue). While one
+// notice is being handled (should it run an event loop), the rest wait their turn.
 #include "app/main/KXMLiveMessage.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -60,8 +67,10 @@ public:
     void StartTimer();
     void StopTimer();
     bool TimerRunning() const;
-    // Whether the data folder changed since the timer's last scan.
+    // Whether the data folder changed since the timer's last scan, and since the
+    // last notice looked at it.
     TKXMFolderWatch &FolderWatch() { return m_folderWatch; }
+    TKXMFolderWatch &NoticeFolderWatch() { return m_noticeFolderWatch; }
 
     // --- TCP -----------------------------------------------------------------------------------
     // Opens the listening socket on `port` (all interfaces). False with a message that
@@ -76,6 +85,17 @@ public:
     void SetMessageEnd(const QString &marker);
     // Open connections.
     int ConnectionCount() const { return int(m_connections.size()); }
+    // Most connections kept open at once: 64, fewer when the process may open few files.
+    static int ConnectionLimit();
+    // Connections closed at once because ConnectionLimit() were open, so far.
+    int RefusedCount() const { return m_refusedTotal; }
+    // A connection that sends nothing for this long is closed.
+    static constexpr int DefaultIdleTimeoutMs = 120000;
+    void SetIdleTimeout(int ms);
+    // Notices received and not handled yet; those that gave way to a later one.
+    const TKXMLiveNoticeQueue &Notices() const { return m_notices; }
+    // Bytes received and not read yet.
+    qint64 UnreadBytes() const;
 
     // --- events --------------------------------------------------------------------------------
     std::function<void()> OnTick;
@@ -83,21 +103,42 @@ public:
     std::function<void(const QString &text)> OnStatus;
 
 private:
+    struct TConnection
+    {
+        TKXMLiveMessageBuffer Buffer;
+        qint64 LastHeardMs = 0; // on m_clock
+    };
+
     void TimerTick();
     void Accept();
-    void ClientRead(QTcpSocket *socket);
+    void Refuse(QTcpSocket *socket);
     void ClientDisconnect(QTcpSocket *socket);
     void ClientError(QTcpSocket *socket, int error);
-    // Reads what the sockets hold and handles the complete messages, unless a
-    // notice is being handled already.
-    void ReadAll();
+    void RemoveConnection(QTcpSocket *socket);
+    void CloseIdleConnections();
+    void LogRefusals();
+    // One slice of work: reads what the sockets hold (for a short while at most), then
+    // handles the next notice. Asks for another slice while work is left.
+    void Pump();
+    void SchedulePump();
+    // Reads at most a chunk from each connection that has bytes; whether any did.
+    bool ReadSome();
+    bool HandleNextNotice();
     void SetStatus(const QString &text);
 
     QTimer *m_timer;
     QTcpServer *m_server;
+    QTimer *m_pumpTimer;
+    QTimer *m_idleTimer;
+    QElapsedTimer m_clock;
+    int m_idleTimeoutMs = DefaultIdleTimeoutMs;
     QByteArray m_messageEnd = QByteArrayLiteral("\r\n");
-    QHash<QTcpSocket *, TKXMLiveMessageBuffer> m_connections;
+    QHash<QTcpSocket *, TConnection> m_connections;
+    TKXMLiveNoticeQueue m_notices;
+    int m_refusedTotal = 0;
+    int m_refusedUnlogged = 0; // refused since the last line about refusals
     bool m_handling = false;
     bool m_timerOn = false; // the timer refresh is on: the timer runs between ticks
     TKXMFolderWatch m_folderWatch;
+    TKXMFolderWatch m_noticeFolderWatch;
 };

@@ -207,6 +207,8 @@ public:
     // TCP server (opened first; a port that cannot be opened leaves live mode off and
     // raises an error that names the port).
     void ToolBtnTimerClick();
+    // Live mode off, whichever way it worked: the timer stopped, the server closed.
+    void StopLiveMode();
     void SetLiveMode(bool on);
     bool LiveMode() const;
     // One tick of the refresh timer: new files in, the newest selected, the page shown.
@@ -378,6 +380,9 @@ private:
     void CreateLiveRefresh();
     void RefreshLive();
     void ShowLiveNotice(const TKXMLiveNotice &notice);
+    // What the page a notice shows depends on, besides the data folder.
+    QString LiveNoticeState(const QString &message) const;
+    void UpdateLiveStatus();
 
     // --- output and archives (KXMMainOutput.cpp, KXMMainZip.cpp) ----------------------------------------
     void ConnectOutputActions();
@@ -416,6 +421,7 @@ private:
     bool FLiveMode = false;
     int FLiveRefreshCount = 0;
     int FLiveNoticeCount = 0;
+    QString FLiveNoticeState; // LiveNoticeState after the last notice that found its file
     std::unique_ptr<QPrinter> FPrinter;
     bool FPrinting = false;
     std::unique_ptr<TKXMFileSelection> FSelection; // the file list's click and key rules

@@ -64,13 +64,13 @@ void TMainForm::LoadFormScript()
         AppExceptionHandler(error, where);
     };
     // Only after a timer refresh that brought a new first file: the timer is
-    // stopped then. A script that fails there ends live mode, visibly, rather than
-    // leaving a refresh that fails on every tick.
+    // stopped then. A script that fails there ends live mode, visibly and wholly (the
+    // timer with it), rather than leaving a refresh that fails on every tick.
     OnNewFile = [this](bool timerEnabled) {
         try {
             RunScriptRoutine(QStringLiteral("OnNewFile"), {kxs::Value(timerEnabled)});
         } catch (...) {
-            SetLiveMode(false);
+            StopLiveMode();
             throw;
         }
     };

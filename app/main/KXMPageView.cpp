@@ -76,7 +76,12 @@ TKXMPageMapping TKXMPageView::ComputePageMapping(const TKXReport &report, int re
 void TKXMPageView::PaintPage(QPainter &painter)
 {
     painter.fillRect(rect(), m_background);
-    if (!m_pageVisible || !m_report || m_report->PageNo() <= 0)
+    if (!m_report)
+        return;
+    // Without a page the view stays empty, unless the page has something to say: a
+    // live notice that found nothing tells so on an empty sheet.
+    const bool pageShown = m_pageVisible && m_report->PageNo() > 0;
+    if (!pageShown && m_report->Warning().isEmpty())
         return;
     // A collapsed view or a page without size has nothing to map the page to.
     const TRect viewport = PageViewport();
@@ -84,11 +89,20 @@ void TKXMPageView::PaintPage(QPainter &painter)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     const TRect area = TRect::Bounds(PageInset, PageInset, width() - 2 * PageInset, height() - 2 * PageInset);
-    KXReport::DrawPageFitted(*m_report, painter, area, tgtScreen);
+    if (pageShown) {
+        KXReport::DrawPageFitted(*m_report, painter, area, tgtScreen);
+    } else {
+        const KXReport::TKXPageFit fit = KXReport::FitPage(*m_report, area, logicalDpiX());
+        painter.save();
+        painter.translate(fit.Viewport.Left, fit.Viewport.Top);
+        m_report->DrawEmptyPage(painter, m_report->PageRect(), fit.Zoom);
+        painter.restore();
+    }
     // The sheet's edge, so a white page stands out on a white view too.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QColor(0xc4, 0xca, 0xd0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(viewport.Left - 1, viewport.Top - 1, viewport.Width() + 1, viewport.Height() + 1);
-    ++m_pagePaintCount;
+    if (pageShown)
+        ++m_pagePaintCount;
 }

@@ -3,6 +3,7 @@
 #include "MainFormFixture.h"
 
 #include "app/main/KXMLiveRefresh.h"
+#include "app/main/KXMPageView.h"
 #include "core/KXData.h"
 #include "core/KXSessionLog.h"
 #include "core/platform/KxError.h"
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -24,6 +27,13 @@
 using namespace kxtest;
 
 namespace {
+
+// Sets a folder's modification time (TempDir's routine opens files, not folders).
+void SetFolderTime(const QString &folder, const QDateTime &when)
+{
+    const struct timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+}
 
 // A port nothing listens on right now.
 int FreePort()
@@ -78,6 +88,34 @@ protected:
 
     // A FILENAME value: the sample files' names hold a blank.
     static QByteArray Quoted(const QString &name) { return '"' + name.toUtf8() + '"'; }
+
+    // A new measurement that sorts after the others, stamped a little in the future
+    // so that it is the newest; returns its name.
+    QString AddNewestFile(const QString &suffix = "Z")
+    {
+        const QStringList files = DataFiles();
+        const QString arrival = files.last().chopped(5) + suffix + ".txt";
+        QFile::copy(env.dir().file("data/" + files.last()), env.dir().file("data/" + arrival));
+        TempDir::setModified(env.dir().file("data/" + arrival), QDateTime::currentDateTime().addSecs(5));
+        return arrival;
+    }
+    // The page as the view draws it: its pixels of the warning's red.
+    static int WarningPixels(TMainForm &form)
+    {
+        const QImage shot = form.PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 140 && c.green() < 80 && c.blue() < 80;
+            }
+        return red;
+    }
+    static bool PageShown(TMainForm &form)
+    {
+        return static_cast<TKXMPageView *>(form.PaintBox())->PageVisible() && form.CurrentPage() > 0;
+    }
+    static int LogLines(const QString &caption) { return int(KXConst::SessionLog().Text().count(caption)); }
 
     int port = 0;
 };
@@ -188,16 +226,31 @@ TEST_F(MainFormLiveTest, ANoticeSelectsItsFileAndKeepsThePage)
     EXPECT_EQ(Str(form->App().Report().Warning()), Str("File not found\r\n" + lookalike.chopped(4)));
 }
 
-TEST_F(MainFormLiveTest, TwoNoticesInOneWriteAreBothHandledInOrder)
+TEST_F(MainFormLiveTest, NoticesWaitingTogetherGiveWayToTheLastPerProject)
 {
+    AddSecondProject();
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
-    ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(files[2]) + "\r\nFILENAME=" + Quoted(files[1]) + "\r\n", *form, 2));
-    EXPECT_EQ(form->LiveNoticeCount(), 2);
+    // Two for the project shown: only the last is handled.
+    ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(files[2]) + "\r\nFILENAME=" + Quoted(files[1]) + "\r\n", *form, 1));
     EXPECT_EQ(CurrentMeasID(*form), files[1]);
+    EXPECT_EQ(form->LiveRefresh().Notices().ReplacedCount(), 1);
+
+    // Two projects: each shows its page, in order; a notice without SEQ belongs to the
+    // project switched to before it, and takes over its SEQ when that one gives way.
+    KXConst::SessionLog().Clear();
+    ASSERT_TRUE(Send(*client,
+                     "SEQ=Door2.seq FILENAME=*\r\nSEQ=Door.seq FILENAME=" + Quoted(files[2]) + "\r\nFILENAME="
+                         + Quoted(files[0]) + "\r\n",
+                     *form, 3));
+    EXPECT_EQ(form->LiveNoticeCount(), 3);
+    const QString log = KXConst::SessionLog().Text(); // newest first
+    EXPECT_GT(log.indexOf("Door2.seq"), log.indexOf("Door.seq")) << "Door2 came first";
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
+    EXPECT_EQ(CurrentMeasID(*form), files[0]);
 }
 
 TEST_F(MainFormLiveTest, AMessageInTwoChunksWaitsForItsEnd)
@@ -357,13 +410,6 @@ TEST_F(MainFormLiveTest, AnErrorInARefreshIsReportedAndTheTimerGoesOn)
     EXPECT_TRUE(timer->isActive()) << "refreshing goes on after an error";
 }
 
-// Sets a folder's modification time (TempDir's routine opens files, not folders).
-void SetFolderTime(const QString &folder, const QDateTime &when)
-{
-    const struct timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
-}
-
 TEST(KXMFolderWatchTest, ScansAFolderUntilItsLastChangeWasSeenByAScan)
 {
     TempDir dir;
@@ -392,29 +438,9 @@ TEST(KXMFolderWatchTest, ScansAFolderUntilItsLastChangeWasSeenByAScan)
     EXPECT_TRUE(watch.MustScan(folder, t + 81000));
 }
 
-namespace {
-
-// A message box that stays open a while, the event loop running, as a real one does;
-// at its first showing the client sends its next notice.
-class TNestingMsgSink : public KXMsg::TKXMsgSink
+TEST_F(MainFormLiveTest, AProjectThatFailsToLoadDuringANoticeOpensNoBox)
 {
-public:
-    std::function<void()> OnFirstShow;
-    int Shown = 0;
-    int MsgDlg(const QString &, KXMsg::TMsgDlgButtons) override
-    {
-        if (Shown++ == 0 && OnFirstShow)
-            OnFirstShow();
-        QTest::qWait(300);
-        return KXMsg::mrOk;
-    }
-};
-
-} // namespace
-
-TEST_F(MainFormLiveTest, ANoticeThatArrivesWhileAMessageIsOpenWaitsItsTurn)
-{
-    // A project whose format file is missing: loading it shows a message.
+    // A project whose format file is missing: loading it by hand shows a message.
     QByteArray broken = readBytes(SeqDir() + "/Door.seq");
     broken.replace("$FORMAT Door.fmt", "$FORMAT Missing.fmt");
     env.dir().write("seq/Broken.seq", broken);
@@ -423,19 +449,253 @@ TEST_F(MainFormLiveTest, ANoticeThatArrivesWhileAMessageIsOpenWaitsItsTurn)
     ASSERT_TRUE(form->SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
+    KXConst::SessionLog().Clear();
+    messages.Clear();
+    const qsizetype requests = dialogs.Requests().size();
 
-    TNestingMsgSink sink;
-    KXMsg::TKXMsgSinkScope scope(sink);
-    int handledWhileOpen = -1;
-    sink.OnFirstShow = [&] {
-        client->write("SEQ=Door FILENAME=" + Quoted(files[1]) + "\r\n");
-        client->flush();
-        handledWhileOpen = form->LiveNoticeCount();
-    };
-    ASSERT_TRUE(Send(*client, "SEQ=Broken.seq FILENAME=*\r\n", *form, 2));
-    EXPECT_EQ(sink.Shown, 1);
-    EXPECT_EQ(handledWhileOpen, 0) << "the first notice was still being handled";
-    EXPECT_EQ(form->LiveNoticeCount(), 2);
-    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door") << "the second notice came after the first";
+    ASSERT_TRUE(Send(*client, "SEQ=Broken.seq FILENAME=*\r\n", *form, 1));
+    EXPECT_TRUE(messages.Messages().isEmpty()) << "no box on the network path";
+    EXPECT_EQ(dialogs.Requests().size(), requests);
+    const QString log = KXConst::SessionLog().Text();
+    EXPECT_TRUE(log.contains(QRegularExpression("Live notice +Error\\(s\\) found:"))) << Str(log);
+    EXPECT_TRUE(form->StatusWarning().contains("Live notice: Error(s) found")) << Str(form->StatusWarning());
+
+    // The next notice is handled as usual, and its success clears the warning.
+    ASSERT_TRUE(Send(*client, "SEQ=Door FILENAME=" + Quoted(files[1]) + "\r\n", *form, 2));
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
     EXPECT_EQ(CurrentMeasID(*form), files[1]);
+    EXPECT_FALSE(form->StatusWarning().contains("Live notice")) << Str(form->StatusWarning());
+}
+
+TEST_F(MainFormLiveTest, TheNoticeAfterAMissStartsAfresh)
+{
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+
+    // Announced before it is written: a miss, the page says so.
+    const QString arrival = files.last().chopped(5) + "Z.txt";
+    ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(arrival) + "\r\n", *form, 1));
+    EXPECT_EQ(form->App().Project().Data().SelectedCount(), 0);
+    EXPECT_EQ(Str(form->App().Report().Warning()), Str("File not found\r\n" + arrival.chopped(4)));
+
+    // Written, announced again: shown.
+    EXPECT_EQ(AddNewestFile(), arrival);
+    ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(arrival) + "\r\n", *form, 2));
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
+    EXPECT_EQ(CurrentMeasID(*form), arrival);
+    EXPECT_TRUE(PageShown(*form));
+    EXPECT_TRUE(form->App().Report().Warning().isEmpty());
+
+    // After another miss, a notice for a file the list held all along.
+    ASSERT_TRUE(Send(*client, "FILENAME=Nope.txt\r\n", *form, 3));
+    EXPECT_FALSE(PageShown(*form));
+    ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(files[1]) + "\r\n", *form, 4));
+    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+    EXPECT_TRUE(PageShown(*form));
+}
+
+TEST_F(MainFormLiveTest, AMissShowsAnEmptyPageWithItsWarning)
+{
+    auto form = NewForm();
+    form->resize(1000, 700);
+    form->show();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+    EXPECT_EQ(WarningPixels(*form), 0);
+
+    const struct
+    {
+        const char *Case;
+        QByteArray Notice;
+    } cases[] = {
+        {"file not found", "FILENAME=Nope.txt\r\n"},
+        {"a warning sent along", "FILENAME=Nope.txt WARNING=\"Check gauge 2\"\r\n"},
+        {"an unknown project", "SEQ=Nope.seq FILENAME=Nope.txt\r\n"},
+    };
+    int notices = 0;
+    for (const auto &c : cases) {
+        ASSERT_TRUE(Send(*client, c.Notice, *form, ++notices)) << c.Case;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form->App().Report().Warning().isEmpty()) << c.Case;
+        EXPECT_GT(WarningPixels(*form), 100) << c.Case << ": the warning is drawn";
+    }
+    // Live mode off: the warning goes, and with it the empty page.
+    form->ToolBtnTimerClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WarningPixels(*form), 0);
+}
+
+TEST_F(MainFormLiveTest, TheSameNoticeAgainWithNothingChangedCostsNothing)
+{
+    SetFolderTime(env.dir().file("data"), QDateTime::currentDateTime().addSecs(-60));
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+    const QByteArray notice = "FILENAME=" + Quoted(files[1]) + "\r\n";
+    ASSERT_TRUE(Send(*client, notice, *form, 1));
+    const int loads = LogLines("Meas. files loaded");
+
+    ASSERT_TRUE(Send(*client, notice, *form, 2));
+    EXPECT_EQ(LogLines("Meas. files loaded"), loads) << "nothing looked at again";
+    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+
+    // Something changed: a file picked by hand, a new file, another notice.
+    form->SetRecentMode(-1);
+    ASSERT_TRUE(Send(*client, notice, *form, 3));
+    EXPECT_EQ(LogLines("Meas. files loaded"), loads + 1);
+    EXPECT_EQ(form->App().RecentSampleCount(), 1);
+    AddNewestFile();
+    ASSERT_TRUE(Send(*client, notice, *form, 4));
+    EXPECT_EQ(LogLines("Meas. files loaded"), loads + 2);
+    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+}
+
+TEST_F(MainFormLiveTest, ABurstOfNoticesLeavesTheEventLoopServed)
+{
+    AddSecondProject();
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    auto client = Connect();
+
+    // 1,000 notices in one write, for two projects by turns; the last one shows a file.
+    QByteArray burst;
+    for (int i = 0; i < 999; ++i)
+        burst += i % 2 ? "SEQ=Door2.seq FILENAME=*\r\n" : "SEQ=Door.seq FILENAME=" + Quoted(files[i % 3]) + "\r\n";
+    burst += "SEQ=Door.seq FILENAME=" + Quoted(files[1]) + "\r\n";
+    const auto lastShown = [&] {
+        return form->App().Project().SEQName() == "Door" && CurrentMeasID(*form) == files[1]
+               && form->LiveRefresh().Notices().IsEmpty() && form->LiveRefresh().UnreadBytes() == 0;
+    };
+    // A timer of the window's event loop, as a menu click or a repaint would be served.
+    int servedDuringBurst = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (form->LiveNoticeCount() > 0 && !lastShown())
+            ++servedDuringBurst;
+    });
+    ticker.start();
+    client->write(burst);
+    client->flush();
+    ASSERT_TRUE(QTest::qWaitFor(lastShown, 20000));
+    ticker.stop();
+    EXPECT_GE(servedDuringBurst, 1) << "the event loop had its turn between the two projects";
+    EXPECT_LE(form->LiveNoticeCount(), 10) << "only the last notice per project is handled";
+    EXPECT_GE(form->LiveRefresh().Notices().ReplacedCount(), 990);
+}
+
+TEST_F(MainFormLiveTest, ConnectionsBeyondTheLimitAreClosedAtOnceAndIdleOnesAfterATimeOut)
+{
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    KXConst::SessionLog().Clear();
+    const int limit = TKXMLiveRefresh::ConnectionLimit();
+    ASSERT_GE(limit, 1);
+    ASSERT_LE(limit, 64);
+
+    // Connected one by one while the window serves its event loop, as clients of their
+    // own would.
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < limit + 5; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() + form->LiveRefresh().RefusedCount() == i + 1; }, 5000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().RefusedCount() == 5; }, 10000));
+    EXPECT_EQ(form->LiveRefresh().ConnectionCount(), limit);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::count_if(clients.begin(), clients.end(), [](const auto &c) {
+                       return c->state() == QAbstractSocket::UnconnectedState;
+                   }) == 5;
+        },
+        10000))
+        << "the ones beyond the limit are closed";
+    EXPECT_EQ(LogLines("TCP connection refused"), 1) << "one line for a run of them";
+    // The connections kept still work.
+    ASSERT_TRUE(Send(*clients.front(), "FILENAME=" + Quoted(files[1]) + "\r\n", *form, 1));
+    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+
+    // Idle connections go after the time-out; a connection that speaks stays.
+    form->LiveRefresh().SetIdleTimeout(300);
+    QTcpSocket *talker = clients.front().get();
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&] {
+        talker->write("partial");
+        talker->flush();
+    });
+    chatter.start(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 10000));
+    chatter.stop();
+    EXPECT_EQ(talker->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(LogLines("TCP connections refused"), 1) << "the run of refusals is counted once it is over";
+    EXPECT_TRUE(KXConst::SessionLog().Text().contains("sent nothing for"));
+}
+
+TEST_F(MainFormLiveTest, AutoRefreshOnAfterAFilePickedByHandShowsTheNewest)
+{
+    WriteStationSettings({"Live Method=0", "Refresh Interval=1"});
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    TKXData &data = form->App().Project().Data();
+    // A file picked by hand: manual selection.
+    ASSERT_TRUE(data.DataSet().Locate(TKXData::dfMeasID, files[0]));
+    form->SetRecentMode(-1);
+    data.UnselectAllRecords();
+    data.SelectRecord(&data.DataSet());
+    form->LoadSelection();
+    ASSERT_EQ(data.SelectedCount(), 1);
+
+    form->ToolBtnTimerClick();
+    EXPECT_EQ(data.SelectedCount(), 1) << "the page is never left empty";
+    data.LocateFirstSelected();
+    EXPECT_EQ(Str(CurrentMeasID(*form)), Str(files.last()));
+    EXPECT_EQ(form->App().RecentSampleCount(), 1);
+
+    // A click in the list while live: the next tick selects the newest again, even
+    // though nothing new came.
+    ASSERT_TRUE(data.DataSet().Locate(TKXData::dfMeasID, files[2]));
+    form->SetRecentMode(-1);
+    data.UnselectAllRecords();
+    data.SelectRecord(&data.DataSet());
+    form->RefreshTimerTimer();
+    data.LocateFirstSelected();
+    EXPECT_EQ(Str(CurrentMeasID(*form)), Str(files.last()));
+    EXPECT_EQ(form->App().RecentSampleCount(), 1);
+}
+
+TEST_F(MainFormLiveTest, TimerLiveModeAcrossProjectsStartsFromAnEmptyDataFolder)
+{
+    // A folder of projects shown together needs their shared format file.
+    const QString line = SeqDir() + "/Line1";
+    QDir().mkpath(line);
+    QFile::copy(SeqDir() + "/Door.seq", line + "/Door.seq");
+    QFile::copy(SeqDir() + "/Door.fmt", line + "/Door.fmt");
+    const QStringList files = DataFiles();
+    QDir().mkpath(env.dir().file("stock"));
+    for (const QString &name : files)
+        QFile::rename(env.dir().file("data/" + name), env.dir().file("stock/" + name));
+    WriteStationSettings({"Live Method=0", "Refresh Interval=1", "FMS File=" + line + "/Door.fmt"});
+    auto form = NewForm();
+    ASSERT_TRUE(form->SelectTreePath("Line1"));
+    EXPECT_EQ(form->App().Project().Data().TotalCount(), 0);
+    form->ToolBtnTimerClick();
+    auto *timer = Find<QTimer>(*form, "RefreshTimer");
+    timer->setInterval(40);
+
+    QFile::rename(env.dir().file("stock/" + files[3]), env.dir().file("data/" + files[3]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentMeasID(*form) == files[3]; }, 5000));
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door") << "the project of the first arrival";
+    EXPECT_TRUE(PageShown(*form));
 }
