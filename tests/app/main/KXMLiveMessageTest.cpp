@@ -134,3 +134,74 @@ TEST(KXMLiveNoticeTest, DecodesUtf8ElseTheStationsCodePage)
     // Bytes that are neither still give a text, NULs included.
     EXPECT_EQ(KXMLive::DecodeMessage(QByteArray("a\0b\x81", 4)).size(), 4);
 }
+
+namespace {
+
+// "SEQ FILENAME" per notice; "-" for no SEQ.
+TKXMLiveNotice Notice(const char *seq, const char *fileName)
+{
+    TKXMLiveNotice notice;
+    notice.Seq = QString::fromUtf8(seq) == "-" ? QString() : QString::fromUtf8(seq);
+    notice.FileName = QString::fromUtf8(fileName);
+    return notice;
+}
+
+std::string Drain(TKXMLiveNoticeQueue &queue)
+{
+    std::string popped;
+    while (!queue.IsEmpty()) {
+        const TKXMLiveNotice notice = queue.Pop();
+        popped += (notice.Seq.isEmpty() ? std::string("-") : Str(notice.Seq)) + " " + Str(notice.FileName) + "; ";
+    }
+    return popped;
+}
+
+} // namespace
+
+TEST(KXMLiveNoticeQueueTest, OfTheNoticesWaitingOnlyTheLastPerProjectIsLeft)
+{
+    const struct
+    {
+        const char *Case;
+        std::vector<std::pair<const char *, const char *>> Pushed;
+        std::string Popped;
+    } cases[] = {
+        {"one project", {{"-", "a"}, {"-", "b"}, {"-", "c"}}, "- c; "},
+        {"two projects", {{"A", "a"}, {"B", "b"}}, "A a; B b; "},
+        {"a notice without SEQ takes over the SEQ", {{"A", "a"}, {"-", "b"}}, "A b; "},
+        {"the later one of a project moves to the end", {{"A", "a"}, {"B", "b"}, {"A", "c"}}, "B b; A c; "},
+        {"without SEQ, the project switched to before", {{"A", "a"}, {"B", "b"}, {"-", "c"}}, "A a; B c; "},
+        {"either separator", {{"L\\A", "a"}, {"L/A", "b"}}, "L/A b; "},
+    };
+    for (const auto &c : cases) {
+        TKXMLiveNoticeQueue queue;
+        for (const auto &[seq, name] : c.Pushed)
+            queue.Push(Notice(seq, name));
+        EXPECT_EQ(Drain(queue), c.Popped) << c.Case;
+        EXPECT_EQ(queue.ReplacedCount(), int(c.Pushed.size()) - int(std::count(c.Popped.begin(), c.Popped.end(), ';')))
+            << c.Case;
+    }
+
+    // Handled notices are gone: a notice without SEQ that follows stays without.
+    TKXMLiveNoticeQueue queue;
+    queue.Push(Notice("A", "a"));
+    EXPECT_EQ(Drain(queue), "A a; ");
+    queue.Push(Notice("-", "b"));
+    queue.Push(Notice("B", "c"));
+    EXPECT_EQ(Drain(queue), "- b; B c; ");
+}
+
+TEST(KXMLiveNoticeQueueTest, TooManyProjectsWaitingDropTheOldest)
+{
+    TKXMLiveNoticeQueue queue;
+    for (int i = 0; i < TKXMLiveNoticeQueue::MaxWaiting + 5; ++i)
+        queue.Push(Notice(QByteArray::number(i).constData(), "x"));
+    EXPECT_EQ(queue.Count(), TKXMLiveNoticeQueue::MaxWaiting);
+    EXPECT_EQ(queue.DroppedCount(), 5);
+    EXPECT_EQ(Str(queue.Pop().Seq), "5");
+    queue.Clear();
+    EXPECT_TRUE(queue.IsEmpty());
+    queue.Push(Notice("7", "y")); // a project that waited before the queue was cleared
+    EXPECT_EQ(queue.Count(), 1);
+    EXPECT_EQ(Str(queue.Pop().FileName), "y");
+}

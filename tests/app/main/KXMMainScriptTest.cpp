@@ -4,12 +4,15 @@
 #include "MainFormFixture.h"
 
 #include "core/KXFeature.h"
+#include "app/main/KXMLiveRefresh.h"
 #include "core/KXSessionLog.h"
 #include "script/host/ZelScripter.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -215,14 +218,22 @@ TEST_F(MainScriptTest, OnNewFileRunsWithTheTimerStateAndAFailureEndsLiveMode)
     auto form = FormWithScript("var Seen: string;\n"
                                "procedure OnNewFile(TimerEnabled: Boolean);\nbegin\n"
                                "  Seen := Seen + BoolToStr(TimerEnabled, True) + ';';\n"
-                               "  if Seen = 'False;False;' then raise Exception.Create('broken');\nend;\n"
+                               "  if Seen <> 'False;' then raise Exception.Create('broken');\nend;\n"
                                "function Got: string;\nbegin\n  Result := Seen;\nend;\n");
     form->DoNewFile();
     EXPECT_EQ(Str(form->Scripter()->ExecuteMethod("Got", {}).toString()), "False;");
-    form->SetLiveMode(true);
+    form->ToolBtnTimerClick(); // the timer's way, by default
     ASSERT_TRUE(form->LiveMode());
     EXPECT_ANY_THROW(form->DoNewFile());
     EXPECT_FALSE(form->LiveMode()) << "live mode is switched off, visibly";
+    EXPECT_FALSE(form->LiveRefresh().TimerRunning()) << "and the timer with it";
+    EXPECT_FALSE(form->findChild<QTimer *>("RefreshTimer")->isActive());
+    // The button shows live mode off: one click switches it on.
+    auto *button = form->findChild<QToolButton *>("ToolBtnTimer");
+    EXPECT_FALSE(button->isChecked());
+    button->click();
+    EXPECT_TRUE(form->LiveMode());
+    EXPECT_TRUE(form->LiveRefresh().TimerRunning());
 }
 
 TEST_F(MainScriptTest, AnOnCloseErrorIsReportedAndTheWindowClosesAnyway)
