@@ -136,8 +136,14 @@ void TMainForm::ConnectPageActions()
     connect(button("BtnRefreshMonitor"), &QToolButton::clicked, this, [this] { RepaintMonitor(); });
     connect(button("BtnRefreshDashboard"), &QToolButton::clicked, this, [this] { RepaintMonitor(); });
     connect(button("BtnNewDashboard"), &QToolButton::clicked, this, [this] { BtnNewDashboardClick(); });
-    connect(findChild<QTabBar *>(QStringLiteral("TabCtrlDashboards")), &QTabBar::currentChanged, this,
-            [this] { TabCtrlDashboardsChange(); });
+    auto *dashboards = findChild<QTabBar *>(QStringLiteral("TabCtrlDashboards"));
+    connect(dashboards, &QTabBar::currentChanged, this, [this] { TabCtrlDashboardsChange(); });
+    // The first tab added is current at once, without a change: a click on the current
+    // tab opens it all the same.
+    connect(dashboards, &QTabBar::tabBarClicked, this, [this, dashboards](int index) {
+        if (index >= 0 && index == dashboards->currentIndex())
+            TabCtrlDashboardsChange();
+    });
     connect(findChild<QAction *>(QStringLiteral("MIFullScreen")), &QAction::triggered, this,
             [this] { SetScreenMode(smFullScreen); });
     connect(findChild<QAction *>(QStringLiteral("MIFullWindow")), &QAction::triggered, this,

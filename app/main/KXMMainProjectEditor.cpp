@@ -33,8 +33,19 @@ void TMainForm::ConnectProjectEditorActions()
 void TMainForm::RunProjectEditorFor(const QString &path)
 {
     try {
-        if (RunProjectEditor(path, FApp->Settings(), this))
-            Tree->RefreshNodes();
+        if (RunProjectEditor(path, FApp->Settings(), this)) {
+            // The tree reads its nodes anew; the project shown stays shown, read again
+            // (the editor may have changed it), rather than being closed with its node.
+            const QString shown = SelectedTreePath();
+            {
+                const QSignalBlocker blocker(Tree);
+                Tree->RefreshNodes();
+            }
+            if (QTreeWidgetItem *node = shown.isEmpty() ? nullptr : Tree->FindNode(shown))
+                SelectTreeItem(node);
+            else if (!shown.isEmpty())
+                TreeChange();
+        }
     } catch (...) {
         TKXApplication::HandleException(std::current_exception());
     }

@@ -368,6 +368,10 @@ TEST_F(MainViewsTest, DashboardNamesThatAreNoFileNamesAreRefused)
     EXPECT_EQ(Str(tabs->tabText(0)), "Line 1");
     // Added, not chosen: the layout file is the project's until a tab is chosen.
     EXPECT_EQ(form->App().Report().KXMFileName(), kxm);
+    // The first tab is the current one from the start: a click opens it.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(Str(form->App().Report().KXMFileName()), Str(SeqDir() + "/Line 1.kxm"));
+    form->App().Report().SetKXMFileName(kxm);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Input("Line 2"));
     Find<QToolButton>(*form, "BtnNewDashboard")->click();
     ASSERT_EQ(tabs->count(), 2);
@@ -527,4 +531,23 @@ TEST_F(MainViewsTest, TheTrendChartButtonAndTheFeatureListChooseTheTrendLayouts)
     Find<QToolButton>(*form, "BtnLayout_StatsTable")->click();
     EXPECT_EQ(form->App().Report().Layout(), otStatsTable);
     EXPECT_FALSE(features->isVisibleTo(form.get()));
+}
+
+TEST_F(MainViewsTest, SavingInTheProjectEditorKeepsTheProjectShown)
+{
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->GoToPage(2);
+    const QString shown = form->SelectedTreePath();
+    const int files = form->App().Project().Data().TotalCount();
+    ASSERT_GT(files, 0);
+    // The editor closes as after a save.
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    Find<QAction>(*form, "MITreeNewProject")->trigger();
+    ASSERT_EQ(dialogs.Pending(), 0) << "the editor ran";
+    EXPECT_EQ(Str(form->SelectedTreePath()), Str(shown));
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
+    EXPECT_EQ(form->App().Project().Data().TotalCount(), files);
+    EXPECT_GT(form->CurrentPage(), 0);
+    EXPECT_TRUE(static_cast<TKXMPageView *>(form->PaintBox())->PageVisible());
 }
