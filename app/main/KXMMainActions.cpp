@@ -88,7 +88,6 @@ constexpr TCaptionRow CaptionRows[] = {
     {"BtnObj_LineCycleChart", txtLineCycleChart, false, ckCaptionAndHint},
     {"BtnObj_ShiftTable", txtShiftTable, false, ckCaptionAndHint},
     {"LDateFilter", txtDate, false, ckCaption},
-    {"LDays", txtDays, false, ckCaption},
     {"LRecentMeasurements", txtMeasurements, false, ckCaption},
     {"BtnMonitor", txtMonitor, false, ckCaption},
     {"BtnScan", txtScans, false, ckCaption},

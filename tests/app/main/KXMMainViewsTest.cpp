@@ -551,3 +551,21 @@ TEST_F(MainViewsTest, SavingInTheProjectEditorKeepsTheProjectShown)
     EXPECT_GT(form->CurrentPage(), 0);
     EXPECT_TRUE(static_cast<TKXMPageView *>(form->PaintBox())->PageVisible());
 }
+
+TEST_F(MainViewsTest, TheDaysLabelSaysWhatTheDateWindowCounts)
+{
+    const struct
+    {
+        const char *Mode;
+        const char *Label;
+    } cases[] = {{"2", "Days"}, {"4", "Shifts"}};
+    for (const auto &c : cases) {
+        WriteStationSettings({QStringLiteral("Filter DateTime=") + c.Mode});
+        auto form = NewForm();
+        auto *label = Find<QLabel>(*form, "LDays");
+        EXPECT_EQ(Str(label->text()), c.Label) << "after the start, mode " << c.Mode;
+        dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+        form->FileSettings1Execute();
+        EXPECT_EQ(Str(label->text()), c.Label) << "after the settings dialog, mode " << c.Mode;
+    }
+}
