@@ -163,6 +163,9 @@ public:
     // days the window spans.
     void SetStartDate(kx::TDateTime value);
     void SetEndDate(kx::TDateTime value);
+    // The dtfDate window as stored, whatever the present mode.
+    kx::TDateTime StoredStartDate() const { return m_startDate; }
+    kx::TDateTime StoredEndDate() const { return m_endDate; }
     // Under dtfDate with the end on today: the days the window spans.
     int FilterDays() const;
     void SetFilterDays(int value) { m_filterDays = value; }

@@ -415,6 +415,7 @@ private:
     int FTreeWidth = TreePanelWidth;     // wanted sizes of the panels, applied by ApplyPanelSizes
     int FFilesHeight = FilesPanelHeight;
     int FDesignWidth = DesignPanelWidth;
+    int FScanListWidth = 150; // the scan list's, kept while the scan view is hidden
     bool FClosing = false;
     std::unique_ptr<QWidget> FFullScreenHost; // holds the page view in full-window and full-screen mode
     TKXMLiveRefresh *FLive = nullptr;

@@ -388,7 +388,7 @@ QWidget *TMainForm::CreateScansPage()
 {
     auto *tab = Named<QWidget>("TabScans", PageCtrl);
     auto *layout = Row(tab, 0, 0);
-    auto *splitter = new QSplitter(Qt::Horizontal, tab);
+    auto *splitter = Named<QSplitter>("SplitterScan", tab, Qt::Horizontal);
     splitter->setChildrenCollapsible(false);
     ScanListBox = Named<QListWidget>("ScanListBox", splitter);
     ScanListBox->setMinimumWidth(80);
@@ -407,7 +407,11 @@ QWidget *TMainForm::CreateScansPage()
     memo->hide();
     scanLayout->addWidget(memo);
     splitter->addWidget(scanPanel);
-    splitter->setSizes({150, 800});
+    // The list keeps its width when the window's changes; the user's choice is kept.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({FScanListWidth, 800});
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { FScanListWidth = ScanListBox->width(); });
     layout->addWidget(splitter);
     return tab;
 }
@@ -536,6 +540,10 @@ void TMainForm::CreateNonVisual()
 void TMainForm::ShowPageCtrlPage(int index)
 {
     PageCtrl->setCurrentIndex(index);
+    // A page is laid out once it is shown: the scan list gets its width then.
+    auto *scan = PageCtrl->currentWidget()->findChild<QSplitter *>(QStringLiteral("SplitterScan"));
+    if (scan && scan->width() > FScanListWidth)
+        scan->setSizes({FScanListWidth, scan->width() - FScanListWidth});
     const char *const buttons[] = {"BtnMonitor", "BtnScan", "BtnSEQ", "BtnMeasFile"};
     if (index >= 0 && index < 4)
         if (auto *button = findChild<QToolButton *>(QLatin1String(buttons[index])))

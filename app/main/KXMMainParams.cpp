@@ -6,6 +6,7 @@
 #include "app/settings/KXStartParams.h"
 #include "app/settings/KXUserIni.h"
 #include "core/KXData.h"
+#include "core/KXMeasFile.h"
 #include "core/KXProject.h"
 #include "core/ZelWin.h"
 #include "core/platform/KxIniFile.h"
@@ -130,13 +131,16 @@ KXUserIni::TUserIniValues TMainForm::UserIniValues() const
     values.RecentObject = FApp->Report().Layout();
     values.Days = data.FilterDays();
     values.Shifts = data.FilterShifts();
-    values.StartDate = data.StartDate();
-    values.EndDate = data.EndDate();
+    // Without a date window the stored one is kept for the next run, not the
+    // beginning of time the index stands for then.
+    const bool windowed = data.DateTimeFilter() != dtfOff;
+    values.StartDate = windowed ? data.StartDate() : data.StoredStartDate();
+    values.EndDate = windowed ? data.EndDate() : data.StoredEndDate();
     for (int i = 0; i < int(values.Filters.size()); ++i)
         if (const TKXFilter *filter = data.GetFilter(i); filter && filter->Field() != phfNone)
             values.Filters[size_t(i)] = filter->Field();
     values.RecentSelectionMode = FApp->RecentSampleCount();
-    values.ScanListWidth = ScanListBox->width();
+    values.ScanListWidth = FScanListWidth;
     return values;
 }
 
@@ -162,7 +166,14 @@ void TMainForm::ReadUserIni()
     }
 
     TKXData &data = FApp->Project().Data();
-    const KXUserIni::TUserIniValues current = UserIniValues();
+    // What the file does not say, the monitor takes from the defaults of a first
+    // start (30 days, 1 shift, a window ending today), not from an index that has not
+    // been set up yet.
+    KXUserIni::TUserIniValues current = UserIniValues();
+    const KXUserIni::TUserIniValues firstStart;
+    current.Days = firstStart.Days;
+    current.Shifts = firstStart.Shifts;
+    current.EndDate = kx::Date() + KXMeasFile::LastSecondOfDay;
     KXUserIni::TUserIniLimits limits;
     limits.MinTreeWidth = FilesPanelMinWidth;
     limits.MinFilesHeight = FilesPanelMinHeight;
@@ -171,6 +182,7 @@ void TMainForm::ReadUserIni()
     FTreeWidth = values.TreeWidth;
     FFilesHeight = values.FilesHeight;
     FDesignWidth = values.DesignWidth;
+    FScanListWidth = values.ScanListWidth;
     ApplyPanelSizes();
     SelectLayout(values.RecentObject, false);
     data.SetFilterDays(values.Days);
@@ -181,7 +193,6 @@ void TMainForm::ReadUserIni()
         if (TKXFilter *filter = data.GetFilter(i))
             filter->SetField(values.Filters[size_t(i)]);
     FApp->SetRecentSampleCount(values.RecentSelectionMode);
-    ScanListBox->resize(values.ScanListWidth, ScanListBox->height());
 }
 
 void TMainForm::WriteUserIni()

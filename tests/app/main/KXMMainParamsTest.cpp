@@ -237,3 +237,50 @@ TEST_F(MainFormParamsTest, UserIniIsWrittenWhenTheStationSettingsCannotBe)
     // The user is told that the settings were not saved.
     ASSERT_EQ(messages.Messages().size(), 1);
 }
+
+TEST_F(MainFormParamsTest, AFirstStartKeepsTheMonitorsDefaults)
+{
+    ASSERT_FALSE(QFileInfo::exists(UserIni()));
+    {
+        auto form = NewForm();
+        const TKXData &data = form->App().Project().Data();
+        EXPECT_EQ(data.FilterDays(), 30);
+        EXPECT_EQ(data.FilterShifts(), 1);
+    }
+    kx::TMemIniFile ini(UserIni());
+    EXPECT_EQ(ini.ReadInteger("Monitor", "Days", 0), 30);
+    EXPECT_EQ(ini.ReadInteger("Monitor", "Shifts", 0), 1);
+    kx::TDateTime start = 0;
+    kx::TDateTime end = 0;
+    ASSERT_TRUE(kx::TryStrToDateTime(ini.ReadString("Monitor", "StartDate", ""), start));
+    ASSERT_TRUE(kx::TryStrToDateTime(ini.ReadString("Monitor", "EndDate", ""), end));
+    EXPECT_EQ(kx::DateOf(start), kx::IncDay(kx::Date(), -29)) << "today - Days + 1";
+    EXPECT_EQ(kx::DateOf(end), kx::Date()) << "today";
+}
+
+TEST_F(MainFormParamsTest, TheScanListKeepsItsWidthFromUserIni)
+{
+    env.dir().write("home/.config/Zel/KX Monitor/User.ini", "[Scan]\r\nScanListBox.Width=230\r\n");
+    {
+        // Never shown: the width read is the width written.
+        auto form = NewForm();
+        form->resize(1000, 700);
+        form->show();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(kx::TMemIniFile(UserIni()).ReadInteger("Scan", "ScanListBox.Width", 0), 230);
+    {
+        auto form = NewForm();
+        form->resize(1000, 700);
+        form->show();
+        QApplication::processEvents();
+        Find<QToolButton>(*form, "BtnScan")->click();
+        QApplication::processEvents();
+        EXPECT_EQ(Find<QWidget>(*form, "ScanListBox")->width(), 230);
+        // Moved by the user: that width is kept.
+        auto *splitter = Find<QSplitter>(*form, "SplitterScan");
+        splitter->setSizes({180, splitter->width() - 180});
+        emit splitter->splitterMoved(180, 1);
+    }
+    EXPECT_EQ(kx::TMemIniFile(UserIni()).ReadInteger("Scan", "ScanListBox.Width", 0), 180);
+}
