@@ -255,7 +255,7 @@ QWidget *TMainForm::CreateFilterPanel(int index)
     button->setProperty("Tag", index + 1);
     button->setArrowType(Qt::DownArrow);
     button->setAutoRaise(true);
-    auto *combo = NamedString<QComboBox>(QStringLiteral("ComboFilter") + n, panel);
+    auto *combo = NamedString<TKXMFilterCombo>(QStringLiteral("ComboFilter") + n, panel);
     combo->setProperty("Tag", index + 1);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);

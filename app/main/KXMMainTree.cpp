@@ -116,7 +116,8 @@ void TMainForm::ConnectTreeActions()
             ApplyFilterInputs();
             SelectRecentFiles();
         });
-        combo->installEventFilter(this);
+        // The list holds the values in the index when it opens.
+        static_cast<TKXMFilterCombo *>(combo)->OnDropDown = [this, i] { ComboFilterDropDown(i); };
         auto *button = findChild<QToolButton *>(QStringLiteral("BtnFilterField%1").arg(i + 1));
         connect(button, &QToolButton::clicked, this, [this, button, i] {
             PopupFilterFields->setProperty("Tag", i + 1);
@@ -628,12 +629,6 @@ void TMainForm::ComboFeaturesChange()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    // A filter combo fills its list with the values in the index when it opens.
-    for (int i = 0; i < FilterPanelCount; ++i)
-        if (watched == ComboFilter[i] && event->type() == QEvent::MouseButtonPress) {
-            ComboFilterDropDown(i);
-            break;
-        }
     if (event->type() == QEvent::Resize) {
         if (watched == FilesGrid->viewport())
             SizeFileColumns();

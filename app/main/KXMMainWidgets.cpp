@@ -77,3 +77,10 @@ void TKXMStatusWarning::paintEvent(QPaintEvent *)
     p.setPen(Qt::black);
     p.drawText(r.adjusted(0, 2, 0, 0), Qt::AlignCenter, QStringLiteral("!"));
 }
+
+void TKXMFilterCombo::showPopup()
+{
+    if (OnDropDown)
+        OnDropDown();
+    QComboBox::showPopup();
+}

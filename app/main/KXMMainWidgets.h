@@ -1,8 +1,10 @@
 #pragma once
-// Small controls of the main window that draw themselves: the program's logo in the
-// top band and the warning indicator of the status bar.
+// Small controls of the main window: the program's logo in the top band, the warning
+// indicator of the status bar and the field filters' combos.
+#include <QComboBox>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 // The program's name as a word mark at the right end of the top band.
 class TKXMLogo : public QWidget
@@ -34,4 +36,16 @@ protected:
 
 private:
     QString m_warnings;
+};
+
+// A field filter's combo: fills its list when it opens, by mouse or by keyboard.
+class TKXMFilterCombo : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+
+    std::function<void()> OnDropDown;
 };

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -568,4 +570,30 @@ TEST_F(MainViewsTest, TheDaysLabelSaysWhatTheDateWindowCounts)
         form->FileSettings1Execute();
         EXPECT_EQ(Str(label->text()), c.Label) << "after the settings dialog, mode " << c.Mode;
     }
+}
+
+TEST_F(MainViewsTest, AFilterComboOpenedByKeyboardOrMouseListsTheValuesInTheIndex)
+{
+    WriteStationSettings({"Filter Count=2"});
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    auto *combo = Find<QComboBox>(*form, "ComboFilter1"); // the trace id
+    const auto opened = [&](const std::function<void()> &open) {
+        combo->clear();
+        open();
+        const int count = combo->count();
+        combo->hidePopup();
+        return count;
+    };
+    EXPECT_GT(opened([&] { QTest::keyClick(combo->lineEdit(), Qt::Key_F4); }), 1) << "F4";
+    EXPECT_GT(opened([&] { QTest::keyClick(combo->lineEdit(), Qt::Key_Down, Qt::AltModifier); }), 1) << "Alt+Down";
+    EXPECT_GT(opened([&] {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = true;
+        const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+        QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+    }),
+              1)
+        << "a click on the arrow";
 }
