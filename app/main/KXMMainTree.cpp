@@ -484,11 +484,13 @@ void TMainForm::SizeFileColumns()
     const QFont dateFont = TKXMFilesGridDelegate::DateFont(FilesGrid->font());
     int nameWidth = 150;
     if (data.DataSet().HasRecord()) {
-        // The widest part of a name the column shows: the file name less what the
-        // tree node's name puts in front of it.
+        // The widest part of a name the column shows: the file name less the tree
+        // node's name in front of it, when it is there (a ".mseq" project's name
+        // seldom is).
         QString name = KXMViewRules::MeasurementDisplayName(data.DataSet().AsString(TKXData::dfFileName), QString());
         const QString node = Tree->currentItem() ? QFileInfo(Tree->currentItem()->text(0)).completeBaseName() : QString();
-        name.remove(0, std::min(node.size(), name.size()));
+        if (!node.isEmpty() && name.startsWith(node, Qt::CaseInsensitive))
+            name.remove(0, node.size());
         nameWidth = QFontMetrics(nameFont).horizontalAdvance(name) + 12;
     }
     int dateWidth = std::max(0, client - nameWidth - CheckWidth);

@@ -5,6 +5,7 @@
 
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMPageView.h"
+#include "app/main/KXMViewRules.h"
 #include "core/KXData.h"
 #include "core/platform/KxRecordTableModel.h"
 #include "layout/KXReport.h"
@@ -596,4 +597,34 @@ TEST_F(MainViewsTest, AFilterComboOpenedByKeyboardOrMouseListsTheValuesInTheInde
     }),
               1)
         << "a click on the arrow";
+}
+
+TEST_F(MainViewsTest, TheNameColumnFitsTheNamesOfAProjectWhoseNameIsNoPrefix)
+{
+    // A project file of the project editor, named other than its measurements.
+    env.dir().write("seq/Front doors of line 1.mseq",
+                    "$FORMAT Door.fmt\r\n$PROJECTNAME Front doors of line 1\r\n$SEQFILES Door\r\n"
+                    "SEQNAME\tPROJECT\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tMIN_VALUE\tNOM_VALUE\tMAX_VALUE\t"
+                    "RMIN_VALUE\tRMAX_VALUE\tBMP_IMAGE\tBMP_COL\tBMP_ROW\tBMLABELX\tBMLABELY\tSHORTDESC\tID\tGAGE\t\r\n"
+                    "Door\tFront doors of line 1\tFront Door\tD01\tD01_Gap\tGap\t3.3\t4\t4.7\t0\t15\t\t-1\t-1\t0\t0"
+                    "\t\t1\tG1\t\r\n");
+    auto form = ShownForm(); // the tree panel at its usual width
+    const struct
+    {
+        const char *Node;
+        const char *Shown; // what a row shows of "Door_<date> <time>"
+    } cases[] = {{"Door.seq", "date and time"}, {"Front doors of line 1.mseq", "the whole name"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(form->SelectTreePath(c.Node)) << c.Node;
+        QApplication::processEvents();
+        TKXData &data = form->App().Project().Data();
+        ASSERT_GT(data.TotalCount(), 0) << c.Node;
+        data.DataSet().First();
+        const QString shown = KXMViewRules::MeasurementDisplayName(data.DataSet().AsString(TKXData::dfFileName),
+                                                                   form->App().Project().SEQName());
+        EXPECT_EQ(shown.startsWith("Door"), QString(c.Shown) == "the whole name") << c.Node;
+        const QFontMetrics metrics(TKXMFilesGridDelegate::NameFont(Grid(*form)->font()));
+        EXPECT_GE(Grid(*form)->columnWidth(0), metrics.horizontalAdvance(shown) + 3)
+            << c.Node << ": " << Str(shown) << " fits";
+    }
 }
