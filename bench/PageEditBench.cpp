@@ -29,7 +29,7 @@ struct EditFixture
     {
         QDir().mkpath(dir.filePath("SEQ"));
         const QDir examples(QStringLiteral(KX_SOURCE_DIR "/examples/SEQ"));
-        for (const QString &name : {"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png"})
+        for (const QString name : {"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png"})
             QFile::copy(examples.filePath(name), dir.filePath("SEQ/" + name));
         TKXProjectSettings settings;
         settings.SeqDir = dir.filePath("SEQ");

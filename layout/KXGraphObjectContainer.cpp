@@ -285,24 +285,31 @@ TKXCustomObj *TKXGraphObjects::CreateItem(TKXProject *owner, int objType, uint32
     std::unique_ptr<TKXCustomObj> obj = KXGraphObjects::CreateGraphObj(owner, objType);
     if (!obj)
         return nullptr;
+    return addCreated(std::move(obj), scope, objName);
+}
+
+TKXCustomObj *TKXGraphObjects::CreateItem(TKXProject *owner, int objType, const QString &objName, uint32_t scope,
+                                          int width, int height, TPoint linePoint)
+{
+    std::unique_ptr<TKXCustomObj> obj = KXGraphObjects::CreateGraphObj(owner, objType);
+    if (!obj)
+        return nullptr;
+    // Sized before it is stored: stored first, it would come back from the file with
+    // empty bounds, and every later drawing would leave it out.
+    obj->SetWidth(width);
+    obj->SetHeight(height);
+    obj->SetLinePoint(linePoint);
+    return addCreated(std::move(obj), scope, objName);
+}
+
+TKXCustomObj *TKXGraphObjects::addCreated(std::unique_ptr<TKXCustomObj> obj, uint32_t scope, const QString &objName)
+{
     TLayoutFileBatches batches{m_defaultIni, m_projectIni};
     TKXCustomObj *created = obj.get();
     created->SetObjName(objName);
     Add(std::move(obj));
     ChangeObjectScope(created, scope);
     batches.Commit();
-    return created;
-}
-
-TKXCustomObj *TKXGraphObjects::CreateItem(TKXProject *owner, int objType, const QString &objName, uint32_t scope,
-                                          int width, int height, TPoint linePoint)
-{
-    TKXCustomObj *created = CreateItem(owner, objType, scope, objName);
-    if (created) {
-        created->SetWidth(width);
-        created->SetHeight(height);
-        created->SetLinePoint(linePoint);
-    }
     return created;
 }
 

@@ -121,7 +121,7 @@ public:
     // added and given `scope` (stored in the file and section of that scope). None,
     // and nothing added, for a type without class.
     TKXCustomObj *CreateItem(TKXProject *owner, int objType, uint32_t scope, const QString &objName);
-    // The same, then sized and given its line point (not stored again).
+    // The same, sized and given its line point before it is stored.
     TKXCustomObj *CreateItem(TKXProject *owner, int objType, const QString &objName, uint32_t scope, int width,
                              int height, TPoint linePoint);
     // The group picture of group `groupIndex` over `rect`: an image of scope 14
@@ -226,6 +226,8 @@ private:
     QString newObjName(const TKXCustomObj *obj, kx::TCustomIniFile *ini, const QString &section) const;
     bool keepsNameAcrossFiles(const TKXCustomObj *obj) const;
     void storeUnder(TKXCustomObj *obj, kx::TCustomIniFile *ini, const QString &section, bool rename);
+    // Names, adds and stores a new object under `scope`.
+    TKXCustomObj *addCreated(std::unique_ptr<TKXCustomObj> obj, uint32_t scope, const QString &objName);
     void forgetObject(const TKXCustomObj *obj);
     void moveItem(int from, int to);
     template<class Operation>

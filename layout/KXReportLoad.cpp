@@ -116,8 +116,13 @@ void TKXReport::loadFeatureObjects(const QString &groupName)
             obj->Resize(measuringCanvas(), obj->LinePoint(), pictureRect, mainRect, obj->Align());
             obj->Realign(mainRect);
             obj->SaveToIni();
+        } else if (isNew) {
+            // Until its first drawing places it, a new object stands at the top left of
+            // the page's main area, not over the header; one whose feature has no spot
+            // on the picture stays there, the same on every drawing.
+            obj->SetBoundsRect(TRect::Bounds(mainRect.Left, mainRect.Top, obj->Width(), obj->Height()));
+            obj->SaveToIni();
         }
-        // Otherwise a new object stays where it is until its first drawing places it.
     }
 }
 

@@ -317,6 +317,35 @@ TEST_F(ReportTest, EveryPositionedFeatureGetsADotAndAConnectorAndAPlace)
     EXPECT_EQ(fields.value(ofLinePoint), "(-1 -1)") << "its place is not stored";
 }
 
+TEST_F(ReportTest, AFeatureWithoutPositionIsDrawnTheSameOnEveryDrawing)
+{
+    for (TChar *c : Point("D01").Chars())
+        c->KX().SetBMP_Col(-1);
+    GoToPage(2);
+    const TKXCustomObj *first = FeatureObject("D01");
+    ASSERT_TRUE(first);
+    const TRect place = first->BoundsRect();
+    EXPECT_EQ(place.Width(), 472);
+    EXPECT_EQ(place.Height(), 354);
+    EXPECT_EQ(place.Left, m_report->PageMainRect().Left) << "in the page's main area";
+    EXPECT_EQ(place.Top, m_report->PageMainRect().Top) << "below the header";
+    const QImage firstDrawing = Render();
+
+    // Drawn again, and loaded anew as after a restart: the same place, the same page.
+    EXPECT_EQ(FeatureObject("D01")->BoundsRect(), place);
+    EXPECT_EQ(Render(), firstDrawing);
+    m_report->LoadObjects();
+    ASSERT_TRUE(FeatureObject("D01"));
+    EXPECT_EQ(FeatureObject("D01")->BoundsRect(), place);
+    EXPECT_EQ(Render(), firstDrawing);
+    kx::TKxIniFile kxm(SeqFile("Door.kxm"));
+    const QStringList fields =
+        KXGraphObjects::SplitObjectString(kxm.ReadString("Front Door|2", "Door|Front Door|D01", QString()));
+    EXPECT_EQ(str(fields.value(ofPositionDoc)),
+              str(QStringLiteral("(%1 %2 %3 %4)").arg(place.Left).arg(place.Top).arg(place.Right).arg(place.Bottom)))
+        << "stored with its size and place";
+}
+
 TEST_F(ReportTest, FeatureObjectsOfThePageOnePerFeatureOfItsGroup)
 {
     GoToPage(2);
