@@ -499,6 +499,7 @@ TEST_F(MainFormLiveTest, TheNoticeAfterAMissStartsAfresh)
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
     EXPECT_EQ(CurrentMeasID(*form), arrival);
     EXPECT_TRUE(PageShown(*form));
+    EXPECT_GT(form->App().Report().ObjectCount(), 0) << "the page's objects";
     EXPECT_TRUE(form->App().Report().Warning().isEmpty());
 
     // After another miss, a notice for a file the list held all along.
@@ -711,3 +712,4 @@ TEST_F(MainFormLiveTest, TimerLiveModeAcrossProjectsStartsFromAnEmptyDataFolder)
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door") << "the project of the first arrival";
     EXPECT_TRUE(PageShown(*form));
 }
+

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# PageJourneysE2E.sh <kxmonitor> <sampledata> <source folder>
+#
+# Journeys of the pages a station shows, acted as the operator does against the real
+# program under a virtual X server; what the pages show is read from the PDF the tool
+# button "Save as..." writes:
+#  (d) the project editor saves a new project from the one shown: afterwards the same
+#      project is still shown;
+#  (e) a point without a position on the part picture: the PDF of its page is the
+#      same the first time and after a restart.
+# Exits 77 (skipped) when the X or PDF tools are not installed.
+set -euo pipefail
+program=$1 sampledata=$2 source=$3
+. "$source/tests/e2e/e2e-support.sh"
+. "$source/tests/e2e/journeys-support.sh"
+require_tools Xvfb xdotool xwininfo import pdftotext pdftoppm "$python"
+
+root=$(mktemp -d)
+cleanup() {
+  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
+  stop_xvfb
+  rm -rf "$root"
+}
+trap cleanup EXIT
+use_own_user "$root/home"
+start_xvfb 1280x800
+
+echo "--- (d) the project editor saves: the project shown stays shown"
+new_station "$root/d" 10
+start_program PROJECT=Door
+# The tree's node "Door.seq", its menu, "New Project...": the editor opens with it.
+click 93 105 3
+xdotool key Down Return
+if editor=$(other_window '^Project'); then
+  # "Save and close" at the editor's bottom right, left of "Cancel".
+  eval "$(xdotool getwindowgeometry --shell "$editor")"
+  xdotool mousemove --window "$editor" $((WIDTH - 155)) $((HEIGHT - 27)) click 1
+  if save=$(other_window 'Save' "$editor"); then
+    xdotool windowfocus --sync "$save"
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 40 "DoorSet"
+    xdotool key Return
+    within 10 test -f "$t/SEQ/DoorSet.mseq" && echo "ok: the editor saved DoorSet.mseq" || fail "no project file saved"
+  else
+    fail "no save dialog from the editor"
+  fi
+else
+  fail "no project editor"
+fi
+sleep 1
+if save_pdf Door.pdf "$t/out/d.pdf"; then
+  grep -qF "Door and Bonnet LH" <<<"$(pdf_text "$t/out/d.pdf")" && echo "ok: the project is still shown" ||
+    fail "the PDF does not show the project"
+fi
+stop_program
+
+echo "--- (e) a point without a position: the same page the first time and after a restart"
+new_station "$root/e" 10
+# D01 has no spot on the picture; no layout file remembers its table yet.
+awk -F'\t' -v OFS='\t' '$3 == "D01" { $11 = -1 } { print }' "$t/SEQ/Door.seq" >"$t/out/Door.seq"
+mv "$t/out/Door.seq" "$t/SEQ/Door.seq"
+rm -f "$t/SEQ/Door.kxm"
+for run in 1 2; do
+  start_program PROJECT=Door PAGE=2
+  save_pdf Door.pdf "$t/out/e$run.pdf" || true
+  stop_program
+  # The page of the front door, as text and as pixels.
+  pdftotext -layout -f 2 -l 2 "$t/out/e$run.pdf" "$t/out/e$run.txt" 2>/dev/null || true
+  pdftoppm -r 40 -f 2 -l 2 -png "$t/out/e$run.pdf" "$t/out/e$run" 2>/dev/null || true
+done
+grep -q "D01" "$t/out/e1.txt" 2>/dev/null && echo "ok: the point's table is on the page" || fail "no table of D01 on the page"
+cmp -s "$t/out/e1.txt" "$t/out/e2.txt" && echo "ok: the same text after a restart" ||
+  { fail "the page's text differs after a restart"; diff "$t/out/e1.txt" "$t/out/e2.txt" | head -n 20 || true; }
+cmp -s "$t/out/e1-2.png" "$t/out/e2-2.png" && echo "ok: the same pixels after a restart" ||
+  fail "the page's pixels differ after a restart"
+
+[ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
+echo "all passed"

@@ -1,0 +1,168 @@
+# Sourced by the journeys (end-to-end tests that act as an operator does), after
+# e2e-support.sh: a station of its own, the program started and ended, the mouse and
+# keys, what the window shows (pixel probes) and the pages it writes as PDF.
+#
+#   new_station <folder> [sample count]   a program folder, the example project, its
+#                                         samples; sets $t, $station, $user_ini
+#   set_station_key <key> <value>         a key of the station's settings
+#   start_program <args...>               starts it at 0,0 1280x800, waits for its
+#                                         window; sets $pid and $window
+#   start_program_limited <n> <args...>   the same, with at most n open files
+#   stop_program                          SIGTERM, counts a failure unless it ends
+#                                         with status 0 within 30 s
+#   click <x> <y> [button]                a click into the main window
+#   red_pixels                            pixels of the page warning's red in the
+#                                         main window now
+#   save_pdf <proposed name> <file>       the tool button "Save as..." and its file
+#                                         dialog: the project's pages as PDF, under
+#                                         the name proposed, then moved to <file>
+#   pdf_text <file>                       the text of a PDF, pages in order
+#   measurement <name> <trace> [seconds]  a new measurement file in the data folder
+#                                         with its own trace id, stamped now (+ s)
+#   other_window [pattern] [id]           a dialog: a visible window of that name,
+#                                         neither the main window nor <id>
+#   within <seconds> <command...>         waits until the command succeeds
+python=/usr/bin/python3
+convert=/usr/bin/convert
+
+within() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+new_station() {
+  t=$1
+  mkdir -p "$t/bin" "$t/home" "$t/out"
+  cp "$program" "$t/bin/kxmonitor"
+  cp -r "$source/examples/SEQ" "$t/SEQ"
+  mkdir -p "$t/Data"
+  # One measurement kept aside: the model of the ones that arrive later.
+  "$sampledata" "$t/SEQ/Door.seq" "$t/stock" --count 1 --until now --seed 9 >/dev/null
+  if [ "${2:-0}" -gt 0 ]; then
+    "$sampledata" "$t/SEQ/Door.seq" "$t/Data" --count "$2" --until now --seed 5 >/dev/null
+  fi
+  "$source/tools/runfolder.sh" "$t/bin" "$t/pd" "$t/SEQ" "$t/Data" "$t/Scans" 9
+  station="$t/pd/Config/$(hostname).ini"
+  user_ini="$t/home/.config/Zel/KX Monitor/User.ini"
+}
+
+set_station_key() {
+  KEY="$1" VALUE="$2" perl -i -pe '$_ .= "$ENV{KEY}=$ENV{VALUE}\r\n" if /^\[Settings\]/i' "$station"
+}
+
+pid="" window=""
+start_program() {
+  "$t/bin/kxmonitor" LEFT=0 TOP=0 WIDTH=1280 HEIGHT=800 "$@" >>"$t/kxmonitor.log" 2>&1 &
+  pid=$!
+  wait_for_program "$@"
+}
+
+start_program_limited() {
+  local limit=$1
+  shift
+  (ulimit -n "$limit" && exec "$t/bin/kxmonitor" LEFT=0 TOP=0 WIDTH=1280 HEIGHT=800 "$@") >>"$t/kxmonitor.log" 2>&1 &
+  pid=$!
+  wait_for_program "$@"
+}
+
+wait_for_program() {
+  if ! window=$(wait_for_window "KX Monitor" 30); then
+    tail -n 40 "$t/kxmonitor.log"
+    fail "no main window for: $*"
+    return 1
+  fi
+  sleep 1 # the start parameters apply at the first show
+}
+
+stop_program() {
+  kill -TERM "$pid" 2>/dev/null || true
+  local i status=0
+  for ((i = 0; i < 300; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the program did not end on SIGTERM"
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || { fail "exit status $status after SIGTERM"; tail -n 40 "$t/kxmonitor.log"; }
+  pid=""
+}
+
+# The main window's layout at 1280x800 without a window manager: the tool buttons of
+# the top band, 50 pixels each, below the menu bar.
+ToolSave="75 49"
+ToolTimer="188 49"
+
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"
+  sleep 0.3
+}
+
+red_pixels() {
+  local shot="$t/out/shot.ppm"
+  import -window "$window" -depth 8 "$shot" 2>/dev/null
+  "$python" - "$shot" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+# P6, width, height, maxval, then the pixels
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace(): pos += 1
+    start = pos
+    while not data[pos:pos + 1].isspace(): pos += 1
+    fields.append(data[start:pos])
+pixels = data[pos + 1:]
+red = sum(1 for i in range(0, len(pixels) - 2, 3)
+          if pixels[i] > 140 and pixels[i + 1] < 80 and pixels[i + 2] < 80)
+print(red)
+PY
+}
+
+# The id of a visible window whose name matches the pattern and that is neither the
+# main window nor the one with the id given second, waiting up to 10 s.
+other_window() {
+  local i id
+  for ((i = 0; i < 100; i++)); do
+    id=$(xdotool search --onlyvisible --name "${1:-.}" 2>/dev/null | grep -vx -e "$window" -e "${2:-$window}" |
+      head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+save_pdf() {
+  # The dialog proposes the tree node's name with ".pdf" in the SEQ folder; the
+  # operator takes it with Enter (typing a path into it races with a busy window).
+  local proposed="$t/SEQ/$1" file=$2 dialog
+  rm -f "$proposed" "$file"
+  click $ToolSave
+  if ! dialog=$(other_window); then
+    fail "no file dialog after Save as..."
+    return 1
+  fi
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.5
+  xdotool key Return
+  within 30 test -s "$proposed" || { fail "no PDF written to $proposed"; return 1; }
+  sleep 0.5 # written under another name and renamed: complete once it is there
+  mv "$proposed" "$file"
+}
+
+pdf_text() {
+  pdftotext -layout "$1" - 2>/dev/null
+}
+
+measurement() {
+  local name=$1 trace=$2 later=${3:-0} model
+  model=$(ls "$t/stock" | head -n 1)
+  local day time
+  day=$(date -d "+$later seconds" +%m/%d/%Y)
+  time=$(date -d "+$later seconds" +%H%M%S)
+  # SEQ name; trace; date; time; ... as the example's format file says
+  awk -F';' -v OFS=';' -v trace="$trace" -v day="$day" -v time="$time" \
+    '{ $2 = trace; $3 = day; $4 = time; print }' "$t/stock/$model" >"$t/out/$name.tmp"
+  mv "$t/out/$name.tmp" "$t/Data/$name"
+  touch -d "+$later seconds" "$t/Data/$name"
+}
