@@ -3,7 +3,10 @@
 //     from the client's write to the repainted page, and a notice with FILENAME only;
 //   - a refresh-timer tick that finds no new file among 20,000 in the data folder,
 //     the decision not to repaint included: the usual tick, where the folder has not
-//     changed, and a tick that lists the folder all the same;
+//     changed, and a tick that lists the folder all the same; and a tick that finds a
+//     new file among them and shows it;
+//   - a burst of 1,000 notices in one write: the longest time the window does not
+//     serve its event loop;
 //   - the PDF export of a project of 20 pages through the main window (compare with
 //     ReportBench's BM_ExportPdf, the renderer alone).
 //
@@ -15,10 +18,13 @@
 #include "app/main/KXMLiveRefresh.h"
 #include "app/main/KXMMain.h"
 #include "app/settings/KXMApp.h"
+#include "core/KXData.h"
 #include "core/KXProject.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -158,6 +164,83 @@ void BM_TimerTickScanWithoutNewFile20000(benchmark::State &state)
     TimerTickWithoutNewFile(state, true);
 }
 BENCHMARK(BM_TimerTickScanWithoutNewFile20000)->Unit(benchmark::kMillisecond);
+
+// A timer tick over 20,000 files when a new measurement came since the last tick: the
+// folder listed, the new file indexed and selected, the page painted again.
+void BM_TimerTickNewFile20000(benchmark::State &state)
+{
+    static TLiveStation station(int(kxbench::scaled(20000, 50)));
+    TMainForm form({QStringLiteral("PROJECT=Door")}, station.Exe());
+    form.resize(1600, 900);
+    form.show();
+    TLiveWindow::WaitFor([&] { return form.PaintCount() > 0; });
+    form.SetLiveMode(true);
+    const QString data = station.Path("data");
+    const QStringList files = QDir(data).entryList({"Door*.txt"}, QDir::Files, QDir::Name);
+    QFile newest(QDir(data).filePath(files.last()));
+    newest.open(QIODevice::ReadOnly);
+    const QByteArray model = newest.readAll();
+    form.RefreshTimerTimer(); // the live refresh's first look
+    static int arrivals = 0; // over repetitions too: each file newer than all before
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Stamped a second apart, later than any file before: the newest each time.
+        const QDateTime when = QDateTime::currentDateTime().addSecs(60 + ++arrivals);
+        const QString name = QStringLiteral("Door_%1.txt").arg(when.toString(QStringLiteral("yyMMdd HHmmss")));
+        kxbench::WriteFile(QDir(data).filePath(name), model);
+        QFile file(QDir(data).filePath(name));
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(when, QFileDevice::FileModificationTime);
+        file.close();
+        state.ResumeTiming();
+        form.RefreshTimerTimer();
+        QCoreApplication::processEvents(); // the repaint it asked for
+    }
+    state.counters["refreshes"] = form.LiveRefreshCount();
+    state.counters["indexed files"] = form.App().Project().Data().TotalCount();
+}
+BENCHMARK(BM_TimerTickNewFile20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 notices with SEQ in one write, as a gauge's buffer sends them after a network
+// outage: how long the window goes at most without serving its event loop (a zero
+// timer's longest gap, from the write until the last notice's file is shown), and how
+// long the whole burst takes.
+void BM_BurstOf1000Notices(benchmark::State &state)
+{
+    TLiveStation &station = Station125();
+    TLiveWindow window(station);
+    const QStringList files = QDir(station.Path("data")).entryList({"Door*.txt"}, QDir::Files, QDir::Name);
+    TKXData &data = window.Form.App().Project().Data();
+    const auto shown = [&data] {
+        return data.DataSet().Eof() ? QString() : data.DataSet().AsString(TKXData::dfMeasID);
+    };
+    double longestStall = 0;
+    int burst = 0;
+    for (auto _ : state) {
+        // Each burst ends on another file, so its end shows.
+        const QString last = files[files.size() - 1 - (++burst % 2)];
+        QByteArray notices;
+        for (int i = 0; i < 999; ++i)
+            notices += "SEQ=Door.seq FILENAME=\"" + files[i % files.size()].toUtf8() + "\"\r\n";
+        notices += "SEQ=Door.seq FILENAME=\"" + last.toUtf8() + "\"\r\n";
+        QElapsedTimer sinceTurn;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, double(sinceTurn.nsecsElapsed()) / 1e6);
+            sinceTurn.restart();
+        });
+        turns.start();
+        window.Client.write(notices);
+        window.Client.flush();
+        sinceTurn.start();
+        TLiveWindow::WaitFor([&] { return shown() == last && window.Form.LiveRefresh().Notices().IsEmpty(); });
+        longestStall = std::max(longestStall, double(sinceTurn.nsecsElapsed()) / 1e6);
+    }
+    state.counters["longest stall ms"] = longestStall;
+    state.counters["notices handled"] = window.Form.LiveNoticeCount();
+}
+BENCHMARK(BM_BurstOf1000Notices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::smokeRun() ? 1 : 5);
 
 // The main window's PDF export of a project of 20 pages at 600 dpi.
 void BM_ExportPdf20Pages(benchmark::State &state)

@@ -64,6 +64,8 @@ TKXData::~TKXData() = default;
 
 void TKXData::SetDirectory(const QString &value)
 {
+    if (value != m_directory)
+        m_oldFiles.clear(); // the names of another folder
     m_directory = value;
     KXConst::AddLog(QStringLiteral("Meas. directory"), value);
 }
@@ -84,6 +86,7 @@ void TKXData::Clear()
     m_table->Clear();
     m_fileNames.clear();
     m_fileNamesKept = true;
+    m_oldFiles.clear();
     if (m_points)
         m_points->ClearActuals();
     m_maxFileTimeStamp = 0;

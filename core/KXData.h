@@ -353,6 +353,21 @@ private:
     // from then on loads and trims keep it.
     QSet<QString> m_fileNames;
     bool m_fileNamesKept = true;
+    // The files of the folder that a live refresh found too old to index, by the file
+    // number the folder lists, with a hash of their name: the next refresh takes them
+    // as seen without asking the file system about them (a busy folder holds tens of
+    // thousands). A new file that takes the number of a deleted one has another name; a
+    // file written anew in place is found by the refresh that asks about them all again
+    // (OldFilesCheckedEvery). Files gone from the folder leave it at the refresh that
+    // misses them; a full load empties it.
+    struct TOldFile
+    {
+        size_t NameHash;
+        std::uint32_t Refresh; // the last refresh that listed it
+    };
+    QHash<std::uint64_t, TOldFile> m_oldFiles;
+    std::uint32_t m_refreshCount = 0;
+    static constexpr std::uint32_t OldFilesCheckedEvery = 128; // refreshes
     bool m_allHeadersRead = true;
     bool m_bracketOpen = false;
 };

@@ -163,10 +163,28 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
                                                     TKXDataLoadMode mode, kx::TKxRecordBatch &batch,
                                                     std::deque<TFoundFile> &found)
 {
-    TKXMeasFolder::TSkip indexed;
-    if (mode == lmAddNewFiles)
-        if (const QSet<QString> &names = IndexedFileNames(); !names.isEmpty())
-            indexed = [&names](const QString &name) { return names.contains(name); };
+    // A live refresh leaves out the files it has indexed and those an earlier refresh
+    // found too old, as long as the folder lists them under the same number and name;
+    // now and then it asks about them all the same, so that an old file written anew in
+    // place is taken in after a while.
+    TKXMeasFolder::TSkip seen;
+    const std::uint32_t refresh = ++m_refreshCount;
+    const bool trustOld = refresh % OldFilesCheckedEvery != 0;
+    qsizetype oldListed = 0;
+    if (mode == lmAddNewFiles) {
+        const QSet<QString> &names = IndexedFileNames();
+        seen = [&](const QString &name, std::uint64_t inode) {
+            if (const auto old = trustOld ? m_oldFiles.find(inode) : m_oldFiles.end();
+                old != m_oldFiles.end() && old->NameHash == qHash(name)) {
+                old->Refresh = refresh;
+                ++oldListed;
+                return true;
+            }
+            return names.contains(name);
+        };
+    } else {
+        m_oldFiles.clear();
+    }
     // A load that takes every file it finds reads each file's header as the scan finds
     // it; any other reads only the files it takes, once it knows which.
     const bool readWhileScanning = mode == lmUpdateAll && m_maxFileCount <= 0;
@@ -175,10 +193,15 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
     // seen on: a file written in the same second as the newest one, or finished a
     // moment after a scan, may show up only at the next scan.
     const std::int64_t oldestNew = kx::DateTimeToSeconds(m_maxFileTimeStamp) - 1;
-    folder.Scan(seqNames, FileExtension(), readWhileScanning, indexed, [&](const TKXMeasFolder::TFile &entry) {
+    folder.Scan(seqNames, FileExtension(), readWhileScanning, seen, [&](const TKXMeasFolder::TFile &entry) {
         const std::int64_t seconds = entry.Seconds;
-        if (mode == lmAddNewFiles && seconds < oldestNew)
+        if (mode == lmAddNewFiles && seconds < oldestNew) {
+            if (entry.Inode != 0) {
+                m_oldFiles.insert(entry.Inode, {qHash(entry.FileName), refresh});
+                ++oldListed;
+            }
             return;
+        }
         TFoundFile file{std::move(entry.FileName), &seqNames[entry.Names.front()], entry.TimeStamp, seconds};
         // A file that matches the masks of several projects ("Door_*" also matches
         // "Door_Left_…") is indexed once, under the first of them in the order files
@@ -193,6 +216,9 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
             file.Record = AppendRecord(batch, file, entry.Opened ? m_reader.ReadHeaderView(*entry.Opened) : std::nullopt);
         found.push_back(std::move(file));
     });
+
+    if (m_oldFiles.size() > oldListed) // some are gone from the folder
+        m_oldFiles.removeIf([refresh](const auto &old) { return old.value().Refresh != refresh; });
 
     std::vector<TTakenFile> order;
     order.reserve(found.size());

@@ -205,8 +205,11 @@ public:
         // null for a file that could not be opened (it is found by its status alone).
         TKXMeasFileHandle *Opened;
         std::int64_t Seconds;       // TimeStamp in whole seconds (kx::DateTimeToSeconds)
+        std::uint64_t Inode;        // the file's number in its file system, as the folder lists it
     };
-    using TSkip = std::function<bool(const QString &fileName)>;
+    // Whether to leave out a matching entry, by its name and the file number the folder
+    // lists for it.
+    using TSkip = std::function<bool(const QString &fileName, std::uint64_t inode)>;
     using TVisit = std::function<void(const TFile &file)>;
 
     // A missing or unreadable folder, and the empty folder name, hold no files.

@@ -170,7 +170,10 @@ std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QString
                                          const std::function<bool(const QString &fileName)> &skip)
 {
     std::vector<TKXMeasFileEntry> found;
-    TKXMeasFolder(directory).Scan(seqNames, extension, false, skip, [&](const TKXMeasFolder::TFile &file) {
+    TKXMeasFolder::TSkip skipName;
+    if (skip)
+        skipName = [&skip](const QString &fileName, std::uint64_t) { return skip(fileName); };
+    TKXMeasFolder(directory).Scan(seqNames, extension, false, skipName, [&](const TKXMeasFolder::TFile &file) {
         for (const int name : file.Names)
             found.push_back({file.FileName, seqNames[name], file.TimeStamp});
     });
@@ -202,6 +205,7 @@ struct TScanEntry
     QString Name;
     QVarLengthArray<int, 4> Matching; // indexes into the scanned project names
     unsigned char Type = DT_UNKNOWN;
+    std::uint64_t Inode = 0;
     // Opened ahead by the reader thread of a full load; else the scan asks the file
     // system itself, by the name's bytes.
     std::optional<TKXMeasFileHandle> File;
@@ -223,6 +227,7 @@ bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extens
     if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || KXMeasFile::IsDotEntry(listed.d_name))
         return false;
     entry.Type = type;
+    entry.Inode = listed.d_ino;
     entry.Name = KXMeasFile::DecodeEntryName(listed.d_name);
     entry.Matching.clear();
     for (int i = 0; i < seqNames.size(); ++i)
@@ -287,13 +292,13 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
         }
         const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(modified));
         visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
-               stamp.Value, file ? &*file : nullptr, stamp.Seconds});
+               stamp.Value, file ? &*file : nullptr, stamp.Seconds, entry.Inode});
     };
 
     if (!openFiles || skip) {
         TScanEntry entry;
         while (const dirent *listed = entries.Next()) {
-            if (!Admit(*listed, seqNames, extension, entry) || (skip && skip(entry.Name)))
+            if (!Admit(*listed, seqNames, extension, entry) || (skip && skip(entry.Name, entry.Inode)))
                 continue;
             finish(entry, listed->d_name);
             entry.File.reset();

@@ -308,6 +308,42 @@ TEST(KXDataLoad, LiveRefreshTakesEveryNewFileOnce)
     EXPECT_EQ(data.DataSet().RecordCount(), 5);
 }
 
+TEST(KXDataLoad, LiveRefreshFindsNewFilesUnderTheNamesOfOldOnes)
+{
+    // Refreshes take the files they found too old as seen, by the folder's file number
+    // and the name: a new file under an old name is a new file all the same.
+    DoorIndex index;
+    TKXData &data = index.data;
+    const QDateTime newest = Local(2022, 11, 28, 10, 0, 30);
+    index.Write({"Door_first.txt", newest});
+    data.LoadFiles("Door", lmUpdateAll);
+    for (int i = 0; i < 3; ++i)
+        index.Write({QStringLiteral("Door_old%1.txt").arg(i), newest.addSecs(-600 - i)});
+    data.LoadFiles("Door", lmAddNewFiles); // finds them too old
+    data.LoadFiles("Door", lmAddNewFiles);
+    ASSERT_EQ(data.TotalCount(), 1);
+
+    // Written elsewhere and renamed over an old one, as gauges and copies do.
+    index.Write({"Door_new.part", newest.addSecs(5)});
+    ASSERT_TRUE(QFile::remove(index.dir.file("Door_old0.txt")));
+    ASSERT_TRUE(QFile::rename(index.dir.file("Door_new.part"), index.dir.file("Door_old0.txt")));
+    data.LoadFiles("Door", lmAddNewFiles);
+    EXPECT_EQ(data.TotalCount(), 2);
+    data.UpdateFilter();
+    EXPECT_EQ(index.Column(TKXData::dfFileName).value(0), "Door_old0.txt");
+
+    // Written anew in place: taken in after a while.
+    index.Write({"Door_old1.txt", newest.addSecs(9)});
+    int refreshes = 0;
+    while (data.TotalCount() < 3 && refreshes++ < 200)
+        data.LoadFiles("Door", lmAddNewFiles);
+    EXPECT_EQ(data.TotalCount(), 3);
+
+    // A full load takes them all, old ones too.
+    data.LoadFiles("Door", lmUpdateAll);
+    EXPECT_EQ(data.TotalCount(), 4);
+}
+
 // --- the filter and the date window ----------------------------------------------------------------
 
 TEST(KXDataFilter, FieldFiltersGiveTheirExpression)

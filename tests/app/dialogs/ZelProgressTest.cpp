@@ -208,9 +208,11 @@ TEST_F(Progress, EveryWidgetCarriesAnObjectName)
 {
     ShowProgress(0, 10, 1, "Files");
     ProgressDlg()->InitMarquee("Waiting");
-    for (const QObject *child : ProgressDlg()->findChildren<QObject *>())
-        if (child->isWidgetType() || qobject_cast<const QTimer *>(child))
+    for (const QObject *child : ProgressDlg()->findChildren<QObject *>()) {
+        if (child->isWidgetType() || qobject_cast<const QTimer *>(child)) {
             EXPECT_FALSE(child->objectName().isEmpty()) << child->metaObject()->className();
+        }
+    }
 }
 
 TEST_F(Progress, Renders)
