@@ -21,15 +21,7 @@ program=$1 sampledata=$2 source=$3
 . "$source/tests/e2e/journeys-support.sh"
 require_tools Xvfb xdotool xwininfo import pdftotext "$python"
 
-root=$(mktemp -d)
-cleanup() {
-  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$root"
-}
-trap cleanup EXIT
-use_own_user "$root/home"
-start_xvfb 1280x800
+begin_journeys
 
 free_port() { "$python" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 # notice <port> <message>: one client, one notice, then it goes.

@@ -15,15 +15,7 @@ program=$1 sampledata=$2 source=$3
 . "$source/tests/e2e/journeys-support.sh"
 require_tools Xvfb xdotool xwininfo import pdftotext pdftoppm "$python"
 
-root=$(mktemp -d)
-cleanup() {
-  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$root"
-}
-trap cleanup EXIT
-use_own_user "$root/home"
-start_xvfb 1280x800
+begin_journeys
 
 echo "--- (d) the project editor saves: the project shown stays shown"
 new_station "$root/d" 10

@@ -2,6 +2,7 @@
 # e2e-support.sh: a station of its own, the program started and ended, the mouse and
 # keys, what the window shows (pixel probes) and the pages it writes as PDF.
 #
+#   begin_journeys                        $root, a user of its own, the X server
 #   new_station <folder> [sample count]   a program folder, the example project, its
 #                                         samples; sets $t, $station, $user_ini
 #   set_station_key <key> <value>         a key of the station's settings
@@ -23,7 +24,21 @@
 #                                         neither the main window nor <id>
 #   within <seconds> <command...>         waits until the command succeeds
 python=/usr/bin/python3
-convert=/usr/bin/convert
+
+# A temporary folder $root for the stations, a user of its own and the virtual X
+# server, all gone when the script ends (a program still running is killed).
+begin_journeys() {
+  root=$(mktemp -d)
+  trap end_journeys EXIT
+  use_own_user "$root/home"
+  start_xvfb 1280x800
+}
+
+end_journeys() {
+  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
+  stop_xvfb
+  rm -rf "$root"
+}
 
 within() {
   local seconds=$1 i
