@@ -293,6 +293,7 @@ bool TKXMLiveRefresh::ReadSome()
             RemoveConnection(socket.data());
             socket->abort();
             socket->deleteLater();
+            status = m_connections.isEmpty() ? KXMLive::ListeningText(Port()) : KXMLive::ConnectedText(Port());
             continue;
         }
         if (received.Messages.isEmpty()) {
