@@ -163,19 +163,20 @@ void TMainForm::SetLiveMode(bool on)
 
 void TMainForm::UpdateLiveStatus()
 {
-    // Live mode shows in the status bar, whichever way it works: the TCP server's
-    // state, or the timer's interval.
+    // Live mode shows in the status bar, whichever way it works: marked while it is on,
+    // with the TCP server's own state (listening, connected, received) or the timer's
+    // interval.
     StatusPanelLive->setProperty("live", FLiveMode);
     StatusPanelLive->setStyleSheet(FLiveMode ? QStringLiteral("QLabel { background: #2e7d32; color: white; "
                                                               "font-weight: bold; padding: 0 6px; }")
                                              : QString());
-    if (FApp->Settings().LiveMethod != lmTCP || !FLiveMode) {
-        const QString text = FLiveMode ? ZelLang::LangText(ZelLang::txtAutoRefresh)
-                                             + QStringLiteral(" (%1 s)").arg(RefreshTimer->interval() / 1000.0)
-                                       : (FLive->Listening() ? StatusPanelLive->text() : QString());
-        StatusPanelLive->setText(text);
-        StatusPanelLive->setToolTip(text);
-    }
+    if (FLive->Listening())
+        return;
+    const QString text = FLiveMode ? ZelLang::LangText(ZelLang::txtAutoRefresh)
+                                         + QStringLiteral(" (%1 s)").arg(RefreshTimer->interval() / 1000.0)
+                                   : QString();
+    StatusPanelLive->setText(text);
+    StatusPanelLive->setToolTip(text);
 }
 
 void TMainForm::RefreshTimerTimer()
