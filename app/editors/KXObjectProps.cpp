@@ -7,6 +7,7 @@
 #include "core/KXLibColors.h"
 #include "core/KXLibConvert.h"
 #include "core/KXLibGeometry.h"
+#include "core/KXPicture.h"
 #include "core/KXProject.h"
 #include "core/KXShift.h"
 #include "core/ZelLang.h"
@@ -895,8 +896,7 @@ void TKXObjectPropsFrame::selectFileClicked()
     if (m_updating)
         return;
     const QString file = KXDialogs::DialogService().OpenFileName(
-        this, LangText(206), QString(),
-        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.kxb);;All files (*)"));
+        this, LangText(206), QString(), KXPicture::OpenDialogFilter());
     if (file.isEmpty())
         return;
     LFileName->setText(QFileInfo(file).fileName());

@@ -198,7 +198,7 @@ void TKXProjectEditorForm::CreateControls()
         m_doc.Dir = dir;
         m_doc.InitNewProject({});
         m_doc.Table.Clear();
-        m_doc.Table.ClearUndo();
+        m_loadedFiles.clear();
         QSignalBlocker block(m_filesList);
         m_filesList->clear();
         for (const QString &f : m_doc.FolderFiles(QStringLiteral("*.*seq"))) {
@@ -316,7 +316,7 @@ void TKXProjectEditorForm::Open(const QString &path)
         m_btnSeqDir->setEnabled(false);
         m_filesList->setEnabled(false);
         m_loading = true;
-        WithProgress(LangText(107) + QStringLiteral("..."), 0, [this] { return m_doc.LoadProjectFile(); });
+        WithProgress([this] { return m_doc.LoadProjectFile(); });
         m_loading = false;
         SyncFromDoc();
         BuildTree();
@@ -330,21 +330,31 @@ void TKXProjectEditorForm::Open(const QString &path)
     m_pages->setCurrentIndex(0);
 }
 
-bool TKXProjectEditorForm::WithProgress(const QString &caption, int max, const std::function<bool()> &run)
+TKXEditorProgress ProgressDialogBars()
 {
-    const int bar = ShowProgress(0, std::max(max, 1), 1, caption);
-    m_doc.Progress = [bar](int pos, const QString &text) { return UpdateProgress(pos, text, bar); };
-    bool complete = false;
-    try {
-        complete = run();
-    } catch (...) {
-        m_doc.Progress = nullptr;
-        FreeProgressDlg();
-        throw;
-    }
-    m_doc.Progress = nullptr;
-    FreeProgressDlg();
-    return complete;
+    TKXEditorProgress progress;
+    // A bar of an empty range would show as busy, not as done.
+    progress.AddBar = [](int max, const QString &caption) { return ShowProgress(0, std::max(max, 1), 1, caption); };
+    progress.Update = [](int bar, int position, const QString &caption) {
+        return UpdateProgress(position, caption, bar);
+    };
+    progress.RemoveBar = [] { EndProgress(); };
+    return progress;
+}
+
+bool TKXProjectEditorForm::WithProgress(const std::function<bool()> &run)
+{
+    struct TEnd
+    {
+        TKXProjectDoc &doc;
+        ~TEnd()
+        {
+            doc.Progress = {};
+            FreeProgressDlg();
+        }
+    } end{m_doc};
+    m_doc.Progress = ProgressDialogBars();
+    return run();
 }
 
 void TKXProjectEditorForm::LoadCheckedFiles()
@@ -355,16 +365,29 @@ void TKXProjectEditorForm::LoadCheckedFiles()
             checked << m_filesList->item(i)->text();
     m_loading = true;
     try {
-        WithProgress(LangText(107) + QStringLiteral("..."), 0, [&] { return m_doc.LoadCheckedFiles(checked); });
+        WithProgress([&] { return m_doc.LoadCheckedFiles(checked); });
     } catch (...) {
+        // The table is still the one of the files loaded before: so are the ticks.
         m_loading = false;
+        SetCheckedFiles(m_loadedFiles);
         SyncFromDoc();
         BuildTree();
         throw;
     }
+    m_loadedFiles = checked;
     m_loading = false;
     SyncFromDoc();
     BuildTree();
+}
+
+void TKXProjectEditorForm::SetCheckedFiles(const QStringList &files)
+{
+    // Checking by code must not load again.
+    QSignalBlocker block(m_filesList);
+    for (int i = 0; i < m_filesList->count(); ++i) {
+        QListWidgetItem *item = m_filesList->item(i);
+        item->setCheckState(files.contains(item->text()) ? Qt::Checked : Qt::Unchecked);
+    }
 }
 
 void TKXProjectEditorForm::SyncFromDoc()

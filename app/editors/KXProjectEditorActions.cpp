@@ -6,6 +6,7 @@
 #include "app/dialogs/ZelProgress.h"
 #include "app/editors/KXSelectFileChars.h"
 #include "core/KXMsg.h"
+#include "core/KXPicture.h"
 #include "core/ZelLang.h"
 #include "core/platform/KxError.h"
 
@@ -79,7 +80,7 @@ void TKXProjectEditorForm::UpdateSpecsBtnClick()
     Guarded([this] {
         m_loading = true;
         try {
-            WithProgress(QString(), int(m_doc.SeqFiles.size()), [this] { return m_doc.ReloadSeqFiles(); });
+            WithProgress([this] { return m_doc.ReloadSeqFiles(); });
         } catch (...) {
             m_loading = false;
             AfterChange();
@@ -100,8 +101,8 @@ void TKXProjectEditorForm::BmpBtnClick()
 {
     const int pos = m_doc.Table.IndexOf(CurrentRowId());
     const QString current = pos < 0 ? QString() : m_doc.Table.Rows()[pos][cfBmpImage];
-    const QString chosen = DialogService().OpenFileName(this, LangText(220), QDir(m_doc.Dir).filePath(current),
-                                                        QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif"));
+    const QString chosen = DialogService().OpenFileName(this, LangText(220), m_doc.FilePath(current),
+                                                        KXPicture::OpenDialogFilter());
     if (chosen.isEmpty())
         return;
     m_doc.SetPicture(NodeRef(m_tree->currentItem()).Filter(), QFileInfo(chosen).fileName());

@@ -2,9 +2,9 @@
 // drawing and the picture pane.
 #include "app/editors/KXProjectEditor.h"
 
+#include "core/KXPicture.h"
 #include "core/ZelLang.h"
 
-#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -412,11 +412,13 @@ void TKXProjectEditorForm::ShowCharImage()
         m_picture = QPixmap();
         m_recentImage.clear();
     } else if (image != m_recentImage) {
-        m_picture = QPixmap();
         m_recentImage = image;
-        QString name = image;
-        name.replace(u'\\', u'/');
-        if (!m_picture.load(QDir(m_doc.Dir).filePath(name)))
+        // The program's own picture loader (.kxb too), and the name looked up without
+        // regard to letter case: the projects come from Windows.
+        QString error;
+        const TPicture picture = KXPicture::TryLoadPictureFile(m_doc.FilePath(image), error);
+        m_picture = QPixmap::fromImage(picture.Graphic());
+        if (m_picture.isNull())
             m_imageCaption->setText(QStringLiteral("Unable to load image file"));
     }
     const QRect r = PictureRect();

@@ -411,7 +411,9 @@ void TKXShiftEditorDlg::AddSectionBtnClick()
         ShowMessage(problem);
         return;
     }
-    if (m_config.SectionExists(name))
+    // A schema is a section of the file (letter case aside) once it has a shift, and
+    // a button before that: either way the name is taken.
+    if (m_config.SectionExists(name) || HasSchemaButton(name))
         return;
     if (!SaveSchema(m_currentSection))
         return;
@@ -422,6 +424,14 @@ void TKXShiftEditorDlg::AddSectionBtnClick()
     m_sectionsGroup->ScrollIntoView(index);
     m_currentSection = name;
     ClearShifts();
+}
+
+bool TKXShiftEditorDlg::HasSchemaButton(const QString &name) const
+{
+    for (int i = 0; i < m_sectionsGroup->Items().Count(); ++i)
+        if (m_sectionsGroup->Items()[i]->Caption().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 void TKXShiftEditorDlg::DeleteSectionBtnClick() { DeleteSchema(m_currentSection); }
