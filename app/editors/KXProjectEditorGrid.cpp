@@ -404,7 +404,6 @@ QRect TKXProjectEditorForm::PictureRect() const
 void TKXProjectEditorForm::ShowCharImage()
 {
     m_image->setGeometry(m_image->parentWidget()->rect());
-    m_imageCaption->clear();
     const int pos = m_doc.Table.IndexOf(CurrentRowId());
     const TKXCharRow *row = pos < 0 ? nullptr : &m_doc.Table.Rows()[pos];
     const QString image = row ? (*row)[cfBmpImage] : QString();
@@ -418,9 +417,12 @@ void TKXProjectEditorForm::ShowCharImage()
         QString error;
         const TPicture picture = KXPicture::TryLoadPictureFile(m_doc.FilePath(image), error);
         m_picture = QPixmap::fromImage(picture.Graphic());
-        if (m_picture.isNull())
-            m_imageCaption->setText(QStringLiteral("Unable to load image file"));
     }
+    // Also when the pane is only drawn again: the picture still could not be loaded.
+    if (!image.isEmpty() && m_picture.isNull())
+        m_imageCaption->setText(QStringLiteral("Unable to load image file"));
+    else
+        m_imageCaption->clear();
     const QRect r = PictureRect();
     m_image->setPixmap(r.isEmpty() ? QPixmap() : m_picture.scaled(r.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     if (!r.isEmpty() && row && !(*row)[cfBmpCol].isEmpty()) {
