@@ -433,6 +433,12 @@ int TKXMeasFileReader::ColumnIndex(QStringView name) const
 
 QString TKXMeasFileReader::DecodeText(QByteArrayView bytes) const
 {
+    // A UTF-8 byte-order mark means UTF-8, even where later bytes are broken: those
+    // become replacement characters where they stand. Judging the whole file by them
+    // would read its header line otherwise than that line read alone, as the index
+    // reads headers.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
     if (m_fileEncoding == feDefault || HasByteOrderMark(bytes))
         return kx::DecodeText(bytes).Text;
     if (m_fileEncoding == feUTF8)
