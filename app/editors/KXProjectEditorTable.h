@@ -169,7 +169,7 @@ private:
     {
         std::vector<int> Order;        // the RowIds before the command, in order
         QHash<int, TKXCharRow> Before; // rows as they were before their first change
-        int FirstNewRowId = 0;         // rows from this RowId on were added by the command
+        int FirstNewRowId;             // rows from this RowId on were added by the command
     };
     void StartCommand();
     void EndCommand();
