@@ -235,6 +235,8 @@ TEST(KXProjectEditorDoc, SavedValuesReadBackAndUnmanagedKeywordsStay)
     EXPECT_FALSE(f.doc.SetCell(id, cfFeature, "a\r\nb"));
     f.doc.Table.Edit(id)->Text[cfFeature] = "a\tb"; // as if it had come from elsewhere
     ASSERT_TRUE(f.doc.SetCell(id, cfID, "\"quoted"));
+    ASSERT_TRUE(f.doc.SetCell(id, cfGage, "  G 2 ")); // kept as it reads back: trimmed
+    EXPECT_EQ("G 2", f.doc.Table.Find(id)->Text[cfGage]);
     f.doc.Save(f.dir.file("P.mseq"), kSaveTime);
     const QString text = kx::ReadTextFile(f.dir.file("P.mseq")).Text;
     EXPECT_TRUE(text.contains("$SEQFILES A\r\n$SHORTDESC Door left\r\n$DEPENDS door.png\r\nSEQNAME")) << qPrintable(text);
@@ -248,6 +250,7 @@ TEST(KXProjectEditorDoc, SavedValuesReadBackAndUnmanagedKeywordsStay)
     EXPECT_EQ("-12.3456789012", row[cfMinValue]);
     EXPECT_EQ("a\tb", row[cfFeature]);
     EXPECT_EQ("\"quoted", row[cfID]);
+    EXPECT_EQ("G 2", row[cfGage]);
     EXPECT_EQ("G 1", row[cfGroupName]);
     EXPECT_EQ("sub/Std.fmt", again.Format);
 }
@@ -406,8 +409,8 @@ TEST(KXProjectEditorDoc, AddCharsSkipsDuplicatesAndBlankLines)
     const auto lines = f.doc.ReadSeqLines("Door");
     ASSERT_EQ(3, lines.Lines.size());
     f.dir.write("More.seq", Lines({"$PROJECTNAME More", "$SHORTDESC More", "GROUPNAME>POINTNAME>LABEL", "Hinge>P02>P02_Gap",
-                                   "Hinge>P03>P02_Gap", "", "Hinge>P03>>x"}));
-    EXPECT_EQ(2, f.doc.AddChars("More.seq", {0, 1, 2, 3, 1}));
+                                   "Hinge>P03>P02_Gap", "", "Hinge>P03>>x", "$DATE 11/28/2022"}));
+    EXPECT_EQ(2, f.doc.AddChars("More.seq", {0, 1, 2, 3, 1, 4}));
     EXPECT_EQ(QStringList({"Door", "Hood", "More"}), f.doc.SeqFiles);
     EXPECT_EQ(QStringList({"More,2,1,2,0,P02_Gap", "More,2,2,1,0,P02_Gap"}), Ids(f.doc.Table).mid(5, 2));
     EXPECT_EQ("More", f.doc.Table.Rows()[5][cfShortDesc]);
