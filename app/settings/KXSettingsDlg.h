@@ -100,7 +100,8 @@ namespace KXSettingsDialog {
 
 // Runs the settings dialog over `app` through the dialog service. True when the user
 // confirmed: the settings are then in force and written to the station's file (a
-// failure to write it is told to the user; the settings stay in force).
+// failure to write it is told to the user; the settings stay in force). It opens
+// centred on `parent`'s window, on the page the user confirmed last.
 bool EditSettings(TKXMApp &app, QWidget *parent);
 
 } // namespace KXSettingsDialog

@@ -143,16 +143,54 @@ TEST_F(MainFormOutputTest, ARangePrintsItsPagesOnSheetsOfTheirOwnAndTheButtonRep
     EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
     EXPECT_EQ(form->CurrentPage(), 1);
 
+    // The button prints the last range again; printing to a file, it asks where first.
     QFile::remove(printed);
-    form->ToolBtnPrintClick(); // no dialog, the last range
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->ToolBtnPrintClick();
     EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
-    EXPECT_EQ(dialogs.Requests().size(), 1);
+    ASSERT_EQ(dialogs.Requests().size(), 2);
+    EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
 
     // Cancelled: nothing printed.
     QFile::remove(printed);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
     form->MIPrintClick();
     EXPECT_FALSE(QFile::exists(printed));
+}
+
+TEST_F(MainFormOutputTest, ThePrintButtonNeverWritesAFileUnasked)
+{
+    auto form = FormOnPage(1);
+    // Cancelled in the print dialog: the file printed to before stays as it was.
+    out.write("printed.pdf", "an earlier print");
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
+    form->ToolBtnPrintClick();
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
+    EXPECT_EQ(readBytes(printed), "an earlier print");
+}
+
+TEST_F(MainFormOutputTest, APrinterThatCannotBeginIsReportedAndPrintingWorksAgain)
+{
+    auto form = FormOnPage(2);
+    const QString unwritable = out.file("no such folder/printed.pdf");
+    form->Printer().setOutputFileName(unwritable);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->MIPrintClick();
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_EQ(Str(dialogs.Messages().front()), Str("The print file \"" + unwritable + "\" could not be written."));
+    EXPECT_EQ(form->CurrentPage(), 2);
+    EXPECT_NE(form->Printer().printerState(), QPrinter::Active);
+
+    // The next print runs on a printer that takes its settings again.
+    form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    form->Printer().setOutputFileName(printed);
+    form->Printer().setPrintRange(QPrinter::Selection);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->ToolBtnPrintClick();
+    EXPECT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_GT(QFileInfo(printed).size(), 0);
+    EXPECT_EQ(form->Printer().outputFileName(), printed);
 }
 
 TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCreator)

@@ -104,6 +104,17 @@ TEST_F(MainFormTest, FixedPartsKeepTheirSizes)
     EXPECT_EQ(Find<QWidget>(*form, "PaintBox")->focusPolicy(), Qt::StrongFocus);
 }
 
+TEST_F(MainFormTest, TheFileListHasTheLargerShareOfTheLeftColumnOnATallScreen)
+{
+    auto form = NewForm();
+    form->resize(1600, 1000);
+    form->show();
+    QApplication::processEvents();
+    const int files = Find<QWidget>(*form, "PnlFiles")->height();
+    EXPECT_GT(files, Find<QWidget>(*form, "Tree")->height());
+    EXPECT_GT(files, TMainForm::FilesPanelHeight);
+}
+
 TEST_F(MainFormTest, CreationLogsTheStartShowsTheStationAndStartsOnTheMonitor)
 {
     KXConst::SessionLog().Clear();
@@ -144,10 +155,11 @@ TEST_F(MainFormTest, CaptionsFollowTheLanguage)
         const char *File, *Settings, *Timer, *Date, *Shapes;
     };
     const Row rows[] = {
-        {ZelLang::LangGerman, "Datei", "Einstellungen...", "Automatisch aktualisieren", "Datum", "Objekte"},
-        {ZelLang::LangItalian, "File", "Impostazioni...", "Aggiornamento automatico", "Data", "Oggetti"},
-        {ZelLang::LangPortuguese, "Arquivo", "Configurações...", "Atualização automática", "Data", "Objetos"},
-        {ZelLang::LangEnglish, "File", "Settings...", "Auto Refresh", "Date", "Shapes"},
+        // The menus carry their Alt key ("&").
+        {ZelLang::LangGerman, "&Datei", "Einstellungen...", "Automatisch aktualisieren", "Datum", "Objekte"},
+        {ZelLang::LangItalian, "&File", "Impostazioni...", "Aggiornamento automatico", "Data", "Oggetti"},
+        {ZelLang::LangPortuguese, "&Arquivo", "Configurações...", "Atualização automática", "Data", "Objetos"},
+        {ZelLang::LangEnglish, "&File", "Settings...", "Auto Refresh", "Date", "Shapes"},
     };
     for (const Row &row : rows) {
         ZelLang::SetCurrentLanguage(row.Language);
@@ -179,7 +191,7 @@ TEST_F(MainFormTest, GermanCaptionsOfMenusPopupAndButtons)
                     {"MIFullWindow", "Ganzes Fenster"}};
     for (const auto &caption : captions)
         EXPECT_EQ(Str(Find<QAction>(*form, caption.Name)->text()), caption.Caption) << caption.Name;
-    EXPECT_EQ(Str(Find<QMenu>(*form, "MITools")->title()), "Extras");
+    EXPECT_EQ(Str(Find<QMenu>(*form, "MITools")->title()), "&Extras");
     EXPECT_EQ(Str(Find<QMenu>(*form, "MIEditSendToBack1")->title()), "In den Hintergrund");
     EXPECT_EQ(Str(Find<QWidget>(*form, "BtnNext")->toolTip()), "Nächste Seite");
     EXPECT_EQ(Str(Find<QWidget>(*form, "BtnLayout_StatsTable")->toolTip()), "Statistiktabelle");
