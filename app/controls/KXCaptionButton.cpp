@@ -29,12 +29,22 @@ QSize TKXCaptionButton::minimumSizeHint() const
 QString TKXCaptionButton::ShownCaption() const
 {
     const QString caption = text();
-    const int overhead = sizeHint().width() - fontMetrics().horizontalAdvance(caption);
+    const int full = sizeHint().width();
+    if (width() >= full)
+        return caption;
+    // The style's margins around the caption, and a little room the style may take
+    // when it draws.
+    constexpr int Slack = 4;
+    const int overhead = full - fontMetrics().horizontalAdvance(caption) + Slack;
     return fontMetrics().elidedText(caption, Qt::ElideRight, width() - overhead);
 }
 
-void TKXCaptionButton::paintEvent(QPaintEvent *)
+void TKXCaptionButton::paintEvent(QPaintEvent *event)
 {
+    if (width() >= sizeHint().width()) {
+        QToolButton::paintEvent(event);
+        return;
+    }
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);

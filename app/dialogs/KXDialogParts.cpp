@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -43,6 +44,22 @@ void FitPanelButton(QPushButton *button, int minWidth, int height)
     button->setFixedHeight(height);
     button->setMinimumWidth(minWidth);
     button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
+QSize MeasuredMinimumSize(QWidget *panel)
+{
+    QList<QWidget *> panels{panel};
+    for (QWidget *control : panel->findChildren<QWidget *>()) {
+        control->ensurePolished();
+        if (control->layout())
+            panels << control;
+    }
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it)
+        if (QLayout *layout = (*it)->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    return panel->minimumSizeHint();
 }
 
 QRect ClampToScreen(QRect bounds, const QRect &screen)

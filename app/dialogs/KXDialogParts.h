@@ -27,6 +27,11 @@ TDialogKey DialogKeyOf(const QKeyEvent *event);
 // when its caption needs it (a caption in another language is never cut).
 void FitPanelButton(QPushButton *button, int minWidth, int height);
 
+// The least size `panel` needs in the look its controls show with, also while it
+// was never shown: its controls are polished and its layouts brought up to date from
+// the innermost out first.
+QSize MeasuredMinimumSize(QWidget *panel);
+
 // --- where windows open ---------------------------------------------------------------
 // `bounds` moved (and shrunk where it is larger) so that it lies on `screen`, the
 // screen's available area. An empty `screen` leaves it as it is.

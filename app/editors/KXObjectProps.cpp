@@ -1,6 +1,7 @@
 #include "app/editors/KXObjectProps.h"
 
 #include "app/controls/KXWheelGuard.h"
+#include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/editors/KXShiftEditor.h"
 #include "app/settings/KXMApp.h"
@@ -624,6 +625,7 @@ void TKXObjectPropsFrame::UpdateControls()
     PnlBottom->setVisible(!feature);
 
     updateCustomPanel();
+    fitWidth();
 }
 
 void TKXObjectPropsFrame::showScope()
@@ -957,7 +959,6 @@ void TKXObjectPropsFrame::updateCustomPanel()
     fitCustomPanel();
     KXWheelGuard::ProtectChildren(PnlCustom);
     PnlCustom->show();
-    fitWidth();
 }
 
 void TKXObjectPropsFrame::fitCustomPanel()
@@ -991,9 +992,8 @@ void TKXObjectPropsFrame::fitCustomPanel()
 void TKXObjectPropsFrame::fitWidth()
 {
     // The frame is as wide as its controls need: the panel around it never cuts them.
-    QWidget *content = ScrollBox->widget();
-    const int needed = content->minimumSizeHint().width() + ScrollBox->verticalScrollBar()->sizeHint().width()
-                       + 2 * ScrollBox->frameWidth();
+    const int needed = KXDialogParts::MeasuredMinimumSize(ScrollBox->widget()).width()
+                       + ScrollBox->verticalScrollBar()->sizeHint().width() + 2 * ScrollBox->frameWidth();
     ScrollBox->setMinimumWidth(needed);
 }
 

@@ -269,9 +269,14 @@ void TKXProjectEditorForm::CreateControls()
     m_point->setStyleSheet(QStringLiteral("background:#00FFFF;border-radius:5px;"));
     m_point->hide();
     m_image->installEventFilter(this);
+    pnlImage->installEventFilter(this);
     rightLayout->addWidget(pnlImage, 1);
     split->addWidget(m_tree);
     split->addWidget(right);
+    // The table needs the room; the tree of names little.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    split->setSizes({260, 780});
     charsLayout->addWidget(split, 1);
     m_pages->addWidget(chars);
 

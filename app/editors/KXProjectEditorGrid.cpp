@@ -451,6 +451,10 @@ bool TKXProjectEditorForm::eventFilter(QObject *watched, QEvent *event)
         ImageClick(static_cast<QMouseEvent *>(event)->position().toPoint() + m_image->pos());
         return true;
     }
+    // The picture fills its pane at whatever size the pane gets (also when its page
+    // first shows).
+    if (watched == m_image->parentWidget() && event->type() == QEvent::Resize && !m_loading)
+        ShowCharImage();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -488,7 +492,9 @@ void TKXProjectEditorForm::SizeGridColumns()
 {
     // Each column as wide as its field asks, and never narrower than its title.
     const int charWidth = m_grid->fontMetrics().averageCharWidth();
-    const QFontMetrics title(m_grid->horizontalHeader()->font());
+    QFont titleFont = m_grid->horizontalHeader()->font();
+    titleFont.setBold(true); // the title of the current column is drawn bold
+    const QFontMetrics title(titleFont);
     constexpr int TitlePadding = 20; // the title's margins and the sort indicator's room
     for (int c = 0; c < m_model->columnCount(); ++c)
         for (const TColumnSpec &spec : kVisibleColumns)

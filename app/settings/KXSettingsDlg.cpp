@@ -2,6 +2,7 @@
 
 #include "app/controls/KXWheelGuard.h"
 #include "app/controls/ZelButtonGroup.h"
+#include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXQtTexts.h"
 #include "app/main/KXMStyle.h"
@@ -34,6 +35,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -91,6 +93,8 @@ QPushButton *SmallButton(const char *name, const QString &text, QWidget *parent)
     auto *button = Named<QPushButton>(name, parent);
     button->setText(text);
     button->setFixedWidth(SmallButtonWidth);
+    // A sign or "..." needs none of the room the look gives captioned buttons.
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     button->setFlat(true);
     button->setAutoDefault(false);
     return button;
@@ -281,6 +285,11 @@ TKXSettingsDlg::TKXSettingsDlg(TKXMApp &app, QWidget *parent, int measUnits)
     CreateControls();
     // Scrolling a page with the pointer on a list must not change the list.
     KXWheelGuard::ProtectChildren(PageCtrl);
+    // Check boxes and radio buttons keep the width of their captions: a page too
+    // narrow for them grows the dialog instead of cutting them.
+    for (QAbstractButton *button : PageCtrl->findChildren<QAbstractButton *>())
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+            button->setSizePolicy(QSizePolicy::Minimum, button->sizePolicy().verticalPolicy());
     const int height = parent ? int(parent->height() * 0.9) : 640;
     resize(760, std::max(height, 480));
     ShowPage(0);
@@ -581,7 +590,8 @@ QWidget *TKXSettingsDlg::CreateAdvancedPage()
     liveColumn->addWidget(label([] { return LangText(261) + QStringLiteral(":"); }), 1, 1);
     auto *intervalLine = new QHBoxLayout;
     intervalLine->addWidget(interval);
-    intervalLine->addWidget(new QLabel(QStringLiteral("Seconds"), liveGroup));
+    // The unit in the user's language: the table has the word.
+    intervalLine->addWidget(label(Txt(ZelLang::txtSeconds)));
     intervalLine->addStretch();
     liveColumn->addLayout(intervalLine, 1, 2);
     liveColumn->addWidget(tcp, 2, 0, 1, 3);
@@ -778,8 +788,33 @@ void TKXSettingsDlg::Translate()
     setWindowTitle(LangText(111));
     for (const auto &translate : FTranslators)
         translate();
-    if (PageCtrl) // the lists exist once the controls are made
+    if (PageCtrl) { // the lists exist once the controls are made
         FillTranslatedLists();
+        if (isVisible())
+            FitWidthToPages();
+    }
+}
+
+void TKXSettingsDlg::showEvent(QShowEvent *event)
+{
+    FitWidthToPages();
+    TKXCustomDlg::showEvent(event);
+}
+
+void TKXSettingsDlg::FitWidthToPages()
+{
+    // As wide as the widest page needs in the language shown: no page scrolls
+    // sideways or cuts a caption.
+    int widest = 0;
+    int scrollBar = 0;
+    for (int i = 0; i < PageCtrl->count(); ++i)
+        if (auto *scroll = qobject_cast<QScrollArea *>(PageCtrl->widget(i))) {
+            // Also the pages not shown yet, in the look they will show with.
+            widest = std::max(widest, KXDialogParts::MeasuredMinimumSize(scroll->widget()).width());
+            scrollBar = std::max(scrollBar, scroll->verticalScrollBar()->sizeHint().width());
+        }
+    // The dialog's layout makes the dialog as wide as the pages need.
+    PageCtrl->setMinimumWidth(widest + scrollBar);
 }
 
 void TKXSettingsDlg::ShowPage(int index)

@@ -61,6 +61,7 @@ public:
 
 protected:
     void Translate() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct TCaption;
@@ -79,6 +80,7 @@ private:
     void SelectPairBox(QWidget *box, QWidget *partner);
     void LanguageChanged(int index);
     void UpdateEnabledStates();
+    void FitWidthToPages();
     // Tells the user about a field that cannot be taken and focuses it; returns false.
     bool Refuse(QWidget *field, const QString &message);
 

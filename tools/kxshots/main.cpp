@@ -30,6 +30,7 @@
 #include "layout/KXGraphObjects.h"
 #include "layout/KXReport.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QThread>
@@ -88,6 +89,18 @@ void LayoutViews(TMainForm &form)
             form.GoToPage(page);
             Shot(&form, QStringLiteral("layout-%1-page%2").arg(QLatin1String(layout.Name)).arg(page));
         }
+    }
+    // The trend chart button with a characteristic type chosen: one chart a point.
+    ClickButton(form, "BtnLayout_LineChart");
+    if (auto *types = form.findChild<QComboBox *>(QStringLiteral("ComboFeatures"))) {
+        types->setCurrentIndex(types->findText(QStringLiteral("Gap")));
+        emit types->activated(types->currentIndex());
+        for (int page = 2; page <= pages; ++page) {
+            form.GoToPage(page);
+            Shot(&form, QStringLiteral("layout-trend-chart-gap-page%1").arg(page));
+        }
+        types->setCurrentIndex(0);
+        emit types->activated(0);
     }
     ClickButton(form, "BtnLayout_FeatBox");
     form.GoToPage(1);

@@ -3,7 +3,9 @@
 // the selected objects' strings; filling the controls changes nothing.
 #include "app/main/MainFormFixture.h"
 
+#include "app/ProgramLook.h"
 #include "app/WheelTurn.h"
+#include "support/CaptionFit.h"
 
 #include "app/editors/KXObjectProps.h"
 #include "app/main/KXMPageEditor.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace kxtest;
@@ -301,6 +304,29 @@ TEST_F(ObjectPropsTest, TheWheelChangesAListOnlyWithFocus)
     const int position = bar->value();
     kxtest::TurnWheel(bar, -1);
     EXPECT_EQ(bar->value(), position);
+}
+
+TEST_F(ObjectPropsTest, EveryBlockShowsItsCaptionsWholeInEnglishAndGerman)
+{
+    const kxtest::ProgramLookScope look;
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        form->TranslateMainForm();
+        for (const TObjType type : {otTextField, otPareto, otKPIObject, otShiftTable, otLineCycleChart}) {
+            TKXCustomObj *obj = Objects().CreateItem(&form->App().Project(), type, ScopeProjectPage, QString());
+            ASSERT_NE(obj, nullptr);
+            Objects().SelectItem(obj, true);
+            frame->UpdateControls();
+            // The panels around grow in turn, each after the one inside.
+            for (int round = 0; round < 5; ++round)
+                QApplication::processEvents();
+            EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlDesign")), "")
+                << int(type) << " in " << int(language);
+            auto *scroll = frame->findChild<QAbstractScrollArea *>("ScrollBox");
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << int(type) << " in " << int(language);
+        }
+    }
 }
 
 TEST_F(ObjectPropsTest, KPIResultAndShiftTypeList)

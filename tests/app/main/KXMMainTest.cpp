@@ -2,6 +2,11 @@
 // rules and where errors go.
 #include "MainFormFixture.h"
 
+#include "app/ProgramLook.h"
+#include "app/editors/KXObjectProps.h"
+#include "layout/KXGraphObjectContainer.h"
+#include "support/CaptionFit.h"
+
 #include "app/main/KXMPageView.h"
 #include "core/KXSessionLog.h"
 #include "layout/KXReport.h"
@@ -113,6 +118,34 @@ TEST_F(MainFormTest, TheFileListHasTheLargerShareOfTheLeftColumnOnATallScreen)
     const int files = Find<QWidget>(*form, "PnlFiles")->height();
     EXPECT_GT(files, Find<QWidget>(*form, "Tree")->height());
     EXPECT_GT(files, TMainForm::FilesPanelHeight);
+}
+
+TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
+{
+    const kxtest::ProgramLookScope look;
+    auto form = NewForm();
+    form->resize(1024, 768);
+    form->show();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        form->TranslateMainForm();
+        QApplication::processEvents();
+        EXPECT_EQ(kxtest::CaptionFaults(form.get()), "") << int(language);
+        // Page editing: the design panel and the properties frame of a text field.
+        form->SetEditing(true);
+        TKXGraphObjects &objects = form->App().Report().Objects();
+        for (int i = 0; i < objects.Count(); ++i)
+            if (objects.GetItem(i)->ObjType() == otTextField) {
+                objects.SelectItem(objects.GetItem(i), true);
+                break;
+            }
+        form->PropsFrame()->UpdateControls();
+        QApplication::processEvents();
+        EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlDesign")), "") << int(language);
+        objects.ClearSelection();
+        form->SetEditing(false);
+    }
 }
 
 TEST_F(MainFormTest, CreationLogsTheStartShowsTheStationAndStartsOnTheMonitor)

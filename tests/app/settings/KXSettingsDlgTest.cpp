@@ -5,6 +5,7 @@
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
 #include "app/settings/KXSettingsRules.h"
+#include "app/ProgramLook.h"
 #include "app/WheelTurn.h"
 #include "app/settings/SettingsTestEnv.h"
 #include "core/KXLibColors.h"
@@ -30,6 +31,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QWheelEvent>
+#include "support/CaptionFit.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -397,6 +400,25 @@ TEST_F(KXSettingsDlgTest, TheWheelChangesAListOnlyWithFocusAndScrollsThePageOthe
     ASSERT_TRUE(results->hasFocus());
     kxtest::TurnWheel(results, 1);
     EXPECT_NE(results->currentIndex(), before) << "with the focus the wheel chooses";
+}
+
+TEST_F(KXSettingsDlgTest, EveryPageShowsItsCaptionsWholeInEnglishAndGerman)
+{
+    const kxtest::ProgramLookScope look;
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        auto dlg = Dialog();
+        dlg->show();
+        for (int page = 0; page < 4; ++page) {
+            dlg->ShowPage(page);
+            QApplication::processEvents();
+            auto *scroll = qobject_cast<QScrollArea *>(Find<QStackedWidget>(*dlg, "PageCtrl")->currentWidget());
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "page " << page << " in " << int(language);
+            EXPECT_EQ(kxtest::CaptionFaults(scroll->widget()), "") << "page " << page << " in " << int(language);
+        }
+        EXPECT_EQ(kxtest::CaptionFaults(dlg->Panel()), "");
+    }
 }
 
 TEST_F(KXSettingsDlgTest, ArrowKeysInThePageListShowTheHighlightedPage)
