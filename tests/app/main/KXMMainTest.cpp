@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -146,6 +147,44 @@ TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
         objects.ClearSelection();
         form->SetEditing(false);
     }
+}
+
+TEST_F(MainFormTest, KeysReachTheCommandsAlsoWithThePageFocused)
+{
+    auto form = NewForm();
+    form->resize(1280, 800);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->GoToPage(1);
+    QWidget *page = form->PaintBox();
+    page->setFocus();
+    ASSERT_TRUE(page->hasFocus());
+
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_EQ(form->CurrentPage(), 2);
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_EQ(form->CurrentPage(), 3);
+    QTest::keyClick(page, Qt::Key_PageUp);
+    EXPECT_EQ(form->CurrentPage(), 2);
+
+    QTest::keyClick(page, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(form->App().ServiceMode()) << "service mode with the page focused";
+    QTest::keyClick(page, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(form->App().ServiceMode());
+
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
+    QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests().front().Kind, KXDialogs::TKXDialogKind::PrintSetup);
+
+    auto *file = Find<QMenu>(*form, "MIFile");
+    QTest::keyClick(page, Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(file->isVisible()) << "Alt+F opens the File menu";
+    file->close();
+
+    QTest::keyClick(page, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form->isVisible()) << "Ctrl+Q ends the program";
 }
 
 TEST_F(MainFormTest, CreationLogsTheStartShowsTheStationAndStartsOnTheMonitor)
