@@ -200,7 +200,8 @@ public:
     void SetDisplayMode();
     // The page editor and the properties frame (for tests and the benchmark).
     TKXMPageEditor *PageEditor() const { return FPageEditor; }
-    TKXObjectPropsFrame *PropsFrame() const { return FPropsFrame; }
+    // The properties frame, made at the first use.
+    TKXObjectPropsFrame *PropsFrame();
 
     // --- live refresh (KXMMainLive.cpp) ------------------------------------------------------------
     // Switches live mode on or off by the settings' method: the refresh timer, or the

@@ -90,8 +90,9 @@ TEST(KXMStyle, EveryRuleOfTheStyleSheetWithTextAndBackgroundReads)
                 << background.name().toStdString();
             ++checked;
         }
-        if (selection.isValid() && selectionText.isValid())
+        if (selection.isValid() && selectionText.isValid()) {
             EXPECT_GE(KXMStyle::ContrastRatio(selectionText, selection), LeastContrast) << selectors.toStdString();
+        }
     }
     EXPECT_GT(checked, 10);
 }
