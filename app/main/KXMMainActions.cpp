@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMultiHash>
 #include <QSet>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -303,13 +304,18 @@ void TMainForm::TranslateMainForm()
 {
     KXQtTexts::Follow(CurrentLanguage());
     setWindowTitle(FApp ? FApp->AppName() : QStringLiteral("KX Monitor"));
+    // One walk over the window's objects, not one a row. A name may stand for a menu
+    // item (an action) and, in the tree's popup, for a second item; every object of
+    // the name gets the text.
+    QMultiHash<QString, QObject *> named;
+    for (QObject *object : findChildren<QObject *>())
+        if (!object->objectName().isEmpty())
+            named.insert(object->objectName(), object);
     for (const TCaptionRow &row : CaptionRows) {
         QString text = LangText(row.TextId);
         if (row.Ellipsis)
             text += QStringLiteral("...");
-        // A name may stand for a menu item (an action) and, in the tree's popup, for a
-        // second item; every object of the name gets the text.
-        const QList<QObject *> objects = findChildren<QObject *>(QLatin1String(row.Name));
+        const QList<QObject *> objects = named.values(QLatin1String(row.Name));
         for (QObject *object : objects) {
             if (row.Kind != ckHint)
                 SetCaption(object, text);
