@@ -9,6 +9,8 @@
 #include "layout/KXReportOutput.h"
 #include "support/TempDir.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -222,6 +224,11 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
 
 TEST_F(MainFormOutputTest, AFailedPdfLeavesTheEarlierOneAsItWas)
 {
+    // The fallback fonts of symbols (the editor's glyphs) are loaded before the small
+    // disk is mounted: loaded while it is, they leave the leak checker of the
+    // sanitized build a thread-storage entry it cannot read, and it stops the test
+    // program after the test has passed.
+    QFontMetrics(QFont()).horizontalAdvance(QString::fromUtf8("╳⇤↔⇥⤒↕⤓▏▔▕▁←↑↖→↗↓↙↘"));
     SmallDisk disk(out.file("disk"), 64 * 1024);
     if (!disk.Mounted())
         GTEST_SKIP() << "no permission to mount a small file system";
