@@ -153,7 +153,11 @@ void TZelExceptionDlg::DetailsBtnClick()
     if (m_details->isVisible())
         return;
     m_details->show();
-    setFixedSize(std::max(ClientWidth * 2, m_messageSize.width()), m_messageSize.height() + DetailsHeight + Margin);
+    // Twice as wide for the report's long lines; the message, wrapped less there,
+    // keeps only the height it needs.
+    const int width = std::max(ClientWidth * 2, m_messageSize.width());
+    const int message = std::max(m_msgLabel->heightForWidth(width - 2 * Margin) + 2 * Margin + PanelHeight, ClientHeight);
+    setFixedSize(width, std::min(message, m_messageSize.height()) + DetailsHeight + Margin);
 }
 
 void TZelExceptionDlg::SendBtnClick()

@@ -260,12 +260,15 @@ TEST_F(MainFormTest, GermanCaptionsOfMenusPopupAndButtons)
                     {"MIEditBringForward", "Eine Ebene nach vorne"},
                     {"MIHelpAbout", "Info"},                {"MITreeNewProject", "Neues Projekt..."},
                     {"MITreeEditProject", "Projekt bearbeiten..."}, {"MITreeDelete", "Löschen"},
-                    {"MIFullWindow", "Ganzes Fenster"}};
+                    {"MIFullWindow", "Ganzes Fenster"},           {"MIHelpSystemLog", "Sitzungsprotokoll..."}};
     for (const auto &caption : captions)
         EXPECT_EQ(Str(Find<QAction>(*form, caption.Name)->text()), caption.Caption) << caption.Name;
     EXPECT_EQ(Str(Find<QMenu>(*form, "MITools")->title()), "&Extras");
     EXPECT_EQ(Str(Find<QMenu>(*form, "MIEditSendToBack1")->title()), "In den Hintergrund");
     EXPECT_EQ(Str(Find<QWidget>(*form, "BtnNext")->toolTip()), "Nächste Seite");
+    // The disk button says what it does.
+    EXPECT_EQ(Str(Find<QWidget>(*form, "ToolBtnSave")->toolTip()), "Als PDF speichern...");
+    EXPECT_EQ(Str(Find<QToolButton>(*form, "ToolBtnSave")->text()), "Als PDF speichern...");
     EXPECT_EQ(Str(Find<QWidget>(*form, "BtnLayout_StatsTable")->toolTip()), "Statistiktabelle");
     EXPECT_EQ(Str(Find<QWidget>(*form, "Btn_PageEdit2")->toolTip()), "Bericht bearbeiten");
     EXPECT_EQ(Str(Find<QLabel>(*form, "LRecentMeasurements")->text()), "Messungen");
