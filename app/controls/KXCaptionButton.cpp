@@ -51,20 +51,33 @@ QString TKXCaptionButton::TwoLines() const
     return best;
 }
 
+const TKXCaptionButton::TSizes &TKXCaptionButton::Sizes() const
+{
+    // Layouts ask for the sizes again and again: they are measured once a caption.
+    if (!m_sizes.Valid || m_sizes.Caption != text()) {
+        m_sizes.Caption = text();
+        m_sizes.OneLine = HintFor(m_sizes.Caption);
+        m_sizes.TwoLines = TwoLines();
+        m_sizes.TwoLineSize = m_sizes.TwoLines.isEmpty() ? QSize() : HintFor(m_sizes.TwoLines);
+        m_sizes.Valid = true;
+    }
+    return m_sizes;
+}
+
 QSize TKXCaptionButton::sizeHint() const
 {
     // One line when the row has the room; high enough for two when it has not.
-    const QSize oneLine = HintFor(text());
-    const QString twoLines = TwoLines();
-    return twoLines.isEmpty() ? oneLine : QSize(oneLine.width(), std::max(oneLine.height(), HintFor(twoLines).height()));
+    const TSizes &sizes = Sizes();
+    return sizes.TwoLines.isEmpty() ? sizes.OneLine
+                                    : QSize(sizes.OneLine.width(), std::max(sizes.OneLine.height(), sizes.TwoLineSize.height()));
 }
 
 QSize TKXCaptionButton::minimumSizeHint() const
 {
     const QSize full = sizeHint();
-    const QString twoLines = TwoLines();
-    if (!twoLines.isEmpty())
-        return {std::min(full.width(), HintFor(twoLines).width()), full.height()};
+    const TSizes &sizes = Sizes();
+    if (!sizes.TwoLines.isEmpty())
+        return {std::min(full.width(), sizes.TwoLineSize.width()), full.height()};
     const int caption = fontMetrics().horizontalAdvance(text());
     const int least = fontMetrics().horizontalAdvance(QString(LeastLetters, u'M'));
     return {std::min(full.width(), full.width() - caption + least), full.height()};
@@ -72,17 +85,16 @@ QSize TKXCaptionButton::minimumSizeHint() const
 
 QString TKXCaptionButton::ShownCaption() const
 {
-    const QString caption = text();
-    if (width() >= HintFor(caption).width())
-        return caption;
-    const QString twoLines = TwoLines();
-    if (!twoLines.isEmpty() && width() >= HintFor(twoLines).width())
-        return twoLines;
+    const TSizes &sizes = Sizes();
+    if (width() >= sizes.OneLine.width())
+        return sizes.Caption;
+    if (!sizes.TwoLines.isEmpty() && width() >= sizes.TwoLineSize.width())
+        return sizes.TwoLines;
     // The style's margins around the caption, and a little room the style may take
     // when it draws.
     constexpr int Slack = 4;
-    const int overhead = HintFor(caption).width() - fontMetrics().horizontalAdvance(caption) + Slack;
-    return fontMetrics().elidedText(caption, Qt::ElideRight, width() - overhead);
+    const int overhead = sizes.OneLine.width() - fontMetrics().horizontalAdvance(sizes.Caption) + Slack;
+    return fontMetrics().elidedText(sizes.Caption, Qt::ElideRight, width() - overhead);
 }
 
 void TKXCaptionButton::paintEvent(QPaintEvent *)
@@ -97,6 +109,8 @@ void TKXCaptionButton::paintEvent(QPaintEvent *)
 void TKXCaptionButton::changeEvent(QEvent *event)
 {
     QToolButton::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_sizes.Valid = false;
         updateGeometry();
+    }
 }

@@ -26,8 +26,19 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    struct TSizes
+    {
+        bool Valid = false;
+        QString Caption;
+        QSize OneLine;
+        QString TwoLines;
+        QSize TwoLineSize;
+    };
+    const TSizes &Sizes() const;
     // The size the style gives the button for `caption` (lines broken by "\n").
     QSize HintFor(const QString &caption) const;
     // The caption on two lines, empty for one without a blank or hyphen.
     QString TwoLines() const;
+
+    mutable TSizes m_sizes;
 };
