@@ -121,6 +121,7 @@ protected:
 private:
     void CreateControls();
     void SetupGrid(); // cell drawing and column widths
+    void SizeGridColumns();
     void TranslateForm();
     void ReadUserIni();
     void WriteUserIni();

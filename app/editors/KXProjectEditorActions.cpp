@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <algorithm>
 
 using KXDialogs::DialogService;
 using ZelLang::LangText;
@@ -69,9 +70,17 @@ void TKXProjectEditorForm::AddCharBtnClick()
         if (!SelectFileChars(m_doc.Dir, m_doc.SeqFiles, seqName, indexes, this))
             return;
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
-        m_doc.AddChars(seqName, indexes);
+        const TKXProjectDoc::TSeqLines seq = m_doc.ReadSeqLines(seqName);
+        const auto chosen = std::count_if(indexes.begin(), indexes.end(), [&seq](int index) {
+            return index >= 0 && index < seq.Lines.size() && !seq.Lines[index].trimmed().isEmpty();
+        });
+        const int added = m_doc.AddChars(seqName, indexes);
         SyncFromDoc();
         BuildTree();
+        // A characteristic the project has already is not added twice; the user hears why.
+        if (added < chosen)
+            DialogService().MessageBox(this, LangText(ZelLang::txtCharsAlreadyInProject, {QString::number(chosen - added)}),
+                                       {KXMsg::mbOK});
     });
 }
 

@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTimer>
+#include <algorithm>
 
 using ZelLang::LangText;
 
@@ -196,8 +197,11 @@ void TMainForm::ApplyPanelSizes()
     if (across > FTreeWidth)
         SplitterTree->setSizes({FTreeWidth, across - FTreeWidth});
     const int down = SplitterFiles->height();
-    if (down > FFilesHeight)
-        SplitterFiles->setSizes({down - FFilesHeight, FFilesHeight});
+    // Without a height of the user's, the file list, which is worked in all day, gets
+    // the larger share of the column; the tree of a few projects needs little room.
+    const int files = FFilesHeight > 0 ? FFilesHeight : std::max(FilesPanelHeight, down * 3 / 5);
+    if (down > files)
+        SplitterFiles->setSizes({down - files, files});
     const int centre = SplitterShapeProps->width();
     if (PnlDesign->isVisible() && centre > FDesignWidth)
         SplitterShapeProps->setSizes({centre - FDesignWidth, FDesignWidth});

@@ -200,7 +200,8 @@ public:
     void SetDisplayMode();
     // The page editor and the properties frame (for tests and the benchmark).
     TKXMPageEditor *PageEditor() const { return FPageEditor; }
-    TKXObjectPropsFrame *PropsFrame() const { return FPropsFrame; }
+    // The properties frame, made at the first use.
+    TKXObjectPropsFrame *PropsFrame();
 
     // --- live refresh (KXMMainLive.cpp) ------------------------------------------------------------
     // Switches live mode on or off by the settings' method: the refresh timer, or the
@@ -240,7 +241,8 @@ public:
     void MIPrintClick();
     void ToolBtnPrintClick();
     // Prints the pages the printer's range names (all, the page shown, From..To) and
-    // returns to the page shown, also after an error.
+    // returns to the page shown, also after an error. A printer that does not begin
+    // is reported, and the next print gets a printer object of its own.
     void PrintPages();
     // The program's printer; it keeps the last print range.
     QPrinter &Printer();
@@ -381,7 +383,8 @@ private:
 
     // --- output and archives (KXMMainOutput.cpp, KXMMainZip.cpp) ----------------------------------------
     void ConnectOutputActions();
-    bool PrinterAvailable();
+    // The printer is a printer of the system, not a file.
+    bool PrintsOnInstalledPrinter();
     // The selected tree node is a project file ("*.seq", or "*.mseq" with `multi`).
     bool ProjectNodeSelected(bool multi) const;
     // --- page editing (KXMMainEdit.cpp) ------------------------------------------------------------
@@ -408,7 +411,7 @@ private:
     int FCancelledBoxes = 0; // by CloseOnRequest
     bool FTerminating = false; // the system asked the program to end
     int FTreeWidth = TreePanelWidth;     // wanted sizes of the panels, applied by ApplyPanelSizes
-    int FFilesHeight = FilesPanelHeight;
+    int FFilesHeight = 0; // 0: none stored, the files panel takes its default share
     int FDesignWidth = DesignPanelWidth;
     bool FClosing = false;
     std::unique_ptr<QWidget> FFullScreenHost; // holds the page view in full-window and full-screen mode

@@ -1,4 +1,5 @@
 // The program: the application, its look, the main window, the event loop.
+#include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMStyle.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("KX Monitor"));
     QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
     InstallKXMsgDlg();
+    KXDialogs::InstallColourChooser();
 
     TMainForm form(QApplication::arguments().mid(1));
     // The style sheet applies once to the finished window: cheaper than restyling

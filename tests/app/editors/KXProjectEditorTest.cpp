@@ -3,17 +3,22 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/ZelProgress.h"
 #include "app/editors/KXSelectFileChars.h"
+#include "core/KXLibFiles.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -323,4 +328,81 @@ TEST(KXProjectEditor, ProgressDialogBarsNestWithTheirRanges)
     progress.RemoveBar();
     progress.RemoveBar();
     EXPECT_EQ(nullptr, ProgressDlg());
+}
+
+TEST(KXProjectEditor, OpensCentredOnItsOwnerAndKeepsStoredBoundsOnTheScreen)
+{
+    EditorFixture f;
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(screen);
+    owner.show();
+    QRect first;
+    {
+        TKXProjectEditorForm form(f.settings, &owner);
+        first = form.geometry();
+        EXPECT_LE((first.center() - owner.frameGeometry().center()).manhattanLength(), 2);
+        EXPECT_GE(first.width(), std::min(screen.width(), 760));
+        EXPECT_GE(first.height(), std::min(screen.height(), 520));
+        EXPECT_TRUE(screen.contains(first));
+    }
+    // Bounds stored far off the screen (a screen that is gone) come back onto it.
+    {
+        kx::TMemIniFile ini(KXLib::UserIniFileName());
+        ini.WriteInteger("ProjectEditor", "Left", -30000);
+        ini.WriteInteger("ProjectEditor", "Top", 40000);
+        ini.WriteInteger("ProjectEditor", "Width", 100);
+        ini.WriteInteger("ProjectEditor", "Height", 90);
+        ini.UpdateFile();
+    }
+    TKXProjectEditorForm form(f.settings, &owner);
+    EXPECT_TRUE(screen.contains(form.geometry())) << form.x() << "," << form.y();
+    EXPECT_GE(form.width(), std::min(screen.width(), 760)) << "never smaller than the table needs";
+}
+
+TEST(KXProjectEditor, ToolButtonsShowPicturesWithHintsAndColumnsWordTitlesThatFit)
+{
+    EditorFixture f;
+    TKXProjectEditorForm form(f.settings);
+    form.Open(f.dir.file("Door.seq"));
+    const QStringList tools{"AddCharBtn", "DeleteTreeNodeCharsBtn", "CharUpBtn", "CharDownBtn", "DeleteCharBtn",
+                            "UpdateSpecsBtn", "UndoBtn", "BmpBtn", "BulletBtn"};
+    for (const QString &name : tools) {
+        auto *button = form.findChild<QToolButton *>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        EXPECT_FALSE(button->icon().isNull()) << name.toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << name.toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << name.toStdString();
+    }
+    TKXCharsModel *model = form.CharsModel();
+    const QHeaderView *header = form.CharsGrid()->horizontalHeader();
+    const QStringList fieldNames{"CHARID", "PROJECT", "SHORTDESC", "SEQNAME", "GROUPNAME", "POINTNAME", "LABEL",
+                                 "FEATURE", "BMP"};
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_FALSE(fieldNames.contains(title)) << title.toStdString() << " is a word";
+        EXPECT_GE(header->sectionSize(c), QFontMetrics(header->font()).horizontalAdvance(title))
+            << title.toStdString();
+    }
+    EXPECT_EQ(model->headerData(model->ColumnOf(cfGroupName), Qt::Horizontal, Qt::DisplayRole).toString(), "Group");
+}
+
+TEST(KXProjectEditor, AddingCharacteristicsTheProjectHasSaysSo)
+{
+    EditorFixture f;
+    TKXProjectEditorForm form(f.settings);
+    form.Open(f.dir.file("Door.seq"));
+    const int before = form.Doc().Table.Count();
+    f.dialogs.Queue(TKXDialogAnswer::Acting([](QDialog &d) {
+        auto &dlg = static_cast<TKXFileCharsDlg &>(d);
+        dlg.ComboSEQ()->setCurrentIndex(dlg.ComboSEQ()->findText("Door"));
+        dlg.ListView()->topLevelItem(0)->setSelected(true);
+        dlg.ListView()->topLevelItem(1)->setSelected(true);
+        return int(QDialog::Accepted);
+    }));
+    form.AddCharBtnClick();
+    EXPECT_EQ(form.Doc().Table.Count(), before);
+    ASSERT_EQ(f.dialogs.Messages().size(), 1);
+    EXPECT_EQ(f.dialogs.Messages().front(),
+              "2 of the chosen characteristics are in the project already and were not added again.");
 }

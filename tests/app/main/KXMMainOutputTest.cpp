@@ -9,6 +9,8 @@
 #include "layout/KXReportOutput.h"
 #include "support/TempDir.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -143,16 +145,54 @@ TEST_F(MainFormOutputTest, ARangePrintsItsPagesOnSheetsOfTheirOwnAndTheButtonRep
     EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
     EXPECT_EQ(form->CurrentPage(), 1);
 
+    // The button prints the last range again; printing to a file, it asks where first.
     QFile::remove(printed);
-    form->ToolBtnPrintClick(); // no dialog, the last range
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->ToolBtnPrintClick();
     EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
-    EXPECT_EQ(dialogs.Requests().size(), 1);
+    ASSERT_EQ(dialogs.Requests().size(), 2);
+    EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
 
     // Cancelled: nothing printed.
     QFile::remove(printed);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
     form->MIPrintClick();
     EXPECT_FALSE(QFile::exists(printed));
+}
+
+TEST_F(MainFormOutputTest, ThePrintButtonNeverWritesAFileUnasked)
+{
+    auto form = FormOnPage(1);
+    // Cancelled in the print dialog: the file printed to before stays as it was.
+    out.write("printed.pdf", "an earlier print");
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
+    form->ToolBtnPrintClick();
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
+    EXPECT_EQ(readBytes(printed), "an earlier print");
+}
+
+TEST_F(MainFormOutputTest, APrinterThatCannotBeginIsReportedAndPrintingWorksAgain)
+{
+    auto form = FormOnPage(2);
+    const QString unwritable = out.file("no such folder/printed.pdf");
+    form->Printer().setOutputFileName(unwritable);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->MIPrintClick();
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_EQ(Str(dialogs.Messages().front()), Str("The print file \"" + unwritable + "\" could not be written."));
+    EXPECT_EQ(form->CurrentPage(), 2);
+    EXPECT_NE(form->Printer().printerState(), QPrinter::Active);
+
+    // The next print runs on a printer that takes its settings again.
+    form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    form->Printer().setOutputFileName(printed);
+    form->Printer().setPrintRange(QPrinter::Selection);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->ToolBtnPrintClick();
+    EXPECT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_GT(QFileInfo(printed).size(), 0);
+    EXPECT_EQ(form->Printer().outputFileName(), printed);
 }
 
 TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCreator)
@@ -184,6 +224,11 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
 
 TEST_F(MainFormOutputTest, AFailedPdfLeavesTheEarlierOneAsItWas)
 {
+    // The fallback fonts of symbols (the editor's glyphs) are loaded before the small
+    // disk is mounted: loaded while it is, they leave the leak checker of the
+    // sanitized build a thread-storage entry it cannot read, and it stops the test
+    // program after the test has passed.
+    QFontMetrics(QFont()).horizontalAdvance(QString::fromUtf8("╳⇤↔⇥⤒↕⤓▏▔▕▁←↑↖→↗↓↙↘"));
     SmallDisk disk(out.file("disk"), 64 * 1024);
     if (!disk.Mounted())
         GTEST_SKIP() << "no permission to mount a small file system";

@@ -86,8 +86,9 @@ TEST_F(MainFormParamsTest, TheStartParameterTable)
         const TShown shown = ShowWith(c.Params);
         const std::string what = Str(c.Params.join(' '));
         EXPECT_EQ(Str(shown.Project), Str(c.Project)) << what;
-        if (!c.Project.isEmpty())
+        if (!c.Project.isEmpty()) {
             EXPECT_EQ(shown.Page, c.Page) << what;
+        }
         EXPECT_EQ(shown.Layout, c.Layout) << what;
         EXPECT_EQ(shown.PageSize, c.PageSize) << what;
         EXPECT_EQ(shown.ScreenMode, c.ScreenMode) << what;

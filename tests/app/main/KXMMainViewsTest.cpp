@@ -338,12 +338,13 @@ TEST_F(MainViewsTest, PixelsOfThePageTheWarningAndTheChosenFiles)
     form->RepaintMonitor();
     EXPECT_TRUE(HasColour(view->grab().toImage(), QColor(0xaf, 0x15, 0x1b)));
 
-    // The chosen files are drawn in the selection colour, the others dark.
+    // The chosen files are drawn in the selection colour (#5B7D9D darkened for white
+    // text to read), the others dark.
     Click(*form, 1);
     const QImage list = Grid(*form)->viewport()->grab().toImage();
     const QRect chosen = Grid(*form)->visualRect(Grid(*form)->model()->index(1, 1));
     const QRect other = Grid(*form)->visualRect(Grid(*form)->model()->index(2, 1));
-    EXPECT_EQ(QColor(list.pixel(chosen.right() - 1, chosen.bottom() - 1)), QColor(0x5b, 0x7d, 0x9d));
+    EXPECT_EQ(QColor(list.pixel(chosen.right() - 1, chosen.bottom() - 1)), QColor(0x55, 0x75, 0x94));
     EXPECT_EQ(QColor(list.pixel(other.right() - 1, other.bottom() - 1)), QColor(0x3b, 0x3b, 0x3b));
 }
 
