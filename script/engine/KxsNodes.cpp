@@ -744,9 +744,12 @@ Value ValueCastExpr::eval(Frame &f)
         case TKind::Integer:
             if (v.type() == VType::String && v.rawString().size() == 1)
                 return Value(std::int64_t(v.rawString()[0].unicode()));
-            if (v.type() == VType::Double)
+            // A Double variable is cut to its whole part; a Variant holding one is
+            // rounded, as the Variant rules convert.
+            if (v.type() == VType::Double && E->SType && E->SType->Kind == TKind::Double
+                && std::fabs(std::trunc(v.rawDouble())) < 9.2e18)
                 return Value(std::int64_t(std::trunc(v.rawDouble())));
-            return Value(v.toInt());
+            return Value(v.toInt()); // raises for NaN and what no integer holds
         case TKind::Char:
             if (v.type() == VType::Int)
                 return Value(QString(QChar(char16_t(v.rawInt()))));
@@ -1167,7 +1170,9 @@ QString writeText(const Value &v, int width, int decimals, bool hasDecimals)
     case VType::Bool: s = v.rawBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
     case VType::Double:
     case VType::Date:
-        if (hasDecimals) {
+        if (!std::isfinite(v.rawDouble())) {
+            s = FloatToStr(v.rawDouble());
+        } else if (hasDecimals) {
             s = Format(QStringLiteral("%.*f"), {Value(std::int64_t(decimals)), v});
         } else {
             // Scientific with 16 fraction digits and a three-digit exponent: " 2.2500000000000000E+000".

@@ -2,7 +2,6 @@
 
 #include "core/KXLibConvert.h"
 #include "core/platform/KxDateTime.h"
-#include "core/platform/KxFormatSettings.h"
 #include "script/engine/KxsError.h"
 #include "script/engine/KxsFormat.h"
 #include "script/engine/KxsTypes.h"
@@ -43,7 +42,7 @@ bool parseNumber(const QString &s, std::int64_t &i, double &d, bool &isInt)
         isInt = true;
         return true;
     }
-    const auto f = KXLib::ReadFloat(t, kx::FormatSettings().DecimalSeparator);
+    const auto f = KXLib::ReadFloat(t, CurrentDecimalSeparator());
     if (!f)
         return false;
     d = double(*f);
@@ -269,7 +268,7 @@ QString Value::toString() const
     case VType::Date:
         if (!kx::IsValidDateTime(m_u.d))
             return FloatToStr(m_u.d);
-        return kx::DateTimeToStr(m_u.d);
+        return kx::DateTimeToStr(m_u.d, CurrentFormats().Base);
     case VType::Bool: return m_u.b ? QStringLiteral("True") : QStringLiteral("False");
     case VType::Unassigned:
     case VType::Null: return QString();
