@@ -59,6 +59,20 @@ ExprPtr makeConst(Value v, const SourcePos &pos)
 
 ConstExpr *asConst(const ExprPtr &e) { return dynamic_cast<ConstExpr *>(e.get()); }
 
+// The first or last value of an ordinal type; false for other types.
+bool OrdinalBound(const TypeInfo *t, bool high, Value &out)
+{
+    if (!t)
+        return false;
+    switch (t->Kind) {
+    case TKind::Enum: out = Value(std::int64_t(high ? t->EnumNames.size() - 1 : 0)); return true;
+    case TKind::Integer: out = Value(high ? t->High : t->Low); return true;
+    case TKind::Boolean: out = Value(high); return true;
+    case TKind::Char: out = Value(QString(QChar(high ? u'\xFFFF' : u'\0'))); return true;
+    default: return false;
+    }
+}
+
 // Whether two expressions name the same plain variable.
 bool sameVariable(const Expr &a, const Expr &b)
 {
@@ -2040,30 +2054,28 @@ ExprPtr Parser::callRoutine(Routine *r, const SourcePos &pos, bool allowReferenc
 
 ExprPtr Parser::callNative(NativeRoutine *n, const SourcePos &pos)
 {
-    // High(TDay), Low(Integer): the bounds of an ordinal type are constants.
+    // High(TDay), Low(Integer), High(I) for an integer variable: the bounds of an
+    // ordinal type are constants.
     const QString fn = Fold(n->Name);
-    if ((fn == u"high" || fn == u"low") && is(Tok::LParen) && peekTok().Kind == Tok::Ident) {
+    const bool bound = fn == u"high" || fn == u"low";
+    auto boundConst = [&](const TypeInfo *t) -> ExprPtr {
+        Value v;
+        if (!OrdinalBound(t, fn == u"high", v))
+            return nullptr;
+        ExprPtr c = makeConst(v, pos);
+        if (t->Kind == TKind::Enum)
+            c->SType = t;
+        return c;
+    };
+    if (bound && is(Tok::LParen) && peekTok().Kind == Tok::Ident) {
         const Symbol *s = lookup(Fold(peekTok().Text));
         if (s && s->Kind == SymKind::Type && s->Type) {
-            const TypeInfo *t = s->Type;
-            const bool high = fn == u"high";
-            Value v;
-            if (t->Kind == TKind::Enum)
-                v = Value(std::int64_t(high ? t->EnumNames.size() - 1 : 0));
-            else if (t->Kind == TKind::Integer)
-                v = Value(high ? t->High : t->Low);
-            else if (t->Kind == TKind::Boolean)
-                v = Value(high);
-            else if (t->Kind == TKind::Char)
-                v = Value(QString(QChar(high ? u'\xFFFF' : u'\0')));
-            else
+            ExprPtr c = boundConst(s->Type);
+            if (!c)
                 fail(m_tok.Pos, QStringLiteral("Ordinal type expected"));
             next();
             next();
             expect(Tok::RParen, ")");
-            ExprPtr c = makeConst(v, pos);
-            if (t->Kind == TKind::Enum)
-                c->SType = t;
             return c;
         }
     }
@@ -2071,6 +2083,9 @@ ExprPtr Parser::callNative(NativeRoutine *n, const SourcePos &pos)
     if (is(Tok::LParen))
         args = parseArgs();
     checkArgCount(n->Name, int(args.size()), n->MinArgs, n->MaxArgs, pos);
+    if (bound && args.size() == 1 && args[0]->isLValue())
+        if (ExprPtr c = boundConst(args[0]->SType))
+            return c;
     for (int i : n->OpenArrays)
         if (i < int(args.size()))
             if (auto *b = dynamic_cast<BracketExpr *>(args[size_t(i)].get()))

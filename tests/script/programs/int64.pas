@@ -12,5 +12,5 @@ begin
   WriteLn(StrToInt64('9876543210') + 1, ' ', StrToInt64Def('x', -7), ' ', IntToStr(J * 1000));
   WriteLn(IntToHex(J, 12), ' ', IntToHex(Int64(-1), 16), ' ', Format('%d %x %.12d', [J, J, J]));
   WriteLn(High(Int64), ' ', Low(Int64), ' ', High(Integer), ' ', High(Byte), ' ', High(Word), ' ', Low(SmallInt), ' ', High(Cardinal));
-  WriteLn(High(Int64) + Low(Int64), ' ', J > 2147483647, ' ', Round(1e12), ' ', Trunc(-9.9e12));
+  WriteLn(High(Int64) + Low(Int64), ' ', High(J), ' ', Low(K), ' ', J > 2147483647, ' ', Round(1e12), ' ', Trunc(-9.9e12));
 end.
