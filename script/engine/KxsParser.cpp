@@ -1497,6 +1497,7 @@ StmtPtr Parser::makeAssign(ExprPtr target, ExprPtr source, const SourcePos &pos)
         s->Index = local->Index;
         s->Type = target->SType;
         s->Source = std::move(source);
+        s->bindSource();
         return s;
     }
     auto s = std::make_unique<AssignStmt>();

@@ -160,12 +160,11 @@ Value Value::array(std::shared_ptr<ArrayData> data) { return Value(VType::Array,
 
 Value Value::record(std::shared_ptr<RecordData> data) { return Value(VType::Record, std::move(data)); }
 
-Value Value::method(Routine *target, Engine *owner)
+Value Value::method(Routine *target)
 {
     Value v;
     v.m_type = VType::Method;
     v.m_u.ptr2 = target;
-    v.m_owner = owner;
     return v;
 }
 
