@@ -60,7 +60,7 @@ ExprPtr makeConst(Value v, const SourcePos &pos)
 ConstExpr *asConst(const ExprPtr &e) { return dynamic_cast<ConstExpr *>(e.get()); }
 
 // The first or last value of an ordinal type; false for other types.
-bool OrdinalBound(const TypeInfo *t, bool high, Value &out)
+bool ordinalBound(const TypeInfo *t, bool high, Value &out)
 {
     if (!t)
         return false;
@@ -2061,7 +2061,7 @@ ExprPtr Parser::callNative(NativeRoutine *n, const SourcePos &pos)
     const bool bound = fn == u"high" || fn == u"low";
     auto boundConst = [&](const TypeInfo *t) -> ExprPtr {
         Value v;
-        if (!OrdinalBound(t, fn == u"high", v))
+        if (!ordinalBound(t, fn == u"high", v))
             return nullptr;
         ExprPtr c = makeConst(v, pos);
         if (t->Kind == TKind::Enum)
