@@ -292,8 +292,22 @@ void CallScriptExpr::bindArgs()
 Value CallScriptExpr::eval(Frame &f)
 {
     Routine &r = *R;
-    if (const LocalSlots &locals = r.localSlots(); locals.ByValue && r.Level == 1 && r.Body && Args.size() == locals.Params)
-        return callByValue(f, r, locals);
+    // Which way this call goes is settled at its first run: the routine no longer
+    // changes once the script is compiled.
+    if (!m_byValue && !m_general) {
+        const LocalSlots &locals = r.localSlots();
+        if (locals.ByValue && r.Level == 1 && r.Body && Args.size() == locals.Params)
+            m_byValue = &locals;
+        else
+            m_general = true;
+    }
+    if (m_byValue)
+        return callByValue(f, r, *m_byValue);
+    return callGeneral(f, r);
+}
+
+[[gnu::noinline]] Value CallScriptExpr::callGeneral(Frame &f, Routine &r)
+{
     Runtime &rt = *f.Rt;
     rt.tick(Pos);
     CallGuard guard(rt, Pos);

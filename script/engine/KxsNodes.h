@@ -152,6 +152,10 @@ private:
     // A call of a top-level routine that takes every parameter by value, with all of
     // them given: the common case, made in one pass over the arguments.
     Value callByValue(Frame &f, Routine &r, const LocalSlots &locals);
+    // Any other call: by-reference parameters, defaults, nested routines.
+    Value callGeneral(Frame &f, Routine &r);
+    const LocalSlots *m_byValue = nullptr; // set when calls go by value
+    bool m_general = false;                // set when they do not
 };
 
 struct CallNativeExpr : Expr
