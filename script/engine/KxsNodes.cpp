@@ -32,10 +32,9 @@ void Expr::assign(Frame &, const Value &)
 
 void DirectRead::bind(Expr &e)
 {
-    if (auto *local = dynamic_cast<LocalExpr *>(&e); local && local->Up == 0)
-        Slot = local->Index;
-    else if (auto *c = dynamic_cast<ConstExpr *>(&e))
-        Const = &c->V;
+    Slot = e.currentFrameSlot();
+    if (Slot < 0)
+        Const = e.constantValue();
 }
 
 void BinaryExpr::bindOperands()
@@ -908,7 +907,10 @@ Flow AppendStmt::exec(Frame &f)
 void AssignLocalStmt::bindSource()
 {
     SourceRead.bind(*Source);
-    Binary = dynamic_cast<const BinaryExpr *>(Source.get());
+    if (SourceRead.bound())
+        return;
+    if ((Binary = dynamic_cast<const BinaryExpr *>(Source.get())))
+        return;
     Call = dynamic_cast<CallScriptExpr *>(Source.get());
 }
 

@@ -16,6 +16,7 @@ struct ConstExpr : Expr
     explicit ConstExpr(Value v) : V(std::move(v)) {}
     Value eval(Frame &) override { return V; }
     const Value *peek(Frame &) override { return &V; }
+    const Value *constantValue() const override { return &V; }
 };
 
 inline Frame *frameAt(Frame &f, int up)
@@ -34,6 +35,7 @@ struct LocalExpr : Expr
     const Value *peek(Frame &f) override { return &frameAt(f, Up)->Slots[Index]; }
     Value *ref(Frame &f, std::shared_ptr<void> &) override { return &frameAt(f, Up)->Slots[Index]; }
     bool isLValue() const override { return true; }
+    int currentFrameSlot() const override { return Up == 0 ? Index : -1; }
 };
 
 struct RefParamExpr : Expr

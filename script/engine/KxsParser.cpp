@@ -57,7 +57,8 @@ ExprPtr makeConst(Value v, const SourcePos &pos)
     return e;
 }
 
-ConstExpr *asConst(const ExprPtr &e) { return dynamic_cast<ConstExpr *>(e.get()); }
+// Only constants have a constant value, so no cast need search the class tree.
+ConstExpr *asConst(const ExprPtr &e) { return e->constantValue() ? static_cast<ConstExpr *>(e.get()) : nullptr; }
 
 // The first or last value of an ordinal type; false for other types.
 bool ordinalBound(const TypeInfo *t, bool high, Value &out)
@@ -438,6 +439,8 @@ void Parser::parseDeclarations(bool allowRoutineBodies)
 
 void Parser::foldConstantSet(ExprPtr &e) const
 {
+    if (e->SType) // a set in brackets has no static type
+        return;
     auto *b = dynamic_cast<BracketExpr *>(e.get());
     if (!b || b->AsArray)
         return;

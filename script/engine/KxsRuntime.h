@@ -45,6 +45,11 @@ struct Expr : Node
     virtual Value *ref(Frame &, std::shared_ptr<void> &) { return nullptr; }
     // Whether the expression can stand left of ":=" or as a var argument.
     virtual bool isLValue() const { return false; }
+    // For the evaluator's fast paths, which read an operand in place: the slot of a
+    // local of the current frame (-1 for anything else), the value of a constant (only
+    // ConstExpr has one).
+    virtual int currentFrameSlot() const { return -1; }
+    virtual const Value *constantValue() const { return nullptr; }
     // Assigns through setters where there is no storage.
     virtual void assign(Frame &f, const Value &v);
 };
