@@ -530,9 +530,10 @@ void defineNumbers(Definer &d)
     d.fn("Trunc", 1, 1, [toInt64](R &, VL &a) { return Value(toInt64(std::trunc(real(a[0])))); }, tInt());
     d.fn("Ceil", 1, 1, [toInt64](R &, VL &a) { return Value(toInt64(std::ceil(real(a[0])))); }, tInt());
     d.fn("Floor", 1, 1, [toInt64](R &, VL &a) { return Value(toInt64(std::floor(real(a[0])))); }, tInt());
+    // Max(A, B) is "if A > B then A else B", so a NaN second argument is the result.
     auto minmax = [](bool isMax) {
         return [isMax](R &, VL &a) {
-            const bool firstWins = isMax ? Compare(a[0], a[1]) >= 0 : Compare(a[0], a[1]) <= 0;
+            const bool firstWins = BinaryOp(isMax ? Op::Gt : Op::Lt, a[0], a[1]).rawBool();
             if (a[0].type() == VType::Int && a[1].type() == VType::Int)
                 return firstWins ? a[0] : a[1];
             return Value(firstWins ? real(a[0]) : real(a[1]));

@@ -27,6 +27,11 @@ const Difference kDifferences[] = {
      "NAN -INF INF\n", "every routine writes them as FloatToStr does"},
     {"X := NaN; WriteLn(X); WriteLn(X:6, '|', NegInfinity:0:2, '|', 1e308 * 10);", "NAN\n   NAN|-INF|INF\n",
      "Write shows them as FloatToStr does; Free Pascal pads them to 24 places and overflows on 1e308 * 10"},
+    {"X := NaN; D := 0.5; WriteLn(X = X, X <> X, X < D, X <= D, X >= D, X > D, X = D, ' ', (X >= 0) and (X <= 1));\n"
+     "  WriteLn(FloatToStr(Max(X, 1)), ' ', FloatToStr(Max(1, X)), ' ', FloatToStr(Min(X, 1)));",
+     "FALSETRUEFALSEFALSEFALSEFALSEFALSE FALSE\n1 NAN 1\n",
+     "comparisons with NaN are false but <> (IEEE), so a limits check never passes a missing value; Free Pascal "
+     "raises EInvalidOp"},
     // Declared types convert on assignment by the Variant rules.
     {"I := '42'; D := '2.5'; S := 2.5; B := 'True'; WriteLn(I + 1, ' ', FloatToStr(D * 2), ' ', S, ' ', B);",
      "43 5 2.5 TRUE\n", "the dialect converts texts, numbers and truth values on assignment; Free Pascal refuses to compile it"},
