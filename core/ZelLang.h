@@ -11,6 +11,7 @@
 #include "ZelLangIds.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -82,6 +83,9 @@ QString LoadText(int id, int language);
 // The text with number `id` in the current language: the lookup every window,
 // message and layout object uses.
 QString LangText(int id);
+// LangText with each "%s" replaced by the next of `args` (a "%s" without an argument
+// stays; arguments are never searched for "%s" themselves).
+QString LangFormat(int id, const QStringList &args);
 
 // Longest text LoadText returns, in UTF-16 units.
 inline constexpr int MaxTextLength = 254;

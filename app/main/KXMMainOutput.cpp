@@ -7,6 +7,7 @@
 #include "app/main/KXMPageOutput.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXProject.h"
+#include "core/ZelLang.h"
 #include "core/platform/KxPath.h"
 #include "layout/KXReport.h"
 #include "layout/KXReportOutput.h"
@@ -18,6 +19,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
@@ -147,6 +149,8 @@ void TMainForm::ExportPdf()
     // Written beside the target under another name and put in its place only when
     // complete: a failure leaves an earlier PDF of that name as it was.
     KXReport::ExportPdf(FApp->Report(), fileName, options);
+    statusBar()->showMessage(ZelLang::LangFormat(ZelLang::txtPdfSaved, {QFileInfo(fileName).fileName(),
+                                                                         QString::number(project.GroupCount())}));
 }
 
 QString TMainForm::SaveDebugEMF()

@@ -6,14 +6,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QScopeGuard>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kx {
 
@@ -56,6 +61,29 @@ QString KindProblem(zip *archive, zip_uint64_t index)
     return QString();
 }
 
+// libzip refuses an archive that holds one name twice with "File already exists",
+// which reads as if a file on the disk were in the way: say what it is, and which name.
+QString RepeatedNameProblem(const QString &archivePath)
+{
+    QString repeated;
+    int code = ZIP_ER_OK;
+    if (zip *archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code)) {
+        QSet<QByteArray> names;
+        const zip_int64_t count = zip_get_num_entries(archive, 0);
+        for (zip_int64_t i = 0; i < count && repeated.isEmpty(); ++i) {
+            const char *name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (!name)
+                continue;
+            if (names.contains(name))
+                repeated = QString::fromUtf8(name);
+            names.insert(name);
+        }
+        zip_discard(archive);
+    }
+    return repeated.isEmpty() ? QStringLiteral("it holds the same entry name twice")
+                              : QStringLiteral("it holds the entry name \"%1\" twice").arg(repeated);
+}
+
 // Whether `path` lies inside `folder` (both canonical).
 bool LiesInside(const QString &path, const QString &folder)
 {
@@ -96,6 +124,8 @@ TKxZipReader::TKxZipReader(const QString &archivePath, TKxZipLimits limits)
         throw EInOutError(QStringLiteral("The archive %1 cannot be opened: it is not a file").arg(archivePath));
     int code = ZIP_ER_OK;
     m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!m_zip && code == ZIP_ER_EXISTS)
+        throw ArchiveError(archivePath, RepeatedNameProblem(archivePath));
     if (!m_zip)
         throw ArchiveError(archivePath, ZipErrorText(code));
     auto closeOnError = qScopeGuard([this] {
@@ -164,65 +194,204 @@ QStringList TKxZipReader::Skipped() const
     return skipped;
 }
 
+namespace {
+
+// The folders between `base` (excluded) and `path` (excluded), outermost first.
+QStringList FoldersBetween(const QString &base, const QString &path)
+{
+    QStringList folders;
+    for (QString at = QFileInfo(path).absolutePath(); at.size() > base.size(); at = QFileInfo(at).absolutePath())
+        folders.prepend(at);
+    return folders;
+}
+
+// An entry's bytes on their way to their target: a temporary file beside it.
+class TStagedFile
+{
+public:
+    // Creates the temporary file in `folder`; throws EInOutError when it cannot.
+    TStagedFile(const QString &folder, const QString &target) : m_target(target)
+    {
+        QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.unzip.XXXXXX"));
+        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            throw Failure(errno);
+        m_temp = QFile::decodeName(pattern);
+        m_tempBytes = pattern;
+    }
+    ~TStagedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TStagedFile(const TStagedFile &) = delete;
+    TStagedFile &operator=(const TStagedFile &) = delete;
+
+    const QString &Temp() const { return m_temp; }
+    const QByteArray &TempBytes() const { return m_tempBytes; }
+
+    void Write(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Failure(n < 0 ? errno : ENOSPC);
+            data += n;
+            size -= n;
+        }
+    }
+
+    // Everything on the disk, the file closed and readable like any file we write.
+    void Finish()
+    {
+        ::fchmod(m_fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+        if (::fsync(m_fd) != 0 && errno != EINVAL)
+            throw Failure(errno);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            throw Failure(errno);
+    }
+
+private:
+    EInOutError Failure(int error) const
+    {
+        return EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(m_target, qt_error_string(error)));
+    }
+
+    QString m_target;
+    QString m_temp;
+    QByteArray m_tempBytes;
+    int m_fd = -1;
+};
+
+// A file of the same folder under a name nobody uses, as a second name (a hard link) of
+// `path`: the old file stays reachable while the new one takes its place, and can be
+// put back. Where the file system has no hard links the old file is moved aside
+// instead. Empty when neither works.
+QByteArray KeepAside(const QByteArray &path, bool &moved)
+{
+    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray aside = folder + ".unzip-old."
+                                 + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        if (::link(path.constData(), aside.constData()) == 0) {
+            moved = false;
+            return aside;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (::rename(path.constData(), aside.constData()) == 0) {
+            moved = true;
+            return aside;
+        }
+        return QByteArray();
+    }
+    return QByteArray();
+}
+
+} // namespace
+
 QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry &entry)> &folderFor)
 {
-    struct TStaged
+    // First every target is looked at, before anything is written: an entry that
+    // cannot be put in place (a folder or a read-only file in its way, a file of the
+    // archive where another entry needs a folder) is skipped now, so that the files
+    // put in place later are all of the archive's other entries or none of them.
+    struct TPlanned
     {
-        QString Temp;
+        TKxZipEntry *Entry;
+        QString Base;
         QString Target;
     };
-    QList<TStaged> staged;
-    QStringList createdFolders;
-    bool done = false;
-    const auto cleanup = qScopeGuard([&] {
-        if (done)
-            return;
-        for (const TStaged &file : staged)
-            QFile::remove(file.Temp);
-        for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
-            QDir().rmdir(*it); // only when empty
-    });
-
-    qint64 total = 0;
-    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    QList<TPlanned> plan;
+    QHash<QString, QString> fileTargets; // case-folded target -> entry name
+    QHash<QString, QString> folderTargets; // case-folded folder -> entry name that needs it
+    const QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     for (TKxZipEntry &entry : m_entries) {
         if (!entry.SkipReason.isEmpty() || entry.Folder)
             continue;
         const QString folder = folderFor(entry);
         if (folder.isEmpty())
             continue;
-        if (!QDir().mkpath(folder))
-            throw EInOutError(QStringLiteral("The folder %1 cannot be created").arg(folder));
-        const QString base = QDir(folder).absolutePath();
-        const QString root = QFileInfo(base).canonicalFilePath();
-        const QString target = QDir(base).filePath(entry.Path);
-        const QString parent = QFileInfo(target).absolutePath();
-        // Make the entry's subfolders one by one, noting which are new.
-        QStringList missing;
-        for (QString at = parent; !QFileInfo::exists(at) && at.size() > base.size(); at = QFileInfo(at).absolutePath())
-            missing.prepend(at);
-        for (const QString &sub : missing) {
+        const QString base = QDir::cleanPath(QDir(folder).absolutePath());
+        const QString target = QDir::cleanPath(base + u'/' + entry.Path);
+        const QStringList folders = FoldersBetween(base, target);
+        const QString folded = target.toCaseFolded();
+        if (const auto clash = folderTargets.constFind(folded); clash != folderTargets.cend()) {
+            entry.SkipReason = QStringLiteral("the archive's entry %1 needs a folder of that name").arg(*clash);
+        } else {
+            for (const QString &needed : folders) {
+                if (const auto clash = fileTargets.constFind(needed.toCaseFolded()); clash != fileTargets.cend()) {
+                    entry.SkipReason =
+                        QStringLiteral("the archive's entry %1 is a file where this entry needs a folder").arg(*clash);
+                    break;
+                }
+                const QFileInfo onDisk(needed);
+                if (onDisk.exists() && !onDisk.isDir()) {
+                    entry.SkipReason = QStringLiteral("a file is in the way of its folder %1").arg(needed);
+                    break;
+                }
+            }
+        }
+        if (entry.SkipReason.isEmpty()) {
+            const QFileInfo onDisk(target);
+            if (onDisk.isDir())
+                entry.SkipReason = QStringLiteral("a folder of that name is in the way");
+            else if (onDisk.exists() && !onDisk.isFile())
+                entry.SkipReason = QStringLiteral("something that is no file is in the way");
+            else if (onDisk.exists() && !(onDisk.permissions() & writeBits))
+                entry.SkipReason = QStringLiteral("the file there is read-only");
+        }
+        if (!entry.SkipReason.isEmpty()) {
+            entry.Path.clear();
+            continue;
+        }
+        fileTargets.insert(folded, entry.Name);
+        for (const QString &needed : folders)
+            folderTargets.insert(needed.toCaseFolded(), entry.Name);
+        plan.append({&entry, base, target});
+    }
+
+    // Then every entry is unpacked beside its target.
+    std::vector<std::unique_ptr<TStagedFile>> staged;
+    QStringList createdFolders;
+    const auto removeStaged = qScopeGuard([&] {
+        for (const auto &file : staged)
+            if (file)
+                ::unlink(file->TempBytes().constData());
+        for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
+            QDir().rmdir(*it); // only when empty
+    });
+    qint64 total = 0;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    QList<TPlanned> toPlace;
+    for (const TPlanned &planned : plan) {
+        TKxZipEntry &entry = *planned.Entry;
+        // The destination, then the entry's folders one by one, noting which are new.
+        if (!QDir().mkpath(planned.Base))
+            throw EInOutError(QStringLiteral("The folder %1 cannot be created").arg(planned.Base));
+        for (const QString &sub : FoldersBetween(planned.Base, planned.Target)) {
+            if (QFileInfo(sub).isDir())
+                continue;
             if (!QDir().mkdir(sub))
                 throw EInOutError(QStringLiteral("The folder %1 cannot be created").arg(sub));
             createdFolders.append(sub);
         }
         // A link on the way (a folder of the destination that points elsewhere) must
         // not carry the file out.
+        const QString parent = QFileInfo(planned.Target).absolutePath();
+        const QString root = QFileInfo(planned.Base).canonicalFilePath();
         const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
         if (root.isEmpty() || canonicalParent.isEmpty() || !LiesInside(canonicalParent, root)) {
             entry.SkipReason = QStringLiteral("its target lies outside the folder it is unpacked into");
             continue;
         }
-        if (QFileInfo(target).isDir()) {
-            entry.SkipReason = QStringLiteral("a folder of that name is in the way");
-            continue;
-        }
 
-        QTemporaryFile temp(parent + QStringLiteral("/.unzip.XXXXXX"));
-        temp.setAutoRemove(false);
-        if (!temp.open())
-            throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, temp.errorString()));
-        staged.append({temp.fileName(), target});
+        staged.push_back(std::make_unique<TStagedFile>(parent, planned.Target));
+        TStagedFile &temp = *staged.back();
         zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(entry.Index), 0);
         if (!file)
             throw ArchiveError(m_archivePath, QStringLiteral("%1: %2").arg(entry.Name, QString::fromLocal8Bit(
@@ -241,25 +410,69 @@ QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry 
             // An entry that unpacks to more than it claims is damaged, or a bomb.
             if (written > entry.Size || total > m_limits.MaxTotalSize)
                 throw ArchiveError(m_archivePath, QStringLiteral("%1 unpacks to more than it says").arg(entry.Name));
-            if (temp.write(chunk.constData(), n) != n)
-                throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, temp.errorString()));
+            temp.Write(chunk.constData(), n);
         }
         if (written != entry.Size)
             throw ArchiveError(m_archivePath, QStringLiteral("%1 is shorter than it says").arg(entry.Name));
-        if (!temp.flush())
-            throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, temp.errorString()));
-        temp.close();
+        temp.Finish();
+        toPlace.append(planned);
     }
 
-    QStringList written;
-    for (const TStaged &file : staged) {
-        QFile(file.Temp).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        if (std::rename(QFile::encodeName(file.Temp).constData(), QFile::encodeName(file.Target).constData()) != 0)
-            throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(file.Target, qt_error_string(errno)));
-        written.append(file.Target);
+    // Last, the files take their targets' places. Should one of them still fail (the
+    // disk changed under us), the files replaced so far are put back.
+    struct TPlaced
+    {
+        QByteArray Target;
+        QByteArray Aside; // the old file under a second name; empty when there was none
+        bool Moved = false; // the old file was moved aside, not linked
+    };
+    std::vector<TPlaced> placed;
+    const auto putBack = [&] {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            if (it->Aside.isEmpty())
+                ::unlink(it->Target.constData());
+            else
+                ::rename(it->Aside.constData(), it->Target.constData());
+        }
+    };
+    QStringList writtenFiles;
+    for (qsizetype i = 0; i < toPlace.size(); ++i) {
+        const QString &target = toPlace[i].Target;
+        TStagedFile &temp = *staged[size_t(i)];
+        const QByteArray targetBytes = QFile::encodeName(target);
+        if (BeforePutInPlace)
+            BeforePutInPlace(target);
+        TPlaced done{targetBytes, {}, false};
+        struct stat status;
+        if (::lstat(targetBytes.constData(), &status) == 0) {
+            // Only a file is replaced: a folder that appeared since the check stays.
+            const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
+            if (!error)
+                done.Aside = KeepAside(targetBytes, done.Moved);
+            if (done.Aside.isEmpty()) {
+                const int reason = error ? error : errno;
+                putBack();
+                throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, qt_error_string(reason)));
+            }
+        }
+        if (::rename(temp.TempBytes().constData(), targetBytes.constData()) != 0) {
+            const int error = errno;
+            if (done.Moved)
+                ::rename(done.Aside.constData(), targetBytes.constData());
+            else if (!done.Aside.isEmpty())
+                ::unlink(done.Aside.constData());
+            putBack();
+            throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, qt_error_string(error)));
+        }
+        staged[size_t(i)].reset(); // in place: nothing of it to remove
+        placed.push_back(done);
+        writtenFiles.append(target);
     }
-    done = true;
-    return written;
+    for (const TPlaced &done : placed)
+        if (!done.Aside.isEmpty())
+            ::unlink(done.Aside.constData());
+    createdFolders.clear(); // they hold the files now
+    return writtenFiles;
 }
 
 } // namespace kx

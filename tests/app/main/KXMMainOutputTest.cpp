@@ -1,7 +1,7 @@
 // Output of the main window: printing (to a PDF printer), the PDF export checked with
 // the poppler tools, and the diagnostic SVG.
 #include "MainFormFixture.h"
-#include "SmallDisk.h"
+#include "support/SmallDisk.h"
 
 #include "app/main/KXMPageOutput.h"
 #include "core/platform/KxError.h"

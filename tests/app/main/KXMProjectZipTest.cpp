@@ -2,7 +2,7 @@
 // order, the way back, the question and the two destination folders, hostile
 // archives, and archives that cannot be written.
 #include "MainFormFixture.h"
-#include "SmallDisk.h"
+#include "support/SmallDisk.h"
 
 #include "app/main/KXMProjectZip.h"
 #include "core/KXData.h"
