@@ -165,15 +165,16 @@ void TMainForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TMainForm::FormDestroy()
+bool TMainForm::FormDestroy()
 {
     if (!FApp)
-        return;
+        return FSettingsSaved;
     try {
         WriteUserIni();
     } catch (const std::exception &error) {
         // The window goes all the same. Closed by the user, the user learns why the
         // next start forgot; ended by the system, nobody is there to answer a box.
+        FSettingsSaved = false;
         const QString text = QString::fromUtf8(error.what());
         KXConst::AddLog(QStringLiteral("Settings not saved"), text);
         if (FTerminating)
@@ -188,6 +189,7 @@ void TMainForm::FormDestroy()
     FSelection.reset();
     FScanView.reset();
     FApp.reset();
+    return FSettingsSaved;
 }
 
 void TMainForm::ApplyPanelSizes()
@@ -242,6 +244,8 @@ void TMainForm::AppError(TKXMErrorCode errorCode, const QString &info)
     QString text;
     if (errorCode == ecProgramDataDirNotFound)
         text = LangText(ZelLang::txtProgramDataDirError) + QStringLiteral(":\r\n");
+    else if (errorCode == ecSettingsFileUnreadable)
+        text = LangText(ZelLang::txtSettingsFileUnreadable) + QStringLiteral(":\r\n");
     else
         text = QStringLiteral("Error %1").arg(int(errorCode));
     KXMsg::ShowMsg(text + info);

@@ -26,5 +26,8 @@ int main(int argc, char *argv[])
     // A request to end from outside closes the window as the user would.
     TKXMTermination termination([&form] { form.CloseOnRequest(); });
     form.ShowAtStart();
-    return app.exec();
+    const int status = app.exec();
+    // User.ini and the station's settings are written as the window goes: an end
+    // after a write that failed is no success.
+    return form.FormDestroy() ? status : 1;
 }

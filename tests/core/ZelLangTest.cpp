@@ -51,7 +51,7 @@ const std::vector<int> &UsedTextIds()
         range(440, 445);
         range(470, 471);
         range(500, 512);
-        range(560, 562);
+        range(560, 563);
         return v;
     }();
     return ids;
