@@ -88,6 +88,11 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // canvas, at the screen's resolution.
     FPageView->SetReport(&FApp->Report());
     FApp->Report().SetCanvas(FPageView->Canvas());
+    // A layout file that cannot be read or written leaves the page as it is; the
+    // status bar says so (the session log has the line).
+    FApp->Report().OnWarning = [this](const QString &text) {
+        StatusPanelWarning->SetWarnings(KXMViewRules::AddStatusWarning(StatusPanelWarning->Warnings(), text));
+    };
     CreatePageEditor();
 
     ReadCommandLine(arguments);                          // 5
@@ -184,6 +189,7 @@ bool TMainForm::FormDestroy()
     }
     FPageView->SetReport(nullptr);
     FApp->Report().SetCanvas(nullptr);
+    FApp->Report().OnWarning = nullptr;
     FApp->Project().AfterLoadProject = nullptr;
     FilesGrid->setModel(nullptr);
     FSelection.reset();

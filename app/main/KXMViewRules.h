@@ -82,6 +82,8 @@ int IncDays(const QString &text, int current);
 // warning that begins with `text` and one separator next to it; the rest stays as it
 // was.
 QString RemoveStatusWarning(const QString &warnings, const QString &text);
+// Adds a warning at the end, unless the warnings hold it already.
+QString AddStatusWarning(const QString &warnings, const QString &text);
 
 // --- page view ---------------------------------------------------------------------------------
 

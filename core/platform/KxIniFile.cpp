@@ -126,7 +126,7 @@ void WriteIniText(const QString &fileName, QStringView text, TTextEncoding encod
         else
             WriteFileAtomically(fileName, bytes);
     } catch (const EInOutError &e) {
-        throw EKxIniWriteError(e.Message(), fileName);
+        throw EKxIniWriteError(e.Message(), fileName, dynamic_cast<const EKxDiskWriteError *>(&e) != nullptr);
     }
 }
 

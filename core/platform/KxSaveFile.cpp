@@ -36,8 +36,14 @@ TKxSaveFile::TKxSaveFile(const QString &path) : m_path(path), m_file(path)
         if (!info.isFile() || !info.isWritable() || !(info.permissions() & writeBits))
             throw EInOutError(QStringLiteral("Unable to write file %1: the file is read-only").arg(path));
     }
-    if (!m_file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Unable to write file %1: %2").arg(path, m_file.errorString()));
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        // Even an empty file needs room: a full disk, not a place that may only be read.
+        const int error = errno;
+        const QString message = QStringLiteral("Unable to write file %1: %2").arg(path, m_file.errorString());
+        if (error == ENOSPC || error == EDQUOT || error == EIO)
+            throw EKxDiskWriteError(message);
+        throw EInOutError(message);
+    }
 }
 
 TKxSaveFile::~TKxSaveFile() { Cancel(); }
@@ -65,7 +71,7 @@ QString TKxSaveFile::DiskRefusal()
 void TKxSaveFile::Fail(const QString &reason)
 {
     Cancel();
-    throw EInOutError(QStringLiteral("Unable to write file %1: %2").arg(m_path, reason));
+    throw EKxDiskWriteError(QStringLiteral("Unable to write file %1: %2").arg(m_path, reason));
 }
 
 void TKxSaveFile::Write(QByteArrayView bytes)
@@ -93,7 +99,7 @@ void TKxSaveFile::Commit()
         Fail(qt_error_string(errno));
     m_finished = true;
     if (!m_file.commit())
-        throw EInOutError(QStringLiteral("Unable to write file %1: %2").arg(m_path, m_file.errorString()));
+        throw EKxDiskWriteError(QStringLiteral("Unable to write file %1: %2").arg(m_path, m_file.errorString()));
 }
 
 QString SyncFileToDisk(const QString &path)

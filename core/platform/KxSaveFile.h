@@ -22,7 +22,8 @@ class TKxSaveFile
 public:
     // Opens the temporary file. Throws EInOutError when the target cannot be replaced:
     // its folder is missing or read-only, or the target is read-only (all its write
-    // bits cleared, which also holds for the superuser) or not a file.
+    // bits cleared, which also holds for the superuser) or not a file; and
+    // EKxDiskWriteError when the disk has no room even for an empty file.
     explicit TKxSaveFile(const QString &path);
     // Removes the temporary file unless the file was committed.
     ~TKxSaveFile();
@@ -32,11 +33,11 @@ public:
     const QString &FileName() const { return m_path; }
     // For writers that take a device (a PDF writer); write only, sequentially.
     QIODevice &Device() { return m_file; }
-    // Throws EInOutError when the bytes cannot be written.
+    // Throws EKxDiskWriteError when the disk refuses the bytes.
     void Write(QByteArrayView bytes);
-    // Puts the file in place of the target. Throws EInOutError when any byte written
-    // since the start did not reach the disk; the target is then untouched and the
-    // temporary file gone.
+    // Puts the file in place of the target. Throws EKxDiskWriteError when any byte
+    // written since the start did not reach the disk; the target is then untouched and
+    // the temporary file gone.
     void Commit();
     // Drops what was written; the target stays as it was.
     void Cancel();
