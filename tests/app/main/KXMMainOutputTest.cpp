@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <QPrinter>
+#include <QStatusBar>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -175,6 +176,8 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
         EXPECT_NEAR(PageSizePt(info).height(), size.height(), 0.6) << Str(info["Page size"]);
         EXPECT_EQ(Str(info["Title"]), Str(form->App().Project().Name()));
         EXPECT_EQ(Str(info["Creator"]), "KX Monitor");
+        EXPECT_EQ(Str(form->statusBar()->currentMessage()),
+                  Str(QStringLiteral("Saved as PDF: door-%1.pdf (%2 pages)").arg(format).arg(form->App().Project().GroupCount())));
         const QString text = PdfText(file);
         for (const QString &expected : {form->App().Project().Name(), QStringLiteral("Front Door")})
             EXPECT_TRUE(text.contains(expected)) << Str(expected) << " in " << Str(text.left(400));
@@ -182,20 +185,31 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
     }
 }
 
+// On a full disk, and on one a few KB short of the PDF, where only the last bytes
+// find no room.
 TEST_F(MainFormOutputTest, AFailedPdfLeavesTheEarlierOneAsItWas)
 {
-    SmallDisk disk(out.file("disk"), 64 * 1024);
-    if (!disk.Mounted())
-        GTEST_SKIP() << "no permission to mount a small file system";
-    const QString file = out.file("disk/Door.pdf");
-    out.write("disk/Door.pdf", "the earlier PDF");
-    disk.Fill();
     auto form = FormOnPage(2);
-    dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(file));
-    EXPECT_THROW(form->ExportPdf(), EInOutError);
-    EXPECT_EQ(readBytes(file), "the earlier PDF");
-    EXPECT_EQ(QDir(out.file("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"Door.pdf", "filler"}));
-    EXPECT_EQ(form->CurrentPage(), 2);
+    const QString whole = out.file("whole.pdf");
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(whole));
+    form->ExportPdf();
+    const qint64 size = QFileInfo(whole).size();
+    for (const qint64 roomLeft : {qint64(0), (size - 2048) / 4096 * 4096}) {
+        const QString folder = out.file(QStringLiteral("disk%1").arg(roomLeft));
+        SmallDisk disk(folder, size + 64 * 1024);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no permission to mount a small file system";
+        const QString file = folder + "/Door.pdf";
+        out.write(QDir(out.path()).relativeFilePath(file), "the earlier PDF");
+        disk.Fill(roomLeft);
+        dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(file));
+        form->statusBar()->clearMessage();
+        EXPECT_THROW(form->ExportPdf(), EInOutError) << roomLeft << " of " << size << " bytes left";
+        EXPECT_EQ(readBytes(file), "the earlier PDF");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"Door.pdf", "filler"}));
+        EXPECT_EQ(form->CurrentPage(), 2);
+        EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    }
 }
 
 TEST_F(MainFormOutputTest, TheDebugFileIsAnSvgOfThePageShown)
