@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -248,6 +249,8 @@ TEST_F(ZelMailSmtp, NothingIsSentWhenAFieldIsRefused)
 {
     startImplicit();
     kxtest::TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const std::function<void(TzelEMail &)> changes[] = {
         [](TzelEMail &m) { m.SetSubject(QStringLiteral("Report\r\nBcc: spy@example.test")); },
         [](TzelEMail &m) { m.SetSenderName(QStringLiteral("KX\nBcc: spy@example.test")); },
@@ -255,6 +258,7 @@ TEST_F(ZelMailSmtp, NothingIsSentWhenAFieldIsRefused)
         [](TzelEMail &m) { m.SetSenderEMail(QStringLiteral("kx@example.test> SIZE=1")); },
         [&](TzelEMail &m) { m.SetAttachments(dir.file(QStringLiteral("missing.pdf"))); },
         [&](TzelEMail &m) { m.SetAttachments(dir.path()); }, // a folder
+        [&](TzelEMail &m) { m.SetAttachments(fifo); },       // would block for ever
         [](TzelEMail &m) { m.SetHost(QStringLiteral("evil.test/x")); },
     };
     for (const auto &change : changes) {
