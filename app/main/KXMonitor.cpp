@@ -7,6 +7,8 @@
 
 #include "app/controls/KXImages.h"
 #include "app/dialogs/KXApplication.h"
+#include "app/dialogs/ZelProgress.h"
+#include "script/mail/ZelMail.h"
 
 int main(int argc, char *argv[])
 {
@@ -15,6 +17,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("KX Monitor"));
     QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
     InstallKXMsgDlg();
+    // A script's e-mail on its way shows a bar that can cancel it; the window stays alive.
+    kx::TzelEMail::SetSendWatchFactory(&MailSendWatch);
 
     TMainForm form(QApplication::arguments().mid(1));
     // The style sheet applies once to the finished window: cheaper than restyling
