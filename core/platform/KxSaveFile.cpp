@@ -44,6 +44,7 @@ TKxSaveFile::TKxSaveFile(const QString &path) : m_path(path), m_file(path)
             throw EKxDiskWriteError(message);
         throw EInOutError(message);
     }
+    m_device.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 TKxSaveFile::~TKxSaveFile() { Cancel(); }
@@ -53,6 +54,7 @@ void TKxSaveFile::Cancel()
     if (m_finished)
         return;
     m_finished = true;
+    m_device.close();
     m_file.cancelWriting();
     m_file.commit(); // after cancelWriting: removes the temporary file, keeps the target
 }
@@ -74,20 +76,42 @@ void TKxSaveFile::Fail(const QString &reason)
     throw EKxDiskWriteError(QStringLiteral("Unable to write file %1: %2").arg(m_path, reason));
 }
 
+qint64 TKxSaveFile::TDevice::writeData(const char *data, qint64 size)
+{
+    return m_owner.WriteWhole(data, size) ? size : -1;
+}
+
+bool TKxSaveFile::WriteWhole(const char *data, qint64 size)
+{
+    if (m_finished || !m_failure.isEmpty())
+        return false;
+    // A write the disk takes in part comes back short without an error; the next one
+    // then fails with the system's reason.
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = m_file.write(data + done, size - done);
+        if (n <= 0) {
+            m_failure = DiskRefusal();
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 void TKxSaveFile::Write(QByteArrayView bytes)
 {
     if (m_finished)
         throw EInOutError(QStringLiteral("Unable to write file %1: it is closed already").arg(m_path));
-    if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
-        Fail(DiskRefusal());
+    if (!WriteWhole(bytes.data(), bytes.size()))
+        Fail(m_failure);
 }
 
 void TKxSaveFile::Commit()
 {
     if (m_finished)
         throw EInOutError(QStringLiteral("Unable to write file %1: it is closed already").arg(m_path));
-    // Writers that take a device (the PDF writer) do not look at what their writes
-    // return: the first failure stays in the device's error.
+    if (!m_failure.isEmpty())
+        Fail(m_failure);
     if (m_file.error() != QFileDevice::NoError || !m_file.flush())
         Fail(DiskRefusal());
     struct stat status;
@@ -98,6 +122,7 @@ void TKxSaveFile::Commit()
     if (!Synced(m_file.handle()))
         Fail(qt_error_string(errno));
     m_finished = true;
+    m_device.close();
     if (!m_file.commit())
         throw EKxDiskWriteError(QStringLiteral("Unable to write file %1: %2").arg(m_path, m_file.errorString()));
 }

@@ -4,16 +4,19 @@
 // target's place. A full disk, a quota or a share that drops out therefore leaves the
 // old file byte for byte as it was.
 //
-// Written bytes wait in a buffer, so a write that "succeeded" says nothing yet; and
-// QSaveFile::commit (Qt 6.4) renames even when its own final flush fails. Commit here
-// flushes first, checks that the file holds every byte written, syncs it to the disk
-// (a network share may report a lost write only then), and renames only after all of
-// that succeeded.
+// Three things stand in the way on Qt 6.4, and each is handled here:
+// - a write the disk takes only in part returns the short count without an error,
+//   and writers such as QTextStream (under the SVG writer) drop the rest without a
+//   word: the device here takes a write whole or marks the file failed;
+// - written bytes wait in a buffer, so a write that "succeeded" says nothing yet, and
+//   QSaveFile::commit renames even when its own final flush fails: Commit flushes
+//   first and checks that the file holds every byte written;
+// - a network share may report a lost write only when it is synced: Commit syncs
+//   before the rename.
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QSaveFile>
 #include <QString>
-
-class QIODevice;
 
 namespace kx {
 
@@ -31,8 +34,10 @@ public:
     TKxSaveFile &operator=(const TKxSaveFile &) = delete;
 
     const QString &FileName() const { return m_path; }
-    // For writers that take a device (a PDF writer); write only, sequentially.
-    QIODevice &Device() { return m_file; }
+    // For writers that take a device (PDF, SVG); write only, sequential. A write it
+    // cannot take whole fails and marks the file failed, whatever the writer makes of
+    // the failure: Commit then refuses.
+    QIODevice &Device() { return m_device; }
     // Throws EKxDiskWriteError when the disk refuses the bytes.
     void Write(QByteArrayView bytes);
     // Puts the file in place of the target. Throws EKxDiskWriteError when any byte
@@ -43,11 +48,29 @@ public:
     void Cancel();
 
 private:
+    class TDevice : public QIODevice
+    {
+    public:
+        explicit TDevice(TKxSaveFile &owner) : m_owner(owner) {}
+        bool isSequential() const override { return true; }
+
+    protected:
+        qint64 readData(char *, qint64) override { return -1; }
+        qint64 writeData(const char *data, qint64 size) override;
+
+    private:
+        TKxSaveFile &m_owner;
+    };
+
+    // Writes all of `size` bytes or notes why not (the first reason stays).
+    bool WriteWhole(const char *data, qint64 size);
     QString DiskRefusal();
     [[noreturn]] void Fail(const QString &reason);
 
     QString m_path;
     QSaveFile m_file;
+    TDevice m_device{*this};
+    QString m_failure; // why a write failed; empty while all went well
     bool m_finished = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTextStream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -216,4 +217,29 @@ TEST(TextFile, ASaveFileCanBeDroppedAndIsWrittenOnlyOnCommit)
     file.Commit();
     EXPECT_EQ(kxtest::readBytes(path), "new");
     EXPECT_THROW(file.Write("more"), EInOutError);
+}
+
+// A text stream drops what the disk did not take of a write without a word; the save
+// file's device marks the file failed, so the commit refuses.
+TEST(TextFile, AWriterThatIgnoresShortWritesCannotCommitAHalfFile)
+{
+    kxtest::TempDir dir;
+    kxtest::SmallDisk disk(dir.file("disk"), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    const QString path = dir.write("disk/page.svg", "old");
+    disk.Fill(8192);
+    kx::TKxSaveFile file(path);
+    {
+        QTextStream stream(&file.Device());
+        stream << QString(100000, u'x');
+    }
+    try {
+        file.Commit();
+        ADD_FAILURE() << "committed";
+    } catch (const EKxDiskWriteError &error) {
+        EXPECT_TRUE(error.Message().contains("No space left on device")) << error.what();
+    }
+    EXPECT_EQ(kxtest::readBytes(path), "old");
+    EXPECT_EQ(QDir(dir.file("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "page.svg"}));
 }

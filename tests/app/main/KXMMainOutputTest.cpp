@@ -212,6 +212,21 @@ TEST_F(MainFormOutputTest, AFailedPdfLeavesTheEarlierOneAsItWas)
     }
 }
 
+// A disk a few KB short of the file: only its last bytes find no room.
+TEST_F(MainFormOutputTest, ADebugFileTheDiskCannotTakeIsNoSuccess)
+{
+    auto form = FormOnPage(2);
+    ASSERT_TRUE(KXMPageOutput::SaveDebugSvg(form->App().Report(), out.file("whole.svg"), "Door"));
+    const qint64 size = QFileInfo(out.file("whole.svg")).size();
+    SmallDisk disk(out.file("svg"), size + 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    const QString file = out.write("svg/Door.svg", "the earlier SVG");
+    disk.Fill((size - 2048) / 4096 * 4096);
+    EXPECT_FALSE(KXMPageOutput::SaveDebugSvg(form->App().Report(), file, "Door"));
+    EXPECT_EQ(readBytes(file), "the earlier SVG");
+}
+
 TEST_F(MainFormOutputTest, TheDebugFileIsAnSvgOfThePageShown)
 {
     auto form = FormOnPage(2);
