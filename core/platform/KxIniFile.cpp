@@ -481,6 +481,12 @@ void TMemIniFile::SetStrings(const QStringList &lines) { m_doc->SetText(JoinLine
 void TMemIniFile::LoadFromBytes(QByteArrayView bytes)
 {
     TDecodedText decoded = DecodeText(bytes);
+    if (decoded.Text.contains(QChar(0))) {
+        // No text (see ReadIniFile): as a file of these bytes would, it holds nothing.
+        m_doc->Clear();
+        m_encoding = TTextEncoding::Windows1252;
+        return;
+    }
     m_doc->SetText(decoded.Text);
     m_encoding = decoded.Encoding;
 }

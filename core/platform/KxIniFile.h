@@ -134,7 +134,8 @@ public:
     // The document as lines (without breaks), and replaced by lines.
     QStringList GetStrings() const;
     void SetStrings(const QStringList &lines);
-    // The document read from the bytes of a file (encoding detected) and as such bytes.
+    // The document read from the bytes of a file (encoding detected; bytes that are no
+    // text give an empty document) and as such bytes.
     void LoadFromBytes(QByteArrayView bytes);
     QByteArray SaveToBytes() const;
     // The encoding the document was read in (Windows-1252 when new).

@@ -469,6 +469,12 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverOverwritten)
         EXPECT_EQ(ini.ReadString("Shifts", "1", "default"), "default");
         EXPECT_THROW(TMemIniFile{path}, EInOutError);
     }
+    // The same bytes in memory hold nothing either.
+    TMemIniFile fromBytes;
+    fromBytes.LoadFromBytes(binary);
+    EXPECT_TRUE(fromBytes.ReadSections().isEmpty());
+    fromBytes.LoadFromBytes(utf16);
+    EXPECT_TRUE(fromBytes.ReadSections().isEmpty());
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(kxtest::readBytes(picture), binary);
     EXPECT_EQ(kxtest::readBytes(markless), utf16);
