@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -205,30 +206,33 @@ QStringList FoldersBetween(const QString &base, const QString &path)
     return folders;
 }
 
-// An entry's bytes on their way to their target: a temporary file beside it.
+// An entry's bytes on their way to their target: a temporary file beside it, removed
+// unless it was put in place.
 class TStagedFile
 {
 public:
     // Creates the temporary file in `folder`; throws EInOutError when it cannot.
     TStagedFile(const QString &folder, const QString &target) : m_target(target)
     {
-        QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.unzip.XXXXXX"));
-        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            throw Failure(errno);
-        m_temp = QFile::decodeName(pattern);
-        m_tempBytes = pattern;
+        m_temp = QFile::encodeName(folder + QStringLiteral("/.unzip.XXXXXX"));
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            const int error = errno;
+            m_temp.clear();
+            throw Failure(error);
+        }
     }
     ~TStagedFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
     }
     TStagedFile(const TStagedFile &) = delete;
     TStagedFile &operator=(const TStagedFile &) = delete;
 
-    const QString &Temp() const { return m_temp; }
-    const QByteArray &TempBytes() const { return m_tempBytes; }
+    const QString &Target() const { return m_target; }
 
     void Write(const char *data, qint64 size)
     {
@@ -249,10 +253,18 @@ public:
         ::fchmod(m_fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
         if (::fsync(m_fd) != 0 && errno != EINVAL)
             throw Failure(errno);
-        const int fd = m_fd;
-        m_fd = -1;
+        const int fd = std::exchange(m_fd, -1);
         if (::close(fd) != 0 && errno != EINTR)
             throw Failure(errno);
+    }
+
+    // Renames the file onto its target; the system's error number when that fails.
+    int PutInPlace(const QByteArray &target)
+    {
+        if (::rename(m_temp.constData(), target.constData()) != 0)
+            return errno;
+        m_temp.clear();
+        return 0;
     }
 
 private:
@@ -262,55 +274,147 @@ private:
     }
 
     QString m_target;
-    QString m_temp;
-    QByteArray m_tempBytes;
+    QByteArray m_temp; // empty once put in place
     int m_fd = -1;
 };
 
-// A file of the same folder under a name nobody uses, as a second name (a hard link) of
-// `path`: the old file stays reachable while the new one takes its place, and can be
-// put back. Where the file system has no hard links the old file is moved aside
-// instead. Empty when neither works.
-QByteArray KeepAside(const QByteArray &path, bool &moved)
+// Staged files taking their targets' places one by one. A file replaced keeps a second
+// name (a hard link) beside it until all are in place, so that a failure halfway can
+// put every replaced file back; where the file system has no hard links the old file
+// is moved aside instead.
+class TReplacements
 {
-    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray aside = folder + ".unzip-old."
-                                 + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        if (::link(path.constData(), aside.constData()) == 0) {
-            moved = false;
-            return aside;
+public:
+    TReplacements() = default;
+    // Unless Keep was called, what was replaced is put back and the new files go.
+    ~TReplacements() { PutBack(); }
+    TReplacements(const TReplacements &) = delete;
+    TReplacements &operator=(const TReplacements &) = delete;
+
+    // Puts `file` in place of its target. Throws EInOutError, having put back what was
+    // replaced before, when it cannot: only a file is replaced, never a folder that
+    // appeared since the targets were looked at.
+    void Put(TStagedFile &file)
+    {
+        const QByteArray target = QFile::encodeName(file.Target());
+        TPlaced placed{target, {}, false};
+        struct stat status;
+        if (::lstat(target.constData(), &status) == 0) {
+            const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
+            if (!error)
+                placed.Aside = KeepAside(target, placed.Moved);
+            if (placed.Aside.isEmpty())
+                Fail(file.Target(), error ? error : errno);
         }
-        if (errno == EEXIST)
-            continue;
-        if (::rename(path.constData(), aside.constData()) == 0) {
-            moved = true;
-            return aside;
+        if (const int error = file.PutInPlace(target)) {
+            if (placed.Moved)
+                ::rename(placed.Aside.constData(), target.constData());
+            else if (!placed.Aside.isEmpty())
+                ::unlink(placed.Aside.constData());
+            Fail(file.Target(), error);
+        }
+        m_placed.push_back(placed);
+    }
+
+    // Every file is in place: the old ones go for good.
+    void Keep()
+    {
+        for (const TPlaced &placed : m_placed)
+            if (!placed.Aside.isEmpty())
+                ::unlink(placed.Aside.constData());
+        m_placed.clear();
+    }
+
+private:
+    struct TPlaced
+    {
+        QByteArray Target;
+        QByteArray Aside; // the old file under a second name; empty when there was none
+        bool Moved = false; // the old file was moved aside, not linked
+    };
+
+    [[noreturn]] void Fail(const QString &target, int error)
+    {
+        PutBack();
+        throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, qt_error_string(error)));
+    }
+
+    void PutBack()
+    {
+        for (auto it = m_placed.rbegin(); it != m_placed.rend(); ++it) {
+            if (it->Aside.isEmpty())
+                ::unlink(it->Target.constData());
+            else
+                ::rename(it->Aside.constData(), it->Target.constData());
+        }
+        m_placed.clear();
+    }
+
+    // A name beside `path` that nobody uses, given to the file there as a second name
+    // (or, without hard links, as its only one); empty when neither works.
+    static QByteArray KeepAside(const QByteArray &path, bool &moved)
+    {
+        const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray aside =
+                folder + ".unzip-old." + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+            if (::link(path.constData(), aside.constData()) == 0) {
+                moved = false;
+                return aside;
+            }
+            if (errno == EEXIST)
+                continue;
+            if (::rename(path.constData(), aside.constData()) == 0) {
+                moved = true;
+                return aside;
+            }
+            return QByteArray();
         }
         return QByteArray();
     }
-    return QByteArray();
-}
 
-} // namespace
+    std::vector<TPlaced> m_placed;
+};
 
-QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry &entry)> &folderFor)
+struct TPlannedFile
 {
-    // First every target is looked at, before anything is written: an entry that
-    // cannot be put in place (a folder or a read-only file in its way, a file of the
-    // archive where another entry needs a folder) is skipped now, so that the files
-    // put in place later are all of the archive's other entries or none of them.
-    struct TPlanned
-    {
-        TKxZipEntry *Entry;
-        QString Base;
-        QString Target;
-    };
-    QList<TPlanned> plan;
-    QHash<QString, QString> fileTargets; // case-folded target -> entry name
+    TKxZipEntry *Entry;
+    QString Base;   // the folder it is unpacked into
+    QString Target; // the file it becomes
+};
+
+// The targets of the entries that are unpacked, in archive order. Every target is
+// looked at before anything is written: an entry that cannot be put in place (a folder,
+// a read-only file or something that is no file in its way, a file where its folder
+// should be, a file of the archive where another entry needs a folder) gets its skip
+// reason now, so that the files put in place later are all the others or none.
+QList<TPlannedFile> PlanTargets(QList<TKxZipEntry> &entries,
+                                const std::function<QString(const TKxZipEntry &entry)> &folderFor)
+{
+    QList<TPlannedFile> plan;
+    QHash<QString, QString> fileTargets;   // case-folded target -> entry name
     QHash<QString, QString> folderTargets; // case-folded folder -> entry name that needs it
     const QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    for (TKxZipEntry &entry : m_entries) {
+    const auto problemOf = [&](const QString &target, const QStringList &folders) -> QString {
+        if (const auto clash = folderTargets.constFind(target.toCaseFolded()); clash != folderTargets.cend())
+            return QStringLiteral("the archive's entry %1 needs a folder of that name").arg(*clash);
+        for (const QString &needed : folders) {
+            if (const auto clash = fileTargets.constFind(needed.toCaseFolded()); clash != fileTargets.cend())
+                return QStringLiteral("the archive's entry %1 is a file where this entry needs a folder").arg(*clash);
+            const QFileInfo onDisk(needed);
+            if (onDisk.exists() && !onDisk.isDir())
+                return QStringLiteral("a file is in the way of its folder %1").arg(needed);
+        }
+        const QFileInfo onDisk(target);
+        if (onDisk.isDir())
+            return QStringLiteral("a folder of that name is in the way");
+        if (onDisk.exists() && !onDisk.isFile())
+            return QStringLiteral("something that is no file is in the way");
+        if (onDisk.exists() && !(onDisk.permissions() & writeBits))
+            return QStringLiteral("the file there is read-only");
+        return QString();
+    };
+    for (TKxZipEntry &entry : entries) {
         if (!entry.SkipReason.isEmpty() || entry.Folder)
             continue;
         const QString folder = folderFor(entry);
@@ -319,56 +423,36 @@ QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry 
         const QString base = QDir::cleanPath(QDir(folder).absolutePath());
         const QString target = QDir::cleanPath(base + u'/' + entry.Path);
         const QStringList folders = FoldersBetween(base, target);
-        const QString folded = target.toCaseFolded();
-        if (const auto clash = folderTargets.constFind(folded); clash != folderTargets.cend()) {
-            entry.SkipReason = QStringLiteral("the archive's entry %1 needs a folder of that name").arg(*clash);
-        } else {
-            for (const QString &needed : folders) {
-                if (const auto clash = fileTargets.constFind(needed.toCaseFolded()); clash != fileTargets.cend()) {
-                    entry.SkipReason =
-                        QStringLiteral("the archive's entry %1 is a file where this entry needs a folder").arg(*clash);
-                    break;
-                }
-                const QFileInfo onDisk(needed);
-                if (onDisk.exists() && !onDisk.isDir()) {
-                    entry.SkipReason = QStringLiteral("a file is in the way of its folder %1").arg(needed);
-                    break;
-                }
-            }
-        }
-        if (entry.SkipReason.isEmpty()) {
-            const QFileInfo onDisk(target);
-            if (onDisk.isDir())
-                entry.SkipReason = QStringLiteral("a folder of that name is in the way");
-            else if (onDisk.exists() && !onDisk.isFile())
-                entry.SkipReason = QStringLiteral("something that is no file is in the way");
-            else if (onDisk.exists() && !(onDisk.permissions() & writeBits))
-                entry.SkipReason = QStringLiteral("the file there is read-only");
-        }
+        entry.SkipReason = problemOf(target, folders);
         if (!entry.SkipReason.isEmpty()) {
             entry.Path.clear();
             continue;
         }
-        fileTargets.insert(folded, entry.Name);
+        fileTargets.insert(target.toCaseFolded(), entry.Name);
         for (const QString &needed : folders)
             folderTargets.insert(needed.toCaseFolded(), entry.Name);
         plan.append({&entry, base, target});
     }
+    return plan;
+}
+
+} // namespace
+
+QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry &entry)> &folderFor)
+{
+    const QList<TPlannedFile> plan = PlanTargets(m_entries, folderFor);
 
     // Then every entry is unpacked beside its target.
     std::vector<std::unique_ptr<TStagedFile>> staged;
     QStringList createdFolders;
-    const auto removeStaged = qScopeGuard([&] {
-        for (const auto &file : staged)
-            if (file)
-                ::unlink(file->TempBytes().constData());
+    auto removeCreatedFolders = qScopeGuard([&] {
+        staged.clear(); // the temporary files first
         for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
             QDir().rmdir(*it); // only when empty
     });
     qint64 total = 0;
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    QList<TPlanned> toPlace;
-    for (const TPlanned &planned : plan) {
+    for (const TPlannedFile &planned : plan) {
         TKxZipEntry &entry = *planned.Entry;
         // The destination, then the entry's folders one by one, noting which are new.
         if (!QDir().mkpath(planned.Base))
@@ -415,63 +499,21 @@ QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry 
         if (written != entry.Size)
             throw ArchiveError(m_archivePath, QStringLiteral("%1 is shorter than it says").arg(entry.Name));
         temp.Finish();
-        toPlace.append(planned);
     }
 
     // Last, the files take their targets' places. Should one of them still fail (the
     // disk changed under us), the files replaced so far are put back.
-    struct TPlaced
-    {
-        QByteArray Target;
-        QByteArray Aside; // the old file under a second name; empty when there was none
-        bool Moved = false; // the old file was moved aside, not linked
-    };
-    std::vector<TPlaced> placed;
-    const auto putBack = [&] {
-        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-            if (it->Aside.isEmpty())
-                ::unlink(it->Target.constData());
-            else
-                ::rename(it->Aside.constData(), it->Target.constData());
-        }
-    };
+    TReplacements replacements;
     QStringList writtenFiles;
-    for (qsizetype i = 0; i < toPlace.size(); ++i) {
-        const QString &target = toPlace[i].Target;
-        TStagedFile &temp = *staged[size_t(i)];
-        const QByteArray targetBytes = QFile::encodeName(target);
+    for (const std::unique_ptr<TStagedFile> &file : staged) {
         if (BeforePutInPlace)
-            BeforePutInPlace(target);
-        TPlaced done{targetBytes, {}, false};
-        struct stat status;
-        if (::lstat(targetBytes.constData(), &status) == 0) {
-            // Only a file is replaced: a folder that appeared since the check stays.
-            const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
-            if (!error)
-                done.Aside = KeepAside(targetBytes, done.Moved);
-            if (done.Aside.isEmpty()) {
-                const int reason = error ? error : errno;
-                putBack();
-                throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, qt_error_string(reason)));
-            }
-        }
-        if (::rename(temp.TempBytes().constData(), targetBytes.constData()) != 0) {
-            const int error = errno;
-            if (done.Moved)
-                ::rename(done.Aside.constData(), targetBytes.constData());
-            else if (!done.Aside.isEmpty())
-                ::unlink(done.Aside.constData());
-            putBack();
-            throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, qt_error_string(error)));
-        }
-        staged[size_t(i)].reset(); // in place: nothing of it to remove
-        placed.push_back(done);
-        writtenFiles.append(target);
+            BeforePutInPlace(file->Target());
+        replacements.Put(*file);
+        writtenFiles.append(file->Target());
     }
-    for (const TPlaced &done : placed)
-        if (!done.Aside.isEmpty())
-            ::unlink(done.Aside.constData());
-    createdFolders.clear(); // they hold the files now
+    replacements.Keep();
+    removeCreatedFolders.dismiss(); // they hold the files now
+    staged.clear();
     return writtenFiles;
 }
 

@@ -62,6 +62,8 @@ struct TCurlDeleter
 // sending thread; `cancel` is set by the GUI thread.
 struct TUpload
 {
+    explicit TUpload(const QByteArray *message) : data(message) {}
+
     const QByteArray *data;
     qsizetype position = 0;
     std::atomic<bool> started{false}; // the message itself is on its way (DATA)
@@ -365,7 +367,7 @@ void TzelEMail::Send()
     }
     setOption(c, CURLOPT_MAIL_RCPT, recipients.get());
 
-    TUpload upload{&message};
+    TUpload upload(&message);
     setOption(c, CURLOPT_UPLOAD, 1L);
     setOption(c, CURLOPT_READFUNCTION, &TUpload::read);
     setOption(c, CURLOPT_READDATA, &upload);
