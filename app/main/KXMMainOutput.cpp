@@ -149,8 +149,9 @@ void TMainForm::ExportPdf()
     // Written beside the target under another name and put in its place only when
     // complete: a failure leaves an earlier PDF of that name as it was.
     KXReport::ExportPdf(FApp->Report(), fileName, options);
-    statusBar()->showMessage(ZelLang::LangFormat(ZelLang::txtPdfSaved, {QFileInfo(fileName).fileName(),
-                                                                         QString::number(project.GroupCount())}));
+    statusBar()->showMessage(
+        ZelLang::LangFormat(ZelLang::txtPdfSaved, {QFileInfo(fileName).fileName(), QString::number(project.GroupCount())}),
+        KXMViewRules::StatusMessageTime);
 }
 
 QString TMainForm::SaveDebugEMF()

@@ -22,7 +22,7 @@ void TMainForm::MIFileExportClick()
     if (fileName.isEmpty())
         return;
     const KXMProjectZip::TExportResult result = KXMProjectZip::ExportProject(*FApp, fileName);
-    statusBar()->showMessage(KXMProjectZip::ExportedMessage(fileName, result));
+    statusBar()->showMessage(KXMProjectZip::ExportedMessage(fileName, result), KXMViewRules::StatusMessageTime);
 }
 
 void TMainForm::MIFileImportClick()
@@ -41,7 +41,7 @@ void TMainForm::MIFileImportClick()
     if (folder.isEmpty())
         return;
     const KXMProjectZip::TImportResult result = KXMProjectZip::ImportArchive(archive, folder, settings.MeasDir);
-    statusBar()->showMessage(KXMProjectZip::ImportedMessage(fileName, result));
+    statusBar()->showMessage(KXMProjectZip::ImportedMessage(fileName, result), KXMViewRules::StatusMessageTime);
     if (!result.Skipped.isEmpty())
         KXMsg::ShowMsg(KXMProjectZip::SkippedMessage(result.Skipped));
 }
