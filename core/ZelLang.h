@@ -11,6 +11,7 @@
 #include "ZelLangIds.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <initializer_list>

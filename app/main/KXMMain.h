@@ -130,6 +130,10 @@ public:
     // The system asks the program to end: open message boxes and dialogs are
     // cancelled, then the window closes as by "Exit", so everything is written.
     void CloseOnRequest();
+    // Writes User.ini and the station's settings and lets go of the application object,
+    // as the window does when it goes (once: later calls only answer). False when a
+    // settings file could not be written: the program must not end as if it had been.
+    bool FormDestroy();
 
     // --- session log, about and service functions (KXMMainService.cpp) -------------------------
     // The hidden service mode: the Service menu and the "TXT" view of the selected file.
@@ -292,7 +296,6 @@ private:
     void FormCreate(const QStringList &arguments, const QString &exeName);
     void FormShow();
     void FormActivate();
-    void FormDestroy();
     // The main script's "OnClose"; its errors are reported and the window closes all the same.
     void RunCloseScript();
     // Gives the panels their sizes once the window has its own: splitters share out
@@ -410,6 +413,7 @@ private:
     bool FStartMaximized = true;
     int FCancelledBoxes = 0; // by CloseOnRequest
     bool FTerminating = false; // the system asked the program to end
+    bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
     int FTreeWidth = TreePanelWidth;     // wanted sizes of the panels, applied by ApplyPanelSizes
     int FFilesHeight = 0; // 0: none stored, the files panel takes its default share
     int FDesignWidth = DesignPanelWidth;

@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
@@ -161,6 +162,9 @@ void TMainForm::ExportPdf()
     // Written beside the target under another name and put in its place only when
     // complete: a failure leaves an earlier PDF of that name as it was.
     KXReport::ExportPdf(FApp->Report(), fileName, options);
+    statusBar()->showMessage(
+        ZelLang::LangText(ZelLang::txtPdfSaved, {QFileInfo(fileName).fileName(), QString::number(project.GroupCount())}),
+        KXMViewRules::StatusMessageTime);
 }
 
 QString TMainForm::SaveDebugEMF()

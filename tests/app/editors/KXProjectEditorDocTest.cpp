@@ -5,8 +5,10 @@
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxTextFile.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -271,6 +273,28 @@ TEST(KXProjectEditorDoc, FailedSaveLeavesOldFilesIntact)
     EXPECT_EQ(oldLayout, kxtest::readBytes(f.dir.file("DoorHood.kxm")));
     // A folder that is gone cannot be written either.
     EXPECT_THROW(f.doc.Save(f.dir.file("gone/DoorHood.mseq"), kSaveTime), EKXError);
+}
+
+TEST(KXProjectEditorDoc, AProjectFileTheDiskCannotTakeLeavesTheOldOne)
+{
+    Fixture f;
+    f.LoadBoth();
+    kxtest::SmallDisk disk(f.dir.file("full"), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    const QByteArray oldProject = "old project\r\n";
+    const QString path = f.dir.write("full/DoorHood.mseq", oldProject);
+    disk.Fill();
+    // The layout file is written first and fine; then the project file finds no room.
+    kx::IniWriterOverride layoutWritten([](const QString &, QByteArrayView) {});
+    try {
+        f.doc.Save(path, kSaveTime);
+        ADD_FAILURE() << "saved";
+    } catch (const EInOutError &error) {
+        EXPECT_TRUE(error.Message().contains("No space left on device")) << error.what();
+    }
+    EXPECT_EQ(oldProject, kxtest::readBytes(path));
+    EXPECT_EQ(QDir(f.dir.file("full")).entryList(QDir::Files | QDir::Hidden), (QStringList{"DoorHood.mseq", "filler"}));
 }
 
 TEST(KXProjectEditorDoc, LayoutFileTakesSectionsFromTheSeqLayouts)
