@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds KX Monitor with AddressSanitizer and UBSan, runs
-# every test, then runs each fuzz target briefly.
+# every test, then runs each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
@@ -13,5 +13,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
 
-./tools/run-fuzz.sh "${KX_FUZZ_SECONDS:-20}"
+# Each target replays its seed corpus and mutates it for the rest of its time, one
+# core each; with today's targets this takes about ceil(targets / cores) x 2 minutes.
+./tools/run-fuzz.sh "${KX_FUZZ_SECONDS:-120}"
 echo "All tests passed."

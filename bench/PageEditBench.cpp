@@ -29,8 +29,8 @@ struct EditFixture
     {
         QDir().mkpath(dir.filePath("SEQ"));
         const QDir examples(QStringLiteral(KX_SOURCE_DIR "/examples/SEQ"));
-        for (const QString name : {"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png"})
-            QFile::copy(examples.filePath(name), dir.filePath("SEQ/" + name));
+        for (const char *name : {"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png"})
+            QFile::copy(examples.filePath(QLatin1String(name)), dir.filePath(QStringLiteral("SEQ/") + QLatin1String(name)));
         TKXProjectSettings settings;
         settings.SeqDir = dir.filePath("SEQ");
         settings.MeasDir = dir.filePath("Data");

@@ -1,6 +1,7 @@
 // The project editor on three SEQ files of 2,000 characteristics each: loading them and
 // building the tree, saving the project and layout file, and one move or rename with
-// the tree rebuilt after it.
+// the tree rebuilt after it. And on one SEQ file of 20,000 characteristics: the memory
+// the undo history takes for 1,000 cell edits.
 #include "BenchSupport.h"
 #include "app/editors/KXProjectEditor.h"
 #include "core/platform/KxDateTime.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <malloc.h>
 
 namespace {
 
@@ -112,6 +114,44 @@ void BM_ProjectEditorRenameGroup(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ProjectEditorRenameGroup)->Unit(benchmark::kMillisecond);
+
+// Bytes the heap holds in use, small and large blocks.
+double HeapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+void BM_ProjectEditorUndoMemory(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const int chars = int(kxbench::scaled(20000, 200));
+    const int edits = int(kxbench::scaled(1000, 20));
+    kxbench::WriteFile(dir.filePath(QStringLiteral("Big.seq")), SeqFile(1, chars));
+    const TKXCharField fields[] = {cfFeature, cfMinValue, cfID, cfGage};
+    for (auto _ : state) {
+        state.PauseTiming();
+        TKXProjectDoc doc;
+        doc.Dir = dir.path();
+        doc.LoadCheckedFiles({QStringLiteral("Big.seq")});
+        malloc_trim(0);
+        const double loaded = HeapMegabytes();
+        state.ResumeTiming();
+        // Cell edits all over the table, as the grid makes them.
+        for (int i = 0; i < edits; ++i) {
+            const TKXCharRow &row = doc.Table.Rows()[size_t(i) * 7919 % doc.Table.Rows().size()];
+            doc.SetCell(row.RowId, fields[i % 4], QStringLiteral("edit %1").arg(i));
+        }
+        state.PauseTiming();
+        state.counters["rows"] = doc.Table.Count();
+        state.counters["edits"] = edits;
+        state.counters["undo_steps"] = doc.Table.UndoCount();
+        state.counters["undo_history_MB"] = double(doc.Table.UndoBytes()) / (1024.0 * 1024.0);
+        state.counters["heap_growth_MB"] = HeapMegabytes() - loaded;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProjectEditorUndoMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

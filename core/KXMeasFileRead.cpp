@@ -180,16 +180,34 @@ QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelN
     return name;
 }
 
+// The name's other byte form on disk: its last part in Windows-1252, as a station that
+// names files in its code page wrote it (the folder's scan reads such names so);
+// empty when there is none.
+QByteArray Windows1252Path(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QStringView name = QStringView(path).sliced(slash + 1);
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii || !kx::FitsWindows1252(name))
+        return QByteArray();
+    return EncodedPath(path.left(slash + 1)) + kx::EncodeWindows1252(name);
+}
+
 } // namespace
 
 // --- an open file ------------------------------------------------------------------------------
 
-TKXMeasFileHandle::TKXMeasFileHandle(const QString &path) { Open(AT_FDCWD, EncodedPath(path).constData()); }
+TKXMeasFileHandle::TKXMeasFileHandle(const QString &path) : TKXMeasFileHandle(AT_FDCWD, path) {}
 
 TKXMeasFileHandle::TKXMeasFileHandle(int folderFd, const QString &fileName)
 {
-    if (folderFd >= 0)
-        Open(folderFd, EncodedPath(fileName).constData());
+    if (folderFd < 0 && folderFd != AT_FDCWD)
+        return;
+    Open(folderFd, EncodedPath(fileName).constData());
+    if (m_state != TKXMeasFileState::Missing || m_fd >= 0)
+        return; // found (a folder of that name counts as found)
+    if (const QByteArray other = Windows1252Path(fileName); !other.isEmpty())
+        Open(folderFd, other.constData());
 }
 
 TKXMeasFileHandle::TKXMeasFileHandle(int folderFd, const char *encodedName)
@@ -433,6 +451,12 @@ int TKXMeasFileReader::ColumnIndex(QStringView name) const
 
 QString TKXMeasFileReader::DecodeText(QByteArrayView bytes) const
 {
+    // A UTF-8 byte-order mark means UTF-8, even where later bytes are broken: those
+    // become replacement characters where they stand. Judging the whole file by them
+    // would read its header line otherwise than that line read alone, as the index
+    // reads headers.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
     if (m_fileEncoding == feDefault || HasByteOrderMark(bytes))
         return kx::DecodeText(bytes).Text;
     if (m_fileEncoding == feUTF8)

@@ -10,8 +10,10 @@
 #include "core/KXMeasFile.h"
 
 #include "core/platform/KxChunkPipe.h"
+#include "core/platform/KxTextFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -137,10 +139,12 @@ private:
     std::array<TSpan, 256> m_spans; // by span number, modulo its size
 };
 
-// A folder entry's name as text; empty for a name that is no text in the file-name
-// encoding. Names are nearly always ASCII, which reads the same in every file-name
-// encoding and converts much faster than the general decoding that the rest get (the
-// live refresh decodes every name of a busy folder).
+// A folder entry's name as text, read as the program reads texts: UTF-8 when the bytes
+// are valid UTF-8, else Windows-1252, the code page of the stations whose files are
+// copied here ("T\xFCr_1.txt" is "Tür_1.txt"). Every name reads, and opens again by
+// its text (TKXMeasFileHandle tries both byte forms). Names are nearly always ASCII,
+// which reads the same in both and converts much faster than the general decoding
+// that the rest get (the live refresh decodes every name of a busy folder).
 QString DecodeEntryName(const char *name)
 {
     const size_t length = std::strlen(name);
@@ -148,12 +152,10 @@ QString DecodeEntryName(const char *name)
     for (size_t i = 0; i < length; ++i)
         any |= static_cast<unsigned char>(name[i]);
     if (any >= 0x80) {
-        QString decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
-        // A name that is no valid text in the file-name encoding could not be
-        // opened again by its decoded form.
-        if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != QByteArrayView(name))
-            return QString();
-        return decoded;
+        const QByteArrayView bytes(name, qsizetype(length));
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString decoded = utf8(bytes);
+        return utf8.hasError() ? kx::DecodeWindows1252(bytes) : decoded;
     }
     return QString::fromLatin1(name, qsizetype(length));
 }

@@ -188,6 +188,11 @@ bool IsKxbFileName(const QString &fileName)
     return QFileInfo(fileName).suffix().compare(QLatin1String("kxb"), Qt::CaseInsensitive) == 0;
 }
 
+QString OpenDialogFilter()
+{
+    return QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.kxb);;All files (*)");
+}
+
 TPicture LoadPictureFile(const QString &fileName)
 {
     if (!IsKxbFileName(fileName))

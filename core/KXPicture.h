@@ -76,6 +76,10 @@ QImage DecodeKxb(QByteArrayView bytes, const QString &sourceName = QString());
 // True when the file name's extension is ".kxb" in any letter case.
 bool IsKxbFileName(const QString &fileName);
 
+// The choice of picture files for an open-file dialog: the types LoadPictureFile
+// reads, then every file.
+QString OpenDialogFilter();
+
 // Loads any picture the program supports: .kxb by extension, any other file by its
 // content through Qt's image readers. Raises EInOutError when the file cannot be
 // read and EFormatError when it is damaged, of an unknown type or too large.

@@ -101,4 +101,18 @@ QString LangText(int id)
     return LoadText(id, CurrentLanguage());
 }
 
+QString LangText(int id, std::initializer_list<QString> args)
+{
+    QString text = LangText(id);
+    qsizetype from = 0;
+    for (const QString &arg : args) {
+        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, arg);
+        from = at + arg.size();
+    }
+    return text;
+}
+
 } // namespace ZelLang

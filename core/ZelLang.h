@@ -11,6 +11,7 @@
 #include "ZelLangIds.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -82,6 +83,9 @@ QString LoadText(int id, int language);
 // The text with number `id` in the current language: the lookup every window,
 // message and layout object uses.
 QString LangText(int id);
+// The text with number `id` in the current language, each "%s" replaced by the next
+// of `args` (an argument's own "%s" stays as it is).
+QString LangText(int id, std::initializer_list<QString> args);
 
 // Longest text LoadText returns, in UTF-16 units.
 inline constexpr int MaxTextLength = 254;

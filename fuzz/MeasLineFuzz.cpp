@@ -26,6 +26,11 @@ bool SameHeader(const std::optional<TKXMeasHeader> &a, const std::optional<TKXMe
     return a->TraceID == b->TraceID && a->Users == b->Users && a->Date == b->Date;
 }
 
+bool HasByteOrderMark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 bool IsAscii(const uint8_t *data, size_t size)
 {
     for (size_t i = 0; i < size; ++i)
@@ -113,8 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         kxfuzz::invariantBroken();
 
     // Through a file: by content, the bytes read so far can judge the encoding other
-    // than the whole file does, so that case is compared only for plain ASCII.
-    if (encoding != feDefault || IsAscii(body, bodySize)) {
+    // than the whole file does, so that case is compared only for plain ASCII and for
+    // files whose byte-order mark decides.
+    if (encoding != feDefault || IsAscii(body, bodySize) || HasByteOrderMark(bytes)) {
         QFile scratch(ScratchFile());
         if (!scratch.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;

@@ -123,6 +123,8 @@ void TKXReport::warn(const QString &text)
 
 void TKXReport::warnUnwritable(const EKxIniWriteError &failure)
 {
+    if (failure.DiskRefused() && !m_refusedWrites.contains(failure.FileName()))
+        m_refusedWrites.append(failure.FileName());
     // Once per file: it fails again on every later load or placement while the share
     // stays read-only.
     if (!failure.FileName().isEmpty()) {

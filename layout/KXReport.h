@@ -298,6 +298,9 @@ public:
     std::function<void(const QString &text)> OnWarning;
     // Every warning given so far, oldest first.
     const QStringList &Warnings() const { return m_warnings; }
+    // The layout files whose writes the disk refused (full, an I/O error), as opposed
+    // to files that may only be read: what they were to store is lost.
+    const QStringList &RefusedWrites() const { return m_refusedWrites; }
 
 private:
     class TDataListener;
@@ -364,4 +367,5 @@ private:
 
     QStringList m_warnings; // reported already
     QSet<QString> m_unwritableFiles; // reported already
+    QStringList m_refusedWrites;
 };

@@ -3,13 +3,13 @@
 #include "core/KXLibGeometry.h"
 #include "core/KXProject.h"
 #include "core/platform/KxError.h"
+#include "core/platform/KxSaveFile.h"
 
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <cmath>
 
 namespace KXReport {
@@ -100,12 +100,12 @@ void ExportPdf(TKXReport &report, const QString &fileName, const TKXPdfOptions &
                            pageSize(report, options.Resolution / 25.4).cy};
     const TSize mm = pageSize(report, 1);
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("The PDF file \"%1\" cannot be written: %2").arg(fileName, file.errorString()));
+    // Written beside the target and put in its place only when every byte is on the
+    // disk: a failure leaves an earlier PDF of that name as it was.
+    kx::TKxSaveFile file(fileName);
     {
         TPageRestorer restorer(report, *project);
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.Device());
         writer.setResolution(options.Resolution);
         writer.setTitle(options.Title);
         writer.setCreator(options.Creator);
@@ -122,10 +122,10 @@ void ExportPdf(TKXReport &report, const QString &fileName, const TKXPdfOptions &
             report.LoadObjects();
             DrawPageFitted(report, painter, deviceRect, tgtPdf);
         }
-        painter.end();
+        if (!painter.end())
+            throw EInOutError(QStringLiteral("The PDF file \"%1\" cannot be written.").arg(fileName));
     }
-    if (!file.commit())
-        throw EInOutError(QStringLiteral("The PDF file \"%1\" cannot be written: %2").arg(fileName, file.errorString()));
+    file.Commit();
 }
 
 } // namespace KXReport

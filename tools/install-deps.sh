@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev            # fuzz targets (libFuzzer)
   qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-translations-l10n               # Qt's own dialogs and buttons in the user's language
   libzip-dev zlib1g-dev libcurl4-openssl-dev
   python3-aiosmtpd openssl            # the mail tests' SMTP server and its certificates
   libgtest-dev libgmock-dev libbenchmark-dev

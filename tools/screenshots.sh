@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # tools/screenshots.sh [build folder] [start parameters...]
 #
-# Screenshots of the main window on the example project, as users see it: starts the
-# built kxmonitor under a virtual X server (Xvfb, 1600 x 900, no window manager), once
-# in English and once in German, with fresh sample measurements, and writes
-#   <build folder>/screenshots/main-en.png and main-de.png
-# Start parameters (default PROJECT=Door) are passed to the program. Nothing outside
-# the build folder is touched: the program runs from a copy in
+# Screenshots of the program on the example project, as users see it, under a virtual
+# X server (Xvfb, 1600 x 900, no window manager), once in English and once in German,
+# with fresh sample measurements:
+#   <build folder>/screenshots/main-en.png and main-de.png: the built kxmonitor started
+#     with the start parameters given (default PROJECT=Door);
+#   <build folder>/screenshots/en/ and de/: every layout view of the example on each of
+#     its pages, page editing with each kind of object selected, the settings dialog
+#     page by page, the project editor, the error dialog with a long message, the about
+#     box and the main window at 1024 x 768 (tools/kxshots, see its main.cpp).
+# Nothing outside the build folder is touched: the program runs from a copy in
 # <build folder>/screenshots/work with its own program data, home and configuration.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +21,9 @@ params=("$@")
 
 program="$build/app/kxmonitor"
 sampledata="$build/tools/sampledata/sampledata"
+kxshots="$build/tools/kxshots/kxshots"
 [ -x "$program" ] || { echo "screenshots: $program is not built" >&2; exit 1; }
+[ -x "$kxshots" ] || { echo "screenshots: $kxshots is not built" >&2; exit 1; }
 # shellcheck source=tools/xvfb.sh
 . "$root/tools/xvfb.sh"
 
@@ -49,4 +55,11 @@ for language in en:9 de:7; do
   kill -TERM "$pid"
   wait "$pid" || { echo "screenshots: kxmonitor did not end cleanly" >&2; exit 1; }
   echo "screenshots: $out/main-$tag.png"
+
+  rm -rf "${out:?}/$tag"
+  if ! "$kxshots" "$work/bin/kxmonitor" "$out/$tag" >"$work/kxshots-$tag.log" 2>&1; then
+    echo "screenshots: the windows could not be drawn (log: $work/kxshots-$tag.log)" >&2
+    exit 1
+  fi
+  echo "screenshots: $(grep -c '\.png$' "$work/kxshots-$tag.log") windows in $out/$tag"
 done

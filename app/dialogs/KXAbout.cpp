@@ -1,5 +1,6 @@
 #include "app/dialogs/KXAbout.h"
 
+#include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXVendors.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXLibConvert.h"
@@ -12,6 +13,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -100,6 +102,10 @@ TKXAboutBox::TKXAboutBox(const QString &StationName, const QString &VendorFileNa
     auto *linkZel = LinkLabel(info, "LinkZel");
     linkZel->setText(LinkText(QLatin1String(WebLink)));
     m_lSupport = LinkLabel(info, "LSupport");
+    // Leaving by another window or Escape is not what everybody knows: a button says it.
+    m_closeBtn = new QPushButton(info);
+    m_closeBtn->setObjectName(QStringLiteral("CloseBtn"));
+    m_closeBtn->setAutoDefault(false);
 
     auto *grid = new QGridLayout(info);
     grid->setContentsMargins(20, 16, 20, 16);
@@ -111,8 +117,10 @@ TKXAboutBox::TKXAboutBox(const QString &StationName, const QString &VendorFileNa
     grid->addWidget(station, 2, 1);
     grid->addWidget(linkZel, 3, 0, 1, 2);
     grid->addWidget(m_lSupport, 4, 0, 1, 2);
+    grid->addWidget(m_closeBtn, 5, 1, Qt::AlignRight | Qt::AlignBottom);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(5, 1);
+    connect(m_closeBtn, &QPushButton::clicked, this, &QWidget::close);
 
     connect(linkZel, &QLabel::linkActivated, this, &TKXAboutBox::LinkZelClick);
     connect(m_lSupport, &QLabel::linkActivated, this, &TKXAboutBox::LSupportClick);
@@ -124,6 +132,7 @@ void TKXAboutBox::Translate()
     m_lProductName->setText(ZelLang::LangText(ProductNameTextId) + u':');
     m_lVersion->setText(ZelLang::LangText(VersionTextId) + u':');
     m_lSupport->setText(LinkText(ZelLang::LangText(SupportTextId)));
+    m_closeBtn->setText(ZelLang::LangText(ZelLang::txtClose));
 }
 
 void TKXAboutBox::LSupportClick()
@@ -183,9 +192,7 @@ void TKXAboutBox::FormDeactivate()
 TKXAboutBox *ShowAboutBox(QWidget *MainWindow, const QString &StationName, const QString &VendorFileName)
 {
     auto *box = new TKXAboutBox(StationName, VendorFileName, MainWindow);
-    const QRect owner = MainWindow ? MainWindow->frameGeometry() : QRect();
-    if (owner.isValid())
-        box->move(owner.center() - QPoint(TKXAboutBox::BoxWidth / 2, TKXAboutBox::BoxHeight / 2));
+    KXDialogParts::CentreOnOwner(box, MainWindow);
     box->show();
     box->activateWindow();
     return box;

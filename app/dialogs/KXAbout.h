@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class TKXMApp;
 
 class TKXAboutBox : public QWidget
@@ -43,6 +44,7 @@ private:
     QLabel *m_lProductName;
     QLabel *m_lVersion;
     QLabel *m_lSupport;
+    QPushButton *m_closeBtn;
 };
 
 // Shows a new about box centred on `MainWindow` and returns it (it deletes itself

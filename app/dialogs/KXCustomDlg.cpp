@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,7 +19,7 @@ QPushButton *PanelButton(QWidget *panel, const char *name, int width)
 {
     auto *button = new QPushButton(panel);
     button->setObjectName(QLatin1String(name));
-    button->setFixedSize(width, 35);
+    KXDialogParts::FitPanelButton(button, width, 35);
     // Enter is the dialog's own key, whatever button has the focus.
     button->setAutoDefault(false);
     // White captions on buttons as dark as the panel's surroundings.
@@ -88,10 +87,9 @@ void TKXCustomDlg::showEvent(QShowEvent *event)
         child->installEventFilter(this);
     }
     if (!event->spontaneous()) {
-        if (const QScreen *screen = this->screen()) {
-            const QRect available = screen->availableGeometry();
-            move(available.center() - QPoint(width() / 2, height() / 2));
-        }
+        // Placed at the size it shows with: never smaller than its controls need.
+        resize(size().expandedTo(minimumSizeHint()));
+        KXDialogParts::CentreOnOwner(this, m_centreOnOwner ? parentWidget() : nullptr);
     }
     QDialog::showEvent(event);
 }

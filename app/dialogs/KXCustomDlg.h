@@ -1,6 +1,7 @@
 #pragma once
 // The base of the program's small dialogs: a 400 x 400 client area with the
-// content above a dark bottom panel holding OK and Cancel at its right end. The
+// content above a dark bottom panel holding OK and Cancel at its right end, each as
+// wide as its caption needs. It opens centred on the screen. The
 // dialog sees every key before its controls: Enter answers OK and Escape or
 // Ctrl+Break answer Cancel from whichever control has the focus.
 #include <QDialog>
@@ -29,6 +30,8 @@ public:
     void CancelBtnClick();
 
 protected:
+    // Opens centred on the owner's window instead of the screen.
+    void SetCentredOnOwner(bool value) { m_centreOnOwner = value; }
     // Captions in the current language; descendants add their own and call this.
     virtual void Translate();
     void showEvent(QShowEvent *event) override;
@@ -43,4 +46,5 @@ private:
     QPushButton *m_okBtn;
     QPushButton *m_cancelBtn;
     QVBoxLayout *m_content;
+    bool m_centreOnOwner = false;
 };

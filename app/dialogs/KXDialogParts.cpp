@@ -1,9 +1,14 @@
 #include "app/dialogs/KXDialogParts.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPalette>
+#include <QPushButton>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace KXDialogParts {
 
@@ -32,6 +37,59 @@ TDialogKey DialogKeyOf(const QKeyEvent *event)
     default:
         return TDialogKey::None;
     }
+}
+
+void FitPanelButton(QPushButton *button, int minWidth, int height)
+{
+    button->setFixedHeight(height);
+    button->setMinimumWidth(minWidth);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
+QSize MeasuredMinimumSize(QWidget *panel)
+{
+    QList<QWidget *> panels{panel};
+    for (QWidget *control : panel->findChildren<QWidget *>()) {
+        control->ensurePolished();
+        if (control->layout())
+            panels << control;
+    }
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it)
+        if (QLayout *layout = (*it)->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    return panel->minimumSizeHint();
+}
+
+QRect ClampToScreen(QRect bounds, const QRect &screen)
+{
+    if (screen.isEmpty())
+        return bounds;
+    bounds.setWidth(std::min(bounds.width(), screen.width()));
+    bounds.setHeight(std::min(bounds.height(), screen.height()));
+    const int left = std::clamp(bounds.left(), screen.left(), screen.left() + screen.width() - bounds.width());
+    const int top = std::clamp(bounds.top(), screen.top(), screen.top() + screen.height() - bounds.height());
+    bounds.moveTo(left, top);
+    return bounds;
+}
+
+QRect CentredOver(const QSize &size, const QRect &owner, const QRect &screen)
+{
+    QRect bounds(QPoint(0, 0), size);
+    bounds.moveCenter(owner.isEmpty() ? screen.center() : owner.center());
+    return ClampToScreen(bounds, screen);
+}
+
+void CentreOnOwner(QWidget *window, const QWidget *owner)
+{
+    const QWidget *ownerWindow = owner ? owner->window() : nullptr;
+    const QScreen *screen = ownerWindow ? ownerWindow->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QRect over = ownerWindow && ownerWindow->isVisible() ? ownerWindow->frameGeometry() : QRect();
+    window->move(CentredOver(window->size(), over, available).topLeft());
 }
 
 } // namespace KXDialogParts

@@ -1,5 +1,9 @@
 #include "app/dialogs/KXDialogService.h"
 
+#include "core/KXLibColors.h"
+
+#include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 
 namespace KXDialogs {
@@ -20,6 +24,27 @@ TKXDialogService *SetDialogService(TKXDialogService *service)
     TKXDialogService *previous = g_current;
     g_current = service == &RealDialogService() ? nullptr : service;
     return previous;
+}
+
+void InstallColourChooser()
+{
+    KXLib::SetColorDialogFunction([](TColor &colour, KXLib::TCustomColors &custom) {
+        // The chooser knows no unset slot: those show white.
+        for (int slot = 0; slot < KXLib::CustomColorCount; ++slot) {
+            const TColor stored = custom[std::size_t(slot)];
+            QColorDialog::setCustomColor(slot, stored == KXLib::UnsetCustomColor ? QColor(Qt::white)
+                                                                                 : KXLib::ColorToQColor(stored));
+        }
+        QColor chosen = KXLib::ColorToQColor(colour);
+        if (!DialogService().ChooseColour(QApplication::activeWindow(), chosen))
+            return false;
+        KXLib::TCustomColors shown{};
+        for (int slot = 0; slot < KXLib::CustomColorCount; ++slot)
+            shown[std::size_t(slot)] = KXLib::QColorToColor(QColorDialog::customColor(slot));
+        custom = KXLib::CustomColorsFromChooser(custom, shown);
+        colour = KXLib::QColorToColor(chosen);
+        return true;
+    });
 }
 
 // --- answers ----------------------------------------------------------------

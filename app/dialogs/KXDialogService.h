@@ -78,6 +78,12 @@ TKXDialogService *SetDialogService(TKXDialogService *service);
 // The real dialogs of the program.
 TKXDialogService &RealDialogService();
 
+// Makes the dialog service the colour chooser of the whole program (the core's
+// colour boxes ask for a colour without knowing any window): the colour comes from
+// ChooseColour, and the chooser's sixteen custom colours are preset from the
+// stored ones and read back after OK.
+void InstallColourChooser();
+
 // Installs a service for the lifetime of the scope, then restores the one before.
 class TKXDialogServiceScope
 {

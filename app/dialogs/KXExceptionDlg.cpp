@@ -10,6 +10,8 @@
 #include "KxVersion.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 #include <cxxabi.h>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -57,7 +60,7 @@ QPushButton *PanelButton(QWidget *panel, const char *name, const QString &captio
 {
     auto *button = new QPushButton(caption, panel);
     button->setObjectName(QLatin1String(name));
-    button->setFixedSize(width, 30);
+    KXDialogParts::FitPanelButton(button, width, 30);
     return button;
 }
 
@@ -120,7 +123,24 @@ TZelExceptionDlg::TZelExceptionDlg(const QString &Msg, const QString &Details, Q
     connect(m_detailsBtn, &QPushButton::clicked, this, &TZelExceptionDlg::DetailsBtnClick);
     connect(m_sendBtn, &QPushButton::clicked, this, &TZelExceptionDlg::SendBtnClick);
 
-    setFixedSize(ClientWidth, ClientHeight);
+    m_messageSize = MessageSize();
+    setFixedSize(m_messageSize);
+}
+
+QSize TZelExceptionDlg::MessageSize() const
+{
+    // At least the dialog's own size, as wide as its buttons need and as high as the
+    // message needs. A message higher than two thirds of the screen makes the dialog
+    // wider first (up to twice its width); what is longer still is in the report.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(800, 600);
+    const int most = std::max(available.height() * 2 / 3, ClientHeight);
+    const int widest = std::max(ClientWidth, std::min(2 * ClientWidth, available.width() * 4 / 5));
+    int width = std::max(ClientWidth, m_panel->minimumSizeHint().width());
+    auto heightAt = [this](int w) { return m_msgLabel->heightForWidth(w - 2 * Margin) + 2 * Margin + PanelHeight; };
+    while (heightAt(width) > most && width < widest)
+        width = std::min(widest, width + ClientWidth / 4);
+    return {width, std::clamp(heightAt(width), ClientHeight, most)};
 }
 
 void TZelExceptionDlg::OKBtnClick()
@@ -133,7 +153,11 @@ void TZelExceptionDlg::DetailsBtnClick()
     if (m_details->isVisible())
         return;
     m_details->show();
-    setFixedSize(ClientWidth * 2, ClientHeight + DetailsHeight + Margin);
+    // Twice as wide for the report's long lines; the message, wrapped less there,
+    // keeps only the height it needs.
+    const int width = std::max(ClientWidth * 2, m_messageSize.width());
+    const int message = std::max(m_msgLabel->heightForWidth(width - 2 * Margin) + 2 * Margin + PanelHeight, ClientHeight);
+    setFixedSize(width, std::min(message, m_messageSize.height()) + DetailsHeight + Margin);
 }
 
 void TZelExceptionDlg::SendBtnClick()

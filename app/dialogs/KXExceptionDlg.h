@@ -34,7 +34,11 @@ public:
     void SendBtnClick();
 
 private:
+    // The dialog's size for its message (without the report).
+    QSize MessageSize() const;
+
     QLabel *m_msgLabel;
+    QSize m_messageSize;
     QPlainTextEdit *m_details;
     QWidget *m_panel;
     QPushButton *m_okBtn;

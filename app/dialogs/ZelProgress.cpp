@@ -369,3 +369,30 @@ TKXProgressEvent ProgressDialogEvent(const QString &Caption)
         }
     };
 }
+
+namespace {
+
+class TProgressSendWatch : public kx::TzelEMail::TSendWatch
+{
+public:
+    TProgressSendWatch(const QString &caption, int maxSeconds)
+        : m_caption(caption), m_bar(ShowProgress(0, std::max(1, maxSeconds), 1, caption))
+    {
+    }
+    ~TProgressSendWatch() override { EndProgress(); }
+    TProgressSendWatch(const TProgressSendWatch &) = delete;
+    TProgressSendWatch &operator=(const TProgressSendWatch &) = delete;
+
+    bool Waiting(int secondsWaited) override { return UpdateProgress(secondsWaited, m_caption, m_bar); }
+
+private:
+    QString m_caption;
+    int m_bar;
+};
+
+} // namespace
+
+std::unique_ptr<kx::TzelEMail::TSendWatch> MailSendWatch(const QString &Caption, int MaxSeconds)
+{
+    return std::make_unique<TProgressSendWatch>(Caption, MaxSeconds);
+}

@@ -10,10 +10,12 @@
 // appears only when the work lasts longer than ShowDelay and never takes the focus
 // from the window the user is looking at (a full-screen page view, say).
 #include "core/KXData.h"
+#include "script/mail/ZelMail.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -113,3 +115,7 @@ TZelProgressDlg *ProgressDlg();
 // A progress event for the measurement index that shows its reading of files as a
 // bar with `Caption`: Cancel in the dialog stops the reading at the next file.
 TKXProgressEvent ProgressDialogEvent(const QString &Caption);
+
+// The bar of an e-mail on its way (the send watch of kx::TzelEMail): it shows when the
+// sending lasts longer than ShowDelay, and its Cancel stops the sending.
+std::unique_ptr<kx::TzelEMail::TSendWatch> MailSendWatch(const QString &Caption, int MaxSeconds);

@@ -1,5 +1,7 @@
 #include "app/editors/KXObjectProps.h"
 
+#include "app/controls/KXWheelGuard.h"
+#include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/editors/KXShiftEditor.h"
 #include "app/settings/KXMApp.h"
@@ -7,6 +9,7 @@
 #include "core/KXLibColors.h"
 #include "core/KXLibConvert.h"
 #include "core/KXLibGeometry.h"
+#include "core/KXPicture.h"
 #include "core/KXProject.h"
 #include "core/KXShift.h"
 #include "core/ZelLang.h"
@@ -38,6 +41,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 #include <algorithm>
@@ -170,6 +174,7 @@ TKXObjectPropsFrame::TKXObjectPropsFrame(QWidget *parent, TKXMApp *app) : QWidge
     setObjectName(QStringLiteral("ObjectPropsFrame"));
     m_measUnits = KXLib::StrToIntDef(KXLib::GetUserLocaleInfo(KXLib::LOCALE_IMEASURE), 0) == 1 ? 1 : 0;
     createControls();
+    KXWheelGuard::ProtectChildren(ScrollBox->widget());
     TranslateForm();
     QWidget::hide();
 }
@@ -462,11 +467,10 @@ void TKXObjectPropsFrame::TranslateForm()
     updateSizeUnits();
     LLinePos->setText(LangText(373));
     LScope->setText(LangText(382));
-    const bool frontPage = m_app && m_app->Report().PageNo() == 1;
-    SwitchAllProjects->setText(LangText(SwitchAllProjects->isChecked() ? 383 : 384));
-    SwitchAllPages->setText(LangText(SwitchAllPages->isChecked() ? 385 : frontPage ? 387 : 386));
+    showScopeCaptions();
     if (LFileName->text().isEmpty())
         LFileName->setText(LangText(205));
+    fitWidth();
 }
 
 void TKXObjectPropsFrame::Hide()
@@ -622,6 +626,7 @@ void TKXObjectPropsFrame::UpdateControls()
     PnlBottom->setVisible(!feature);
 
     updateCustomPanel();
+    fitWidth();
 }
 
 void TKXObjectPropsFrame::showScope()
@@ -895,8 +900,7 @@ void TKXObjectPropsFrame::selectFileClicked()
     if (m_updating)
         return;
     const QString file = KXDialogs::DialogService().OpenFileName(
-        this, LangText(206), QString(),
-        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.kxb);;All files (*)"));
+        this, LangText(206), QString(), KXPicture::OpenDialogFilter());
     if (file.isEmpty())
         return;
     LFileName->setText(QFileInfo(file).fileName());
@@ -909,8 +913,17 @@ void TKXObjectPropsFrame::selectFileClicked()
     });
 }
 
+void TKXObjectPropsFrame::showScopeCaptions()
+{
+    // Each switch names the state it is in.
+    const bool frontPage = m_app && m_app->Report().PageNo() == 1;
+    SwitchAllProjects->setText(LangText(SwitchAllProjects->isChecked() ? 383 : 384));
+    SwitchAllPages->setText(LangText(SwitchAllPages->isChecked() ? 385 : frontPage ? 387 : 386));
+}
+
 void TKXObjectPropsFrame::scopeSwitchClicked()
 {
+    showScopeCaptions();
     const uint32_t scope = ScopeOfSwitches(SwitchAllProjects->isChecked(), SwitchAllPages->isChecked());
     QPalette palette = ScopeLine->palette();
     palette.setColor(QPalette::Window, ColorToQColor(ScopeColor(scope)));
@@ -943,7 +956,45 @@ void TKXObjectPropsFrame::updateCustomPanel()
     line->setStyleSheet(QStringLiteral("background: #5F6B71"));
     for (QWidget *w : PnlCustom->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         w->show();
+    fitCustomPanel();
+    KXWheelGuard::ProtectChildren(PnlCustom);
     PnlCustom->show();
+}
+
+void TKXObjectPropsFrame::fitCustomPanel()
+{
+    // The blocks are placed at fixed positions: a caption longer than its room (in
+    // another language) moves the controls right of it, and each control gets the
+    // width its own caption needs.
+    constexpr int ControlsLeft = 100;
+    constexpr int Gap = 6;
+    const QList<QWidget *> children = PnlCustom->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    int labelsRight = 0;
+    for (QWidget *w : children)
+        if (auto *label = qobject_cast<QLabel *>(w); label && label->x() < ControlsLeft) {
+            label->adjustSize();
+            labelsRight = std::max(labelsRight, label->geometry().right() + 1);
+        }
+    const int shift = std::max(0, labelsRight + Gap - ControlsLeft);
+    int right = 0;
+    for (QWidget *w : children) {
+        if (w->metaObject() == &QFrame::staticMetaObject)
+            continue; // the dividers run across the whole panel
+        if (shift > 0 && w->x() >= ControlsLeft)
+            w->move(w->x() + shift, w->y());
+        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w))
+            w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
+        right = std::max(right, w->geometry().right() + 1);
+    }
+    PnlCustom->setMinimumWidth(right + Gap);
+}
+
+void TKXObjectPropsFrame::fitWidth()
+{
+    // The frame is as wide as its controls need: the panel around it never cuts them.
+    const int needed = KXDialogParts::MeasuredMinimumSize(ScrollBox->widget()).width()
+                       + ScrollBox->verticalScrollBar()->sizeHint().width() + 2 * ScrollBox->frameWidth();
+    ScrollBox->setMinimumWidth(needed);
 }
 
 QLabel *TKXObjectPropsFrame::customLabel(int textId, int left, int top)

@@ -106,9 +106,15 @@ private:
     void createControls();
     QWidget *createPanel(const char *name);
     void showScope();
+    // The scope switches' captions name the state each is in.
+    void showScopeCaptions();
     void showFillColor(const QColor &colour);
     void showFontColor(const QColor &colour);
     void updateCustomPanel();
+    // The type block's controls moved and sized so that no caption is cut.
+    void fitCustomPanel();
+    // The frame's least width: what its controls need.
+    void fitWidth();
     void updateSizeUnits();
 
     // Type-specific blocks.

@@ -2,6 +2,7 @@
 
 #include "app/controls/ZelButtonGroup.h"
 #include "app/dialogs/KXApplication.h"
+#include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/ZelProgress.h"
 #include "core/KXLibFiles.h"
@@ -12,13 +13,16 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -31,6 +35,10 @@ using ZelLang::LangText;
 
 namespace {
 const QString kUserIniSection = QStringLiteral("ProjectEditor");
+// The size the editor opens at without stored bounds, and the least it is given.
+constexpr QSize DefaultSize(1100, 720);
+constexpr QSize LeastSize(760, 520);
+constexpr int PageListWidth = 150;
 
 QToolButton *ToolButton(QWidget *parent, const QString &name, const QString &text)
 {
@@ -38,6 +46,74 @@ QToolButton *ToolButton(QWidget *parent, const QString &name, const QString &tex
     b->setObjectName(name);
     b->setText(text);
     return b;
+}
+
+// The command pictures of the characteristics page, light lines on the dark panels,
+// drawn on a grid of 24 units at whatever size is asked.
+enum class TEditorIcon { Add, DeleteNode, Up, Down, Remove, Reload, Undo, Picture, PointPosition };
+
+QIcon EditorIcon(TEditorIcon kind)
+{
+    constexpr int Size = 48;
+    QPixmap pixmap(Size, Size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Size / 24.0, Size / 24.0);
+    p.setPen(QPen(QColor(0xE6, 0xEA, 0xEE), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const auto lines = [&p](int rows) {
+        for (int i = 0; i < rows; ++i)
+            p.drawLine(QPointF(3, 6 + 6 * i), QPointF(12, 6 + 6 * i));
+    };
+    switch (kind) {
+    case TEditorIcon::Add: // a list and a plus
+        lines(3);
+        p.drawLine(QPointF(18, 12), QPointF(18, 22));
+        p.drawLine(QPointF(13, 17), QPointF(23, 17));
+        break;
+    case TEditorIcon::DeleteNode: // a list and a cross
+        lines(3);
+        p.drawLine(QPointF(14, 13), QPointF(22, 21));
+        p.drawLine(QPointF(22, 13), QPointF(14, 21));
+        break;
+    case TEditorIcon::Up:
+        p.drawLine(QPointF(12, 20), QPointF(12, 4));
+        p.drawPolyline(QPolygonF{QPointF(5, 11), QPointF(12, 4), QPointF(19, 11)});
+        break;
+    case TEditorIcon::Down:
+        p.drawLine(QPointF(12, 4), QPointF(12, 20));
+        p.drawPolyline(QPolygonF{QPointF(5, 13), QPointF(12, 20), QPointF(19, 13)});
+        break;
+    case TEditorIcon::Remove: // a row and a minus
+        p.drawRect(QRectF(3, 5, 18, 6));
+        p.drawLine(QPointF(8, 17), QPointF(16, 17));
+        break;
+    case TEditorIcon::Reload: // a file and a turning arrow
+        p.drawPolyline(QPolygonF{QPointF(10, 21), QPointF(3, 21), QPointF(3, 3), QPointF(11, 3), QPointF(15, 7),
+                                 QPointF(15, 9)});
+        p.drawArc(QRectF(12, 11, 10, 10), 60 * 16, 270 * 16);
+        p.drawPolyline(QPolygonF{QPointF(19, 9.5), QPointF(19.6, 12.4), QPointF(22.4, 11.6)});
+        break;
+    case TEditorIcon::Undo:
+        p.drawArc(QRectF(6, 6, 14, 12), 90 * 16, -230 * 16);
+        p.drawPolyline(QPolygonF{QPointF(9, 2.5), QPointF(13, 6), QPointF(9, 9.5)});
+        break;
+    case TEditorIcon::Picture: // a frame with a hill and a sun
+        p.drawRoundedRect(QRectF(3, 4, 18, 16), 1.5, 1.5);
+        p.drawPolyline(QPolygonF{QPointF(4, 18), QPointF(10, 11), QPointF(14, 15), QPointF(16, 13), QPointF(20, 17)});
+        p.drawEllipse(QRectF(14.5, 6.5, 3.5, 3.5));
+        break;
+    case TEditorIcon::PointPosition: // cross hairs
+        p.drawEllipse(QRectF(5, 5, 14, 14));
+        p.drawLine(QPointF(12, 1.5), QPointF(12, 8));
+        p.drawLine(QPointF(12, 16), QPointF(12, 22.5));
+        p.drawLine(QPointF(1.5, 12), QPointF(8, 12));
+        p.drawLine(QPointF(16, 12), QPointF(22.5, 12));
+        break;
+    }
+    p.end();
+    return QIcon(pixmap);
 }
 } // namespace
 
@@ -47,6 +123,7 @@ TKXProjectEditorForm::TKXProjectEditorForm(const TKXSettings &settings, QWidget 
     setObjectName(QStringLiteral("KXProjectEditorForm"));
     m_doc.Separator = m_settings.SeqFieldSeparator;
     CreateControls();
+    setMinimumSize(LeastSize);
     ReadUserIni();
 }
 
@@ -62,15 +139,24 @@ TKXProjectEditorForm::~TKXProjectEditorForm()
 void TKXProjectEditorForm::CreateControls()
 {
     auto *main = new QVBoxLayout(this);
+    auto *body = new QHBoxLayout;
+    // The pages are chosen in a column at the left, as in the settings.
     m_btnGroup = new TzelButtonGroup(this);
     m_btnGroup->setObjectName(QStringLiteral("BtnGroup"));
+    m_btnGroup->SetButtonOptions(TzelGrpButtonOptions(gboFullSize) | gboGroupStyle | gboShowCaptions);
+    m_btnGroup->SetButtonHeight(35);
+    m_btnGroup->setFixedWidth(PageListWidth);
     m_btnGroup->Items().Add();
     m_btnGroup->Items().Add();
-    m_btnGroup->setFixedHeight(32);
     m_btnGroup->OnButtonClicked = [this](TzelButtonGroup *, int index) { m_pages->setCurrentIndex(index); };
-    main->addWidget(m_btnGroup);
+    m_btnGroup->OnChange = [this](TzelButtonGroup *group) {
+        if (group->ItemIndex() >= 0 && group->ItemIndex() < m_pages->count())
+            m_pages->setCurrentIndex(group->ItemIndex());
+    };
+    body->addWidget(m_btnGroup);
     m_pages = new QStackedWidget(this);
-    main->addWidget(m_pages, 1);
+    body->addWidget(m_pages, 1);
+    main->addLayout(body, 1);
 
     // --- project page
     auto *project = new QWidget(m_pages);
@@ -124,9 +210,20 @@ void TKXProjectEditorForm::CreateControls()
     m_bmpBtn = ToolButton(chars, QStringLiteral("BmpBtn"), QStringLiteral("B"));
     m_bulletBtn = ToolButton(chars, QStringLiteral("BulletBtn"), QStringLiteral("o"));
     m_bulletBtn->setCheckable(true);
-    for (QToolButton *b : {m_addCharBtn, m_deleteNodeBtn, m_charUpBtn, m_charDownBtn, m_deleteCharBtn,
-                           m_updateSpecsBtn, m_undoBtn, m_bmpBtn, m_bulletBtn})
-        tools->addWidget(b);
+    const std::pair<QToolButton *, TEditorIcon> icons[] = {
+        {m_addCharBtn, TEditorIcon::Add},         {m_deleteNodeBtn, TEditorIcon::DeleteNode},
+        {m_charUpBtn, TEditorIcon::Up},           {m_charDownBtn, TEditorIcon::Down},
+        {m_deleteCharBtn, TEditorIcon::Remove},   {m_updateSpecsBtn, TEditorIcon::Reload},
+        {m_undoBtn, TEditorIcon::Undo},           {m_bmpBtn, TEditorIcon::Picture},
+        {m_bulletBtn, TEditorIcon::PointPosition}};
+    for (const auto &[button, icon] : icons) {
+        // The picture says what the button does; its hint says it in words.
+        button->setIcon(EditorIcon(icon));
+        button->setIconSize(QSize(22, 22));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
+        tools->addWidget(button);
+    }
     tools->addStretch(1);
     charsLayout->addLayout(tools);
     auto *split = new QSplitter(Qt::Horizontal, chars);
@@ -172,9 +269,14 @@ void TKXProjectEditorForm::CreateControls()
     m_point->setStyleSheet(QStringLiteral("background:#00FFFF;border-radius:5px;"));
     m_point->hide();
     m_image->installEventFilter(this);
+    pnlImage->installEventFilter(this);
     rightLayout->addWidget(pnlImage, 1);
     split->addWidget(m_tree);
     split->addWidget(right);
+    // The table needs the room; the tree of names little.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    split->setSizes({260, 780});
     charsLayout->addWidget(split, 1);
     m_pages->addWidget(chars);
 
@@ -198,7 +300,7 @@ void TKXProjectEditorForm::CreateControls()
         m_doc.Dir = dir;
         m_doc.InitNewProject({});
         m_doc.Table.Clear();
-        m_doc.Table.ClearUndo();
+        m_loadedFiles.clear();
         QSignalBlocker block(m_filesList);
         m_filesList->clear();
         for (const QString &f : m_doc.FolderFiles(QStringLiteral("*.*seq"))) {
@@ -269,16 +371,28 @@ void TKXProjectEditorForm::TranslateForm()
     m_bulletBtn->setToolTip(LangText(301));
     m_okBtn->setText(LangText(393));
     m_cancelBtn->setText(LangText(102));
+    SizeGridColumns(); // the titles follow the language
 }
 
 void TKXProjectEditorForm::ReadUserIni()
 {
+    // Without stored bounds the editor opens centred on the main window, large enough
+    // for the table; stored bounds are kept on the screen and never smaller than the
+    // least size.
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize size = available.isEmpty() ? DefaultSize
+                                           : DefaultSize.boundedTo(available.size() * 9 / 10).expandedTo(LeastSize);
+    const QRect proposal = KXDialogParts::CentredOver(
+        size, owner && owner->isVisible() ? owner->frameGeometry() : QRect(), available);
     kx::TMemIniFile ini(KXLib::UserIniFileName());
-    const int h = ini.ReadInteger(kUserIniSection, QStringLiteral("Height"), height());
-    const int l = ini.ReadInteger(kUserIniSection, QStringLiteral("Left"), x());
-    const int t = ini.ReadInteger(kUserIniSection, QStringLiteral("Top"), y());
-    const int w = ini.ReadInteger(kUserIniSection, QStringLiteral("Width"), width());
-    setGeometry(l, t, w, h);
+    const int h = ini.ReadInteger(kUserIniSection, QStringLiteral("Height"), proposal.height());
+    const int l = ini.ReadInteger(kUserIniSection, QStringLiteral("Left"), proposal.x());
+    const int t = ini.ReadInteger(kUserIniSection, QStringLiteral("Top"), proposal.y());
+    const int w = ini.ReadInteger(kUserIniSection, QStringLiteral("Width"), proposal.width());
+    setGeometry(KXDialogParts::ClampToScreen(QRect(l, t, std::max(w, LeastSize.width()), std::max(h, LeastSize.height())),
+                                             available));
 }
 
 void TKXProjectEditorForm::WriteUserIni()
@@ -316,7 +430,7 @@ void TKXProjectEditorForm::Open(const QString &path)
         m_btnSeqDir->setEnabled(false);
         m_filesList->setEnabled(false);
         m_loading = true;
-        WithProgress(LangText(107) + QStringLiteral("..."), 0, [this] { return m_doc.LoadProjectFile(); });
+        WithProgress([this] { return m_doc.LoadProjectFile(); });
         m_loading = false;
         SyncFromDoc();
         BuildTree();
@@ -330,21 +444,31 @@ void TKXProjectEditorForm::Open(const QString &path)
     m_pages->setCurrentIndex(0);
 }
 
-bool TKXProjectEditorForm::WithProgress(const QString &caption, int max, const std::function<bool()> &run)
+TKXEditorProgress ProgressDialogBars()
 {
-    const int bar = ShowProgress(0, std::max(max, 1), 1, caption);
-    m_doc.Progress = [bar](int pos, const QString &text) { return UpdateProgress(pos, text, bar); };
-    bool complete = false;
-    try {
-        complete = run();
-    } catch (...) {
-        m_doc.Progress = nullptr;
-        FreeProgressDlg();
-        throw;
-    }
-    m_doc.Progress = nullptr;
-    FreeProgressDlg();
-    return complete;
+    TKXEditorProgress progress;
+    // A bar of an empty range would show as busy, not as done.
+    progress.AddBar = [](int max, const QString &caption) { return ShowProgress(0, std::max(max, 1), 1, caption); };
+    progress.Update = [](int bar, int position, const QString &caption) {
+        return UpdateProgress(position, caption, bar);
+    };
+    progress.RemoveBar = [] { EndProgress(); };
+    return progress;
+}
+
+bool TKXProjectEditorForm::WithProgress(const std::function<bool()> &run)
+{
+    struct TEnd
+    {
+        TKXProjectDoc &doc;
+        ~TEnd()
+        {
+            doc.Progress = {};
+            FreeProgressDlg();
+        }
+    } end{m_doc};
+    m_doc.Progress = ProgressDialogBars();
+    return run();
 }
 
 void TKXProjectEditorForm::LoadCheckedFiles()
@@ -355,16 +479,29 @@ void TKXProjectEditorForm::LoadCheckedFiles()
             checked << m_filesList->item(i)->text();
     m_loading = true;
     try {
-        WithProgress(LangText(107) + QStringLiteral("..."), 0, [&] { return m_doc.LoadCheckedFiles(checked); });
+        WithProgress([&] { return m_doc.LoadCheckedFiles(checked); });
     } catch (...) {
+        // The table is still the one of the files loaded before: so are the ticks.
         m_loading = false;
+        SetCheckedFiles(m_loadedFiles);
         SyncFromDoc();
         BuildTree();
         throw;
     }
+    m_loadedFiles = checked;
     m_loading = false;
     SyncFromDoc();
     BuildTree();
+}
+
+void TKXProjectEditorForm::SetCheckedFiles(const QStringList &files)
+{
+    // Checking by code must not load again.
+    QSignalBlocker block(m_filesList);
+    for (int i = 0; i < m_filesList->count(); ++i) {
+        QListWidgetItem *item = m_filesList->item(i);
+        item->setCheckState(files.contains(item->text()) ? Qt::Checked : Qt::Unchecked);
+    }
 }
 
 void TKXProjectEditorForm::SyncFromDoc()

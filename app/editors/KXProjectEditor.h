@@ -121,6 +121,7 @@ protected:
 private:
     void CreateControls();
     void SetupGrid(); // cell drawing and column widths
+    void SizeGridColumns();
     void TranslateForm();
     void ReadUserIni();
     void WriteUserIni();
@@ -137,10 +138,13 @@ private:
     // Runs a command; a failure goes to the error dialog and the editor stays open.
     void Guarded(const std::function<void()> &command);
     QRect PictureRect() const;
-    bool WithProgress(const QString &caption, int max, const std::function<bool()> &run);
+    // Runs a reading of the document with the progress dialog showing its bars.
+    bool WithProgress(const std::function<bool()> &run);
+    void SetCheckedFiles(const QStringList &files);
 
     TKXSettings m_settings;
     TKXProjectDoc m_doc;
+    QStringList m_loadedFiles; // the files the table was last built from
     bool m_loading = false;
     bool m_bulletMode = false;
     bool m_serviceMode = false;
@@ -177,6 +181,9 @@ private:
     QPushButton *m_okBtn = nullptr;
     QPushButton *m_cancelBtn = nullptr;
 };
+
+// The progress dialog's bars (ShowProgress …) for the document's readings.
+TKXEditorProgress ProgressDialogBars();
 
 // Runs the editor modally for a folder, a ".seq" or a ".mseq" file; true when the user
 // saved. Throws EKXError when the files cannot be read at opening.

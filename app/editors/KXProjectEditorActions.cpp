@@ -6,6 +6,7 @@
 #include "app/dialogs/ZelProgress.h"
 #include "app/editors/KXSelectFileChars.h"
 #include "core/KXMsg.h"
+#include "core/KXPicture.h"
 #include "core/ZelLang.h"
 #include "core/platform/KxError.h"
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <algorithm>
 
 using KXDialogs::DialogService;
 using ZelLang::LangText;
@@ -68,9 +70,17 @@ void TKXProjectEditorForm::AddCharBtnClick()
         if (!SelectFileChars(m_doc.Dir, m_doc.SeqFiles, seqName, indexes, this))
             return;
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
-        m_doc.AddChars(seqName, indexes);
+        const TKXProjectDoc::TSeqLines seq = m_doc.ReadSeqLines(seqName);
+        const auto chosen = std::count_if(indexes.begin(), indexes.end(), [&seq](int index) {
+            return index >= 0 && index < seq.Lines.size() && !seq.Lines[index].trimmed().isEmpty();
+        });
+        const int added = m_doc.AddChars(seqName, indexes);
         SyncFromDoc();
         BuildTree();
+        // A characteristic the project has already is not added twice; the user hears why.
+        if (added < chosen)
+            DialogService().MessageBox(this, LangText(ZelLang::txtCharsAlreadyInProject, {QString::number(chosen - added)}),
+                                       {KXMsg::mbOK});
     });
 }
 
@@ -79,7 +89,7 @@ void TKXProjectEditorForm::UpdateSpecsBtnClick()
     Guarded([this] {
         m_loading = true;
         try {
-            WithProgress(QString(), int(m_doc.SeqFiles.size()), [this] { return m_doc.ReloadSeqFiles(); });
+            WithProgress([this] { return m_doc.ReloadSeqFiles(); });
         } catch (...) {
             m_loading = false;
             AfterChange();
@@ -100,8 +110,8 @@ void TKXProjectEditorForm::BmpBtnClick()
 {
     const int pos = m_doc.Table.IndexOf(CurrentRowId());
     const QString current = pos < 0 ? QString() : m_doc.Table.Rows()[pos][cfBmpImage];
-    const QString chosen = DialogService().OpenFileName(this, LangText(220), QDir(m_doc.Dir).filePath(current),
-                                                        QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif"));
+    const QString chosen = DialogService().OpenFileName(this, LangText(220), m_doc.FilePath(current),
+                                                        KXPicture::OpenDialogFilter());
     if (chosen.isEmpty())
         return;
     m_doc.SetPicture(NodeRef(m_tree->currentItem()).Filter(), QFileInfo(chosen).fileName());

@@ -1,6 +1,5 @@
-// The editing commands of the project editor. Each one keeps the table as it was
-// (BeginCommand) before it changes anything, so Undo reverts it as a whole, and leaves
-// the table in id order.
+// The editing commands of the project editor. Each one runs as one command of the
+// table (BeginCommand), so Undo reverts it as a whole, and leaves the table in id order.
 #include "app/editors/KXProjectEditorDoc.h"
 
 #include "core/KXLibConvert.h"
@@ -73,10 +72,10 @@ bool TKXProjectDoc::MoveChar(int rowId, bool down)
     const TKXCharRow &b = Table.Rows()[j];
     if (a[cfSeqName] != b[cfSeqName] || a[cfGroupName] != b[cfGroupName] || a[cfPointName] != b[cfPointName])
         return false;
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     // Swapping keeps the ids distinct even where deletions left gaps.
-    TKXCharRow *ra = Table.Find(rowId);
-    TKXCharRow *rb = Table.Find(Table.Rows()[j].RowId);
+    TKXCharRow *ra = Table.Edit(rowId);
+    TKXCharRow *rb = Table.Edit(Table.Rows()[j].RowId);
     std::swap(ra->CharID, rb->CharID);
     Table.Sort();
     return true;
@@ -86,7 +85,7 @@ bool TKXProjectDoc::DeleteRows(const std::vector<int> &rowIds)
 {
     if (rowIds.empty())
         return false;
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     Table.Remove(rowIds);
     return true;
 }
@@ -106,10 +105,10 @@ bool TKXProjectDoc::MoveGroup(const QString &group, const QString &target)
     const int to = IndexOfName(names, target);
     if (from < 0 || to < 0)
         return false;
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     const QHash<QString, int> ids = NumberedAfterMove(names, from, to);
     for (const TKXCharRow &row : Table.Rows())
-        Table.Find(row.RowId)->GroupID = ids.value(row[cfGroupName].toLower());
+        Table.Edit(row.RowId)->GroupID = ids.value(row[cfGroupName].toLower());
     Table.Sort();
     return true;
 }
@@ -128,13 +127,13 @@ bool TKXProjectDoc::MovePoint(const QString &sourceGroup, const QString &point, 
     const int to = IndexOfName(names, targetPoint);
     if (from < 0 || to < 0)
         return false;
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     const QHash<QString, int> ids = NumberedAfterMove(names, from, to);
     std::vector<int> rowIds;
     for (const TKXCharRow *row : rows)
         rowIds.push_back(row->RowId);
     for (int id : rowIds) {
-        TKXCharRow *row = Table.Find(id);
+        TKXCharRow *row = Table.Edit(id);
         row->PointID = ids.value((*row)[cfPointName].toLower());
     }
     Table.Sort();
@@ -153,9 +152,9 @@ bool TKXProjectDoc::RenameGroup(const TKXCharFilter &view, const QString &oldNam
             ids.push_back(id);
     if (ids.empty())
         return false;
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     for (int id : ids)
-        (*Table.Find(id))[cfGroupName] = to;
+        (*Table.Edit(id))[cfGroupName] = to;
     Table.Sort();
     return true;
 }
@@ -163,18 +162,18 @@ bool TKXProjectDoc::RenameGroup(const TKXCharFilter &view, const QString &oldNam
 void TKXProjectDoc::ClearSeqNames(const TKXCharFilter &view)
 {
     const std::vector<int> ids = Table.View(view);
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     for (int id : ids)
-        (*Table.Find(id))[cfSeqName].clear();
+        (*Table.Edit(id))[cfSeqName].clear();
     Table.Sort();
 }
 
 void TKXProjectDoc::ClearGroupNames(const TKXCharFilter &view)
 {
     const std::vector<int> ids = Table.View(view);
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     for (int id : ids) {
-        TKXCharRow &row = *Table.Find(id);
+        TKXCharRow &row = *Table.Edit(id);
         // rows that already stand for every SEQ file keep their group
         if (!row[cfSeqName].isEmpty())
             row[cfGroupName].clear();
@@ -192,7 +191,7 @@ void TKXProjectDoc::MergeAmbiguous(const TKXCharFilter &view)
     }
     if (pairs.isEmpty())
         return;
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     std::vector<int> doomed;
     QSet<QString> kept; // group, point and label of the rows that stay
     const auto key = [](const TKXCharRow &r) {
@@ -204,7 +203,7 @@ void TKXProjectDoc::MergeAmbiguous(const TKXCharFilter &view)
     for (const TKXCharRow &cref : Table.Rows()) {
         if (!pairs.contains({cref[cfGroupName], cref[cfLabel]}))
             continue;
-        TKXCharRow &row = *Table.Find(cref.RowId);
+        TKXCharRow &row = *Table.Edit(cref.RowId);
         if (row.Ambiguous > 0 && kept.contains(key(row))) {
             doomed.push_back(row.RowId);
         } else {
@@ -223,17 +222,17 @@ void TKXProjectDoc::MergeAmbiguous(const TKXCharFilter &view)
 void TKXProjectDoc::SetPicture(const TKXCharFilter &view, const QString &fileName)
 {
     const std::vector<int> ids = Table.View(view);
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     for (int id : ids)
-        (*Table.Find(id))[cfBmpImage] = fileName;
+        (*Table.Edit(id))[cfBmpImage] = fileName;
 }
 
 void TKXProjectDoc::SetPointPosition(const TKXCharFilter &view, int col, int row)
 {
     const std::vector<int> ids = Table.View(view);
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     for (int id : ids) {
-        TKXCharRow &r = *Table.Find(id);
+        TKXCharRow &r = *Table.Edit(id);
         r[cfBmpCol] = QString::number(col);
         r[cfBmpRow] = QString::number(row);
     }
@@ -244,10 +243,12 @@ bool TKXProjectDoc::SetCell(int rowId, TKXCharField field, const QString &text)
     // A TAB or line break would break the row apart in the saved file.
     if (text.contains(u'\t') || text.contains(u'\r') || text.contains(u'\n'))
         return false;
-    TKXCharRow *row = Table.Find(rowId);
-    if (!row)
+    const TKXCharRow *current = Table.Find(rowId);
+    if (!current)
         return false;
-    QString value = (field == cfSeqName || field == cfGroupName) ? StoredName(text) : text;
+    // Trimmed, as every reader trims what it reads: the saved value must read back the same.
+    const QString typed = text.trimmed();
+    QString value = (field == cfSeqName || field == cfGroupName) ? StoredName(typed) : typed;
     int number = 0;
     if (KXProjectEditor::IsIntegerField(field) && !value.isEmpty()) {
         const auto n = KXLib::ReadInteger(value);
@@ -256,10 +257,10 @@ bool TKXProjectDoc::SetCell(int rowId, TKXCharField field, const QString &text)
         number = *n;
         value = QString::number(number);
     }
-    if (row->Value(field) == value)
+    if (current->Value(field) == value)
         return true;
-    Table.BeginCommand();
-    row = Table.Find(rowId);
+    const auto command = Table.BeginCommand();
+    TKXCharRow *row = Table.Edit(rowId);
     switch (field) {
     case cfGroupID: row->GroupID = number; break;
     case cfPointID: row->PointID = number; break;

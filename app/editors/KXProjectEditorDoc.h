@@ -10,8 +10,17 @@
 #include <QStringList>
 #include <functional>
 
-// Reports progress; returns false when the user cancelled.
-using TKXEditorProgress = std::function<bool(int position, const QString &caption)>;
+// Shows how far reading has come, as bars that nest (an outer one over the files, an
+// inner one over the lines of a file). Empty functions show nothing.
+struct TKXEditorProgress
+{
+    // Adds a bar running from 0 to `max`; returns its index.
+    std::function<int(int max, const QString &caption)> AddBar;
+    // Moves a bar; false once the user cancelled.
+    std::function<bool(int bar, int position, const QString &caption)> Update;
+    // Removes the newest bar.
+    std::function<void()> RemoveBar;
+};
 
 // The node of the tree a command acts on: level 0 root, 1 SEQ, 2 group, 3 point, with
 // the names of the node and its parents (empty names as stored, not "*").
@@ -47,21 +56,25 @@ public:
     QStringList OtherKeywordLines;
     QChar Separator = u'\t';
     TKXCharTable Table;
-    // Called with the line number and a caption while files are read.
+    // Shown while files are read.
     TKXEditorProgress Progress;
 
     // --- reading -----------------------------------------------------------------------
     // The folder's files matching the mask ("*.*seq", "*.fmt" …), letter case ignored, sorted.
     QStringList FolderFiles(const QString &mask) const;
     // Reads one SEQ or project file of the folder, appending rows. False when the user
-    // cancelled. Throws EKXError for an unreadable file, a missing required column or
-    // a text that is no integer in an integer column.
+    // cancelled. Throws EKXError for an unreadable file, a missing required column, a
+    // row too short to reach a required column or a text that is no integer in an
+    // integer column.
     bool LoadSeqFile(const QString &fileName, int &groupCounter);
     // The same for the lines of a file of that name.
     bool LoadSeqLines(const QString &fileName, const QStringList &lines, int &groupCounter);
-    // Rebuilds the table of a new project from the files. False when cancelled.
+    // Rebuilds the table of a new project from the files. False when cancelled (the
+    // rows read so far stay). An error leaves the project exactly as it was and is
+    // thrown on.
     bool LoadCheckedFiles(const QStringList &checkedFiles);
-    // Opens the project file FileName for editing. False when cancelled.
+    // Opens the project file FileName for editing. False when cancelled; on an error
+    // as LoadCheckedFiles.
     bool LoadProjectFile();
     void InitNewProject(const QStringList &checkedFiles);
     void InitProjectFile();
@@ -74,11 +87,14 @@ public:
         QString ShortDesc;
         QStringList Header;
         QStringList Lines;
+        int FirstLineNumber = 1; // the file's line number of Lines[0]
     };
     TSeqLines ReadSeqLines(const QString &seqName) const;
-    // Adds the chosen lines of a SEQ file; returns the number of rows added.
+    // Adds the chosen lines of a SEQ file; returns the number of rows added. An error
+    // adds nothing.
     int AddChars(const QString &seqName, const QList<int> &lineIndexes);
-    // Re-reads the specifications of every SEQ file of the project. False when cancelled.
+    // Re-reads the specifications of every SEQ file of the project. False when
+    // cancelled (the changes made so far stay); an error changes nothing.
     bool ReloadSeqFiles();
     bool ReloadSeqFile(const QString &fileName);
 
@@ -114,6 +130,10 @@ public:
     static QStringList SplitSeqNames(const QString &text);
     void AddSeqName(const QString &name);
 
-private:
+    // The path of a file of the folder, its name looked up without regard to letter
+    // case as on the stations' file systems.
     QString FilePath(const QString &name) const;
+
+private:
+    bool RestoringOnError(const std::function<bool()> &load);
 };

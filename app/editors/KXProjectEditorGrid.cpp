@@ -2,9 +2,9 @@
 // drawing and the picture pane.
 #include "app/editors/KXProjectEditor.h"
 
+#include "core/KXPicture.h"
 #include "core/ZelLang.h"
 
-#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -188,10 +188,22 @@ QVariant TKXCharsModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
+    // Words of the user's language; the service view's further fields keep their
+    // names in the file.
+    using namespace ZelLang;
     switch (m_columns[section]) {
-    case cfBmpCol: return QStringLiteral("BMP");
-    case cfAmbiguous: return QStringLiteral("  !");
-    case cfReadState: return ZelLang::LangText(391);
+    case cfCharID: return LangText(txtOrderNo);
+    case cfProject: return LangText(txtKXProject);
+    case cfShortDesc: return LangText(txtProjectShortDesc);
+    case cfSeqName: return LangText(txtKXSEQName);
+    case cfGroupName: return LangText(txtKXGroup);
+    case cfPointName: return LangText(txtMeasPoint);
+    case cfLabel: return LangText(txtKXLabel);
+    case cfFeature: return LangText(txtKXFeature);
+    case cfID: return LangText(txtKXID);
+    case cfBmpCol: return LangText(txtImage);
+    case cfAmbiguous: return QStringLiteral("!");
+    case cfReadState: return LangText(391);
     default: return KXProjectEditor::CharFieldName(m_columns[section]);
     }
 }
@@ -404,7 +416,6 @@ QRect TKXProjectEditorForm::PictureRect() const
 void TKXProjectEditorForm::ShowCharImage()
 {
     m_image->setGeometry(m_image->parentWidget()->rect());
-    m_imageCaption->clear();
     const int pos = m_doc.Table.IndexOf(CurrentRowId());
     const TKXCharRow *row = pos < 0 ? nullptr : &m_doc.Table.Rows()[pos];
     const QString image = row ? (*row)[cfBmpImage] : QString();
@@ -412,13 +423,18 @@ void TKXProjectEditorForm::ShowCharImage()
         m_picture = QPixmap();
         m_recentImage.clear();
     } else if (image != m_recentImage) {
-        m_picture = QPixmap();
         m_recentImage = image;
-        QString name = image;
-        name.replace(u'\\', u'/');
-        if (!m_picture.load(QDir(m_doc.Dir).filePath(name)))
-            m_imageCaption->setText(QStringLiteral("Unable to load image file"));
+        // The program's own picture loader (.kxb too), and the name looked up without
+        // regard to letter case: the projects come from Windows.
+        QString error;
+        const TPicture picture = KXPicture::TryLoadPictureFile(m_doc.FilePath(image), error);
+        m_picture = QPixmap::fromImage(picture.Graphic());
     }
+    // Also when the pane is only drawn again: the picture still could not be loaded.
+    if (!image.isEmpty() && m_picture.isNull())
+        m_imageCaption->setText(QStringLiteral("Unable to load image file"));
+    else
+        m_imageCaption->clear();
     const QRect r = PictureRect();
     m_image->setPixmap(r.isEmpty() ? QPixmap() : m_picture.scaled(r.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     if (!r.isEmpty() && row && !(*row)[cfBmpCol].isEmpty()) {
@@ -439,6 +455,10 @@ bool TKXProjectEditorForm::eventFilter(QObject *watched, QEvent *event)
         ImageClick(static_cast<QMouseEvent *>(event)->position().toPoint() + m_image->pos());
         return true;
     }
+    // The picture fills its pane at whatever size the pane gets (also when its page
+    // first shows).
+    if (watched == m_image->parentWidget() && event->type() == QEvent::Resize && !m_loading)
+        ShowCharImage();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -469,9 +489,22 @@ void TKXProjectEditorForm::SetBulletMode(bool on)
 void TKXProjectEditorForm::SetupGrid()
 {
     m_grid->setItemDelegate(new TCharsDelegate(m_model, m_grid));
+    SizeGridColumns();
+}
+
+void TKXProjectEditorForm::SizeGridColumns()
+{
+    // Each column as wide as its field asks, and never narrower than its title.
     const int charWidth = m_grid->fontMetrics().averageCharWidth();
+    QFont titleFont = m_grid->horizontalHeader()->font();
+    titleFont.setBold(true); // the title of the current column is drawn bold
+    const QFontMetrics title(titleFont);
+    constexpr int TitlePadding = 20; // the title's margins and the sort indicator's room
     for (int c = 0; c < m_model->columnCount(); ++c)
         for (const TColumnSpec &spec : kVisibleColumns)
-            if (spec.Field == m_model->FieldOfColumn(c))
-                m_grid->setColumnWidth(c, std::max(spec.Width * charWidth + 8, 24));
+            if (spec.Field == m_model->FieldOfColumn(c)) {
+                const QString caption = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                m_grid->setColumnWidth(c, std::max({spec.Width * charWidth + 8, 24,
+                                                    title.horizontalAdvance(caption) + TitlePadding}));
+            }
 }

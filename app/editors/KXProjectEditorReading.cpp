@@ -23,12 +23,15 @@ QStringList ReadFileLines(const QString &path)
     return kx::SplitLines(kx::ReadTextFile(path).Text);
 }
 
-// Fields of a header or data line. A field the saver had to quote (it held a TAB or a
-// line break, or began with a quote) is read back by the same rule.
-QStringList SplitFields(const QString &line)
+// Fields of a header or data line. A project file (".mseq") is the editor's own: it
+// is read as the saver writes it, as delimited text, so a value the saver had to
+// quote or put in apostrophes (it held a TAB or a line break, began with a quote, was
+// enclosed in apostrophes or held the line-break code) reads back as it was. A SEQ
+// file is read as it stands, unless a line holds a double quote.
+QStringList SplitFields(const QString &line, bool delimited)
 {
     QStringList fields;
-    if (line.contains(u'"'))
+    if (delimited || line.contains(u'"'))
         KXLib::DelimitedStrToArray(line, u'\t', fields, false);
     else
         fields = line.split(u'\t');
@@ -68,19 +71,43 @@ QString FieldAt(const QStringList &values, int column)
     return column >= 0 && column < values.size() ? values[column] : QString();
 }
 
-// The columns in which a file's rows name their characteristic; each is required.
+// The columns in which a file's rows name their characteristic; each is required, and
+// a row too short to reach one of them is an error, not a row of empty names.
 struct TCharColumns
 {
     TCharColumns() = default;
     TCharColumns(const THeader &header, const QString &fileName)
-        : Label(header.Required(QStringLiteral("LABEL"), fileName)),
-          Group(header.Required(QStringLiteral("GROUPNAME"), fileName)),
-          Point(header.Required(QStringLiteral("POINTNAME"), fileName))
     {
+        Label = Require(header, QStringLiteral("LABEL"), fileName);
+        Group = Require(header, QStringLiteral("GROUPNAME"), fileName);
+        Point = Require(header, QStringLiteral("POINTNAME"), fileName);
+    }
+    // Makes another column required; returns its position.
+    int Require(const THeader &header, const QString &name, const QString &fileName)
+    {
+        const int column = header.Required(name, fileName);
+        if (column >= m_needed) {
+            m_needed = column + 1;
+            m_farthest = name;
+        }
+        return column;
+    }
+    void CheckRow(const QStringList &values, int lineNumber, const QString &fileName) const
+    {
+        if (values.size() < m_needed)
+            throw EKXError(QStringLiteral("Line %1 of %2 has %3 fields: too few to reach the column %4")
+                               .arg(lineNumber)
+                               .arg(fileName)
+                               .arg(values.size())
+                               .arg(m_farthest));
     }
     int Label = -1;
     int Group = -1;
     int Point = -1;
+
+private:
+    int m_needed = 0;
+    QString m_farthest;
 };
 
 // A row's characteristic as its file names it.
@@ -223,6 +250,37 @@ bool EndsWithSeq(const QString &name)
     return name.endsWith(QLatin1String(".seq"), Qt::CaseInsensitive);
 }
 
+// A bar of the progress display for the time of one reading, removed also when the
+// reading fails.
+class TProgressBar
+{
+public:
+    TProgressBar(const TKXEditorProgress &progress, int max, const QString &caption)
+        : m_progress(progress), m_added(bool(progress.AddBar))
+    {
+        if (m_added)
+            m_bar = m_progress.AddBar(max, caption);
+    }
+    ~TProgressBar()
+    {
+        if (m_added && m_progress.RemoveBar)
+            m_progress.RemoveBar();
+    }
+    TProgressBar(const TProgressBar &) = delete;
+    TProgressBar &operator=(const TProgressBar &) = delete;
+
+    // False once the user cancelled.
+    bool Update(int position, const QString &caption) const
+    {
+        return !m_progress.Update || m_progress.Update(m_bar, position, caption);
+    }
+
+private:
+    const TKXEditorProgress &m_progress;
+    bool m_added;
+    int m_bar = 0;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -307,9 +365,11 @@ bool TKXProjectDoc::LoadSeqLines(const QString &fileName, const QStringList &lin
 {
     const QString ext = QStringLiteral(".") + QFileInfo(fileName).suffix();
     const bool isSeq = ext.toUpper() == QLatin1String(".SEQ");
+    const bool isProjectFile = ext.toUpper() == QLatin1String(".MSEQ");
     const QString baseName = QFileInfo(fileName).completeBaseName();
     const QString openCaption = ZelLang::LangText(107) + QStringLiteral("...");
-    if (Progress && !Progress(0, openCaption))
+    const TProgressBar bar(Progress, int(lines.size()), openCaption);
+    if (!bar.Update(0, openCaption))
         return false;
 
     QString fileProject;
@@ -332,6 +392,9 @@ bool TKXProjectDoc::LoadSeqLines(const QString &fileName, const QStringList &lin
                 ChooseKeywordItem(PickListItems, PickList, value);
             } else if (line.startsWith(QLatin1String("$SHORTDESC "))) {
                 fileShortDesc = value;
+                // The project's own short description is saved again as it was read.
+                if (Mode == EditProject)
+                    OtherKeywordLines << line;
             } else if (line.startsWith(QLatin1String("$SEQFILES "))) {
                 FileFilter = value;
                 SeqFiles = SplitSeqNames(value);
@@ -341,15 +404,16 @@ bool TKXProjectDoc::LoadSeqLines(const QString &fileName, const QStringList &lin
             continue;
         }
         if (header.IsEmpty()) {
-            header = THeader(SplitFields(line));
+            header = THeader(SplitFields(line, isProjectFile));
             columns = TCharColumns(header, fileName);
             continue;
         }
-        const QStringList values = SplitFields(line);
+        const QStringList values = SplitFields(line, isProjectFile);
+        columns.CheckRow(values, i + 1, fileName);
         const auto [label, group, point] = TCharName(values, columns);
         if (label.isEmpty())
             continue;
-        if (Progress && !Progress(i, group + QStringLiteral(" | ") + label))
+        if (!bar.Update(i, group + QStringLiteral(" | ") + label))
             return false;
 
         TKXCharRow row;
@@ -406,34 +470,48 @@ void TKXProjectDoc::InitProjectFile()
     OtherKeywordLines.clear();
 }
 
+bool TKXProjectDoc::RestoringOnError(const std::function<bool()> &load)
+{
+    // Half a table must never be mistaken for the project: it could be saved.
+    TKXProjectDoc before = *this;
+    try {
+        return load();
+    } catch (...) {
+        *this = std::move(before);
+        throw;
+    }
+}
+
 bool TKXProjectDoc::LoadCheckedFiles(const QStringList &checkedFiles)
 {
-    InitNewProject(checkedFiles);
-    Table.Clear();
-    Table.ClearUndo();
-    int groupCounter = 0;
-    bool complete = true;
-    for (const QString &f : checkedFiles)
-        if (!LoadSeqFile(f, groupCounter)) {
-            complete = false; // Cancel stops the whole load, not just the file
-            break;
-        }
-    if (FormatItems.size() == 1)
-        Format = FormatItems.first();
-    if (PickListItems.size() == 1)
-        PickList = PickListItems.first();
-    FileFilter = JoinSeqNames(SeqFiles);
-    return complete;
+    return RestoringOnError([&] {
+        InitNewProject(checkedFiles);
+        Table.Clear();
+        int groupCounter = 0;
+        bool complete = true;
+        for (const QString &f : checkedFiles)
+            if (!LoadSeqFile(f, groupCounter)) {
+                complete = false; // Cancel stops the whole load, not just the file
+                break;
+            }
+        if (FormatItems.size() == 1)
+            Format = FormatItems.first();
+        if (PickListItems.size() == 1)
+            PickList = PickListItems.first();
+        FileFilter = JoinSeqNames(SeqFiles);
+        return complete;
+    });
 }
 
 bool TKXProjectDoc::LoadProjectFile()
 {
-    Mode = EditProject;
-    InitProjectFile();
-    Table.Clear();
-    Table.ClearUndo();
-    int groupCounter = 0;
-    return LoadSeqFile(QFileInfo(FileName).fileName(), groupCounter);
+    return RestoringOnError([&] {
+        Mode = EditProject;
+        InitProjectFile();
+        Table.Clear();
+        int groupCounter = 0;
+        return LoadSeqFile(QFileInfo(FileName).fileName(), groupCounter);
+    });
 }
 
 TKXProjectDoc::TSeqLines TKXProjectDoc::ReadSeqLines(const QString &seqName) const
@@ -450,12 +528,13 @@ TKXProjectDoc::TSeqLines TKXProjectDoc::ReadSeqLines(const QString &seqName) con
             else if (line.startsWith(QLatin1String("$SHORTDESC ")))
                 result.ShortDesc = value;
         } else if (!line.trimmed().isEmpty()) {
-            result.Header = SplitFields(line);
+            result.Header = SplitFields(line, false);
             ++first;
             break;
         }
     }
     result.Lines = lines.mid(first);
+    result.FirstLineNumber = first + 1;
     return result;
 }
 
@@ -465,7 +544,7 @@ int TKXProjectDoc::AddChars(const QString &seqName, const QList<int> &lineIndexe
     const THeader header(seq.Header);
     const QString name = EndsWithSeq(seqName) ? seqName.chopped(4) : seqName;
     const TCharColumns columns(header, name);
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
     int groupCounter = 0;
     for (const TKXCharRow &row : Table.Rows())
         groupCounter = std::max(groupCounter, row.GroupID);
@@ -478,10 +557,15 @@ int TKXProjectDoc::AddChars(const QString &seqName, const QList<int> &lineIndexe
     for (int index : lineIndexes) {
         if (index < 0 || index >= seq.Lines.size())
             continue;
-        const QStringList values = SplitFields(seq.Lines[index]);
+        // A blank or keyword line adds nothing, nor does a row without a label, nor a
+        // characteristic the project has already: the point belongs to its identity
+        // as much as group and label do.
+        const QString &line = seq.Lines[index];
+        if (line.trimmed().isEmpty() || line.startsWith(u'$'))
+            continue;
+        const QStringList values = SplitFields(line, false);
+        columns.CheckRow(values, seq.FirstLineNumber + index, name + QStringLiteral(".seq"));
         const auto [label, group, point] = TCharName(values, columns);
-        // A blank line adds nothing, nor does a characteristic the project has already:
-        // the point belongs to its identity as much as group and label do.
         if (label.isEmpty())
             continue;
         const QString key = name + QChar(1) + group + QChar(1) + point + QChar(1) + label;
@@ -500,19 +584,23 @@ int TKXProjectDoc::AddChars(const QString &seqName, const QList<int> &lineIndexe
         Table.Append(std::move(row));
         ids.Note(Table.Rows().back());
         present.insert(key);
-        AddSeqName(name);
         ++added;
     }
     Table.Sort();
-    FileFilter = JoinSeqNames(SeqFiles);
+    if (added > 0) {
+        AddSeqName(name);
+        FileFilter = JoinSeqNames(SeqFiles);
+    }
     return added;
 }
 
 bool TKXProjectDoc::ReloadSeqFiles()
 {
-    Table.BeginCommand();
+    const auto command = Table.BeginCommand();
+    // An outer bar over the files; each file adds an inner one over its lines.
+    const TProgressBar bar(Progress, int(SeqFiles.size()), QString());
     for (int i = 0; i < SeqFiles.size(); ++i) {
-        if (Progress && !Progress(i, SeqFiles[i]))
+        if (!bar.Update(i, SeqFiles[i]))
             return false;
         const QString name = EndsWithSeq(SeqFiles[i]) ? SeqFiles[i] : SeqFiles[i] + QStringLiteral(".seq");
         if (!ReloadSeqFile(name))
@@ -534,6 +622,7 @@ bool TKXProjectDoc::ReloadSeqFile(const QString &fileName)
         return byNames.value(s + QChar(1) + g + QChar(1) + p + QChar(1) + l, 0);
     };
 
+    const TProgressBar bar(Progress, int(lines.size()), QString());
     QString fileShortDesc;
     bool haveShortDesc = false;
     THeader header;
@@ -551,13 +640,14 @@ bool TKXProjectDoc::ReloadSeqFile(const QString &fileName)
             continue;
         }
         if (header.IsEmpty()) {
-            header = THeader(SplitFields(line));
+            header = THeader(SplitFields(line, false));
             columns = TCharColumns(header, fileName);
-            imageCol = header.Required(QStringLiteral("BMP_IMAGE"), fileName);
+            imageCol = columns.Require(header, QStringLiteral("BMP_IMAGE"), fileName);
             shortDescCol = header.Column(QStringLiteral("SHORTDESC"));
             continue;
         }
-        const QStringList values = SplitFields(line);
+        const QStringList values = SplitFields(line, false);
+        columns.CheckRow(values, i + 1, fileName);
         const auto [label, group, point] = TCharName(values, columns);
         if (label.isEmpty())
             continue;
@@ -570,10 +660,10 @@ bool TKXProjectDoc::ReloadSeqFile(const QString &fileName)
             rowId = lookup(QString(), QString(), point, label);
         if (!rowId)
             continue;
-        if (Progress && !Progress(i, seq + QStringLiteral(" | ") + group + QStringLiteral(" | ") + label))
+        if (!bar.Update(i, seq + QStringLiteral(" | ") + group + QStringLiteral(" | ") + label))
             return false;
 
-        TKXCharRow &row = *Table.Find(rowId);
+        TKXCharRow &row = *Table.Edit(rowId);
         TKXCharRow fromFile;
         TakeValues(fromFile, header, values, fileName);
         bool changed = false;

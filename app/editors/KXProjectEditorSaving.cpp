@@ -7,10 +7,10 @@
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxPath.h"
+#include "core/platform/KxSaveFile.h"
 #include "core/platform/KxTextFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <memory>
 
@@ -107,10 +107,8 @@ void TKXProjectDoc::Save(const QString &path, kx::TDateTime now) const
         }
     }
 
-    QSaveFile project(path);
-    if (!project.open(QIODevice::WriteOnly) || project.write(bytes) != bytes.size())
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, project.errorString()));
+    kx::TKxSaveFile project(path);
+    project.Write(bytes);
     layout.UpdateFile(); // throws; the project file is then dropped unwritten
-    if (!project.commit())
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, project.errorString()));
+    project.Commit();
 }

@@ -4,13 +4,20 @@
 // group, point and characteristic ids are order numbers only; the saved file carries
 // them as row order.
 //
-// Every command that changes rows runs inside BeginCommand, which keeps a snapshot of
-// the whole table: Undo brings back the table as it was before the last command, so a
-// command that changes many rows is undone as a whole.
+// Every command that changes rows runs inside a TCommand (BeginCommand). While it runs,
+// the table keeps the rows as they were before their first change; when it ends, only
+// what the command changed is kept for Undo: the fields it changed, the rows it
+// removed and, when it reordered rows, the old order as runs of the new. Undo then
+// brings back the table as it was before the command, however many rows it changed,
+// and a cell edit costs the undo history a few dozen bytes, not a copy of the table.
+// The history is held within a budget of bytes: the oldest commands are forgotten
+// first, and the newest is always kept. A command left by an exception is rolled
+// back at once, so a failed command leaves the table exactly as it was.
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <array>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -70,6 +77,17 @@ struct TKXCharFilter
 class TKXCharTable
 {
 public:
+    // The undo history is kept within this many bytes (the newest command always stays).
+    static constexpr qsizetype DefaultUndoBudget = 64 * 1024 * 1024;
+
+    TKXCharTable() = default;
+    // A copy has the rows and the undo history, not a running command.
+    TKXCharTable(const TKXCharTable &other);
+    TKXCharTable &operator=(const TKXCharTable &other);
+    TKXCharTable(TKXCharTable &&other) noexcept = default;
+    TKXCharTable &operator=(TKXCharTable &&other) noexcept = default;
+    ~TKXCharTable() = default;
+
     const std::vector<TKXCharRow> &Rows() const { return m_rows; }
     int Count() const { return int(m_rows.size()); }
     bool IsEmpty() const { return m_rows.empty(); }
@@ -79,26 +97,93 @@ public:
     int Append(TKXCharRow row);
     // Re-establishes id order; rows of equal ids keep their order of arrival.
     void Sort();
+    // Empties the table and its undo history.
     void Clear();
 
     // The position of the row with that RowId, or -1.
     int IndexOf(int rowId) const;
-    TKXCharRow *Find(int rowId);
+    const TKXCharRow *Find(int rowId) const;
+    // The row with that RowId, to be changed; nullptr when there is none. Valid until
+    // the next Append, Sort or Remove. Outside a command a change cannot be undone,
+    // so it ends the undo history.
+    TKXCharRow *Edit(int rowId);
     // The RowIds of the rows the filter shows, in id order.
     std::vector<int> View(const TKXCharFilter &filter) const;
     // Removes the rows with those RowIds.
     void Remove(const std::vector<int> &rowIds);
 
-    // Keeps the table as it is, so that Undo can bring it back.
-    void BeginCommand();
-    bool CanUndo() const { return !m_undo.empty(); }
-    // Brings back the table of the last BeginCommand; false when there is none.
+    // One undoable change of the table, from its construction to its end. An
+    // exception that leaves the scope rolls the table back to where it began.
+    class TCommand
+    {
+    public:
+        explicit TCommand(TKXCharTable &table);
+        ~TCommand();
+        TCommand(const TCommand &) = delete;
+        TCommand &operator=(const TCommand &) = delete;
+
+    private:
+        TKXCharTable &m_table;
+        bool m_outer;     // a command inside another is part of it
+        int m_exceptions; // uncaught at the start: more at the end means unwinding
+    };
+    [[nodiscard]] TCommand BeginCommand() { return TCommand(*this); }
+
+    bool CanUndo() const;
+    // Brings back the table as it was before the last command; false when there is none.
     bool Undo();
-    void ClearUndo() { m_undo.clear(); }
+    void ClearUndo();
+    // What the undo history holds, in bytes (an estimate of the memory it keeps).
+    qsizetype UndoBytes() const { return m_undoBytes; }
+    int UndoCount() const { return int(m_undo.size()); }
+    void SetUndoBudget(qsizetype bytes);
 
 private:
+    // One changed field of a row that is still there: its value before the command.
+    struct TFieldChange
+    {
+        int RowId;
+        int Field;
+        int Number; // the fields held as numbers (GROUPID …)
+        QString Text;
+    };
+    // A run of the order before the command: rows of the table after it (from its
+    // position Start on), or rows the command removed (from Removed[Start] on).
+    struct TOrderRun
+    {
+        bool Removed;
+        int Start;
+        int Length;
+    };
+    struct TUndoStep
+    {
+        std::vector<TOrderRun> Order;
+        std::vector<TKXCharRow> Removed;
+        std::vector<TFieldChange> Changes;
+        int CountAfter = 0;
+        qsizetype Bytes = 0;
+        bool IsEmpty() const;
+    };
+    // What a running command has seen so far.
+    struct TPending
+    {
+        std::vector<int> Order;        // the RowIds before the command, in order
+        QHash<int, TKXCharRow> Before; // rows as they were before their first change
+        int FirstNewRowId;             // rows from this RowId on were added by the command
+    };
+    void StartCommand();
+    void EndCommand();
+    void RollBack();
+    TUndoStep TakeStep();
+    bool Apply(TUndoStep &step);
+    void KeepWithinBudget();
+    void BeforeChange(const TKXCharRow &row);
+
     std::vector<TKXCharRow> m_rows;
-    std::vector<std::vector<TKXCharRow>> m_undo;
+    std::deque<TUndoStep> m_undo;
+    qsizetype m_undoBytes = 0;
+    qsizetype m_undoBudget = DefaultUndoBudget;
+    std::optional<TPending> m_pending; // the running command
     int m_nextRowId = 1;
     mutable QHash<int, int> m_positions; // RowId -> position, rebuilt lazily
     mutable bool m_positionsValid = false;

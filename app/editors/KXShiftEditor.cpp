@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <initializer_list>
 
 using ZelLang::LangText;
 
@@ -28,20 +27,6 @@ namespace {
 constexpr int SectionsWidth = 160;
 constexpr int SectionButtonHeight = 28;
 constexpr int TitleRows = 1; // the grid's title row, as shown to the user
-
-// A text of the table with each "%s" replaced by the next argument.
-QString FillIn(QString text, std::initializer_list<QString> args)
-{
-    qsizetype from = 0;
-    for (const QString &arg : args) {
-        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, arg);
-        from = at + arg.size();
-    }
-    return text;
-}
 
 bool HasLineBreak(const QString &text) { return text.contains(u'\r') || text.contains(u'\n'); }
 
@@ -318,18 +303,18 @@ QString TKXShiftEditorDlg::CheckShiftRows(const QList<TKXShiftRow> &rows)
             continue;
         const QString id = row.ID.trimmed();
         if (id.isEmpty())
-            return FillIn(LangText(ZelLang::txtShiftRowNoID), {number});
+            return ZelLang::LangText(ZelLang::txtShiftRowNoID, {number});
         if (id.contains(u'=') || id.contains(u';') || id.contains(u'[') || id.contains(u']') || HasLineBreak(id))
-            return FillIn(LangText(ZelLang::txtShiftRowInvalidID), {number, id});
+            return ZelLang::LangText(ZelLang::txtShiftRowInvalidID, {number, id});
         // Keys of the file are one whatever their letter case.
         if (ids.contains(id.toLower()))
-            return FillIn(LangText(ZelLang::txtShiftRowDuplicateID), {number, id});
+            return ZelLang::LangText(ZelLang::txtShiftRowDuplicateID, {number, id});
         ids.insert(id.toLower());
         for (const QString &time : {row.Begin.trimmed(), row.End.trimmed()})
             if (!ReadsAsTime(time))
-                return FillIn(LangText(ZelLang::txtShiftRowInvalidTime), {number, time});
+                return ZelLang::LangText(ZelLang::txtShiftRowInvalidTime, {number, time});
         if (row.Name.contains(u';') || HasLineBreak(row.Name))
-            return FillIn(LangText(ZelLang::txtShiftRowInvalidName), {number});
+            return ZelLang::LangText(ZelLang::txtShiftRowInvalidName, {number});
     }
     return {};
 }
@@ -337,7 +322,7 @@ QString TKXShiftEditorDlg::CheckShiftRows(const QList<TKXShiftRow> &rows)
 QString TKXShiftEditorDlg::CheckSchemaName(const QString &name)
 {
     if (name.isEmpty() || name.contains(u'[') || name.contains(u']') || HasLineBreak(name))
-        return FillIn(LangText(ZelLang::txtInvalidConfigurationName), {name});
+        return ZelLang::LangText(ZelLang::txtInvalidConfigurationName, {name});
     return {};
 }
 
@@ -411,7 +396,9 @@ void TKXShiftEditorDlg::AddSectionBtnClick()
         ShowMessage(problem);
         return;
     }
-    if (m_config.SectionExists(name))
+    // A schema is a section of the file (letter case aside) once it has a shift, and
+    // a button before that: either way the name is taken.
+    if (m_config.SectionExists(name) || HasSchemaButton(name))
         return;
     if (!SaveSchema(m_currentSection))
         return;
@@ -422,6 +409,14 @@ void TKXShiftEditorDlg::AddSectionBtnClick()
     m_sectionsGroup->ScrollIntoView(index);
     m_currentSection = name;
     ClearShifts();
+}
+
+bool TKXShiftEditorDlg::HasSchemaButton(const QString &name) const
+{
+    for (int i = 0; i < m_sectionsGroup->Items().Count(); ++i)
+        if (m_sectionsGroup->Items()[i]->Caption().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 void TKXShiftEditorDlg::DeleteSectionBtnClick() { DeleteSchema(m_currentSection); }

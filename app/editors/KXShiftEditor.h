@@ -93,6 +93,8 @@ private:
     // The controls that need a schema to act on.
     void UpdateControls();
     void ShowMessage(const QString &Msg);
+    // Whether a schema button has this name, letter case aside.
+    bool HasSchemaButton(const QString &name) const;
 
     TKXShiftConfig &m_config;
     QString m_currentSection;

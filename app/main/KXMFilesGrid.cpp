@@ -1,5 +1,6 @@
 #include "app/main/KXMFilesGrid.h"
 
+#include "app/main/KXMStyle.h"
 #include "core/KXData.h"
 #include "core/platform/KxRecordTableModel.h"
 
@@ -12,8 +13,9 @@
 
 namespace {
 
-// The list's colours: a selected file, the dark background, the texts.
-const QColor SelectedColour(0x5b, 0x7d, 0x9d);
+// The list's colours: a selected file, the dark background, the texts. The grey of
+// the dates reads on the dark background only; on a selected file they are white.
+const QColor SelectedColour(KXMStyle::SelectionColor);
 const QColor BackgroundColour(0x3b, 0x3b, 0x3b);
 const QColor NameColour(0xff, 0xff, 0xff);
 const QColor DateColour(0xc0, 0xc0, 0xc0);
@@ -173,7 +175,7 @@ void TKXMFilesGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     case DateColumn: {
         const QFont font = DateFont(option.font);
         painter->setFont(font);
-        painter->setPen(DateColour);
+        painter->setPen(selected ? NameColour : DateColour);
         const QString format = DateFormat(textRect.width(), font);
         const QString text =
             KXMViewRules::DateCellText(record.AsDateTime(TKXData::dfDate), m_context.Now(), format);

@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTimer>
+#include <algorithm>
 
 using ZelLang::LangText;
 
@@ -88,6 +89,11 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // canvas, at the screen's resolution.
     FPageView->SetReport(&FApp->Report());
     FApp->Report().SetCanvas(FPageView->Canvas());
+    // A layout file that cannot be read or written leaves the page as it is; the
+    // status bar says so (the session log has the line).
+    FApp->Report().OnWarning = [this](const QString &text) {
+        StatusPanelWarning->SetWarnings(KXMViewRules::AddStatusWarning(StatusPanelWarning->Warnings(), text));
+    };
     CreatePageEditor();
 
     ReadCommandLine(arguments);                          // 5
@@ -165,15 +171,16 @@ void TMainForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TMainForm::FormDestroy()
+bool TMainForm::FormDestroy()
 {
     if (!FApp)
-        return;
+        return FSettingsSaved;
     try {
         WriteUserIni();
     } catch (const std::exception &error) {
         // The window goes all the same. Closed by the user, the user learns why the
         // next start forgot; ended by the system, nobody is there to answer a box.
+        FSettingsSaved = false;
         const QString text = QString::fromUtf8(error.what());
         KXConst::AddLog(QStringLiteral("Settings not saved"), text);
         if (FTerminating)
@@ -183,11 +190,13 @@ void TMainForm::FormDestroy()
     }
     FPageView->SetReport(nullptr);
     FApp->Report().SetCanvas(nullptr);
+    FApp->Report().OnWarning = nullptr;
     FApp->Project().AfterLoadProject = nullptr;
     FilesGrid->setModel(nullptr);
     FSelection.reset();
     FScanView.reset();
     FApp.reset();
+    return FSettingsSaved;
 }
 
 void TMainForm::ApplyPanelSizes()
@@ -196,8 +205,11 @@ void TMainForm::ApplyPanelSizes()
     if (across > FTreeWidth)
         SplitterTree->setSizes({FTreeWidth, across - FTreeWidth});
     const int down = SplitterFiles->height();
-    if (down > FFilesHeight)
-        SplitterFiles->setSizes({down - FFilesHeight, FFilesHeight});
+    // Without a height of the user's, the file list, which is worked in all day, gets
+    // the larger share of the column; the tree of a few projects needs little room.
+    const int files = FFilesHeight > 0 ? FFilesHeight : std::max(FilesPanelHeight, down * 3 / 5);
+    if (down > files)
+        SplitterFiles->setSizes({down - files, files});
     const int centre = SplitterShapeProps->width();
     if (PnlDesign->isVisible() && centre > FDesignWidth)
         SplitterShapeProps->setSizes({centre - FDesignWidth, FDesignWidth});
@@ -242,6 +254,8 @@ void TMainForm::AppError(TKXMErrorCode errorCode, const QString &info)
     QString text;
     if (errorCode == ecProgramDataDirNotFound)
         text = LangText(ZelLang::txtProgramDataDirError) + QStringLiteral(":\r\n");
+    else if (errorCode == ecSettingsFileUnreadable)
+        text = LangText(ZelLang::txtSettingsFileUnreadable) + QStringLiteral(":\r\n");
     else
         text = QStringLiteral("Error %1").arg(int(errorCode));
     KXMsg::ShowMsg(text + info);

@@ -130,6 +130,10 @@ public:
     // The system asks the program to end: open message boxes and dialogs are
     // cancelled, then the window closes as by "Exit", so everything is written.
     void CloseOnRequest();
+    // Writes User.ini and the station's settings and lets go of the application object,
+    // as the window does when it goes (once: later calls only answer). False when a
+    // settings file could not be written: the program must not end as if it had been.
+    bool FormDestroy();
 
     // --- session log, about and service functions (KXMMainService.cpp) -------------------------
     // The hidden service mode: the Service menu and the "TXT" view of the selected file.
@@ -200,7 +204,8 @@ public:
     void SetDisplayMode();
     // The page editor and the properties frame (for tests and the benchmark).
     TKXMPageEditor *PageEditor() const { return FPageEditor; }
-    TKXObjectPropsFrame *PropsFrame() const { return FPropsFrame; }
+    // The properties frame, made at the first use.
+    TKXObjectPropsFrame *PropsFrame();
 
     // --- live refresh (KXMMainLive.cpp) ------------------------------------------------------------
     // Switches live mode on or off by the settings' method: the refresh timer, or the
@@ -242,7 +247,8 @@ public:
     void MIPrintClick();
     void ToolBtnPrintClick();
     // Prints the pages the printer's range names (all, the page shown, From..To) and
-    // returns to the page shown, also after an error.
+    // returns to the page shown, also after an error. A printer that does not begin
+    // is reported, and the next print gets a printer object of its own.
     void PrintPages();
     // The program's printer; it keeps the last print range.
     QPrinter &Printer();
@@ -292,7 +298,6 @@ private:
     void FormCreate(const QStringList &arguments, const QString &exeName);
     void FormShow();
     void FormActivate();
-    void FormDestroy();
     // The main script's "OnClose"; its errors are reported and the window closes all the same.
     void RunCloseScript();
     // Gives the panels their sizes once the window has its own: splitters share out
@@ -386,7 +391,8 @@ private:
 
     // --- output and archives (KXMMainOutput.cpp, KXMMainZip.cpp) ----------------------------------------
     void ConnectOutputActions();
-    bool PrinterAvailable();
+    // The printer is a printer of the system, not a file.
+    bool PrintsOnInstalledPrinter();
     // The selected tree node is a project file ("*.seq", or "*.mseq" with `multi`).
     bool ProjectNodeSelected(bool multi) const;
     // --- page editing (KXMMainEdit.cpp) ------------------------------------------------------------
@@ -412,8 +418,9 @@ private:
     bool FStartMaximized = true;
     int FCancelledBoxes = 0; // by CloseOnRequest
     bool FTerminating = false; // the system asked the program to end
+    bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
     int FTreeWidth = TreePanelWidth;     // wanted sizes of the panels, applied by ApplyPanelSizes
-    int FFilesHeight = FilesPanelHeight;
+    int FFilesHeight = 0; // 0: none stored, the files panel takes its default share
     int FDesignWidth = DesignPanelWidth;
     int FScanListWidth = 150; // the scan list's, kept while the scan view is hidden
     bool FClosing = false;

@@ -3,6 +3,7 @@
 #include "app/main/KXMMain.h"
 
 #include "app/controls/ZelControls.h"
+#include "app/dialogs/KXQtTexts.h"
 #include "app/main/KXMMainWidgets.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXProject.h"
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMultiHash>
+#include <QSet>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <stdexcept>
@@ -54,11 +57,14 @@ constexpr TCaptionRow CaptionRows[] = {
     {"MIEditSendBackward", txtSendBackward, false, ckCaption},
     {"MITools", txtMenuTools, false, ckCaption},
     {"MIHelpAbout", txtMenuAbout, false, ckCaption},
+    {"MIHelpSystemLog", txtSessionLog, true, ckCaption},
     {"MITreeEditProject", txtEditProject, true, ckCaption},
     {"MITreeDelete", txtDelete, false, ckCaption},
     {"ToolBtnClose", txtExit, false, ckHint},
     {"ToolBtnOpen", txtOpen, false, ckHint},
-    {"ToolBtnSave", txtSave, false, ckHint},
+    // The disk button writes the pages as a PDF file.
+    {"ToolBtnSave", txtSaveAsPdf, true, ckCaptionAndHint},
+    {"ToolBtnPrint", txtPrint, true, ckHint},
     {"ToolBtnTimer", txtAutoRefresh, false, ckHint},
     {"ToolBtnFullScreen", txtFullScreen, false, ckHint},
     {"MIFullScreen", txtFullScreen, false, ckCaption},
@@ -132,6 +138,28 @@ void SetHint(QObject *object, const QString &text)
     }
 }
 
+// Gives each top-level menu of the bar a key (Alt+letter) of its own: the first
+// letter of its title that no menu before it took.
+void AssignMenuMnemonics(QMenuBar *bar)
+{
+    QSet<QChar> taken;
+    for (QAction *top : bar->actions()) {
+        QMenu *menu = top->menu();
+        if (!menu)
+            continue;
+        QString title = menu->title().remove(u'&');
+        for (qsizetype i = 0; i < title.size(); ++i) {
+            const QChar key = title[i].toUpper();
+            if (key.isSpace() || taken.contains(key))
+                continue;
+            taken.insert(key);
+            title.insert(i, u'&');
+            break;
+        }
+        menu->setTitle(title);
+    }
+}
+
 // A top-level menu shows when it has something to offer: an item that is visible
 // and is no separator.
 bool HasVisibleItem(const QMenu *menu)
@@ -162,7 +190,8 @@ void TMainForm::CreateActions()
     // The commands that menu items and buttons share.
     for (const char *name : {"FileSettings1", "FileExit1", "FileNew1", "FileSaveAs1", "HelpAbout1"})
         addAction(NamedAction(QLatin1String(name), this));
-    findChild<QAction *>(QStringLiteral("FileExit1"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    findChild<QAction *>(QStringLiteral("FileExit1"))
+        ->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 }
 
 void TMainForm::CreateMainMenu()
@@ -179,6 +208,7 @@ void TMainForm::CreateMainMenu()
     }
     for (const char *name : HiddenFileItems)
         file->findChild<QAction *>(QLatin1String(name))->setVisible(false);
+    file->findChild<QAction *>(QStringLiteral("MIPrint"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     bar->addMenu(file);
 
     QMenu *edit = NamedMenu(QStringLiteral("MIEdit"), bar);
@@ -271,14 +301,20 @@ void TMainForm::ConnectActions()
 
 void TMainForm::TranslateMainForm()
 {
+    KXQtTexts::Follow(CurrentLanguage());
     setWindowTitle(FApp ? FApp->AppName() : QStringLiteral("KX Monitor"));
+    // One walk over the window's objects, not one a row. A name may stand for a menu
+    // item (an action) and, in the tree's popup, for a second item; every object of
+    // the name gets the text.
+    QMultiHash<QString, QObject *> named;
+    for (QObject *object : findChildren<QObject *>())
+        if (!object->objectName().isEmpty())
+            named.insert(object->objectName(), object);
     for (const TCaptionRow &row : CaptionRows) {
         QString text = LangText(row.TextId);
         if (row.Ellipsis)
             text += QStringLiteral("...");
-        // A name may stand for a menu item (an action) and, in the tree's popup, for a
-        // second item; every object of the name gets the text.
-        const QList<QObject *> objects = findChildren<QObject *>(QLatin1String(row.Name));
+        const QList<QObject *> objects = named.values(QLatin1String(row.Name));
         for (QObject *object : objects) {
             if (row.Kind != ckHint)
                 SetCaption(object, text);
@@ -286,6 +322,7 @@ void TMainForm::TranslateMainForm()
                 SetHint(object, text);
         }
     }
+    AssignMenuMnemonics(menuBar());
     TranslatePageEditor();
 }
 

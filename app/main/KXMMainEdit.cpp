@@ -33,19 +33,11 @@ constexpr TNewObjButton NewObjButtons[] = {
 void TMainForm::CreatePageEditor()
 {
     FPageEditor = new TKXMPageEditor(FApp->Report(), FApp->Project(), FPageView, this);
-
-    FPropsFrame = new TKXObjectPropsFrame(PnlDesign, FApp.get());
-    if (auto *column = qobject_cast<QBoxLayout *>(PnlDesign->layout())) {
-        column->insertWidget(1, FPropsFrame, 1);
-        column->setStretch(column->count() - 1, 0); // the frame takes the height below the buttons
-    }
-    FPropsFrame->OnPropsChanged = [this](QObject *) { FPageEditor->PropsFrameChanged(); };
-    FPropsFrame->OnScopeChanged = [this](QObject *, uint32_t scope) { FPageEditor->PropsFrameScopeChanged(scope); };
-    FPropsFrame->OnDeleteObject = [this](QObject *) { FPageEditor->PropsFrameDeleteObject(); };
-    FPropsFrame->OnHide = [this](QObject *) { FPageEditor->PropsFrameHide(); };
-
     FPageEditor->OnEditingChanged = [this] { EditingChanged(); };
-    FPageEditor->OnSelectionChanged = [this] { FPropsFrame->UpdateControls(); };
+    FPageEditor->OnSelectionChanged = [this] {
+        if (FPropsFrame)
+            FPropsFrame->UpdateControls();
+    };
     FPageEditor->OnNewObjectReleased = [this] {
         for (const TNewObjButton &entry : NewObjButtons)
             if (auto *button = findChild<QToolButton *>(QLatin1String(entry.Name)))
@@ -79,6 +71,24 @@ void TMainForm::CreatePageEditor()
     menuItem("MIEditSendBackward", &TKXMPageEditor::SendBackward);
 }
 
+TKXObjectPropsFrame *TMainForm::PropsFrame()
+{
+    // Made when the page is first edited: a start that shows a page does not wait for
+    // the frame's many controls (and the list of every font).
+    if (!FPropsFrame) {
+        FPropsFrame = new TKXObjectPropsFrame(PnlDesign, FApp.get());
+        if (auto *column = qobject_cast<QBoxLayout *>(PnlDesign->layout())) {
+            column->insertWidget(1, FPropsFrame, 1);
+            column->setStretch(column->count() - 1, 0); // the frame takes the height below the buttons
+        }
+        FPropsFrame->OnPropsChanged = [this](QObject *) { FPageEditor->PropsFrameChanged(); };
+        FPropsFrame->OnScopeChanged = [this](QObject *, uint32_t scope) { FPageEditor->PropsFrameScopeChanged(scope); };
+        FPropsFrame->OnDeleteObject = [this](QObject *) { FPageEditor->PropsFrameDeleteObject(); };
+        FPropsFrame->OnHide = [this](QObject *) { FPageEditor->PropsFrameHide(); };
+    }
+    return FPropsFrame;
+}
+
 void TMainForm::DestroyPageEditor()
 {
     // Before the renderer goes: the editor listens to the view and the application.
@@ -97,10 +107,13 @@ void TMainForm::EditingChanged()
     for (const char *name : {"Btn_PageEdit", "Btn_PageEdit2"})
         if (auto *button = findChild<QToolButton *>(QLatin1String(name)))
             button->setChecked(FEditing);
+    if (FEditing)
+        PropsFrame();
     PnlDesign->setVisible(FEditing);
     SetDisplayMode();
     UpdateMenus();
-    FPropsFrame->UpdateControls();
+    if (FPropsFrame)
+        FPropsFrame->UpdateControls();
     if (!FEditing)
         FPageView->setFocus();
 }

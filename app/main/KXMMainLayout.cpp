@@ -3,6 +3,7 @@
 // is wired in the theme files.
 #include "app/main/KXMMain.h"
 
+#include "app/controls/KXCaptionButton.h"
 #include "app/controls/KXImages.h"
 #include "app/controls/ZelControls.h"
 #include "app/main/KXMFilesGrid.h"
@@ -66,10 +67,11 @@ QVBoxLayout *Column(QWidget *panel, int margin = 0, int spacing = 0)
 }
 
 // A flat button of a tool row: a glyph of the image collection, else its text.
-QToolButton *ToolRowButton(const char *name, const QString &text, QWidget *parent, bool checkable = false,
-                           const QString &icon = QString())
+template<typename TButton = QToolButton>
+TButton *ToolRowButton(const char *name, const QString &text, QWidget *parent, bool checkable = false,
+                       const QString &icon = QString())
 {
-    auto *button = Named<QToolButton>(name, parent);
+    auto *button = Named<TButton>(name, parent);
     button->setText(text);
     if (!icon.isEmpty()) {
         button->setIcon(TKXDMImages::Icon(icon));
@@ -353,7 +355,8 @@ QWidget *TMainForm::CreateMonitorTools()
         {"BtnLayout_ShiftTable", otShiftTable},      {"BtnLayout_LineCycleChart", otLineCycleChart},
     };
     for (const auto &entry : layouts) {
-        auto *button = ToolRowButton(entry.Name, QString(), PnlMonitorTools, true);
+        // In a narrow window the captions give way with "..." instead of being cut.
+        auto *button = ToolRowButton<TKXCaptionButton>(entry.Name, QString(), PnlMonitorTools, true);
         button->setProperty("Tag", int(entry.Layout));
         LayoutGroup->addButton(button, int(entry.Layout));
         row->addWidget(button);
@@ -473,8 +476,8 @@ QWidget *TMainForm::CreateBottomBar()
 
 QWidget *TMainForm::CreateDesignPanel()
 {
+    // As wide as its buttons and the properties frame need, at least 200 pixels.
     PnlDesign = Named<QWidget>("PnlDesign", this);
-    PnlDesign->setMinimumWidth(200);
     PnlDesign->setAttribute(Qt::WA_StyledBackground);
     auto *layout = Column(PnlDesign);
     auto *objects = Named<QWidget>("PnlObjects", PnlDesign);
@@ -497,6 +500,7 @@ QWidget *TMainForm::CreateDesignPanel()
         ++cell;
     }
     objectsLayout->addWidget(buttons);
+    objectsLayout->addSpacerItem(new QSpacerItem(200, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     layout->addWidget(objects);
     layout->addStretch(1);
     PnlDesign->hide();

@@ -6,7 +6,9 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/main/KXMPageOutput.h"
 #include "app/settings/KXMApp.h"
+#include "core/KXMsg.h"
 #include "core/KXProject.h"
+#include "core/ZelLang.h"
 #include "core/platform/KxPath.h"
 #include "layout/KXReport.h"
 #include "layout/KXReportOutput.h"
@@ -18,6 +20,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
@@ -55,15 +58,16 @@ QPrinter &TMainForm::Printer()
         // Made at the first use: asking the print system for its printers takes a while.
         FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         // The print button names the printer it prints on.
-        findChild<QToolButton *>(QStringLiteral("ToolBtnPrint"))->setToolTip(FPrinter->printerName());
+        const QString name = FPrinter->printerName();
+        findChild<QToolButton *>(QStringLiteral("ToolBtnPrint"))
+            ->setToolTip(ZelLang::LangText(ZelLang::txtPrint) + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
     }
     return *FPrinter;
 }
 
-bool TMainForm::PrinterAvailable()
+bool TMainForm::PrintsOnInstalledPrinter()
 {
-    // A printer that writes a file (tests, print to PDF) needs no installed printer.
-    return Printer().outputFormat() == QPrinter::PdfFormat || !QPrinterInfo::availablePrinters().isEmpty();
+    return Printer().outputFormat() == QPrinter::NativeFormat && !QPrinterInfo::availablePrinters().isEmpty();
 }
 
 bool TMainForm::ProjectNodeSelected(bool multi) const
@@ -77,8 +81,7 @@ bool TMainForm::ProjectNodeSelected(bool multi) const
 
 void TMainForm::MIPrintClick()
 {
-    if (!PrinterAvailable())
-        return;
+    // Without an installed printer the print dialog still offers printing to a file.
     KXMPageOutput::SetPrinterPaper(Printer(), FApp->Report().PageSetup().PageSize);
     if (KXDialogs::DialogService().PrintSetup(this, Printer()))
         PrintPages();
@@ -86,15 +89,19 @@ void TMainForm::MIPrintClick()
 
 void TMainForm::ToolBtnPrintClick()
 {
-    if (!PrinterAvailable())
+    // Printing to a file asks where each time: the button never writes over a file
+    // the user has not seen named.
+    if (!PrintsOnInstalledPrinter()) {
+        MIPrintClick();
         return;
+    }
     KXMPageOutput::SetPrinterPaper(Printer(), FApp->Report().PageSetup().PageSize);
     PrintPages();
 }
 
 void TMainForm::PrintPages()
 {
-    if (!ProjectNodeSelected(true) || FPrinting || !PrinterAvailable())
+    if (!ProjectNodeSelected(true) || FPrinting)
         return;
     const int page = CurrentPage();
     FPrinting = true;
@@ -109,8 +116,16 @@ void TMainForm::PrintPages()
                                     FApp->Project().GroupCount());
     if (pages.isEmpty())
         return;
-    KXMPageOutput::PrintPages(FApp->Report(), printer, pages,
-                              FApp->AppName() + QStringLiteral(", ") + FApp->Project().Name());
+    if (KXMPageOutput::PrintPages(FApp->Report(), printer, pages,
+                                  FApp->AppName() + QStringLiteral(", ") + FApp->Project().Name()))
+        return;
+    // A printer that did not begin may stay busy and refuse every later setting: the
+    // next print starts on a printer object of its own.
+    const QString message = printer.outputFormat() == QPrinter::PdfFormat
+                                ? ZelLang::LangText(ZelLang::txtPrintFileNotWritten, {printer.outputFileName()})
+                                : ZelLang::LangText(ZelLang::txtPrintNotStarted, {printer.printerName()});
+    FPrinter.reset();
+    KXDialogs::DialogService().MessageBox(this, message, {KXMsg::mbOK});
 }
 
 void TMainForm::FileSaveAs1Execute()
@@ -147,6 +162,9 @@ void TMainForm::ExportPdf()
     // Written beside the target under another name and put in its place only when
     // complete: a failure leaves an earlier PDF of that name as it was.
     KXReport::ExportPdf(FApp->Report(), fileName, options);
+    statusBar()->showMessage(
+        ZelLang::LangText(ZelLang::txtPdfSaved, {QFileInfo(fileName).fileName(), QString::number(project.GroupCount())}),
+        KXMViewRules::StatusMessageTime);
 }
 
 QString TMainForm::SaveDebugEMF()

@@ -302,10 +302,12 @@ void TMainForm::PaintBoxKeyDown(QKeyEvent *event)
         GoToPage(1);
         break;
     case Qt::Key_Left:
+    case Qt::Key_PageUp:
         if (page > 1)
             GoToPage(page - 1);
         break;
     case Qt::Key_Right:
+    case Qt::Key_PageDown:
         if (page < count)
             GoToPage(page + 1);
         break;

@@ -8,7 +8,9 @@
 #include "core/KXData.h"
 #include "core/KXMeasFile.h"
 #include "core/KXProject.h"
+#include "core/KXSessionLog.h"
 #include "core/ZelWin.h"
+#include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "layout/KXReport.h"
 #include "script/host/ZelWinForms.h"
@@ -146,7 +148,16 @@ KXUserIni::TUserIniValues TMainForm::UserIniValues() const
 
 void TMainForm::ReadUserIni()
 {
-    kx::TMemIniFile ini(UserIniPath(false));
+    // A User.ini that cannot be read gives the defaults, and is never written over.
+    const QString path = UserIniPath(false);
+    std::unique_ptr<kx::TMemIniFile> file;
+    try {
+        file = std::make_unique<kx::TMemIniFile>(path);
+    } catch (const EKXError &error) {
+        FApp->ReportUnreadableSettingsFile(path, error.Message());
+        file = std::make_unique<kx::TMemIniFile>();
+    }
+    kx::TMemIniFile &ini = *file;
 
     ZelWin::TWindowPlacement placement;
     const QRect now = geometry();
@@ -198,26 +209,43 @@ void TMainForm::ReadUserIni()
 void TMainForm::WriteUserIni()
 {
     // The station's settings first. Either file failing must not cost the other: the
-    // first failure is raised once both have been tried.
+    // first failure is raised once both have been tried. A file that could not be read
+    // at the start was reported then, once, and keeps what it holds.
     std::exception_ptr failure;
-    try {
-        FApp->WriteSettings();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto attempt = [&](const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const EKxIniWriteError &error) {
+            if (FApp->UnreadableSettingsFiles().contains(error.FileName())) {
+                FSettingsSaved = false;
+                KXConst::AddLog(QStringLiteral("Settings not saved"), error.Message());
+            } else if (!failure) {
+                failure = std::current_exception();
+            }
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    attempt([this] { FApp->WriteSettings(); });
+    attempt([this] {
+        const QString path = UserIniPath(true);
+        if (FApp->UnreadableSettingsFiles().contains(path))
+            throw EKxIniWriteError(
+                QStringLiteral("The file %1 could not be read at the start and is therefore not written").arg(path), path);
+        kx::TMemIniFile ini(path);
+        const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
+        ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(),
+                                      ZelWin::PlacementToStore(ZelWinForms::GeometryOf(*this), monitors));
 
-    kx::TMemIniFile ini(UserIniPath(true));
-    const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
-    ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(),
-                                  ZelWin::PlacementToStore(ZelWinForms::GeometryOf(*this), monitors));
-
-    FTreeWidth = PnlTree->width();
-    FFilesHeight = PnlFiles->height();
-    if (PnlDesign->isVisible())
-        FDesignWidth = PnlDesign->width();
-    const KXUserIni::TUserIniValues values = UserIniValues();
-    KXUserIni::WriteUserIniValues(ini, values, kx::Now());
-    ini.UpdateFile();
+        FTreeWidth = PnlTree->width();
+        FFilesHeight = PnlFiles->height();
+        if (PnlDesign->isVisible())
+            FDesignWidth = PnlDesign->width();
+        const KXUserIni::TUserIniValues values = UserIniValues();
+        KXUserIni::WriteUserIniValues(ini, values, kx::Now());
+        ini.UpdateFile();
+    });
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -57,6 +57,9 @@ void TMainForm::LoadFormScript()
         return;
     // The libraries scripts import; registering twice does nothing.
     kxs::RegisterScriptLibraries();
+    // Scripts reach every control of the window by name, the properties frame's
+    // too; without a script the frame waits until the page is first edited.
+    PropsFrame();
     FScripter = std::make_unique<TzelFormScripter>(this);
     FScripter->setUi(&ScriptUi());
     FScripter->OnEventError = [](const std::exception_ptr &error, const QString &where) {

@@ -45,12 +45,9 @@ void TMainForm::ConnectServiceActions()
     toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | ServiceModeKey));
     toggle->setShortcutContext(Qt::WindowShortcut);
     addAction(toggle);
-    connect(toggle, &QAction::triggered, this, [this] {
-        // The page view has keys of its own while it has the focus.
-        if (QWidget *page = PaintBox(); page && page->hasFocus())
-            return;
-        ToggleServiceMode();
-    });
+    // The page view has keys of its own, but none with Ctrl+Shift+F12: the toggle
+    // works wherever the focus is.
+    connect(toggle, &QAction::triggered, this, &TMainForm::ToggleServiceMode);
 }
 
 void TMainForm::ToggleServiceMode()

@@ -9,6 +9,7 @@
 #include "core/platform/KxZipReader.h"
 
 #include <QDir>
+#include <QStatusBar>
 
 void TMainForm::MIFileExportClick()
 {
@@ -20,7 +21,8 @@ void TMainForm::MIFileExportClick()
         QStringLiteral("*.zip (*.zip)"), QStringLiteral("zip"));
     if (fileName.isEmpty())
         return;
-    KXMProjectZip::ExportProject(*FApp, fileName);
+    const KXMProjectZip::TExportResult result = KXMProjectZip::ExportProject(*FApp, fileName);
+    statusBar()->showMessage(KXMProjectZip::ExportedMessage(fileName, result), KXMViewRules::StatusMessageTime);
 }
 
 void TMainForm::MIFileImportClick()
@@ -39,6 +41,7 @@ void TMainForm::MIFileImportClick()
     if (folder.isEmpty())
         return;
     const KXMProjectZip::TImportResult result = KXMProjectZip::ImportArchive(archive, folder, settings.MeasDir);
+    statusBar()->showMessage(KXMProjectZip::ImportedMessage(fileName, result), KXMViewRules::StatusMessageTime);
     if (!result.Skipped.isEmpty())
         KXMsg::ShowMsg(KXMProjectZip::SkippedMessage(result.Skipped));
 }

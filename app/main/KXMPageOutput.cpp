@@ -2,6 +2,8 @@
 
 #include "core/KXLibGeometry.h"
 #include "core/KXProject.h"
+#include "core/platform/KxError.h"
+#include "core/platform/KxSaveFile.h"
 #include "layout/KXReport.h"
 #include "layout/KXReportOutput.h"
 
@@ -12,8 +14,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
+#include <optional>
 
 namespace KXMPageOutput {
 
@@ -122,12 +124,15 @@ bool SaveDebugSvg(TKXReport &report, const QString &fileName, const QString &tit
     const QSize size(mm.cx * 3, mm.cy * 3);
     if (size.isEmpty())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    std::optional<kx::TKxSaveFile> file;
+    try {
+        file.emplace(fileName);
+    } catch (const EInOutError &) {
         return false;
+    }
     {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&file->Device());
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setResolution(96);
@@ -140,7 +145,12 @@ bool SaveDebugSvg(TKXReport &report, const QString &fileName, const QString &tit
         KXReport::DrawPageFitted(report, painter, TRect::Bounds(0, 0, size.width(), size.height()), tgtSvg);
         painter.end();
     }
-    return file.commit();
+    try {
+        file->Commit();
+    } catch (const EInOutError &) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace KXMPageOutput

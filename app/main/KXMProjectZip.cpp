@@ -9,6 +9,8 @@
 #include "core/platform/KxZipReader.h"
 #include "layout/KXReport.h"
 
+#include <QFileInfo>
+
 namespace KXMProjectZip {
 
 namespace {
@@ -25,7 +27,7 @@ QString EntryExtension(const QString &entryName)
 
 } // namespace
 
-QStringList ExportProject(const TKXMApp &app, const QString &archivePath)
+TExportResult ExportProject(const TKXMApp &app, const QString &archivePath)
 {
     kx::TKxZipWriter zip(archivePath);
     app.Project().AddToZipFile(zip);
@@ -38,18 +40,22 @@ QStringList ExportProject(const TKXMApp &app, const QString &archivePath)
     for (const QString &file : zip.SkippedFiles())
         KXConst::AddLog(QStringLiteral("File not exported"),
                         file + QStringLiteral(": the archive holds a file of that name already"));
-    return zip.SkippedFiles();
+    return {zip.EntryNames(), zip.SkippedFiles()};
 }
 
 QString ImportQuestion(const QStringList &entryNames)
 {
     QString question = ZelLang::LangText(ZelLang::txtSave) + u':';
+    // Each extension once, compared whole: "*.kx" is another than "*.kxm".
+    QStringList named;
     for (const QString &name : entryNames) {
         if (IsMeasurementEntry(name))
             continue;
         const QString extension = EntryExtension(name);
-        if (!question.contains(extension))
-            question += QStringLiteral(" *") + extension;
+        if (extension.isEmpty() || named.contains(extension))
+            continue;
+        named.append(extension);
+        question += QStringLiteral(" *") + extension;
     }
     return question;
 }
@@ -75,6 +81,20 @@ QString SkippedMessage(const QStringList &skipped, int maxLines)
     if (skipped.size() > maxLines)
         text += QStringLiteral("\r\n... and %1 more (see the session log).").arg(skipped.size() - maxLines);
     return text;
+}
+
+QString ExportedMessage(const QString &archivePath, const TExportResult &result)
+{
+    return ZelLang::LangText(ZelLang::txtProjectExported, {QFileInfo(archivePath).fileName(),
+                                                              QString::number(result.Entries.size()),
+                                                              QString::number(result.Skipped.size())});
+}
+
+QString ImportedMessage(const QString &archivePath, const TImportResult &result)
+{
+    return ZelLang::LangText(ZelLang::txtProjectImported, {QFileInfo(archivePath).fileName(),
+                                                              QString::number(result.Written.size()),
+                                                              QString::number(result.Skipped.size())});
 }
 
 TImportResult ImportArchive(kx::TKxZipReader &reader, const QString &projectDir, const QString &dataDir)

@@ -22,10 +22,15 @@ class TKxZipReader;
 
 namespace KXMProjectZip {
 
-// Writes the archive of the loaded project. Returns the files that were left out
-// because their name was packed already. Raises EInOutError when the archive cannot
-// be written; an existing archive of that name is then untouched.
-QStringList ExportProject(const TKXMApp &app, const QString &archivePath);
+struct TExportResult
+{
+    QStringList Entries; // the entry names packed, in order
+    QStringList Skipped; // the files left out because their name was packed already
+};
+
+// Writes the archive of the loaded project. Raises EInOutError when the archive
+// cannot be written; an existing archive of that name is then untouched.
+TExportResult ExportProject(const TKXMApp &app, const QString &archivePath);
 
 // The question asked before import: text "Save" and ":", then " *" and the extension
 // of every entry that does not end in ".txt", each extension once.
@@ -47,6 +52,11 @@ QStringList EntryNames(const kx::TKxZipReader &archive);
 // and logs the entries skipped. Raises EFormatError or EInOutError when an entry is
 // damaged or a file cannot be written; nothing is written then.
 TImportResult ImportArchive(kx::TKxZipReader &archive, const QString &projectDir, const QString &dataDir);
+
+// The status-bar lines after an export and an import: the archive's name, the
+// entries written and those left out.
+QString ExportedMessage(const QString &archivePath, const TExportResult &result);
+QString ImportedMessage(const QString &archivePath, const TImportResult &result);
 
 // The message that lists skipped entries (at most `maxLines` of them by name).
 QString SkippedMessage(const QStringList &skipped, int maxLines = 20);

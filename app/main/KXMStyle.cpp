@@ -5,8 +5,16 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
+#include <cmath>
 
 namespace {
+
+double RelativeLuminance(const QColor &colour)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
 
 QPalette SlateGrayPalette()
 {
@@ -15,7 +23,7 @@ QPalette SlateGrayPalette()
     const QColor text(0xe6, 0xea, 0xee);
     const QColor disabledText(0x7d, 0x88, 0x91);
     const QColor button(0x4a, 0x55, 0x5f);
-    const QColor selection(0x5b, 0x7d, 0x9d);
+    const QColor selection(KXMStyle::SelectionColor);
 
     QPalette p;
     p.setColor(QPalette::Window, window);
@@ -46,6 +54,13 @@ QPalette SlateGrayPalette()
 } // namespace
 
 namespace KXMStyle {
+
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QString ApplyStyle(QApplication &app)
 {

@@ -196,6 +196,14 @@ QString RemoveStatusWarning(const QString &warnings, const QString &text)
     return warnings;
 }
 
+QString AddStatusWarning(const QString &warnings, const QString &text)
+{
+    const QString separator = QStringLiteral(", ");
+    if (text.isEmpty() || warnings.split(separator).contains(text))
+        return warnings;
+    return warnings.isEmpty() ? text : warnings + separator + text;
+}
+
 int ClampPage(int page, int groupCount)
 {
     page = std::min(page, groupCount);

@@ -1,4 +1,5 @@
 // The program: the application, its look, the main window, the event loop.
+#include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMStyle.h"
@@ -7,6 +8,8 @@
 
 #include "app/controls/KXImages.h"
 #include "app/dialogs/KXApplication.h"
+#include "app/dialogs/ZelProgress.h"
+#include "script/mail/ZelMail.h"
 
 int main(int argc, char *argv[])
 {
@@ -15,6 +18,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("KX Monitor"));
     QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
     InstallKXMsgDlg();
+    KXDialogs::InstallColourChooser();
+    // A script's e-mail on its way shows a bar that can cancel it; the window stays alive.
+    kx::TzelEMail::SetSendWatchFactory(&MailSendWatch);
 
     TMainForm form(QApplication::arguments().mid(1));
     // The style sheet applies once to the finished window: cheaper than restyling
@@ -26,5 +32,8 @@ int main(int argc, char *argv[])
     // A request to end from outside closes the window as the user would.
     TKXMTermination termination([&form] { form.CloseOnRequest(); });
     form.ShowAtStart();
-    return app.exec();
+    const int status = app.exec();
+    // User.ini and the station's settings are written as the window goes: an end
+    // after a write that failed is no success.
+    return form.FormDestroy() ? status : 1;
 }

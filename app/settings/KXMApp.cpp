@@ -5,6 +5,7 @@
 #include "core/KXLibFiles.h"
 #include "core/KXLibGeometry.h"
 #include "core/KXProject.h"
+#include "core/KXSessionLog.h"
 #include "core/KXShift.h"
 #include "core/ZelLang.h"
 #include "core/platform/KxError.h"
@@ -29,16 +30,28 @@ bool isReadableSettingsFile(const QString &path)
     return info.exists() && info.isFile() && info.size() <= MaxSettingsFileSize;
 }
 
-// The INI document of a file that can be read; empty otherwise.
-std::unique_ptr<kx::TMemIniFile> openSettingsFile(const QString &path)
+// The INI document of a file that can be read; empty otherwise, and `problem` then
+// says why a file that exists could not be read.
+std::unique_ptr<kx::TMemIniFile> openSettingsFile(const QString &path, QString *problem = nullptr)
 {
-    if (!isReadableSettingsFile(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return std::make_unique<kx::TMemIniFile>();
-    try {
-        return std::make_unique<kx::TMemIniFile>(path);
-    } catch (const EKXError &) {
-        return std::make_unique<kx::TMemIniFile>();
+    QString why;
+    if (!info.isFile())
+        why = QStringLiteral("%1 is no file").arg(path);
+    else if (info.size() > MaxSettingsFileSize)
+        why = QStringLiteral("%1 is larger than a settings file can be").arg(path);
+    else {
+        try {
+            return std::make_unique<kx::TMemIniFile>(path);
+        } catch (const EKXError &error) {
+            why = error.Message();
+        }
     }
+    if (problem)
+        *problem = why;
+    return std::make_unique<kx::TMemIniFile>();
 }
 
 // The file of that name in `folder`, its letter case ignored when no file has exactly
@@ -173,6 +186,15 @@ void TKXMApp::DeliverPendingErrors()
         m_onError(this, error.Code, error.Info);
 }
 
+void TKXMApp::ReportUnreadableSettingsFile(const QString &fileName, const QString &reason)
+{
+    if (m_unreadableSettingsFiles.contains(fileName))
+        return;
+    m_unreadableSettingsFiles.append(fileName);
+    KXConst::AddLog(QStringLiteral("Settings not read"), reason);
+    raiseError(ecSettingsFileUnreadable, reason);
+}
+
 // --- settings ----------------------------------------------------------------------------------------
 
 void TKXMApp::SetSettings(const TKXSettings &ASettings)
@@ -278,10 +300,13 @@ void TKXMApp::readClientIni()
             fileName = migrateExeIni();
     }
 
-    const bool fileRead = !fileName.isEmpty() && isReadableSettingsFile(fileName);
+    QString problem;
+    std::unique_ptr<kx::TMemIniFile> ini = fileName.isEmpty() ? nullptr : openSettingsFile(fileName, &problem);
+    if (!problem.isEmpty())
+        ReportUnreadableSettingsFile(fileName, problem);
+    const bool fileRead = ini && problem.isEmpty() && QFileInfo::exists(fileName);
     TKXStationSettings values = currentStationSettings();
     if (fileRead) {
-        std::unique_ptr<kx::TMemIniFile> ini = openSettingsFile(fileName);
         values = KXSettings::ReadStationSettings(*ini, values);
     } else if (values.Settings.UseSysLanguage) {
         // The setting says "the system's language": follow it from the first start on.
@@ -322,6 +347,10 @@ void TKXMApp::WriteSettings()
 {
     QString fileName;
     FindClientIni(fileName);
+    if (m_unreadableSettingsFiles.contains(fileName))
+        throw EKxIniWriteError(
+            QStringLiteral("The settings file %1 could not be read at the start and is therefore not written").arg(fileName),
+            fileName);
     kx::TMemIniFile ini(fileName);
     KXSettings::WriteStationSettings(ini, currentStationSettings());
     ini.UpdateFile();

@@ -28,7 +28,9 @@ class TCustomIniFile;
 class TKXMApp;
 
 // What went wrong while the application object was built.
-enum TKXMErrorCode : int { ecProgramDataDirNotFound };
+// ecSettingsFileUnreadable: a settings file exists but could not be read (binary,
+// UTF-16 without byte-order mark, a folder, too large); the info says which and why.
+enum TKXMErrorCode : int { ecProgramDataDirNotFound, ecSettingsFileUnreadable };
 
 // An error report: the code and what it concerns (the folder).
 using TKXMAppErrorEvent = std::function<void(TKXMApp *Sender, TKXMErrorCode ErrorCode, const QString &Info)>;
@@ -92,9 +94,15 @@ public:
     // constructor does this once.
     void ReadSettings();
     // Writes the station's settings file (never Default.ini), creating its folder.
-    // Throws EKxIniWriteError when the file cannot be written; the file on disk is then
-    // unchanged.
+    // Throws EKxIniWriteError when the file cannot be written, or could not be read at
+    // the start (what it holds would be lost); the file on disk is then unchanged.
     void WriteSettings();
+    // A settings file (the station's, User.ini) that exists but could not be read: the
+    // program works with defaults and never writes to it, so nothing of it is lost. The
+    // first report of a file raises ecSettingsFileUnreadable and logs it; later ones
+    // are quiet.
+    void ReportUnreadableSettingsFile(const QString &fileName, const QString &reason);
+    const QStringList &UnreadableSettingsFiles() const { return m_unreadableSettingsFiles; }
     // The station's settings file ("Config/<LocalStationName>.ini"; an existing file
     // whose name differs only in letter case counts as it) and whether it exists.
     // Creates the folder "Config" when it is missing.
@@ -190,4 +198,5 @@ private:
     TKXMSelectProfileEvent m_onSelectProfile;
     std::vector<TPendingError> m_pendingErrors;
     bool m_deliveryPosted = false;
+    QStringList m_unreadableSettingsFiles;
 };

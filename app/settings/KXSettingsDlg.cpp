@@ -1,7 +1,11 @@
 #include "app/settings/KXSettingsDlg.h"
 
+#include "app/controls/KXWheelGuard.h"
 #include "app/controls/ZelButtonGroup.h"
+#include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
+#include "app/dialogs/KXQtTexts.h"
+#include "app/main/KXMStyle.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsRules.h"
 #include "core/KXLibColors.h"
@@ -31,6 +35,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -39,7 +44,6 @@ using ZelLang::LangText;
 
 namespace {
 
-constexpr QRgb FolderMissingColor = qRgb(0xAF, 0x15, 0x1B); // $1B15AF as BGR
 constexpr QRgb PairSelectedColor = qRgb(0x20, 0x28, 0x2E);  // $2E2820
 constexpr QRgb PairUnselectedColor = qRgb(0x41, 0x47, 0x4F); // $4F4741
 constexpr QRgb PairHotColor = qRgb(0x2D, 0x35, 0x3B);       // $3B352D
@@ -89,6 +93,8 @@ QPushButton *SmallButton(const char *name, const QString &text, QWidget *parent)
     auto *button = Named<QPushButton>(name, parent);
     button->setText(text);
     button->setFixedWidth(SmallButtonWidth);
+    // A sign or "..." needs none of the room the look gives captioned buttons.
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     button->setFlat(true);
     button->setAutoDefault(false);
     return button;
@@ -254,15 +260,6 @@ private:
     QGridLayout *m_grid = nullptr;
 };
 
-// A text with its "%s" filled in order.
-QString FillIn(QString text, std::initializer_list<QString> args)
-{
-    for (const QString &arg : args)
-        if (const auto at = text.indexOf(QStringLiteral("%s")); at >= 0)
-            text.replace(at, 2, arg);
-    return text;
-}
-
 std::function<QString()> Txt(int id)
 {
     return [id] { return LangText(id); };
@@ -281,10 +278,18 @@ TKXSettingsDlg::TKXSettingsDlg(TKXMApp &app, QWidget *parent, int measUnits)
     setObjectName(QStringLiteral("KXSettingsDlg"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setSizeGripEnabled(true);
+    SetCentredOnOwner(true);
     if (measUnits < 0)
         measUnits = KXLib::StrToIntDef(KXLib::GetUserLocaleInfo(KXLib::LOCALE_IMEASURE), 0) == 1 ? 1 : 0;
     FMeasUnits = measUnits == 1 ? 1 : 0;
     CreateControls();
+    // Scrolling a page with the pointer on a list must not change the list.
+    KXWheelGuard::ProtectChildren(PageCtrl);
+    // Check boxes and radio buttons keep the width of their captions: a page too
+    // narrow for them grows the dialog instead of cutting them.
+    for (QAbstractButton *button : PageCtrl->findChildren<QAbstractButton *>())
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+            button->setSizePolicy(QSizePolicy::Minimum, button->sizePolicy().verticalPolicy());
     const int height = parent ? int(parent->height() * 0.9) : 640;
     resize(760, std::max(height, 480));
     ShowPage(0);
@@ -305,6 +310,11 @@ void TKXSettingsDlg::CreateControls()
     BtnGroup->SetButtonHeight(36);
     BtnGroup->setFixedWidth(150);
     body->addWidget(BtnGroup);
+    // The page follows the selected button, also when the keys move the selection.
+    BtnGroup->OnChange = [this](TzelButtonGroup *group) {
+        if (group->ItemIndex() >= 0 && group->ItemIndex() < PageCtrl->count())
+            PageCtrl->setCurrentIndex(group->ItemIndex());
+    };
 
     PageCtrl = Named<QStackedWidget>("PageCtrl", this);
     body->addWidget(PageCtrl, 1);
@@ -580,7 +590,8 @@ QWidget *TKXSettingsDlg::CreateAdvancedPage()
     liveColumn->addWidget(label([] { return LangText(261) + QStringLiteral(":"); }), 1, 1);
     auto *intervalLine = new QHBoxLayout;
     intervalLine->addWidget(interval);
-    intervalLine->addWidget(new QLabel(QStringLiteral("Seconds"), liveGroup));
+    // The unit in the user's language: the table has the word.
+    intervalLine->addWidget(label(Txt(ZelLang::txtSeconds)));
     intervalLine->addStretch();
     liveColumn->addLayout(intervalLine, 1, 2);
     liveColumn->addWidget(tcp, 2, 0, 1, 3);
@@ -777,8 +788,33 @@ void TKXSettingsDlg::Translate()
     setWindowTitle(LangText(111));
     for (const auto &translate : FTranslators)
         translate();
-    if (PageCtrl) // the lists exist once the controls are made
+    if (PageCtrl) { // the lists exist once the controls are made
         FillTranslatedLists();
+        if (isVisible())
+            FitWidthToPages();
+    }
+}
+
+void TKXSettingsDlg::showEvent(QShowEvent *event)
+{
+    FitWidthToPages();
+    TKXCustomDlg::showEvent(event);
+}
+
+void TKXSettingsDlg::FitWidthToPages()
+{
+    // As wide as the widest page needs in the language shown: no page scrolls
+    // sideways or cuts a caption.
+    int widest = 0;
+    int scrollBar = 0;
+    for (int i = 0; i < PageCtrl->count(); ++i)
+        if (auto *scroll = qobject_cast<QScrollArea *>(PageCtrl->widget(i))) {
+            // Also the pages not shown yet, in the look they will show with.
+            widest = std::max(widest, KXDialogParts::MeasuredMinimumSize(scroll->widget()).width());
+            scrollBar = std::max(scrollBar, scroll->verticalScrollBar()->sizeHint().width());
+        }
+    // The dialog's layout makes the dialog as wide as the pages need.
+    PageCtrl->setMinimumWidth(widest + scrollBar);
 }
 
 void TKXSettingsDlg::ShowPage(int index)
@@ -797,7 +833,7 @@ int TKXSettingsDlg::CurrentPage() const
 void TKXSettingsDlg::UpdateFolderColour(QLineEdit *edit)
 {
     const bool exists = !edit->text().isEmpty() && QFileInfo(edit->text()).isDir();
-    edit->setStyleSheet(exists ? QString() : QStringLiteral("color: %1;").arg(QColor(FolderMissingColor).name()));
+    edit->setStyleSheet(exists ? QString() : QStringLiteral("color: %1;").arg(QColor(KXMStyle::WarningTextColor).name()));
 }
 
 void TKXSettingsDlg::ChooseFolder(QLineEdit *edit, const QString &caption)
@@ -844,6 +880,7 @@ void TKXSettingsDlg::LanguageChanged(int index)
                                     : ZelLang::LanguageFromName(findChild<QComboBox *>(QStringLiteral("ComboLanguage"))
                                                                     ->itemText(index));
     ZelLang::SetCurrentLanguage(ZelLang::TLanguageCode(language));
+    KXQtTexts::Follow(ZelLang::CurrentLanguage());
     Translate();
 }
 
@@ -896,7 +933,7 @@ bool TKXSettingsDlg::Commit()
             return read.Value;
         if ((read.State == TNumberState::Empty || read.State == TNumberState::NoNumber) && fallback)
             return *fallback;
-        failed = !Refuse(field, FillIn(LangText(500), {QString::number(min), QString::number(max)}));
+        failed = !Refuse(field, LangText(500, {QString::number(min), QString::number(max)}));
         return 0;
     };
     auto decimal = [&](const char *name, double min, double max, bool allowEmpty) -> double {
@@ -909,7 +946,7 @@ bool TKXSettingsDlg::Commit()
         const auto read = KXLib::ReadFloat(text, mark);
         if (read && double(*read) >= min && double(*read) <= max)
             return double(*read);
-        failed = !Refuse(field, FillIn(LangText(501), {KXSettingsRules::FloatToText(min, mark),
+        failed = !Refuse(field, LangText(501, {KXSettingsRules::FloatToText(min, mark),
                                                        KXSettingsRules::FloatToText(max, mark)}));
         return 0;
     };
@@ -942,7 +979,7 @@ bool TKXSettingsDlg::Commit()
         const int units = KXSettingsRules::HeightFromText(edit(QLatin1String(name))->text(), FMeasUnits, mark, def);
         if (units < 0)
             failed = !Refuse(edit(QLatin1String(name)),
-                             FillIn(LangText(501), {QStringLiteral("0"), FMeasUnits == 1 ? QStringLiteral("39.37")
+                             LangText(501, {QStringLiteral("0"), FMeasUnits == 1 ? QStringLiteral("39.37")
                                                                                         : QStringLiteral("1000")}));
         else
             *target = units;
@@ -1061,8 +1098,10 @@ void TKXSettingsDlg::done(int result)
         FCommitted = true;
     }
     // A language tried out in the list is not kept by Cancel.
-    if (result != QDialog::Accepted && ZelLang::CurrentLanguage() != FLanguageAtStart)
+    if (result != QDialog::Accepted && ZelLang::CurrentLanguage() != FLanguageAtStart) {
         ZelLang::SetCurrentLanguage(ZelLang::TLanguageCode(FLanguageAtStart));
+        KXQtTexts::Follow(ZelLang::CurrentLanguage());
+    }
     QDialog::done(result);
 }
 
@@ -1070,11 +1109,17 @@ namespace KXSettingsDialog {
 
 bool EditSettings(TKXMApp &app, QWidget *parent)
 {
+    // The page confirmed last is where the next opening starts.
+    static int lastPage = 0;
     TKXSettingsDlg dialog(app, parent);
+    dialog.ShowPage(lastPage);
     KXDialogs::DialogService().Exec(dialog);
     // What the dialog closed with: a confirmation that could not be committed leaves it
     // open, never accepted.
-    return dialog.result() == QDialog::Accepted;
+    if (dialog.result() != QDialog::Accepted)
+        return false;
+    lastPage = dialog.CurrentPage();
+    return true;
 }
 
 } // namespace KXSettingsDialog

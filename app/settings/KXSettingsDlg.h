@@ -61,6 +61,7 @@ public:
 
 protected:
     void Translate() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct TCaption;
@@ -79,6 +80,7 @@ private:
     void SelectPairBox(QWidget *box, QWidget *partner);
     void LanguageChanged(int index);
     void UpdateEnabledStates();
+    void FitWidthToPages();
     // Tells the user about a field that cannot be taken and focuses it; returns false.
     bool Refuse(QWidget *field, const QString &message);
 
@@ -100,7 +102,8 @@ namespace KXSettingsDialog {
 
 // Runs the settings dialog over `app` through the dialog service. True when the user
 // confirmed: the settings are then in force and written to the station's file (a
-// failure to write it is told to the user; the settings stay in force).
+// failure to write it is told to the user; the settings stay in force). It opens
+// centred on `parent`'s window, on the page the user confirmed last.
 bool EditSettings(TKXMApp &app, QWidget *parent);
 
 } // namespace KXSettingsDialog

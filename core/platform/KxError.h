@@ -31,18 +31,33 @@ public:
     using EKXError::EKXError;
 };
 
+// The disk refused bytes that were being written (full, over quota, an I/O error).
+// Unlike a place that may only be read, which is a station's normal state, something
+// that was to be stored is lost.
+class EKxDiskWriteError : public EInOutError
+{
+public:
+    using EInOutError::EInOutError;
+};
+
 // An INI file (settings, layout file, User.ini) cannot be written. FileName names the
 // file when the disk refused it (empty when a name or value was refused), so that a
-// failing file is reported once however often it is written.
+// failing file is reported once however often it is written; DiskRefused tells a
+// write the disk refused (EKxDiskWriteError) from a place that may only be read.
 class EKxIniWriteError : public EInOutError
 {
 public:
     using EInOutError::EInOutError;
-    EKxIniWriteError(QString message, QString fileName) : EInOutError(std::move(message)), m_fileName(std::move(fileName)) {}
+    EKxIniWriteError(QString message, QString fileName, bool diskRefused = false)
+        : EInOutError(std::move(message)), m_fileName(std::move(fileName)), m_diskRefused(diskRefused)
+    {
+    }
     const QString &FileName() const noexcept { return m_fileName; }
+    bool DiskRefused() const noexcept { return m_diskRefused; }
 
 private:
     QString m_fileName;
+    bool m_diskRefused = false;
 };
 
 // A file's content is not in the expected format (pictures, archives).

@@ -31,7 +31,9 @@ QStringView TrimBlanks(QStringView s)
 // The lookup form of a section or key name.
 QString Fold(QStringView name) { return TrimBlanks(name).toString().toCaseFolded(); }
 
-bool HasLineBreak(QStringView s) { return s.contains(u'\r') || s.contains(u'\n'); }
+// A NUL marks a file as no text when it is read (see ReadIniFile): written, it would
+// make the file unreadable. It is refused like a line break.
+bool HasLineBreak(QStringView s) { return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0)); }
 
 // The name of a section line, or nothing for any other line.
 std::optional<QStringView> SectionName(QStringView line)
@@ -95,6 +97,19 @@ TTextEncoding EncodingForSave(QStringView text, TTextEncoding current)
     return CanEncode(text, current) ? current : TTextEncoding::Utf16LE;
 }
 
+// The text of an INI file. Text files hold no NUL; a file that does is binary, or
+// UTF-16 without a byte-order mark, whose every ASCII character comes with a NUL.
+// Its lines would mean nothing, and a key written to it would be appended to garbage:
+// such a file counts as one that cannot be read.
+TDecodedText ReadIniFile(const QString &fileName)
+{
+    TDecodedText decoded = ReadTextFile(fileName);
+    if (decoded.Text.contains(QChar(0)))
+        throw EInOutError(
+            QStringLiteral("The file %1 is no text file (binary, or UTF-16 without a byte-order mark)").arg(fileName));
+    return decoded;
+}
+
 TIniFileWriter &CurrentWriter()
 {
     static TIniFileWriter writer;
@@ -111,7 +126,7 @@ void WriteIniText(const QString &fileName, QStringView text, TTextEncoding encod
         else
             WriteFileAtomically(fileName, bytes);
     } catch (const EInOutError &e) {
-        throw EKxIniWriteError(e.Message(), fileName);
+        throw EKxIniWriteError(e.Message(), fileName, dynamic_cast<const EKxDiskWriteError *>(&e) != nullptr);
     }
 }
 
@@ -178,7 +193,7 @@ public:
         CheckSectionName(section);
         CheckKeyName(ident);
         if (HasLineBreak(value))
-            Refuse(QStringLiteral("The value of the INI key \"%1\" holds a line break").arg(ident));
+            Refuse(QStringLiteral("The value of the INI key \"%1\" holds a line break or NUL").arg(ident));
 
         const QString keyLine = TrimBlanks(ident).toString() + u'=' + value;
         Section *s = Find(section);
@@ -409,7 +424,7 @@ TMemIniFile::TMemIniFile(const QString &fileName) : TCustomIniFile(fileName), m_
 {
     if (!QFileInfo::exists(fileName))
         return;
-    TDecodedText decoded = ReadTextFile(fileName);
+    TDecodedText decoded = ReadIniFile(fileName);
     m_doc->SetText(decoded.Text);
     m_encoding = decoded.Encoding;
     m_fileText = std::move(decoded.Text);
@@ -466,6 +481,12 @@ void TMemIniFile::SetStrings(const QStringList &lines) { m_doc->SetText(JoinLine
 void TMemIniFile::LoadFromBytes(QByteArrayView bytes)
 {
     TDecodedText decoded = DecodeText(bytes);
+    if (decoded.Text.contains(QChar(0))) {
+        // No text (see ReadIniFile): as a file of these bytes would, it holds nothing.
+        m_doc->Clear();
+        m_encoding = TTextEncoding::Windows1252;
+        return;
+    }
     m_doc->SetText(decoded.Text);
     m_encoding = decoded.Encoding;
 }
@@ -507,7 +528,7 @@ void TKxIniFile::Refresh()
     m_readError.clear();
     if (stamp.Exists) {
         try {
-            TDecodedText decoded = ReadTextFile(FileName());
+            TDecodedText decoded = ReadIniFile(FileName());
             m_doc->SetText(decoded.Text);
             m_encoding = decoded.Encoding;
             m_fileText = std::move(decoded.Text);

@@ -17,8 +17,10 @@
 // - The file keeps the encoding it was read in; a new file is Windows-1252. A value
 //   that Windows-1252 cannot hold switches the file to UTF-16LE with byte-order mark,
 //   which the Windows profile functions read natively; nothing is written as '?'.
+// - A file holding a NUL is no text (binary, or UTF-16 without byte-order mark): it
+//   counts as a file that cannot be read.
 // - Names and values are written only when they read back as written: a value or
-//   name holding CR or LF, an empty section or key name, a section name with ']', or
+//   name holding CR, LF or NUL, an empty section or key name, a section name with ']', or
 //   a key name with '=' or starting with '[' or ';' is refused with EKxIniWriteError.
 //   Line breaks are not escaped here: the callers store delimited text, which already
 //   writes them as "$D$A", and a second escape would be unknown to other stations.
@@ -110,7 +112,7 @@ public:
     // Empty, without a file.
     TMemIniFile();
     // Reads the file when it exists (missing: empty). Throws EInOutError when the file
-    // exists but cannot be read.
+    // exists but cannot be read or is no text.
     explicit TMemIniFile(const QString &fileName);
     ~TMemIniFile() override;
 
@@ -132,7 +134,8 @@ public:
     // The document as lines (without breaks), and replaced by lines.
     QStringList GetStrings() const;
     void SetStrings(const QStringList &lines);
-    // The document read from the bytes of a file (encoding detected) and as such bytes.
+    // The document read from the bytes of a file (encoding detected; bytes that are no
+    // text give an empty document) and as such bytes.
     void LoadFromBytes(QByteArrayView bytes);
     QByteArray SaveToBytes() const;
     // The encoding the document was read in (Windows-1252 when new).

@@ -1,10 +1,10 @@
 #include "core/platform/KxTextFile.h"
 
 #include "core/platform/KxError.h"
+#include "core/platform/KxSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <array>
 #include <cstring>
@@ -273,27 +273,9 @@ TDecodedText ReadTextFile(const QString &path)
 
 void WriteFileAtomically(const QString &path, QByteArrayView bytes)
 {
-    // The rename would replace a read-only file without complaint; a file whose write
-    // bits are all cleared is read-only for us too, as it would be for the stations
-    // that share it (and as root, access() alone would always say "writable").
-    const QFileInfo info(path);
-    if (info.exists()) {
-        // (WriteUser is not a mode bit: Qt derives it from access().)
-        const QFileDevice::Permissions writeBits =
-            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        if (!info.isFile() || !info.isWritable() || !(info.permissions() & writeBits))
-            throw EInOutError(QStringLiteral("Unable to write file %1: the file is read-only").arg(path));
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Unable to write file %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw EInOutError(QStringLiteral("Unable to write file %1: %2").arg(path, reason));
-    }
-    if (!file.commit())
-        throw EInOutError(QStringLiteral("Unable to write file %1: %2").arg(path, file.errorString()));
+    TKxSaveFile file(path);
+    file.Write(bytes);
+    file.Commit();
 }
 
 void WriteTextFile(const QString &path, QStringView text, TTextEncoding encoding)

@@ -1,6 +1,7 @@
 #include "core/platform/KxZip.h"
 
 #include "core/platform/KxError.h"
+#include "core/platform/KxSaveFile.h"
 #include "core/platform/KxTextFile.h"
 
 #include <QFile>
@@ -161,6 +162,10 @@ void TKxZipWriter::Commit()
         throw WriteError(m_archivePath, reason);
     }
     m_zip = nullptr;
+    if (const QString reason = SyncFileToDisk(m_tempPath); !reason.isEmpty()) {
+        Discard();
+        throw WriteError(m_archivePath, reason);
+    }
     if (std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0) {
         const QString reason = qt_error_string(errno);
         Discard();

@@ -6,14 +6,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QScopeGuard>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <utility>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kx {
 
@@ -56,6 +62,29 @@ QString KindProblem(zip *archive, zip_uint64_t index)
     return QString();
 }
 
+// libzip refuses an archive that holds one name twice with "File already exists",
+// which reads as if a file on the disk were in the way: say what it is, and which name.
+QString RepeatedNameProblem(const QString &archivePath)
+{
+    QString repeated;
+    int code = ZIP_ER_OK;
+    if (zip *archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code)) {
+        QSet<QByteArray> names;
+        const zip_int64_t count = zip_get_num_entries(archive, 0);
+        for (zip_int64_t i = 0; i < count && repeated.isEmpty(); ++i) {
+            const char *name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (!name)
+                continue;
+            if (names.contains(name))
+                repeated = QString::fromUtf8(name);
+            names.insert(name);
+        }
+        zip_discard(archive);
+    }
+    return repeated.isEmpty() ? QStringLiteral("it holds the same entry name twice")
+                              : QStringLiteral("it holds the entry name \"%1\" twice").arg(repeated);
+}
+
 // Whether `path` lies inside `folder` (both canonical).
 bool LiesInside(const QString &path, const QString &folder)
 {
@@ -96,6 +125,8 @@ TKxZipReader::TKxZipReader(const QString &archivePath, TKxZipLimits limits)
         throw EInOutError(QStringLiteral("The archive %1 cannot be opened: it is not a file").arg(archivePath));
     int code = ZIP_ER_OK;
     m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!m_zip && code == ZIP_ER_EXISTS)
+        throw ArchiveError(archivePath, RepeatedNameProblem(archivePath));
     if (!m_zip)
         throw ArchiveError(archivePath, ZipErrorText(code));
     auto closeOnError = qScopeGuard([this] {
@@ -164,65 +195,287 @@ QStringList TKxZipReader::Skipped() const
     return skipped;
 }
 
-QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry &entry)> &folderFor)
-{
-    struct TStaged
-    {
-        QString Temp;
-        QString Target;
-    };
-    QList<TStaged> staged;
-    QStringList createdFolders;
-    bool done = false;
-    const auto cleanup = qScopeGuard([&] {
-        if (done)
-            return;
-        for (const TStaged &file : staged)
-            QFile::remove(file.Temp);
-        for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
-            QDir().rmdir(*it); // only when empty
-    });
+namespace {
 
-    qint64 total = 0;
-    QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    for (TKxZipEntry &entry : m_entries) {
+// The folders between `base` (excluded) and `path` (excluded), outermost first.
+QStringList FoldersBetween(const QString &base, const QString &path)
+{
+    QStringList folders;
+    for (QString at = QFileInfo(path).absolutePath(); at.size() > base.size(); at = QFileInfo(at).absolutePath())
+        folders.prepend(at);
+    return folders;
+}
+
+// An entry's bytes on their way to their target: a temporary file beside it, removed
+// unless it was put in place.
+class TStagedFile
+{
+public:
+    // Creates the temporary file in `folder`; throws EInOutError when it cannot.
+    TStagedFile(const QString &folder, const QString &target) : m_target(target)
+    {
+        m_temp = QFile::encodeName(folder + QStringLiteral("/.unzip.XXXXXX"));
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            const int error = errno;
+            m_temp.clear();
+            throw Failure(error);
+        }
+    }
+    ~TStagedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+    }
+    TStagedFile(const TStagedFile &) = delete;
+    TStagedFile &operator=(const TStagedFile &) = delete;
+
+    const QString &Target() const { return m_target; }
+
+    void Write(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Failure(n < 0 ? errno : ENOSPC);
+            data += n;
+            size -= n;
+        }
+    }
+
+    // Everything on the disk, the file closed and readable like any file we write.
+    void Finish()
+    {
+        ::fchmod(m_fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+        if (::fsync(m_fd) != 0 && errno != EINVAL)
+            throw Failure(errno);
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 && errno != EINTR)
+            throw Failure(errno);
+    }
+
+    // Renames the file onto its target; the system's error number when that fails.
+    int PutInPlace(const QByteArray &target)
+    {
+        if (::rename(m_temp.constData(), target.constData()) != 0)
+            return errno;
+        m_temp.clear();
+        return 0;
+    }
+
+private:
+    EInOutError Failure(int error) const
+    {
+        return EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(m_target, qt_error_string(error)));
+    }
+
+    QString m_target;
+    QByteArray m_temp; // empty once put in place
+    int m_fd = -1;
+};
+
+// Staged files taking their targets' places one by one. A file replaced keeps a second
+// name (a hard link) beside it until all are in place, so that a failure halfway can
+// put every replaced file back; where the file system has no hard links the old file
+// is moved aside instead.
+class TReplacements
+{
+public:
+    TReplacements() = default;
+    // Unless Keep was called, what was replaced is put back and the new files go.
+    ~TReplacements() { PutBack(); }
+    TReplacements(const TReplacements &) = delete;
+    TReplacements &operator=(const TReplacements &) = delete;
+
+    // Puts `file` in place of its target. Throws EInOutError, having put back what was
+    // replaced before, when it cannot: only a file is replaced, never a folder that
+    // appeared since the targets were looked at.
+    void Put(TStagedFile &file)
+    {
+        const QByteArray target = QFile::encodeName(file.Target());
+        TPlaced placed{target, {}, false};
+        struct stat status;
+        if (::lstat(target.constData(), &status) == 0) {
+            const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
+            if (!error)
+                placed.Aside = KeepAside(target, placed.Moved);
+            if (placed.Aside.isEmpty())
+                Fail(file.Target(), error ? error : errno);
+        }
+        if (const int error = file.PutInPlace(target)) {
+            if (placed.Moved)
+                ::rename(placed.Aside.constData(), target.constData());
+            else if (!placed.Aside.isEmpty())
+                ::unlink(placed.Aside.constData());
+            Fail(file.Target(), error);
+        }
+        m_placed.push_back(placed);
+    }
+
+    // Every file is in place: the old ones go for good.
+    void Keep()
+    {
+        for (const TPlaced &placed : m_placed)
+            if (!placed.Aside.isEmpty())
+                ::unlink(placed.Aside.constData());
+        m_placed.clear();
+    }
+
+private:
+    struct TPlaced
+    {
+        QByteArray Target;
+        QByteArray Aside; // the old file under a second name; empty when there was none
+        bool Moved = false; // the old file was moved aside, not linked
+    };
+
+    [[noreturn]] void Fail(const QString &target, int error)
+    {
+        PutBack();
+        throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, qt_error_string(error)));
+    }
+
+    void PutBack()
+    {
+        for (auto it = m_placed.rbegin(); it != m_placed.rend(); ++it) {
+            if (it->Aside.isEmpty())
+                ::unlink(it->Target.constData());
+            else
+                ::rename(it->Aside.constData(), it->Target.constData());
+        }
+        m_placed.clear();
+    }
+
+    // A name beside `path` that nobody uses, given to the file there as a second name
+    // (or, without hard links, as its only one); empty when neither works.
+    static QByteArray KeepAside(const QByteArray &path, bool &moved)
+    {
+        const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray aside =
+                folder + ".unzip-old." + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+            if (::link(path.constData(), aside.constData()) == 0) {
+                moved = false;
+                return aside;
+            }
+            if (errno == EEXIST)
+                continue;
+            if (::rename(path.constData(), aside.constData()) == 0) {
+                moved = true;
+                return aside;
+            }
+            return QByteArray();
+        }
+        return QByteArray();
+    }
+
+    std::vector<TPlaced> m_placed;
+};
+
+struct TPlannedFile
+{
+    TKxZipEntry *Entry;
+    QString Base;   // the folder it is unpacked into
+    QString Target; // the file it becomes
+};
+
+// The targets of the entries that are unpacked, in archive order. Every target is
+// looked at before anything is written: an entry that cannot be put in place (a folder,
+// a read-only file or something that is no file in its way, a file where its folder
+// should be, a file of the archive where another entry needs a folder) gets its skip
+// reason now, so that the files put in place later are all the others or none.
+QList<TPlannedFile> PlanTargets(QList<TKxZipEntry> &entries,
+                                const std::function<QString(const TKxZipEntry &entry)> &folderFor)
+{
+    QList<TPlannedFile> plan;
+    QHash<QString, QString> fileTargets;   // case-folded target -> entry name
+    QHash<QString, QString> folderTargets; // case-folded folder -> entry name that needs it
+    const QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto problemOf = [&](const QString &target, const QStringList &folders) -> QString {
+        if (const auto clash = folderTargets.constFind(target.toCaseFolded()); clash != folderTargets.cend())
+            return QStringLiteral("the archive's entry %1 needs a folder of that name").arg(*clash);
+        for (const QString &needed : folders) {
+            if (const auto clash = fileTargets.constFind(needed.toCaseFolded()); clash != fileTargets.cend())
+                return QStringLiteral("the archive's entry %1 is a file where this entry needs a folder").arg(*clash);
+            const QFileInfo onDisk(needed);
+            if (onDisk.exists() && !onDisk.isDir())
+                return QStringLiteral("a file is in the way of its folder %1").arg(needed);
+        }
+        const QFileInfo onDisk(target);
+        if (onDisk.isDir())
+            return QStringLiteral("a folder of that name is in the way");
+        if (onDisk.exists() && !onDisk.isFile())
+            return QStringLiteral("something that is no file is in the way");
+        if (onDisk.exists() && !(onDisk.permissions() & writeBits))
+            return QStringLiteral("the file there is read-only");
+        return QString();
+    };
+    for (TKxZipEntry &entry : entries) {
         if (!entry.SkipReason.isEmpty() || entry.Folder)
             continue;
         const QString folder = folderFor(entry);
         if (folder.isEmpty())
             continue;
-        if (!QDir().mkpath(folder))
-            throw EInOutError(QStringLiteral("The folder %1 cannot be created").arg(folder));
-        const QString base = QDir(folder).absolutePath();
-        const QString root = QFileInfo(base).canonicalFilePath();
-        const QString target = QDir(base).filePath(entry.Path);
-        const QString parent = QFileInfo(target).absolutePath();
-        // Make the entry's subfolders one by one, noting which are new.
-        QStringList missing;
-        for (QString at = parent; !QFileInfo::exists(at) && at.size() > base.size(); at = QFileInfo(at).absolutePath())
-            missing.prepend(at);
-        for (const QString &sub : missing) {
+        const QString base = QDir::cleanPath(QDir(folder).absolutePath());
+        const QString target = QDir::cleanPath(base + u'/' + entry.Path);
+        const QStringList folders = FoldersBetween(base, target);
+        entry.SkipReason = problemOf(target, folders);
+        if (!entry.SkipReason.isEmpty()) {
+            entry.Path.clear();
+            continue;
+        }
+        fileTargets.insert(target.toCaseFolded(), entry.Name);
+        for (const QString &needed : folders)
+            folderTargets.insert(needed.toCaseFolded(), entry.Name);
+        plan.append({&entry, base, target});
+    }
+    return plan;
+}
+
+} // namespace
+
+QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry &entry)> &folderFor)
+{
+    const QList<TPlannedFile> plan = PlanTargets(m_entries, folderFor);
+
+    // Then every entry is unpacked beside its target.
+    std::vector<std::unique_ptr<TStagedFile>> staged;
+    QStringList createdFolders;
+    auto removeCreatedFolders = qScopeGuard([&] {
+        staged.clear(); // the temporary files first
+        for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
+            QDir().rmdir(*it); // only when empty
+    });
+    qint64 total = 0;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (const TPlannedFile &planned : plan) {
+        TKxZipEntry &entry = *planned.Entry;
+        // The destination, then the entry's folders one by one, noting which are new.
+        if (!QDir().mkpath(planned.Base))
+            throw EInOutError(QStringLiteral("The folder %1 cannot be created").arg(planned.Base));
+        for (const QString &sub : FoldersBetween(planned.Base, planned.Target)) {
+            if (QFileInfo(sub).isDir())
+                continue;
             if (!QDir().mkdir(sub))
                 throw EInOutError(QStringLiteral("The folder %1 cannot be created").arg(sub));
             createdFolders.append(sub);
         }
         // A link on the way (a folder of the destination that points elsewhere) must
         // not carry the file out.
+        const QString parent = QFileInfo(planned.Target).absolutePath();
+        const QString root = QFileInfo(planned.Base).canonicalFilePath();
         const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
         if (root.isEmpty() || canonicalParent.isEmpty() || !LiesInside(canonicalParent, root)) {
             entry.SkipReason = QStringLiteral("its target lies outside the folder it is unpacked into");
             continue;
         }
-        if (QFileInfo(target).isDir()) {
-            entry.SkipReason = QStringLiteral("a folder of that name is in the way");
-            continue;
-        }
 
-        QTemporaryFile temp(parent + QStringLiteral("/.unzip.XXXXXX"));
-        temp.setAutoRemove(false);
-        if (!temp.open())
-            throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, temp.errorString()));
-        staged.append({temp.fileName(), target});
+        staged.push_back(std::make_unique<TStagedFile>(parent, planned.Target));
+        TStagedFile &temp = *staged.back();
         zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(entry.Index), 0);
         if (!file)
             throw ArchiveError(m_archivePath, QStringLiteral("%1: %2").arg(entry.Name, QString::fromLocal8Bit(
@@ -241,25 +494,27 @@ QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry 
             // An entry that unpacks to more than it claims is damaged, or a bomb.
             if (written > entry.Size || total > m_limits.MaxTotalSize)
                 throw ArchiveError(m_archivePath, QStringLiteral("%1 unpacks to more than it says").arg(entry.Name));
-            if (temp.write(chunk.constData(), n) != n)
-                throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, temp.errorString()));
+            temp.Write(chunk.constData(), n);
         }
         if (written != entry.Size)
             throw ArchiveError(m_archivePath, QStringLiteral("%1 is shorter than it says").arg(entry.Name));
-        if (!temp.flush())
-            throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(target, temp.errorString()));
-        temp.close();
+        temp.Finish();
     }
 
-    QStringList written;
-    for (const TStaged &file : staged) {
-        QFile(file.Temp).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        if (std::rename(QFile::encodeName(file.Temp).constData(), QFile::encodeName(file.Target).constData()) != 0)
-            throw EInOutError(QStringLiteral("The file %1 cannot be written: %2").arg(file.Target, qt_error_string(errno)));
-        written.append(file.Target);
+    // Last, the files take their targets' places. Should one of them still fail (the
+    // disk changed under us), the files replaced so far are put back.
+    TReplacements replacements;
+    QStringList writtenFiles;
+    for (const std::unique_ptr<TStagedFile> &file : staged) {
+        if (BeforePutInPlace)
+            BeforePutInPlace(file->Target());
+        replacements.Put(*file);
+        writtenFiles.append(file->Target());
     }
-    done = true;
-    return written;
+    replacements.Keep();
+    removeCreatedFolders.dismiss(); // they hold the files now
+    staged.clear();
+    return writtenFiles;
 }
 
 } // namespace kx

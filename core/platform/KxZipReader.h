@@ -8,9 +8,12 @@
 // limits that the whole archive breaks, encryption and damage refuse the whole
 // archive before anything is written.
 //
-// Unpacking is all or nothing: every entry is first written to a temporary file beside
-// its target, and the files are put in place only when every entry has been read
-// without error (checksums included).
+// Unpacking is all or nothing: every target is looked at first (an entry whose target
+// is taken by a folder, a read-only file, or a file of the archive where another entry
+// needs a folder is skipped and listed), then every entry is written to a temporary
+// file beside its target, and the files are put in place only when every entry has
+// been read without error (checksums included) and is on the disk. Should putting one
+// in place still fail, the files replaced before it are put back.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,11 +65,16 @@ public:
 
     // Unpacks every file entry that is not skipped into the folder `folderFor` names
     // for it (an empty name skips the entry), creating the entry's subfolders and
-    // replacing files of the same name. A target that would lie outside its folder
-    // (through a link on the way) is skipped and listed. Returns the files written.
-    // Throws EFormatError for a damaged entry and EInOutError when a file cannot be
-    // written; nothing is put in place then.
+    // replacing files of the same name. A target that cannot be put in place, or that
+    // would lie outside its folder (through a link on the way), is skipped and listed.
+    // Returns the files written. Throws EFormatError for a damaged entry and
+    // EInOutError when a file cannot be written (the system's reason in the message);
+    // no file is changed then, and the folders made for it are gone.
     QStringList Extract(const std::function<QString(const TKxZipEntry &entry)> &folderFor);
+
+    // Called with each target just before its file is put in place: tests change the
+    // disk there, as another program could.
+    std::function<void(const QString &target)> BeforePutInPlace;
 
 private:
     QString m_archivePath;

@@ -2,6 +2,7 @@
 
 #include "core/platform/KxTextFile.h"
 #include "script/engine/KxsBuiltins.h"
+#include "script/engine/KxsFormatSettings.h"
 #include "script/engine/KxsParser.h"
 #include "script/engine/KxsRtl.h"
 
@@ -21,6 +22,8 @@ Engine::Engine() : m_system(std::make_unique<SymbolTable>()), m_runtime(std::mak
 {
     m_fileNames.emplace_back(); // file id 0: no file
     DefineRuntimeLibrary(*m_system);
+    m_formatSettings = m_system->defineVariable(QStringLiteral("FormatSettings"), FormatSettingsType(),
+                                                FormatSettingsRecord(ProgramFormats()));
 }
 
 namespace {
@@ -151,6 +154,7 @@ template <typename F> Value Engine::guarded(F &&run)
     }
     ++m_runDepth;
     TrackerScope tracking(m_containers);
+    FormatsScope formats(m_formatSettings);
     struct Leave
     {
         int &Depth;
@@ -183,6 +187,9 @@ void Engine::compile()
     if (BeforeCompile)
         BeforeCompile(*this);
     TrackerScope tracking(m_containers);
+    // Like the script's own globals, its formats start afresh.
+    *m_formatSettings = FormatSettingsRecord(ProgramFormats());
+    FormatsScope formats(m_formatSettings);
     CompileState state;
     auto module = std::make_unique<Module>();
     module->FileName = m_fileName;

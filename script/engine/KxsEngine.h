@@ -111,6 +111,10 @@ private:
     int m_maxDepth = 1000;
 
     std::unique_ptr<SymbolTable> m_system;
+    // The script's FormatSettings record (in m_system): set from the program's
+    // settings at every compile, in force on this thread while the script compiles
+    // or runs.
+    Value *m_formatSettings = nullptr;
     SymbolTable m_host;
     std::vector<std::pair<QString, std::unique_ptr<ScriptLibrary>>> m_libraryInstances;
     std::vector<std::pair<QString, std::unique_ptr<SymbolTable>>> m_libraryScopes;

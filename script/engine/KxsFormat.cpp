@@ -1,7 +1,6 @@
 #include "script/engine/KxsFormat.h"
 
 #include "core/KXLibConvert.h"
-#include "core/platform/KxFormatSettings.h"
 #include "script/engine/KxsError.h"
 
 #include <charconv>
@@ -12,8 +11,6 @@ namespace kxs {
 
 namespace {
 
-QChar decimalMark() { return kx::FormatSettings().DecimalSeparator; }
-
 // The decimal digits of |x| rounded to `precision` significant digits: digits
 // without trailing zeros and the exponent of the first one.
 struct Digits
@@ -22,10 +19,16 @@ struct Digits
     int Exponent = 0;
 };
 
+// The most significant digits a double has to show.
+constexpr int kMaxSignificant = 17;
+
+// `x` must be finite: nan and infinities have no digits (see nonFiniteText).
 Digits significant(double x, int precision)
 {
+    precision = std::clamp(precision, 1, kMaxSignificant);
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, precision - 1);
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::isfinite(x) ? std::fabs(x) : 0.0,
+                                 std::chars_format::scientific, precision - 1);
     std::string s(buf, r.ptr);
     const auto e = s.find('e');
     Digits d;
@@ -38,20 +41,25 @@ Digits significant(double x, int precision)
     return d;
 }
 
-QString fixedText(double x, int decimals)
+// The text of a number without digits.
+QString nonFiniteText(double x)
 {
-    // DoubleToStr rounds halves away from zero, as the dialect's Format does.
-    QString s = KXLib::DoubleToStr(x, decimals, decimalMark());
-    return s;
+    if (std::isnan(x))
+        return QStringLiteral("NAN");
+    return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
 }
 
-QString groupThousands(const QString &intDigits)
+// At most 18 decimals; DoubleToStr rounds halves away from zero, as the dialect's
+// Format does.
+QString fixedText(double x, int decimals, QChar mark) { return KXLib::DoubleToStr(x, decimals, mark); }
+
+QString groupThousands(const QString &intDigits, QChar separator)
 {
     QString out;
     const int n = int(intDigits.size());
     for (int i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            out.append(u',');
+            out.append(separator);
         out.append(intDigits[i]);
     }
     return out;
@@ -59,14 +67,13 @@ QString groupThousands(const QString &intDigits)
 
 } // namespace
 
-QString FloatToStr(double x)
+QString FloatToStr(double x, const Formats &formats)
 {
-    if (std::isnan(x))
-        return QStringLiteral("Nan");
-    if (std::isinf(x))
-        return x > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
+    if (!std::isfinite(x))
+        return nonFiniteText(x);
     if (x == 0)
         return QStringLiteral("0");
+    const QChar decimalMark = formats.Base.DecimalSeparator;
     const Digits d = significant(x, 15);
     QString out;
     if (x < 0)
@@ -75,7 +82,7 @@ QString FloatToStr(double x)
     if (d.Exponent >= 15 || d.Exponent < -5) {
         out.append(digits[0]);
         if (digits.size() > 1) {
-            out.append(decimalMark());
+            out.append(decimalMark);
             out.append(digits.mid(1));
         }
         out.append(u'E');
@@ -84,7 +91,7 @@ QString FloatToStr(double x)
     }
     if (d.Exponent < 0) {
         out.append(u'0');
-        out.append(decimalMark());
+        out.append(decimalMark);
         out.append(QString(-d.Exponent - 1, u'0'));
         out.append(digits);
         return out;
@@ -95,16 +102,17 @@ QString FloatToStr(double x)
         out.append(QString(intLen - digits.size(), u'0'));
     } else {
         out.append(digits.left(intLen));
-        out.append(decimalMark());
+        out.append(decimalMark);
         out.append(digits.mid(intLen));
     }
     return out;
 }
 
-QString FormatFloat(const QString &format, double x)
+QString FormatFloat(const QString &format, double x, const Formats &formats)
 {
-    if (std::isnan(x) || std::isinf(x))
-        return FloatToStr(x);
+    if (!std::isfinite(x))
+        return nonFiniteText(x);
+    const QChar decimalMark = formats.Base.DecimalSeparator;
     // Split into sections at ';' outside quotes.
     QStringList sections;
     {
@@ -132,7 +140,7 @@ QString FormatFloat(const QString &format, double x)
         negativeSection = true;
     }
     if (section.isEmpty() && sections.size() == 1 && format.isEmpty())
-        return FloatToStr(x);
+        return FloatToStr(x, formats);
 
     // Analyse the picture: digits before/after the point, thousands, exponent.
     int intZeros = 0, intDigits = 0, fracZeros = 0, fracHashes = 0;
@@ -213,17 +221,17 @@ QString FormatFloat(const QString &format, double x)
             const Digits d = significant(v, std::min(sig, 18));
             exponent = d.Exponent - (std::max(1, intDigits) - 1);
             double m = v / std::pow(10.0, exponent);
-            mant = fixedText(m, maxFrac);
+            mant = fixedText(m, maxFrac, decimalMark);
             if (mant.startsWith(QStringLiteral("10")) && intDigits <= 1) { // rounding carried over
                 ++exponent;
-                mant = fixedText(v / std::pow(10.0, exponent), maxFrac);
+                mant = fixedText(v / std::pow(10.0, exponent), maxFrac, decimalMark);
             }
         } else {
-            mant = fixedText(0, maxFrac);
+            mant = fixedText(0, maxFrac, decimalMark);
         }
         // Drop optional fraction zeros.
         if (maxFrac > fracZeros) {
-            const int point = int(mant.indexOf(decimalMark()));
+            const int point = int(mant.indexOf(decimalMark));
             if (point >= 0) {
                 int keep = int(mant.size());
                 while (keep > point + 1 + fracZeros && mant[keep - 1] == u'0')
@@ -236,8 +244,8 @@ QString FormatFloat(const QString &format, double x)
         QString e = QString::number(std::abs(exponent)).rightJustified(expDigits, u'0');
         number = mant + u'E' + (exponent < 0 ? QStringLiteral("-") : (expPlus ? QStringLiteral("+") : QString())) + e;
     } else {
-        QString fixed = fixedText(v, maxFrac);
-        const int point = int(fixed.indexOf(decimalMark()));
+        QString fixed = fixedText(v, maxFrac, decimalMark);
+        const int point = int(fixed.indexOf(decimalMark));
         QString ip = point >= 0 ? fixed.left(point) : fixed;
         QString fp = point >= 0 ? fixed.mid(point + 1) : QString();
         while (fp.size() > fracZeros && fp.endsWith(u'0'))
@@ -247,10 +255,10 @@ QString FormatFloat(const QString &format, double x)
         if (ip.size() < intZeros)
             ip = QString(intZeros - ip.size(), u'0') + ip;
         if (thousands)
-            ip = groupThousands(ip);
+            ip = groupThousands(ip, formats.ThousandSeparator);
         number = ip;
         if (!fp.isEmpty())
-            number += decimalMark() + fp;
+            number += decimalMark + fp;
         if (number.isEmpty() && firstDigitPos < 0)
             number.clear();
     }
@@ -261,7 +269,7 @@ QString FormatFloat(const QString &format, double x)
         return true;
     }();
     if (x == 0 && sections.size() > 2 && !sections[2].isEmpty()) {
-        return FormatFloat(sections[2], 0);
+        return FormatFloat(sections[2], 0, formats);
     }
     // Assemble: literals before the first digit position, the number, literals after.
     QString out;
@@ -300,6 +308,10 @@ QString FormatFloat(const QString &format, double x)
 
 namespace {
 
+// The widest field and the longest precision a format may ask for, written or taken
+// from the arguments with "*".
+constexpr int kMaxFieldWidth = 100000;
+
 [[noreturn]] void formatError(const QString &format)
 {
     Raise("EConvertError", QStringLiteral("Invalid argument index in format \"%1\"").arg(format));
@@ -307,8 +319,9 @@ namespace {
 
 } // namespace
 
-QString Format(const QString &format, const ValueList &args)
+QString Format(const QString &format, const ValueList &args, const Formats &formats)
 {
+    const QChar decimalMark = formats.Base.DecimalSeparator;
     QString out;
     int argIndex = 0;
     const int n = int(format.size());
@@ -332,7 +345,8 @@ QString Format(const QString &format, const ValueList &args)
         // [index:] [-] [width] [.prec] type
         auto readNumber = [&](int &value) -> bool {
             if (format[i] == u'*') {
-                value = int(nextArg(argIndex++).toInt());
+                // A negative width pads nothing, as a missing one.
+                value = int(std::clamp<std::int64_t>(nextArg(argIndex++).toInt(), -1, kMaxFieldWidth));
                 ++i;
                 return true;
             }
@@ -340,7 +354,7 @@ QString Format(const QString &format, const ValueList &args)
                 return false;
             value = 0;
             while (i < n && format[i].isDigit()) {
-                value = std::min(value * 10 + (format[i].unicode() - u'0'), 100000);
+                value = std::min(value * 10 + (format[i].unicode() - u'0'), kMaxFieldWidth);
                 ++i;
             }
             return true;
@@ -404,13 +418,18 @@ QString Format(const QString &format, const ValueList &args)
             if (!arg.isNumber() && !arg.isString())
                 Raise("EConvertError", QStringLiteral("Invalid argument to format \"%1\"").arg(format));
             const double v = arg.toDouble();
-            text = fixedText(v, prec < 0 ? 2 : prec);
+            if (!std::isfinite(v)) {
+                text = nonFiniteText(v);
+                break;
+            }
+            text = fixedText(v, prec < 0 ? 2 : prec, decimalMark);
             if (type == u'n') {
                 const bool neg = text.startsWith(u'-');
                 if (neg)
                     text.remove(0, 1);
-                const int point = int(text.indexOf(decimalMark()));
-                text = groupThousands(point >= 0 ? text.left(point) : text) + (point >= 0 ? text.mid(point) : QString());
+                const int point = int(text.indexOf(decimalMark));
+                text = groupThousands(point >= 0 ? text.left(point) : text, formats.ThousandSeparator)
+                       + (point >= 0 ? text.mid(point) : QString());
                 if (neg)
                     text.prepend(u'-');
             }
@@ -418,16 +437,20 @@ QString Format(const QString &format, const ValueList &args)
         }
         case u'e': {
             const double v = arg.toDouble();
-            const int p = prec < 0 ? 15 : std::max(prec, 1);
+            if (!std::isfinite(v)) {
+                text = nonFiniteText(v);
+                break;
+            }
+            const int p = prec < 0 ? 15 : std::clamp(prec, 1, kMaxSignificant);
             const Digits d = significant(v == 0 ? 0.0 : v, p);
             QString mant = QString::fromLatin1(d.Text.data(), qsizetype(d.Text.size()));
             mant = mant.leftJustified(p, u'0');
-            text = (v < 0 ? QStringLiteral("-") : QString()) + mant.left(1) + decimalMark() + mant.mid(1) + u'E'
+            text = (v < 0 ? QStringLiteral("-") : QString()) + mant.left(1) + decimalMark + mant.mid(1) + u'E'
                    + (d.Exponent < 0 ? u'-' : u'+') + QString::number(std::abs(v == 0 ? 0 : d.Exponent)).rightJustified(3, u'0');
             break;
         }
         case u'g':
-            text = FloatToStr(arg.toDouble());
+            text = FloatToStr(arg.toDouble(), formats);
             break;
         case u'p':
             text = QString::number(quintptr(arg.keepAlive().get()), 16).toUpper().rightJustified(16, u'0');

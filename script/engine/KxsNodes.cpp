@@ -32,10 +32,9 @@ void Expr::assign(Frame &, const Value &)
 
 void DirectRead::bind(Expr &e)
 {
-    if (auto *local = dynamic_cast<LocalExpr *>(&e); local && local->Up == 0)
-        Slot = local->Index;
-    else if (auto *c = dynamic_cast<ConstExpr *>(&e))
-        Const = &c->V;
+    Slot = e.currentFrameSlot();
+    if (Slot < 0)
+        Const = e.constantValue();
 }
 
 void BinaryExpr::bindOperands()
@@ -61,30 +60,43 @@ namespace {
 [[gnu::always_inline]] inline bool intOp(Op o, std::int64_t x, std::int64_t y, Value &out)
 {
     switch (o) {
-    case Op::Add: out = Value(std::int64_t(std::uint64_t(x) + std::uint64_t(y))); return true;
-    case Op::Sub: out = Value(std::int64_t(std::uint64_t(x) - std::uint64_t(y))); return true;
-    case Op::Lt: out = Value(x < y); return true;
-    case Op::Le: out = Value(x <= y); return true;
-    case Op::Gt: out = Value(x > y); return true;
-    case Op::Ge: out = Value(x >= y); return true;
-    case Op::Eq: out = Value(x == y); return true;
-    case Op::Ne: out = Value(x != y); return true;
+    case Op::Add: out.setInt(std::int64_t(std::uint64_t(x) + std::uint64_t(y))); return true;
+    case Op::Sub: out.setInt(std::int64_t(std::uint64_t(x) - std::uint64_t(y))); return true;
+    case Op::Lt: out.setBool(x < y); return true;
+    case Op::Le: out.setBool(x <= y); return true;
+    case Op::Gt: out.setBool(x > y); return true;
+    case Op::Ge: out.setBool(x >= y); return true;
+    case Op::Eq: out.setBool(x == y); return true;
+    case Op::Ne: out.setBool(x != y); return true;
     default: return false;
     }
 }
 
+// Whether what intOp gives for `o` is a value of type `t` as it stands.
+bool intResultFits(Op o, const TypeInfo *t)
+{
+    if (!t || t->Kind == TKind::Variant)
+        return true;
+    if (t->Kind == TKind::Integer)
+        return o == Op::Add || o == Op::Sub;
+    return t->Kind == TKind::Boolean && o >= Op::Eq && o <= Op::Ge;
+}
+
 } // namespace
+
+[[gnu::always_inline]] inline bool BinaryExpr::evalIntegers(Frame &f, Value &out) const
+{
+    const Value *pa = LRead.peek(*L, f);
+    const Value *pb = pa ? RRead.peek(*R, f) : nullptr;
+    return pb && pa->type() == VType::Int && pb->type() == VType::Int && intOp(O, pa->rawInt(), pb->rawInt(), out);
+}
 
 Value BinaryExpr::eval(Frame &f)
 {
     // Integers held in variables or constants: no copies, no conversions.
-    const Value *pa = LRead.peek(*L, f);
-    const Value *pb = pa ? RRead.peek(*R, f) : nullptr;
-    if (pb && pa->type() == VType::Int && pb->type() == VType::Int) {
-        Value v;
-        if (intOp(O, pa->rawInt(), pb->rawInt(), v))
-            return v;
-    }
+    Value v;
+    if (evalIntegers(f, v))
+        return v;
     return evalGeneral(f);
 }
 
@@ -238,17 +250,66 @@ void writeBack(Frame &f, const std::vector<ExprPtr> &args, ValueList &values, co
 
 void CallScriptExpr::bindArgs()
 {
-    ArgReads.assign(Args.size(), {});
-    for (size_t i = 0; i < Args.size(); ++i)
-        ArgReads[i].bind(*Args[i]);
+    Plan.assign(Args.size(), {});
+    for (size_t i = 0; i < Args.size(); ++i) {
+        Plan[i].Read.bind(*Args[i]);
+        if (i < R->Params.size()) {
+            Plan[i].Type = R->Params[i].Type;
+            Plan[i].IntegerParam = Plan[i].Type && Plan[i].Type->Kind == TKind::Integer;
+        }
+    }
 }
 
-Value CallScriptExpr::eval(Frame &f)
+[[gnu::always_inline]] inline Value CallScriptExpr::callByValue(Frame &f, Routine &r, const LocalSlots &locals)
 {
     Runtime &rt = *f.Rt;
     rt.tick(Pos);
     CallGuard guard(rt, Pos);
+    FrameSlots frameSlots(locals.Params + locals.Locals);
+    for (size_t i = 0; i < locals.Params; ++i) {
+        const ArgPlan &arg = Plan[i];
+        if (arg.Read.bound()) {
+            const Value &v = arg.Read.read(f);
+            if (arg.IntegerParam && v.type() == VType::Int)
+                frameSlots.add(v);
+            else
+                KXS_AT(Args[i]->Pos, frameSlots.add(ConvertTo(arg.Type, v));)
+            continue;
+        }
+        Value v = Args[i]->eval(f);
+        if (arg.IntegerParam && v.type() == VType::Int)
+            frameSlots.add(std::move(v));
+        else
+            KXS_AT(Args[i]->Pos, frameSlots.add(ConvertTo(arg.Type, v));)
+    }
+    frameSlots.addLocals(locals);
+    Frame nf{frameSlots.data(), nullptr, 1, &rt};
+    r.Body->exec(nf);
+    return r.ResultSlot >= 0 ? std::move(frameSlots[size_t(r.ResultSlot)]) : Value();
+}
+
+Value CallScriptExpr::eval(Frame &f)
+{
     Routine &r = *R;
+    // Which way this call goes is settled at its first run: the routine no longer
+    // changes once the script is compiled.
+    if (!m_byValue && !m_general) {
+        const LocalSlots &locals = r.localSlots();
+        if (locals.ByValue && r.Level == 1 && r.Body && Args.size() == locals.Params)
+            m_byValue = &locals;
+        else
+            m_general = true;
+    }
+    if (m_byValue)
+        return callByValue(f, r, *m_byValue);
+    return callGeneral(f, r);
+}
+
+[[gnu::noinline]] Value CallScriptExpr::callGeneral(Frame &f, Routine &r)
+{
+    Runtime &rt = *f.Rt;
+    rt.tick(Pos);
+    CallGuard guard(rt, Pos);
     FrameSlots buffer(r);
     Value *frameSlots = buffer.data();
     const size_t np = r.localSlots().Params, given = Args.size();
@@ -274,7 +335,7 @@ Value CallScriptExpr::eval(Frame &f)
                         pendingList = std::make_unique<std::vector<Pending>>();
                     pendingList->push_back({i, Args[i]->eval(f)});
                 }
-            } else if (const Value *pv = ArgReads[i].peek(*Args[i], f);
+            } else if (const Value *pv = Plan[i].Read.peek(*Args[i], f);
                        pv && p.Type && p.Type->Kind == TKind::Integer && pv->type() == VType::Int) {
                 frameSlots[i] = *pv;
             } else {
@@ -744,9 +805,12 @@ Value ValueCastExpr::eval(Frame &f)
         case TKind::Integer:
             if (v.type() == VType::String && v.rawString().size() == 1)
                 return Value(std::int64_t(v.rawString()[0].unicode()));
-            if (v.type() == VType::Double)
+            // A Double variable is cut to its whole part; a Variant holding one is
+            // rounded, as the Variant rules convert.
+            if (v.type() == VType::Double && E->SType && E->SType->Kind == TKind::Double
+                && std::fabs(std::trunc(v.rawDouble())) < 9.2e18)
                 return Value(std::int64_t(std::trunc(v.rawDouble())));
-            return Value(v.toInt());
+            return Value(v.toInt()); // raises for NaN and what no integer holds
         case TKind::Char:
             if (v.type() == VType::Int)
                 return Value(QString(QChar(char16_t(v.rawInt()))));
@@ -764,7 +828,7 @@ Value ValueCastExpr::eval(Frame &f)
 Value RoutineNameExpr::eval(Frame &f)
 {
     if (ForceReference)
-        return Value::method(R, &f.Rt->engine());
+        return Value::method(R);
     return Call->eval(f);
 }
 
@@ -786,7 +850,7 @@ Flow AssignStmt::exec(Frame &f)
             if (base.type() == VType::Object && base.objectBox()) {
                 const PropertyInfo *p = base.objectBox()->Class->findProperty(member->Folded);
                 if (p && p->IsEvent) {
-                    member->assign(f, Value::method(named->R, &f.Rt->engine()));
+                    member->assign(f, Value::method(named->R));
                     return Flow::Normal;
                 }
             }
@@ -840,18 +904,40 @@ Flow AppendStmt::exec(Frame &f)
     return Flow::Normal;
 }
 
-Flow AssignLocalStmt::exec(Frame &f)
+void AssignLocalStmt::bindSource()
 {
-    Value v = Source->eval(f);
+    SourceRead.bind(*Source);
+    if (SourceRead.bound())
+        return;
+    if ((Binary = dynamic_cast<const BinaryExpr *>(Source.get())))
+        return;
+    Call = dynamic_cast<CallScriptExpr *>(Source.get());
+}
+
+[[gnu::always_inline]] inline void AssignLocalStmt::store(Frame &f, const Value &v)
+{
     if (Type && Type->Kind == TKind::Integer && v.type() == VType::Int) {
-        f.Slots[Index] = std::move(v);
-        return Flow::Normal;
+        f.Slots[Index].setInt(v.rawInt());
+        return;
     }
     try {
         f.Slots[Index] = ConvertTo(Type, v);
     } catch (...) {
         rethrowAsScript(Source->Pos);
     }
+}
+
+Flow AssignLocalStmt::exec(Frame &f)
+{
+    // An integer operation on variables: computed straight into the slot when the
+    // result has the variable's type.
+    if (Binary && intResultFits(Binary->O, Type) && Binary->evalIntegers(f, f.Slots[Index]))
+        return Flow::Normal;
+    if (SourceRead.bound()) {
+        store(f, *SourceRead.peek(*Source, f));
+        return Flow::Normal;
+    }
+    store(f, Call ? Call->CallScriptExpr::eval(f) : Source->eval(f));
     return Flow::Normal;
 }
 
@@ -940,6 +1026,10 @@ Flow ForStmt::exec(Frame &f)
     std::shared_ptr<void> keep;
     Value *var = Var->ref(f, keep);
     auto store = [&](std::int64_t i) {
+        if (var && !CharLoop) {
+            var->setInt(i);
+            return;
+        }
         Value v = CharLoop ? Value(QString(QChar(char16_t(i)))) : Value(i);
         if (var)
             *var = std::move(v);
@@ -1167,7 +1257,9 @@ QString writeText(const Value &v, int width, int decimals, bool hasDecimals)
     case VType::Bool: s = v.rawBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
     case VType::Double:
     case VType::Date:
-        if (hasDecimals) {
+        if (!std::isfinite(v.rawDouble())) {
+            s = FloatToStr(v.rawDouble());
+        } else if (hasDecimals) {
             s = Format(QStringLiteral("%.*f"), {Value(std::int64_t(decimals)), v});
         } else {
             // Scientific with 16 fraction digits and a three-digit exponent: " 2.2500000000000000E+000".

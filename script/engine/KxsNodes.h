@@ -16,6 +16,7 @@ struct ConstExpr : Expr
     explicit ConstExpr(Value v) : V(std::move(v)) {}
     Value eval(Frame &) override { return V; }
     const Value *peek(Frame &) override { return &V; }
+    const Value *constantValue() const override { return &V; }
 };
 
 inline Frame *frameAt(Frame &f, int up)
@@ -34,6 +35,7 @@ struct LocalExpr : Expr
     const Value *peek(Frame &f) override { return &frameAt(f, Up)->Slots[Index]; }
     Value *ref(Frame &f, std::shared_ptr<void> &) override { return &frameAt(f, Up)->Slots[Index]; }
     bool isLValue() const override { return true; }
+    int currentFrameSlot() const override { return Up == 0 ? Index : -1; }
 };
 
 struct RefParamExpr : Expr
@@ -68,6 +70,7 @@ struct DirectRead
     int Slot = -1;                 // a local of the current frame
     const Value *Const = nullptr;  // a constant's value
     void bind(Expr &e);
+    bool bound() const { return Slot >= 0 || Const; }
     const Value *peek(Expr &e, Frame &f) const
     {
         if (Slot >= 0)
@@ -76,6 +79,8 @@ struct DirectRead
             return Const;
         return e.peek(f);
     }
+    // The value when bound().
+    const Value &read(Frame &f) const { return Slot >= 0 ? f.Slots[Slot] : *Const; }
 };
 
 struct UnaryExpr : Expr
@@ -92,6 +97,9 @@ struct BinaryExpr : Expr
     DirectRead LRead, RRead; // set by bindOperands once L and R are in place
     void bindOperands();
     Value eval(Frame &f) override;
+    // The result without copies or conversions when both operands are integers held in
+    // variables or constants and the operation needs no checks; false otherwise.
+    bool evalIntegers(Frame &f, Value &out) const;
 
 private:
     Value evalGeneral(Frame &f);
@@ -130,9 +138,26 @@ struct CallScriptExpr : Expr
 {
     Routine *R = nullptr;
     std::vector<ExprPtr> Args;
-    std::vector<DirectRead> ArgReads; // set by bindArgs once Args are in place
+    // How each argument is read and what its parameter takes: set by bindArgs once
+    // Args are in place.
+    struct ArgPlan
+    {
+        DirectRead Read;
+        const TypeInfo *Type = nullptr; // the parameter's
+        bool IntegerParam = false;      // an integer passes unconverted
+    };
+    std::vector<ArgPlan> Plan;
     void bindArgs();
     Value eval(Frame &f) override;
+
+private:
+    // A call of a top-level routine that takes every parameter by value, with all of
+    // them given: the common case, made in one pass over the arguments.
+    Value callByValue(Frame &f, Routine &r, const LocalSlots &locals);
+    // Any other call: by-reference parameters, defaults, nested routines.
+    Value callGeneral(Frame &f, Routine &r);
+    const LocalSlots *m_byValue = nullptr; // set when calls go by value
+    bool m_general = false;                // set when they do not
 };
 
 struct CallNativeExpr : Expr
@@ -262,7 +287,15 @@ struct AssignLocalStmt : Stmt
     int Index = 0;
     ExprPtr Source;
     const TypeInfo *Type = nullptr;
+    // What Source is, for the common cases that need no virtual call: set by bindSource.
+    DirectRead SourceRead;              // a local or a constant
+    const BinaryExpr *Binary = nullptr; // an operation on two values
+    CallScriptExpr *Call = nullptr;     // a call of a script routine
+    void bindSource();
     Flow exec(Frame &f) override;
+
+private:
+    void store(Frame &f, const Value &v);
 };
 
 struct BlockStmt : Stmt

@@ -37,6 +37,10 @@ Value numeric(const Value &v)
 
 bool isIntLike(const Value &v) { return v.type() == VType::Int; }
 
+// A comparison with NaN (a missing measurement) is unordered: every comparison is
+// false but "<>", as in IEEE arithmetic, so a limits check never passes a NaN.
+bool isNaN(const Value &v) { return (v.type() == VType::Double || v.type() == VType::Date) && std::isnan(v.rawDouble()); }
+
 } // namespace
 
 QString OpText(Op op)
@@ -84,6 +88,8 @@ int Compare(const Value &a, const Value &b)
 bool Equal(const Value &a, const Value &b)
 {
     const VType ta = a.type(), tb = b.type();
+    if (isNaN(a) || isNaN(b))
+        return false;
     if (ta == VType::Null || tb == VType::Null)
         return ta == tb;
     if (ta == VType::Object || tb == VType::Object) {
@@ -176,6 +182,8 @@ Value BinaryOp(Op op, const Value &a, const Value &b)
         case Op::In: break;
         }
     }
+    if (op >= Op::Eq && op <= Op::Ge && (isNaN(a) || isNaN(b)))
+        return Value(op == Op::Ne);
     switch (op) {
     case Op::Eq: return Value(Equal(a, b));
     case Op::Ne: return Value(!Equal(a, b));

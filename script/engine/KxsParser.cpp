@@ -32,6 +32,10 @@ bool isRealType(const TypeInfo *t) { return t && (t->Kind == TKind::Double || t-
 bool isNumericType(const TypeInfo *t) { return isIntegerType(t) || isRealType(t); }
 bool isTextType(const TypeInfo *t) { return t && (t->Kind == TKind::String || t->Kind == TKind::Char); }
 bool isKnown(const TypeInfo *t) { return t && t->Kind != TKind::Variant; }
+// Numbers, texts and truth values: what the dialect's Variant rules convert into one
+// another ('42' to 42, 2.5 to '2.5', 'True' to True), failing at run time for a text
+// that is no number.
+bool isVariantScalar(const TypeInfo *t) { return isNumericType(t) || isTextType(t) || (t && t->Kind == TKind::Boolean); }
 
 const TypeInfo *staticTypeOf(const Value &v)
 {
@@ -53,7 +57,22 @@ ExprPtr makeConst(Value v, const SourcePos &pos)
     return e;
 }
 
-ConstExpr *asConst(const ExprPtr &e) { return dynamic_cast<ConstExpr *>(e.get()); }
+// Only constants have a constant value, so no cast need search the class tree.
+ConstExpr *asConst(const ExprPtr &e) { return e->constantValue() ? static_cast<ConstExpr *>(e.get()) : nullptr; }
+
+// The first or last value of an ordinal type; false for other types.
+bool ordinalBound(const TypeInfo *t, bool high, Value &out)
+{
+    if (!t)
+        return false;
+    switch (t->Kind) {
+    case TKind::Enum: out = Value(std::int64_t(high ? t->EnumNames.size() - 1 : 0)); return true;
+    case TKind::Integer: out = Value(high ? t->High : t->Low); return true;
+    case TKind::Boolean: out = Value(high); return true;
+    case TKind::Char: out = Value(QString(QChar(high ? u'\xFFFF' : u'\0'))); return true;
+    default: return false;
+    }
+}
 
 // Whether two expressions name the same plain variable.
 bool sameVariable(const Expr &a, const Expr &b)
@@ -199,24 +218,32 @@ void Parser::declare(const QString &name, Symbol s, const SourcePos &pos)
         frame.Names.insert(folded, std::move(s));
 }
 
-Symbol Parser::declareVariable(const QString &name, const TypeInfo *type, const SourcePos &pos)
+Symbol Parser::globalSlot(const TypeInfo *type, const SourcePos &pos)
 {
     Symbol s;
     s.Type = type;
+    s.Kind = SymKind::Global;
+    m_globalCells += ValueCells(type);
+    if (m_globalCells > 4 * kMaxValueCells)
+        fail(pos, QStringLiteral("Too much global data: more than %1 values").arg(4 * kMaxValueCells));
+    m_module.Globals.push_back(DefaultValue(type));
+    m_module.GlobalTypes.push_back(type);
+    s.Slot = &m_module.Globals.back();
+    return s;
+}
+
+Symbol Parser::declareVariable(const QString &name, const TypeInfo *type, const SourcePos &pos)
+{
+    Symbol s;
     Routine *r = m_scopes.back().R;
     if (r) {
+        s.Type = type;
         s.Kind = SymKind::Local;
         s.Index = int(r->SlotTypes.size());
         s.Level = r->Level;
         r->SlotTypes.push_back(type);
     } else {
-        s.Kind = SymKind::Global;
-        m_globalCells += ValueCells(type);
-        if (m_globalCells > 4 * kMaxValueCells)
-            fail(pos, QStringLiteral("Too much global data: more than %1 values").arg(4 * kMaxValueCells));
-        m_module.Globals.push_back(DefaultValue(type));
-        m_module.GlobalTypes.push_back(type);
-        s.Slot = &m_module.Globals.back();
+        s = globalSlot(type, pos);
     }
     if (!name.isEmpty())
         declare(name, s, pos);
@@ -410,10 +437,42 @@ void Parser::parseDeclarations(bool allowRoutineBodies)
     }
 }
 
+void Parser::foldConstantSet(ExprPtr &e) const
+{
+    if (e->SType) // a set in brackets has no static type
+        return;
+    auto *b = dynamic_cast<BracketExpr *>(e.get());
+    if (!b || b->AsArray)
+        return;
+    std::uint64_t mask = 0;
+    for (const SetElement &el : b->Elements) {
+        const ConstExpr *lo = asConst(el.Low);
+        const ConstExpr *hi = el.High ? asConst(el.High) : lo;
+        if (!lo || !hi)
+            return;
+        std::int64_t first = 0, last = 0;
+        try {
+            first = Ordinal(lo->V);
+            last = Ordinal(hi->V);
+        } catch (const ScriptException &) {
+            return; // not an ordinal: left for run time, where it raises at its place
+        }
+        if (first > last)
+            continue;
+        if (first < 0 || last > 63)
+            fail(el.Low->Pos, QStringLiteral("Set element out of range 0..63"));
+        for (std::int64_t i = first; i <= last; ++i)
+            mask |= std::uint64_t(1) << i;
+    }
+    const SourcePos pos = e->Pos;
+    e = makeConst(Value::set(mask), pos);
+}
+
 Value Parser::constantValue(const QString &what)
 {
     const SourcePos pos = m_tok.Pos;
     ExprPtr e = parseExpression();
+    foldConstantSet(e);
     ConstExpr *c = asConst(e);
     if (!c)
         fail(pos, QStringLiteral("Constant expression expected for %1").arg(what));
@@ -431,11 +490,11 @@ void Parser::parseConstSection()
             const TypeInfo *type = parseType();
             expect(Tok::Eq, "=");
             const Value v = parseTypedConstant(type);
-            Symbol s = declareVariable(name, type, pos);
-            if (s.Kind == SymKind::Global)
-                *s.Slot = v;
-            else
-                fail(pos, QStringLiteral("Typed constants must be global"));
+            // A typed constant is a variable with a starting value that lives as long as
+            // the module: inside a routine, too, it keeps what a call left in it.
+            Symbol s = globalSlot(type, pos);
+            *s.Slot = v;
+            declare(name, s, pos);
         } else {
             expect(Tok::Eq, "=");
             Symbol s;
@@ -490,6 +549,7 @@ Value Parser::parseTypedConstant(const TypeInfo *type)
     } else {
         const SourcePos pos = m_tok.Pos;
         ExprPtr e = parseExpression();
+        foldConstantSet(e);
         ConstExpr *c = asConst(e);
         if (!c)
             fail(pos, QStringLiteral("Constant expression expected"));
@@ -735,8 +795,16 @@ const TypeInfo *Parser::parseType(const QString &name)
         const Value lo = constantValue(QStringLiteral("the range"));
         expect(Tok::DotDot, "..");
         const Value hi = constantValue(QStringLiteral("the range"));
-        result = lo.type() == VType::String ? types::chr() : types::integer();
-        (void)hi;
+        if (lo.type() == VType::String) {
+            result = types::chr();
+        } else {
+            TypeInfo &t = m_module.Types.emplace_back(); // an integer that knows its High and Low
+            t.Kind = TKind::Integer;
+            t.Name = name.isEmpty() ? QStringLiteral("Integer") : name;
+            t.Low = Ordinal(lo);
+            t.High = Ordinal(hi);
+            result = &t;
+        }
     }
     leaveNesting();
     return result;
@@ -821,20 +889,8 @@ void Parser::parseParams(std::vector<Param> &params)
             next();
             if (mode == ParamMode::Var || mode == ParamMode::Out)
                 fail(m_tok.Pos, QStringLiteral("var parameters cannot have default values"));
-            if (is(Tok::LBracket)) { // [] or [a, b] as a constant set
-                const SourcePos bpos = m_tok.Pos;
-                ExprPtr e = parseBracket();
-                std::uint64_t mask = 0;
-                for (const SetElement &el : static_cast<BracketExpr *>(e.get())->Elements) {
-                    ConstExpr *lo = asConst(el.Low);
-                    ConstExpr *hi = el.High ? asConst(el.High) : lo;
-                    if (!lo || !hi)
-                        fail(bpos, QStringLiteral("Constant expression expected for the default value"));
-                    for (std::int64_t i = Ordinal(lo->V); i <= Ordinal(hi->V) && i < 64; ++i)
-                        if (i >= 0)
-                            mask |= std::uint64_t(1) << i;
-                }
-                def = Value::set(mask);
+            if (is(Tok::LBracket)) { // [] or [a, b] as a constant set, whatever the type
+                def = constantValue(QStringLiteral("the default value"));
             } else {
                 def = ConvertTo(type, constantValue(QStringLiteral("the default value")));
             }
@@ -1444,6 +1500,7 @@ StmtPtr Parser::makeAssign(ExprPtr target, ExprPtr source, const SourcePos &pos)
         s->Index = local->Index;
         s->Type = target->SType;
         s->Source = std::move(source);
+        s->bindSource();
         return s;
     }
     auto s = std::make_unique<AssignStmt>();
@@ -1539,11 +1596,11 @@ void Parser::checkAssignable(const TypeInfo *target, const Expr &source) const
     bool ok = true;
     switch (target->Kind) {
     case TKind::Integer:
-    case TKind::Enum: ok = isIntegerType(s); break;
     case TKind::Double:
+    case TKind::Boolean:
+    case TKind::String: ok = isVariantScalar(s); break;
+    case TKind::Enum: ok = isIntegerType(s); break;
     case TKind::DateTime: ok = isNumericType(s); break;
-    case TKind::Boolean: ok = s->Kind == TKind::Boolean; break;
-    case TKind::String: ok = isTextType(s); break;
     case TKind::Char: ok = s->Kind == TKind::Char; break;
     case TKind::Class: ok = s->Kind == TKind::Class && (!s->Class || !target->Class || s->Class->inheritsFrom(target->Class)); break;
     case TKind::Record: ok = s->Kind == TKind::Record && s->Record == target->Record; break;
@@ -1649,9 +1706,16 @@ ExprPtr Parser::parseTerm()
 
 ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos)
 {
+    // An operand in brackets is a set here, never an open array: [a] + [b..c] is a
+    // constant when its elements are.
+    foldConstantSet(l);
+    foldConstantSet(r);
     const TypeInfo *a = l->SType, *b = r->SType;
     const TypeInfo *result = nullptr;
     const bool known = isKnown(a) && isKnown(b);
+    // A text meeting a number is read as a number when the operation runs (Variant
+    // rules: '1' + 2 is 3, 'a' + 1 a conversion error); the result's type is open.
+    const bool mixed = known && ((isTextType(a) && isNumericType(b)) || (isNumericType(a) && isTextType(b)));
     auto bad = [&] {
         fail(pos, QStringLiteral("Operator is not overloaded: \"%1\" %2 \"%3\"")
                       .arg(TypeDisplayName(a), OpText(op), TypeDisplayName(b)));
@@ -1663,7 +1727,7 @@ ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos)
             else if (isIntegerType(a) && isIntegerType(b)) result = types::integer();
             else if (isNumericType(a) && isNumericType(b)) result = (a->Kind == TKind::DateTime || b->Kind == TKind::DateTime) ? types::dateTime() : types::dbl();
             else if (a->Kind == TKind::Set && b->Kind == TKind::Set) result = a;
-            else bad();
+            else if (!mixed) bad();
         }
         break;
     case Op::Sub:
@@ -1672,11 +1736,11 @@ ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos)
             if (isIntegerType(a) && isIntegerType(b)) result = types::integer();
             else if (isNumericType(a) && isNumericType(b)) result = types::dbl();
             else if (a->Kind == TKind::Set && b->Kind == TKind::Set) result = a;
-            else bad();
+            else if (!mixed) bad();
         }
         break;
     case Op::FDiv:
-        if (known && !(isNumericType(a) && isNumericType(b)))
+        if (known && !(isNumericType(a) && isNumericType(b)) && !mixed)
             bad();
         result = types::dbl();
         break;
@@ -1684,7 +1748,7 @@ ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos)
     case Op::Mod:
     case Op::Shl:
     case Op::Shr:
-        if (known && !(isIntegerType(a) && isIntegerType(b)))
+        if (known && !(isIntegerType(a) && isIntegerType(b)) && !mixed)
             bad();
         result = types::integer();
         break;
@@ -1701,13 +1765,13 @@ ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos)
         if (known && op != Op::In && op != Op::Eq && op != Op::Ne) {
             const bool comparable = (isNumericType(a) && isNumericType(b)) || (isTextType(a) && isTextType(b))
                                     || (a->Kind == TKind::Boolean && b->Kind == TKind::Boolean)
-                                    || (a->Kind == TKind::Set && b->Kind == TKind::Set);
+                                    || (a->Kind == TKind::Set && b->Kind == TKind::Set) || mixed;
             if (!comparable)
                 bad();
         }
         if (known && (op == Op::Eq || op == Op::Ne)) {
             const bool comparable = (isNumericType(a) && isNumericType(b)) || (isTextType(a) && isTextType(b))
-                                    || a->Kind == b->Kind;
+                                    || a->Kind == b->Kind || mixed;
             if (!comparable)
                 bad();
         }
@@ -1994,30 +2058,28 @@ ExprPtr Parser::callRoutine(Routine *r, const SourcePos &pos, bool allowReferenc
 
 ExprPtr Parser::callNative(NativeRoutine *n, const SourcePos &pos)
 {
-    // High(TDay), Low(Integer): the bounds of an ordinal type are constants.
+    // High(TDay), Low(Integer), High(I) for an integer variable: the bounds of an
+    // ordinal type are constants.
     const QString fn = Fold(n->Name);
-    if ((fn == u"high" || fn == u"low") && is(Tok::LParen) && peekTok().Kind == Tok::Ident) {
+    const bool bound = fn == u"high" || fn == u"low";
+    auto boundConst = [&](const TypeInfo *t) -> ExprPtr {
+        Value v;
+        if (!ordinalBound(t, fn == u"high", v))
+            return nullptr;
+        ExprPtr c = makeConst(v, pos);
+        if (t->Kind == TKind::Enum)
+            c->SType = t;
+        return c;
+    };
+    if (bound && is(Tok::LParen) && peekTok().Kind == Tok::Ident) {
         const Symbol *s = lookup(Fold(peekTok().Text));
         if (s && s->Kind == SymKind::Type && s->Type) {
-            const TypeInfo *t = s->Type;
-            const bool high = fn == u"high";
-            Value v;
-            if (t->Kind == TKind::Enum)
-                v = Value(std::int64_t(high ? t->EnumNames.size() - 1 : 0));
-            else if (t->Kind == TKind::Integer)
-                v = Value(std::int64_t(high ? INT32_MAX : INT32_MIN));
-            else if (t->Kind == TKind::Boolean)
-                v = Value(high);
-            else if (t->Kind == TKind::Char)
-                v = Value(QString(QChar(high ? u'\xFFFF' : u'\0')));
-            else
+            ExprPtr c = boundConst(s->Type);
+            if (!c)
                 fail(m_tok.Pos, QStringLiteral("Ordinal type expected"));
             next();
             next();
             expect(Tok::RParen, ")");
-            ExprPtr c = makeConst(v, pos);
-            if (t->Kind == TKind::Enum)
-                c->SType = t;
             return c;
         }
     }
@@ -2025,6 +2087,9 @@ ExprPtr Parser::callNative(NativeRoutine *n, const SourcePos &pos)
     if (is(Tok::LParen))
         args = parseArgs();
     checkArgCount(n->Name, int(args.size()), n->MinArgs, n->MaxArgs, pos);
+    if (bound && args.size() == 1 && args[0]->isLValue())
+        if (ExprPtr c = boundConst(args[0]->SType))
+            return c;
     for (int i : n->OpenArrays)
         if (i < int(args.size()))
             if (auto *b = dynamic_cast<BracketExpr *>(args[size_t(i)].get()))

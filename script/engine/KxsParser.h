@@ -69,7 +69,12 @@ private:
     const TypeInfo *classType(ScriptClass *cls);
     Value parseTypedConstant(const TypeInfo *type);
     Value constantValue(const QString &what);
+    // Turns a set written with constant elements ([a, b..c]) into a constant.
+    void foldConstantSet(ExprPtr &e) const;
     Symbol declareVariable(const QString &name, const TypeInfo *type, const SourcePos &pos);
+    // A slot among the module's globals; also the storage of a routine's typed
+    // constants, which keep their values from call to call.
+    Symbol globalSlot(const TypeInfo *type, const SourcePos &pos);
     void declare(const QString &name, Symbol s, const SourcePos &pos);
 
     // statements

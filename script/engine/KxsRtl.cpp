@@ -2,7 +2,6 @@
 
 #include "core/KXLibConvert.h"
 #include "core/platform/KxDateTime.h"
-#include "core/platform/KxFormatSettings.h"
 #include "script/engine/KxsBuiltins.h"
 #include "script/engine/KxsFormat.h"
 #include "script/engine/KxsLexer.h"
@@ -17,6 +16,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <limits>
 
 namespace kxs {
 
@@ -77,9 +77,21 @@ bool parseInt64(QStringView text, std::int64_t &out)
     return true;
 }
 
-bool parseFloat(const QString &text, double &out)
+// The formats a routine works with: the TFormatSettings record passed as its argument
+// `index`, when the call passed one, else those of the script's engine.
+Formats formatsArg(R &rt, const VL &a, int index)
 {
-    const auto v = KXLib::ReadFloat(text, kx::FormatSettings().DecimalSeparator);
+    if (rt.argCount() <= index)
+        return CurrentFormats();
+    const Value &v = a[size_t(index)];
+    if (v.type() != VType::Record || !v.recordData() || v.recordData()->Type != FormatSettingsType()->Record)
+        Raise("EConvertError", QStringLiteral("TFormatSettings expected, got %1").arg(v.typeName()));
+    return FormatsFromRecord(v);
+}
+
+bool parseFloat(const QString &text, double &out, const Formats &formats)
+{
+    const auto v = KXLib::ReadFloat(text, formats.Base.DecimalSeparator);
     if (!v)
         return false;
     out = double(*v);
@@ -142,66 +154,63 @@ void defineStrings(Definer &d)
             s = QString::number(std::uint32_t(v), 16).toUpper();
         return Value(s.rightJustified(digits, u'0'));
     }, tStr());
-    d.fn("StrToInt", 1, 1, [](R &, VL &a) {
-        const QString s = str(a[0]);
-        std::int64_t v = 0;
-        if (!parseInt64(s, v) || v > INT32_MAX || v < INT32_MIN)
-            Raise("EConvertError", QStringLiteral("'%1' is not a valid integer value").arg(s));
-        return Value(v);
-    }, tInt());
-    d.fn("StrToInt64", 1, 1, [](R &, VL &a) {
+    // Integers are 64-bit: the Int64 forms are the same routines.
+    auto strToInt = [](R &, VL &a) {
         const QString s = str(a[0]);
         std::int64_t v = 0;
         if (!parseInt64(s, v))
             Raise("EConvertError", QStringLiteral("'%1' is not a valid integer value").arg(s));
         return Value(v);
-    }, tInt());
-    d.fn("StrToIntDef", 2, 2, [](R &, VL &a) {
-        std::int64_t v = 0;
-        if (!parseInt64(str(a[0]), v) || v > INT32_MAX || v < INT32_MIN)
-            return Value(num(a[1]));
-        return Value(v);
-    }, tInt());
-    d.fn("StrToInt64Def", 2, 2, [](R &, VL &a) {
+    };
+    d.fn("StrToInt", 1, 1, strToInt, tInt());
+    d.fn("StrToInt64", 1, 1, strToInt, tInt());
+    auto strToIntDef = [](R &, VL &a) {
         std::int64_t v = 0;
         return parseInt64(str(a[0]), v) ? Value(v) : Value(num(a[1]));
-    }, tInt());
-    d.fn("TryStrToInt", 2, 2, [](R &, VL &a) {
+    };
+    d.fn("StrToIntDef", 2, 2, strToIntDef, tInt());
+    d.fn("StrToInt64Def", 2, 2, strToIntDef, tInt());
+    auto tryStrToInt = [](R &, VL &a) {
         std::int64_t v = 0;
-        const bool ok = parseInt64(str(a[0]), v) && v <= INT32_MAX && v >= INT32_MIN;
+        const bool ok = parseInt64(str(a[0]), v);
         if (ok)
             a[1] = Value(v);
         return Value(ok);
-    }, tBool()).ByRef = {1};
-    d.fn("FloatToStr", 1, 1, [](R &, VL &a) { return Value(FloatToStr(real(a[0]))); }, tStr());
-    d.fn("StrToFloat", 1, 1, [](R &, VL &a) {
+    };
+    d.fn("TryStrToInt", 2, 2, tryStrToInt, tBool()).ByRef = {1};
+    d.fn("TryStrToInt64", 2, 2, tryStrToInt, tBool()).ByRef = {1};
+    // The number routines take the formats as an optional last argument, as the
+    // dialect's overloads do.
+    d.fn("FloatToStr", 1, 2, [](R &rt, VL &a) { return Value(FloatToStr(real(a[0]), formatsArg(rt, a, 1))); }, tStr());
+    d.fn("StrToFloat", 1, 2, [](R &rt, VL &a) {
         double v = 0;
-        if (!parseFloat(str(a[0]), v))
+        if (!parseFloat(str(a[0]), v, formatsArg(rt, a, 1)))
             Raise("EConvertError", QStringLiteral("'%1' is not a valid floating point value").arg(str(a[0])));
         return Value(v);
     }, tDbl());
-    d.fn("StrToFloatDef", 2, 2, [](R &, VL &a) {
+    d.fn("StrToFloatDef", 2, 3, [](R &rt, VL &a) {
         double v = 0;
-        return parseFloat(str(a[0]), v) ? Value(v) : Value(real(a[1]));
+        return parseFloat(str(a[0]), v, formatsArg(rt, a, 2)) ? Value(v) : Value(real(a[1]));
     }, tDbl());
-    d.fn("TryStrToFloat", 2, 2, [](R &, VL &a) {
+    d.fn("TryStrToFloat", 2, 3, [](R &rt, VL &a) {
         double v = 0;
-        const bool ok = parseFloat(str(a[0]), v);
+        const bool ok = parseFloat(str(a[0]), v, formatsArg(rt, a, 2));
         if (ok)
             a[1] = Value(v);
         return Value(ok);
     }, tBool()).ByRef = {1};
-    d.fn("FormatFloat", 2, 2, [](R &, VL &a) { return Value(FormatFloat(str(a[0]), real(a[1]))); }, tStr());
-    d.fn("Format", 2, 2, [](R &, VL &a) { return Value(Format(str(a[0]), arrayItems(a[1]))); }, tStr()).OpenArrays = {1};
-    d.fn("FloatToStrF", 4, 4, [](R &, VL &a) {
+    d.fn("FormatFloat", 2, 3, [](R &rt, VL &a) { return Value(FormatFloat(str(a[0]), real(a[1]), formatsArg(rt, a, 2))); }, tStr());
+    d.fn("Format", 2, 3, [](R &rt, VL &a) { return Value(Format(str(a[0]), arrayItems(a[1]), formatsArg(rt, a, 2))); }, tStr()).OpenArrays = {1};
+    d.fn("FloatToStrF", 4, 5, [](R &rt, VL &a) {
         // ffGeneral 0, ffExponent 1, ffFixed 2, ffNumber 3
         const std::int64_t fmt = num(a[1]);
         const int digits = int(std::clamp<std::int64_t>(num(a[3]), 0, 18));
+        const Formats formats = formatsArg(rt, a, 4);
         if (fmt == 2)
-            return Value(Format(QStringLiteral("%.*f"), {Value(std::int64_t(digits)), a[0]}));
+            return Value(Format(QStringLiteral("%.*f"), {Value(std::int64_t(digits)), a[0]}, formats));
         if (fmt == 3)
-            return Value(Format(QStringLiteral("%.*n"), {Value(std::int64_t(digits)), a[0]}));
-        return Value(FloatToStr(real(a[0])));
+            return Value(Format(QStringLiteral("%.*n"), {Value(std::int64_t(digits)), a[0]}, formats));
+        return Value(FloatToStr(real(a[0]), formats));
     }, tStr());
     d.constant("ffGeneral", Value(0));
     d.constant("ffExponent", Value(1));
@@ -521,9 +530,10 @@ void defineNumbers(Definer &d)
     d.fn("Trunc", 1, 1, [toInt64](R &, VL &a) { return Value(toInt64(std::trunc(real(a[0])))); }, tInt());
     d.fn("Ceil", 1, 1, [toInt64](R &, VL &a) { return Value(toInt64(std::ceil(real(a[0])))); }, tInt());
     d.fn("Floor", 1, 1, [toInt64](R &, VL &a) { return Value(toInt64(std::floor(real(a[0])))); }, tInt());
+    // Max(A, B) is "if A > B then A else B", so a NaN second argument is the result.
     auto minmax = [](bool isMax) {
         return [isMax](R &, VL &a) {
-            const bool firstWins = isMax ? Compare(a[0], a[1]) >= 0 : Compare(a[0], a[1]) <= 0;
+            const bool firstWins = BinaryOp(isMax ? Op::Gt : Op::Lt, a[0], a[1]).rawBool();
             if (a[0].type() == VType::Int && a[1].type() == VType::Int)
                 return firstWins ? a[0] : a[1];
             return Value(firstWins ? real(a[0]) : real(a[1]));
@@ -545,6 +555,8 @@ void defineNumbers(Definer &d)
     d.constant("MaxInt", Value(std::int64_t(INT32_MAX)));
     d.constant("MaxLongInt", Value(std::int64_t(INT32_MAX)));
     d.constant("NaN", Value(std::nan("")));
+    d.constant("Infinity", Value(std::numeric_limits<double>::infinity()));
+    d.constant("NegInfinity", Value(-std::numeric_limits<double>::infinity()));
 }
 
 void defineDates(Definer &d)
@@ -552,13 +564,16 @@ void defineDates(Definer &d)
     d.fn("Now", 0, 0, [](R &, VL &) { return Value::date(kx::Now()); }, tDate());
     d.fn("Date", 0, 0, [](R &, VL &) { return Value::date(kx::Date()); }, tDate());
     d.fn("Time", 0, 0, [](R &, VL &) { return Value::date(kx::Time()); }, tDate());
-    d.fn("DateToStr", 1, 1, [](R &, VL &a) { return Value(kx::DateToStr(real(a[0]))); }, tStr());
-    d.fn("TimeToStr", 1, 1, [](R &, VL &a) { return Value(kx::TimeToStr(real(a[0]))); }, tStr());
-    d.fn("DateTimeToStr", 1, 1, [](R &, VL &a) { return Value(kx::DateTimeToStr(real(a[0]))); }, tStr());
-    d.fn("StrToDate", 1, 1, [](R &, VL &a) { return Value::date(kx::StrToDate(str(a[0]))); }, tDate());
-    d.fn("StrToTime", 1, 1, [](R &, VL &a) { return Value::date(kx::StrToTime(str(a[0]))); }, tDate());
-    d.fn("StrToDateTime", 1, 1, [](R &, VL &a) { return Value::date(kx::StrToDateTime(str(a[0]))); }, tDate());
-    d.fn("FormatDateTime", 2, 2, [](R &, VL &a) { return Value(kx::FormatDateTime(str(a[0]), real(a[1]))); }, tStr());
+    // Texts follow the script's formats, or those passed as the last argument.
+    d.fn("DateToStr", 1, 2, [](R &rt, VL &a) { return Value(kx::DateToStr(real(a[0]), formatsArg(rt, a, 1).Base)); }, tStr());
+    d.fn("TimeToStr", 1, 2, [](R &rt, VL &a) { return Value(kx::TimeToStr(real(a[0]), formatsArg(rt, a, 1).Base)); }, tStr());
+    d.fn("DateTimeToStr", 1, 2, [](R &rt, VL &a) { return Value(kx::DateTimeToStr(real(a[0]), formatsArg(rt, a, 1).Base)); }, tStr());
+    d.fn("StrToDate", 1, 2, [](R &rt, VL &a) { return Value::date(kx::StrToDate(str(a[0]), formatsArg(rt, a, 1).Base)); }, tDate());
+    d.fn("StrToTime", 1, 2, [](R &rt, VL &a) { return Value::date(kx::StrToTime(str(a[0]), formatsArg(rt, a, 1).Base)); }, tDate());
+    d.fn("StrToDateTime", 1, 2, [](R &rt, VL &a) { return Value::date(kx::StrToDateTime(str(a[0]), formatsArg(rt, a, 1).Base)); }, tDate());
+    d.fn("FormatDateTime", 2, 3, [](R &rt, VL &a) {
+        return Value(kx::FormatDateTime(str(a[0]), real(a[1]), formatsArg(rt, a, 2).Base));
+    }, tStr());
     d.fn("EncodeDate", 3, 3, [](R &, VL &a) {
         return Value::date(kx::EncodeDate(int(num(a[0])), int(num(a[1])), int(num(a[2]))));
     }, tDate());
@@ -832,11 +847,35 @@ class ApplicationInstance : public Instance
 
 void defineTypes(SymbolTable &t)
 {
-    const char *integers[] = {"Integer", "Int64", "Cardinal", "LongInt", "LongWord", "Word", "Byte", "SmallInt",
-                              "ShortInt", "NativeInt", "NativeUInt", "UInt64", "DWORD", "UInt32", "Int32", "THandle",
-                              "TColor", "HWND"};
-    for (const char *n : integers)
-        t.defineType(QString::fromLatin1(n), types::integer());
+    // Every integer is 64-bit inside; the names keep their ranges for High and Low.
+    struct Range
+    {
+        const char *Name;
+        std::int64_t Low, High;
+    };
+    static const std::vector<TypeInfo> ranged = [] {
+        const Range ranges[] = {{"Int64", INT64_MIN, INT64_MAX},  {"NativeInt", INT64_MIN, INT64_MAX},
+                                {"UInt64", 0, INT64_MAX},         {"NativeUInt", 0, INT64_MAX},
+                                {"LongInt", INT32_MIN, INT32_MAX}, {"Int32", INT32_MIN, INT32_MAX},
+                                {"Cardinal", 0, UINT32_MAX},      {"LongWord", 0, UINT32_MAX},
+                                {"DWORD", 0, UINT32_MAX},         {"UInt32", 0, UINT32_MAX},
+                                {"SmallInt", INT16_MIN, INT16_MAX}, {"Word", 0, UINT16_MAX},
+                                {"ShortInt", INT8_MIN, INT8_MAX}, {"Byte", 0, UINT8_MAX},
+                                {"THandle", 0, INT64_MAX},        {"HWND", 0, INT64_MAX},
+                                {"TColor", INT32_MIN, INT32_MAX}};
+        std::vector<TypeInfo> list;
+        for (const Range &r : ranges) {
+            TypeInfo &type = list.emplace_back();
+            type.Kind = TKind::Integer;
+            type.Name = QString::fromLatin1(r.Name);
+            type.Low = r.Low;
+            type.High = r.High;
+        }
+        return list;
+    }();
+    t.defineType(QStringLiteral("Integer"), types::integer());
+    for (const TypeInfo &type : ranged)
+        t.defineType(type.Name, &type);
     for (const char *n : {"Double", "Single", "Real", "Extended", "Currency", "Real48", "Comp"})
         t.defineType(QString::fromLatin1(n), types::dbl());
     for (const char *n : {"Boolean", "ByteBool", "WordBool", "LongBool"})
@@ -849,6 +888,7 @@ void defineTypes(SymbolTable &t)
         t.defineType(QString::fromLatin1(n), types::variant());
     for (const char *n : {"TDateTime", "TDate", "TTime"})
         t.defineType(QString::fromLatin1(n), types::dateTime());
+    t.defineType(QStringLiteral("TFormatSettings"), FormatSettingsType());
     t.defineType(QStringLiteral("TStringDynArray"), types::dynArrayOf(types::string()));
     t.defineType(QStringLiteral("TStringArray"), types::dynArrayOf(types::string()));
     t.defineType(QStringLiteral("TIntegerDynArray"), types::dynArrayOf(types::integer()));

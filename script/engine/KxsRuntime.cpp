@@ -4,6 +4,8 @@
 #include "script/engine/KxsEngine.h"
 #include "script/engine/KxsNodes.h"
 
+#include <algorithm>
+
 namespace kxs {
 
 Runtime::Runtime(Engine &engine) : m_engine(engine) {}
@@ -50,6 +52,9 @@ const LocalSlots &Routine::makeLocalSlots()
         m_locals.Initial.push_back(own ? Value() : DefaultValue(t));
     }
     m_locals.Locals = m_locals.Initial.size();
+    m_locals.ByValue = m_locals.Fresh.empty() && std::all_of(Params.begin(), Params.end(), [](const Param &p) {
+                           return p.Mode == ParamMode::Value || p.Mode == ParamMode::Const;
+                       });
     m_localsFor = SlotTypes.size() + 1;
     return m_locals;
 }

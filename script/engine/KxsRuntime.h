@@ -45,6 +45,11 @@ struct Expr : Node
     virtual Value *ref(Frame &, std::shared_ptr<void> &) { return nullptr; }
     // Whether the expression can stand left of ":=" or as a var argument.
     virtual bool isLValue() const { return false; }
+    // For the evaluator's fast paths, which read an operand in place: the slot of a
+    // local of the current frame (-1 for anything else), the value of a constant (only
+    // ConstExpr has one).
+    virtual int currentFrameSlot() const { return -1; }
+    virtual const Value *constantValue() const { return nullptr; }
     // Assigns through setters where there is no storage.
     virtual void assign(Frame &f, const Value &v);
 };
@@ -76,6 +81,9 @@ struct LocalSlots
     // Slots that need a value of their own on every call (records, static arrays): the
     // index after the parameters and the type.
     std::vector<std::pair<size_t, const TypeInfo *>> Fresh;
+    // Every parameter is taken by value and no local needs a fresh value: a call only
+    // converts its arguments and copies Initial.
+    bool ByValue = false;
 };
 
 struct Routine
@@ -111,46 +119,53 @@ private:
     size_t m_localsFor = 0; // the slot count m_locals was made for, plus one; 0: not yet made
 };
 
-// The slots of one call, on the native stack for small frames: the parameters start
-// Unassigned, the other slots with the initial values of the routine's local slots.
+// The slots of one call, on the native stack for small frames. Slots are made in order
+// (parameters, then Result and the locals) and the ones made are destroyed with it.
 class FrameSlots
 {
 public:
-    explicit FrameSlots(Routine &r)
+    // Room for `count` slots, none made yet.
+    explicit FrameSlots(size_t count)
+        : m_slots(count > kInline ? static_cast<Value *>(::operator new(count * sizeof(Value)))
+                                  : reinterpret_cast<Value *>(m_inline)),
+          m_heap(count > kInline)
+    {
+    }
+    // The slots of a call of `r`: the parameters Unassigned, the rest as they start.
+    explicit FrameSlots(Routine &r) : FrameSlots(r.localSlots().Params + r.localSlots().Locals)
     {
         const LocalSlots &locals = r.localSlots();
-        const std::vector<Value> &initial = locals.Initial;
-        const size_t np = locals.Params, nl = locals.Locals;
-        m_n = np + nl;
-        if (m_n > kInline) {
-            m_heap = std::make_unique<Value[]>(m_n);
-            m_slots = m_heap.get();
-            for (size_t i = 0; i < nl; ++i)
-                m_slots[np + i] = initial[i];
-        } else {
-            m_slots = reinterpret_cast<Value *>(m_inline);
-            for (size_t i = 0; i < np; ++i)
-                new (&m_slots[i]) Value();
-            for (size_t i = 0; i < nl; ++i)
-                new (&m_slots[np + i]) Value(initial[i]);
-        }
+        for (size_t i = 0; i < locals.Params; ++i)
+            add(Value());
+        addLocals(locals);
     }
     ~FrameSlots()
     {
-        if (!m_heap)
-            for (size_t i = 0; i < m_n; ++i)
-                m_slots[i].~Value();
+        for (size_t i = 0; i < m_made; ++i)
+            m_slots[i].~Value();
+        if (m_heap)
+            ::operator delete(m_slots);
     }
     FrameSlots(const FrameSlots &) = delete;
     FrameSlots &operator=(const FrameSlots &) = delete;
+
+    // Makes the next slot.
+    void add(Value &&v) { new (&m_slots[m_made++]) Value(std::move(v)); }
+    void add(const Value &v) { new (&m_slots[m_made++]) Value(v); }
+    // Makes the slots after the parameters.
+    void addLocals(const LocalSlots &locals)
+    {
+        for (const Value &v : locals.Initial)
+            add(v);
+    }
     Value *data() { return m_slots; }
     Value &operator[](size_t i) { return m_slots[i]; }
 
 private:
     static constexpr size_t kInline = 8;
-    size_t m_n = 0;
-    Value *m_slots = nullptr;
-    std::unique_ptr<Value[]> m_heap;
+    Value *m_slots;
+    size_t m_made = 0;
+    bool m_heap;
     alignas(Value) unsigned char m_inline[kInline * sizeof(Value)];
 };
 

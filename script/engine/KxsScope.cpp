@@ -96,6 +96,17 @@ void SymbolTable::addObject(const QString &name, const Value &value)
     m_symbols.insert(folded, s);
 }
 
+Value *SymbolTable::defineVariable(const QString &name, const TypeInfo *type, const Value &value)
+{
+    Value &slot = m_objects.emplace_back(value);
+    Symbol s;
+    s.Kind = SymKind::Global;
+    s.Slot = &slot;
+    s.Type = type;
+    m_symbols.insert(Fold(name), s);
+    return &slot;
+}
+
 const Symbol *SymbolTable::find(const QString &folded) const
 {
     auto it = m_symbols.constFind(folded);

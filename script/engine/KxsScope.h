@@ -56,6 +56,9 @@ public:
     // A global object (or any value) under a name; a second call replaces the value
     // in place, so compiled scripts see the new one.
     void addObject(const QString &name, const Value &value);
+    // A global variable scripts may assign (FormatSettings); its slot, which the
+    // definer may change between runs.
+    Value *defineVariable(const QString &name, const TypeInfo *type, const Value &value);
 
     const Symbol *find(const QString &folded) const;
     void add(const QString &folded, Symbol s) { m_symbols.insert(folded, std::move(s)); }

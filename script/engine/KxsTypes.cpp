@@ -12,7 +12,7 @@ namespace kxs {
 namespace types {
 
 namespace {
-const TypeInfo *make(TKind kind, const char *name)
+TypeInfo *make(TKind kind, const char *name)
 {
     auto *t = new TypeInfo; // lives for the process, like the built-in types of a compiler
     t->Kind = kind;
@@ -22,7 +22,16 @@ const TypeInfo *make(TKind kind, const char *name)
 } // namespace
 
 const TypeInfo *variant() { static const TypeInfo *t = make(TKind::Variant, "Variant"); return t; }
-const TypeInfo *integer() { static const TypeInfo *t = make(TKind::Integer, "Integer"); return t; }
+const TypeInfo *integer()
+{
+    static const TypeInfo *t = [] {
+        TypeInfo *i = make(TKind::Integer, "Integer");
+        i->Low = INT32_MIN; // the range High(Integer) and Low(Integer) give
+        i->High = INT32_MAX;
+        return i;
+    }();
+    return t;
+}
 const TypeInfo *dbl() { static const TypeInfo *t = make(TKind::Double, "Double"); return t; }
 const TypeInfo *boolean() { static const TypeInfo *t = make(TKind::Boolean, "Boolean"); return t; }
 const TypeInfo *string() { static const TypeInfo *t = make(TKind::String, "String"); return t; }
@@ -139,16 +148,20 @@ Value ConvertTo(const TypeInfo *t, const Value &v)
         return v.CopyForAssign();
     switch (t->Kind) {
     case TKind::Variant: return v.CopyForAssign();
+    // Numbers, texts and truth values convert by the Variant rules: a text must read
+    // as a number, True is -1, a fraction is rounded half to even.
     case TKind::Integer:
     case TKind::Enum:
         if (v.type() == VType::Int)
             return v;
-        if (v.type() == VType::String && v.rawString().size() == 1 && !v.rawString()[0].isDigit())
-            return Value(std::int64_t(v.rawString()[0].unicode()));
+        if (v.type() == VType::Bool)
+            return Value(std::int64_t(v.rawBool() ? -1 : 0));
         return Value(v.toInt());
     case TKind::Double:
         if (v.type() == VType::Double)
             return v;
+        if (v.type() == VType::Bool)
+            return Value(v.rawBool() ? -1.0 : 0.0);
         return Value(v.toDouble());
     case TKind::DateTime:
         if (v.type() == VType::Date)

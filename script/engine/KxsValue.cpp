@@ -2,7 +2,6 @@
 
 #include "core/KXLibConvert.h"
 #include "core/platform/KxDateTime.h"
-#include "core/platform/KxFormatSettings.h"
 #include "script/engine/KxsError.h"
 #include "script/engine/KxsFormat.h"
 #include "script/engine/KxsTypes.h"
@@ -43,7 +42,7 @@ bool parseNumber(const QString &s, std::int64_t &i, double &d, bool &isInt)
         isInt = true;
         return true;
     }
-    const auto f = KXLib::ReadFloat(t, kx::FormatSettings().DecimalSeparator);
+    const auto f = KXLib::ReadFloat(t, CurrentDecimalSeparator());
     if (!f)
         return false;
     d = double(*f);
@@ -161,12 +160,11 @@ Value Value::array(std::shared_ptr<ArrayData> data) { return Value(VType::Array,
 
 Value Value::record(std::shared_ptr<RecordData> data) { return Value(VType::Record, std::move(data)); }
 
-Value Value::method(Routine *target, Engine *owner)
+Value Value::method(Routine *target)
 {
     Value v;
     v.m_type = VType::Method;
     v.m_u.ptr2 = target;
-    v.m_owner = owner;
     return v;
 }
 
@@ -269,7 +267,7 @@ QString Value::toString() const
     case VType::Date:
         if (!kx::IsValidDateTime(m_u.d))
             return FloatToStr(m_u.d);
-        return kx::DateTimeToStr(m_u.d);
+        return kx::DateTimeToStr(m_u.d, CurrentFormats().Base);
     case VType::Bool: return m_u.b ? QStringLiteral("True") : QStringLiteral("False");
     case VType::Unassigned:
     case VType::Null: return QString();

@@ -20,7 +20,6 @@ class ScriptClass;
 class Instance;
 struct RecordType;
 struct Routine;
-class Engine;
 
 enum class VType : std::uint8_t {
     Unassigned,
@@ -65,36 +64,31 @@ struct ObjectBox
 struct MethodRef
 {
     Routine *Target = nullptr;
-    Engine *Owner = nullptr;
 };
 
 class Value
 {
 public:
-    Value() noexcept : m_type(VType::Unassigned) { clearScalar(); }
-    Value(bool b) noexcept : m_type(VType::Bool) { clearScalar(); m_u.b = b; }
-    Value(int v) noexcept : m_type(VType::Int) { m_u.i = v; m_bits = Bits{}; }
-    Value(std::int64_t v) noexcept : m_type(VType::Int) { m_u.i = v; m_bits = Bits{}; }
-    Value(double v) noexcept : m_type(VType::Double) { m_u.d = v; m_bits = Bits{}; }
+    Value() noexcept : m_type(VType::Unassigned) { m_u.i = 0; }
+    Value(bool b) noexcept : m_type(VType::Bool) { m_u.i = 0; m_u.b = b; }
+    Value(int v) noexcept : m_type(VType::Int) { m_u.i = v; }
+    Value(std::int64_t v) noexcept : m_type(VType::Int) { m_u.i = v; }
+    Value(double v) noexcept : m_type(VType::Double) { m_u.d = v; }
     Value(QString s) noexcept : m_type(VType::String) { m_u.i = 0; new (&m_s) QString(std::move(s)); }
     Value(const char16_t *s) : Value(QString::fromUtf16(s)) {}
     Value(const char *) = delete; // say which encoding
 
-    // The evaluator copies values on every step: scalars are copied as plain bits, only
-    // texts and references touch their counted members.
+    // The evaluator copies values on every step: scalars are their tag and one word,
+    // only texts and references touch their counted members.
     Value(const Value &o) noexcept : m_type(o.m_type), m_u(o.m_u)
     {
         if (holdsHeap(o.m_type))
             copyHeap(o);
-        else
-            m_bits = o.m_bits;
     }
     Value(Value &&o) noexcept : m_type(o.m_type), m_u(o.m_u)
     {
         if (holdsHeap(o.m_type))
             moveHeap(o);
-        else
-            m_bits = o.m_bits;
     }
     Value &operator=(const Value &o)
     {
@@ -121,6 +115,24 @@ public:
             destroyHeap();
     }
 
+    // Makes this value an integer or a truth value in place: for the evaluator's hot
+    // paths, which would otherwise build a value and assign it.
+    void setInt(std::int64_t v) noexcept
+    {
+        if (holdsHeap(m_type))
+            destroyHeap();
+        m_type = VType::Int;
+        m_u.i = v;
+    }
+    void setBool(bool b) noexcept
+    {
+        if (holdsHeap(m_type))
+            destroyHeap();
+        m_type = VType::Bool;
+        m_u.i = 0;
+        m_u.b = b;
+    }
+
     static Value null() { Value v; v.m_type = VType::Null; return v; }
     static Value date(double d) { Value v(d); v.m_type = VType::Date; return v; }
     static Value set(std::uint64_t mask) { Value v; v.m_type = VType::Set; v.m_u.set = mask; return v; }
@@ -128,7 +140,7 @@ public:
     static Value object(std::shared_ptr<ObjectBox> box);
     static Value array(std::shared_ptr<ArrayData> data);
     static Value record(std::shared_ptr<RecordData> data);
-    static Value method(Routine *target, Engine *owner);
+    static Value method(Routine *target);
     static Value ref(Value *target, std::shared_ptr<void> keepAlive);
     static Value stringList(const QStringList &items); // an array of texts
 
@@ -163,7 +175,7 @@ public:
     {
         if (m_type != VType::Method)
             return {};
-        return {static_cast<Routine *>(m_u.ptr2), static_cast<Engine *>(m_owner)};
+        return {static_cast<Routine *>(m_u.ptr2)};
     }
 
     // Conversions with the dialect's Variant rules; they throw ScriptException
@@ -201,16 +213,10 @@ private:
         m_u.i = 0;
         new (&m_ref) std::shared_ptr<void>(std::move(shared));
     }
-    void clearScalar() noexcept
-    {
-        m_u.i = 0;
-        m_bits = Bits{};
-    }
     void copyScalar(const Value &o) noexcept
     {
         m_type = o.m_type;
         m_u = o.m_u;
-        m_bits = o.m_bits;
     }
     // Assignment where either side owns a counted member; `o` may live inside what this
     // value owns (an item of its own array), so it is taken before the old contents go.
@@ -239,16 +245,9 @@ private:
         Value *ptr;
         void *ptr2;
     } m_u;
-    struct Bits
-    {
-        void *Words[3];
-    };
-    static_assert(sizeof(Bits) >= sizeof(QString) && sizeof(Bits) >= sizeof(std::shared_ptr<void>));
     // One of these, by m_type: the text (String), the shared part (Array, Record,
-    // Object, Ref), the engine of a method reference (Method); zeroed bits otherwise.
+    // Object, Ref); nothing for the other kinds, whose value is m_u alone.
     union {
-        Bits m_bits; // what scalars copy: all of the storage, so no part is left undefined
-        void *m_owner;
         QString m_s;
         std::shared_ptr<void> m_ref;
     };

@@ -270,9 +270,9 @@ Value TzelFormScripter::ExecuteMethod(const QString &name, const ValueList &para
     return call(name, std::move(args));
 }
 
-void TzelFormScripter::DefineMethod(const QString &name, int minArgs, int maxArgs, HostRoutine fn, bool isFunction)
+kxs::NativeRoutine &TzelFormScripter::DefineMethod(const QString &name, int minArgs, int maxArgs, HostRoutine fn, bool isFunction)
 {
-    host().defineRoutine(name, minArgs, maxArgs, [fn = std::move(fn)](Runtime &, ValueList &args) { return fn(args); }, isFunction);
+    return host().defineRoutine(name, minArgs, maxArgs, [fn = std::move(fn)](Runtime &, ValueList &args) { return fn(args); }, isFunction);
 }
 
 void TzelFormScripter::AddObject(const QString &name, QObject *object)
@@ -317,26 +317,49 @@ ScriptClass *TzelFormScripter::DefineClassByMetaObject(const QMetaObject &meta)
             continue;
         const int count = method.parameterCount();
         const bool isFunction = method.returnMetaType().id() != QMetaType::Void;
-        cls->addMethod(
+        // A parameter of a reference type ("QString&") is by reference: the method
+        // changes the value handed in, which goes back into the script's variable.
+        struct Parameter
+        {
+            QMetaType Type;
+            QByteArray TypeName; // as the method declares it, for references
+            bool ByRef = false;
+        };
+        std::vector<Parameter> parameters;
+        for (int p = 0; p < count; ++p) {
+            Parameter param;
+            param.TypeName = method.parameterTypeName(p);
+            param.ByRef = param.TypeName.endsWith('&');
+            param.Type = param.ByRef ? QMetaType::fromName(param.TypeName.chopped(1)) : method.parameterMetaType(p);
+            parameters.push_back(param);
+        }
+        kxs::MethodInfo &info = cls->addMethod(
             QString::fromLatin1(method.name()), count, count,
-            [method, wrap](Runtime &, Instance &self, ValueList &args) {
+            [method, wrap, parameters](Runtime &, Instance &self, ValueList &args) {
                 QObject *o = ObjectOf(self);
                 std::vector<QVariant> values;
                 values.reserve(args.size());
-                for (int p = 0; p < int(args.size()); ++p)
-                    values.push_back(ZelQtBridge::ToVariant(args[p], method.parameterMetaType(p)));
+                for (size_t p = 0; p < args.size(); ++p)
+                    values.push_back(ZelQtBridge::ToVariant(args[p], parameters[p].Type));
                 QGenericArgument a[10];
                 for (size_t p = 0; p < values.size() && p < 10; ++p)
-                    a[p] = QGenericArgument(values[p].typeName(), values[p].constData());
+                    a[p] = parameters[p].ByRef ? QGenericArgument(parameters[p].TypeName.constData(), values[p].data())
+                                               : QGenericArgument(values[p].typeName(), values[p].constData());
                 QVariant result(method.returnMetaType(), nullptr);
                 QGenericReturnArgument r;
                 if (method.returnMetaType().id() != QMetaType::Void)
                     r = QGenericReturnArgument(method.returnMetaType().name(), result.data());
                 if (!method.invoke(o, Qt::DirectConnection, r, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]))
                     kxs::Raise("EInvalidOperation", QStringLiteral("%1 cannot be called").arg(QString::fromLatin1(method.name())));
+                for (size_t p = 0; p < values.size(); ++p)
+                    if (parameters[p].ByRef)
+                        args[p] = ZelQtBridge::FromVariant(values[p], wrap);
                 return method.returnMetaType().id() == QMetaType::Void ? Value() : ZelQtBridge::FromVariant(result, wrap);
             },
             isFunction);
+        for (int p = 0; p < count; ++p)
+            if (parameters[size_t(p)].ByRef)
+                info.ByRef.push_back(p);
     }
     for (int i = meta.enumeratorOffset(); i < meta.enumeratorCount(); ++i) {
         const QMetaEnum e = meta.enumerator(i);

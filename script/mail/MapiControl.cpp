@@ -1,11 +1,13 @@
 // MapiControl: the hand-over of a message to the user's mail program.
 #include "script/mail/MapiControl.h"
 
+#include "core/platform/KxError.h"
+#include "core/platform/KxTextFile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace MapiControl {
@@ -119,9 +121,12 @@ unsigned MAPISendBugReport(const QString &appTitle, const QString &supportAddres
         QDir::temp().filePath(QStringLiteral("bugreport-%1-%2.txt")
                                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
                                   .arg(QCoreApplication::applicationPid()));
-    QSaveFile file(reportPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reportText.toUtf8()) < 0 || !file.commit())
+    try {
+        // A report cut short by a full disk would be sent as if whole.
+        kx::WriteFileAtomically(reportPath, reportText.toUtf8());
+    } catch (const EInOutError &) {
         return MailFailure;
+    }
     const QString subject = appTitle + QStringLiteral(": bug report");
     const QString body = QStringLiteral("Dear Zel support team,\r\n\r\nAn error occurred in ") + appTitle
                          + QStringLiteral(".\r\nPlease find bug report attached.\r\n\r\n");

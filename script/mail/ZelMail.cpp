@@ -4,13 +4,22 @@
 
 #include "core/platform/KxPath.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <sys/socket.h>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace kx {
 
@@ -49,15 +58,23 @@ struct TCurlDeleter
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
-// Hands the message to libcurl piece by piece during the DATA phase.
+// Hands the message to libcurl piece by piece during the DATA phase. It runs on the
+// sending thread; `cancel` is set by the GUI thread.
 struct TUpload
 {
+    explicit TUpload(const QByteArray *message) : data(message) {}
+
     const QByteArray *data;
     qsizetype position = 0;
+    std::atomic<bool> started{false}; // the message itself is on its way (DATA)
+    std::atomic<bool> cancel{false};
+    std::mutex socketLock; // a cancel never shuts a socket number that was closed and taken again
+    curl_socket_t socket = CURL_SOCKET_BAD;
 
     static size_t read(char *buffer, size_t size, size_t count, void *user)
     {
         auto *upload = static_cast<TUpload *>(user);
+        upload->started = true;
         const size_t wanted = size * count;
         const size_t left = size_t(upload->data->size() - upload->position);
         const size_t n = std::min(wanted, left);
@@ -65,7 +82,102 @@ struct TUpload
         upload->position += qsizetype(n);
         return n;
     }
+
+    static int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<TUpload *>(user)->cancel ? 1 : 0;
+    }
+
+    // The connection's socket, kept so that a cancel can shut it: while libcurl waits
+    // for the answer to the message's end it calls no progress function.
+    static curl_socket_t openSocket(void *user, curlsocktype, curl_sockaddr *address)
+    {
+        auto *upload = static_cast<TUpload *>(user);
+        const std::lock_guard lock(upload->socketLock);
+        upload->socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        return upload->socket;
+    }
+
+    static int closeSocket(void *user, curl_socket_t fd)
+    {
+        auto *upload = static_cast<TUpload *>(user);
+        const std::lock_guard lock(upload->socketLock);
+        if (upload->socket == fd)
+            upload->socket = CURL_SOCKET_BAD;
+        return ::close(fd);
+    }
+
+    // From the waiting thread: the sending thread's next wait ends at once.
+    void Cancel()
+    {
+        cancel = true;
+        const std::lock_guard lock(socketLock);
+        if (socket != CURL_SOCKET_BAD)
+            ::shutdown(socket, SHUT_RDWR);
+    }
 };
+
+// Why a transfer failed, in words: libcurl's own texts name its internals ("response
+// reading failed (errno: 115)") where the user needs to know what the server did.
+QString failureReason(CURLcode result, const char *errorText, const TUpload &upload)
+{
+    if (upload.cancel)
+        return upload.started ? QStringLiteral("sending was cancelled; the message may have arrived all the same")
+                              : QStringLiteral("sending was cancelled");
+    switch (result) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        if (upload.started)
+            return QStringLiteral("the server closed the connection before it confirmed the message, which has "
+                                  "probably not arrived");
+        return QStringLiteral("the server closed the connection");
+    case CURLE_OPERATION_TIMEDOUT:
+        if (upload.started)
+            return QStringLiteral("the server did not confirm the message in time; it may have arrived all the same");
+        break;
+    default:
+        break;
+    }
+    return errorText[0] ? QString::fromUtf8(errorText).trimmed() : QString::fromUtf8(curl_easy_strerror(result));
+}
+
+TzelEMail::TSendWatchFactory &sendWatchFactory()
+{
+    static TzelEMail::TSendWatchFactory factory;
+    return factory;
+}
+
+// Runs the transfer on a thread of its own while this thread's events go on: the
+// program's window stays alive however long the server takes. A watch the program
+// installed shows the wait and can cancel it.
+CURLcode performWhileEventsRun(CURL *curl, TUpload &upload, const QString &caption, int maxSeconds)
+{
+    CURLcode result = CURLE_OK;
+    if (!QCoreApplication::instance()) {
+        result = curl_easy_perform(curl);
+        return result;
+    }
+    QEventLoop loop;
+    std::thread sender([&] {
+        result = curl_easy_perform(curl);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    std::unique_ptr<TzelEMail::TSendWatch> watch;
+    if (const TzelEMail::TSendWatchFactory &factory = sendWatchFactory())
+        watch = factory(caption, maxSeconds);
+    QElapsedTimer waited;
+    waited.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        if (watch && !upload.cancel && !watch->Waiting(int(waited.elapsed() / 1000)))
+            upload.Cancel();
+    });
+    ticker.start(100);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    sender.join();
+    return result;
+}
 
 // The lowest TLS version libcurl may agree to, for a version index. SSL 2 and SSL 3
 // are broken and no current TLS library offers them.
@@ -255,20 +367,31 @@ void TzelEMail::Send()
     }
     setOption(c, CURLOPT_MAIL_RCPT, recipients.get());
 
-    TUpload upload{&message};
+    TUpload upload(&message);
     setOption(c, CURLOPT_UPLOAD, 1L);
     setOption(c, CURLOPT_READFUNCTION, &TUpload::read);
     setOption(c, CURLOPT_READDATA, &upload);
     setOption(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    setOption(c, CURLOPT_NOPROGRESS, 0L);
+    setOption(c, CURLOPT_XFERINFOFUNCTION, &TUpload::progress);
+    setOption(c, CURLOPT_XFERINFODATA, &upload);
+    setOption(c, CURLOPT_OPENSOCKETFUNCTION, &TUpload::openSocket);
+    setOption(c, CURLOPT_OPENSOCKETDATA, &upload);
+    setOption(c, CURLOPT_CLOSESOCKETFUNCTION, &TUpload::closeSocket);
+    setOption(c, CURLOPT_CLOSESOCKETDATA, &upload);
 
-    const CURLcode result = curl_easy_perform(c);
-    if (result != CURLE_OK) {
-        const QString reason = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+    const QString caption = QStringLiteral("Sending e-mail to %1").arg(QString::fromUtf8(host));
+    const CURLcode result =
+        performWhileEventsRun(c, upload, caption, m_connectTimeout + 3 * m_responseTimeout);
+    // A connection the handle still holds is closed when the handle goes, after `upload`.
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, nullptr);
+    if (result != CURLE_OK)
         throw EMailError(QStringLiteral("The message could not be sent through %1:%2: %3")
                              .arg(QString::fromUtf8(host))
                              .arg(m_port)
-                             .arg(reason.trimmed()));
-    }
+                             .arg(failureReason(result, errorText, upload)));
 }
+
+void TzelEMail::SetSendWatchFactory(TSendWatchFactory factory) { sendWatchFactory() = std::move(factory); }
 
 } // namespace kx

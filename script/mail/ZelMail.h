@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 namespace kx {
 
@@ -111,8 +113,25 @@ public:
 
     // Connects, authenticates (only when UserName is set), sends and disconnects,
     // also when a step failed; the failure is raised as EMailError. The message stays
-    // as it is: a second Send sends it again.
+    // as it is: a second Send sends it again. The transfer runs on a thread of its
+    // own while the calling thread's events go on (input excepted), so a slow server
+    // never freezes the program's window; the send watch shows the wait.
     Q_INVOKABLE void Send();
+
+    // What the program shows while a message is on its way, made for each Send on the
+    // calling thread and dropped when the transfer ends.
+    class TSendWatch
+    {
+    public:
+        virtual ~TSendWatch() = default;
+        // Called about ten times a second with the seconds waited so far (at most
+        // about `maxSeconds`); false cancels the sending.
+        virtual bool Waiting(int secondsWaited) = 0;
+    };
+    using TSendWatchFactory = std::function<std::unique_ptr<TSendWatch>(const QString &caption, int maxSeconds)>;
+    // Installs the program's send watch for every later Send; none: the wait shows
+    // nothing (and cannot be cancelled).
+    static void SetSendWatchFactory(TSendWatchFactory factory);
 
 private:
     QString m_host;

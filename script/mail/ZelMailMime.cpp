@@ -163,6 +163,43 @@ QByteArray newBoundary()
            + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
+// An attachment's bytes, at most `room` of them. Only regular files: a FIFO would
+// block the program until someone writes to it, and a device such as /dev/zero would
+// never end.
+QByteArray readAttachment(const QString &path, qint64 room)
+{
+    // Scripts written on Windows name files with "\" and in any letter case.
+    QFile file(kx::ResolveCaseInsensitive(path));
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile())
+        throw kx::EMailError(
+            QStringLiteral("The attachment \"%1\" is no regular file (a folder, a pipe or a device); the message was "
+                           "not sent")
+                .arg(path));
+    const auto tooLarge = [&] {
+        return kx::EMailError(QStringLiteral("The attachments are larger than %1 MB together; the message was not "
+                                             "sent (\"%2\" is too much)")
+                                  .arg(MaxAttachmentBytes >> 20)
+                                  .arg(path));
+    };
+    if (info.size() > room)
+        throw tooLarge();
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly)) {
+        // Piece by piece: a file that grows, or says it is smaller than it is (/proc),
+        // stops at the limit, not at the end of memory.
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        for (qint64 n; (n = file.read(chunk.data(), chunk.size())) > 0;) {
+            if (data.size() + n > room)
+                throw tooLarge();
+            data.append(chunk.constData(), n);
+        }
+    }
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw kx::EMailError(QStringLiteral("The attachment \"%1\" cannot be read; the message was not sent").arg(path));
+    return data;
+}
+
 } // namespace
 
 QString CleanAddress(const QString &address) { return address.trimmed(); }
@@ -270,15 +307,10 @@ QByteArray BuildMessage(const TMailContent &content, const QDateTime &date, cons
     message += "Content-Type: multipart/mixed; boundary=\"" + boundary + '"' + crlf + crlf;
     message += "This is a multi-part message in MIME format." + crlf;
     message += "--" + boundary + crlf + textPartHeaders() + crlf + body;
+    qint64 attached = 0;
     for (const QString &path : content.AttachmentPaths) {
-        // Scripts written on Windows name files with "\" and in any letter case.
-        QFile file(kx::ResolveCaseInsensitive(path));
-        QByteArray data;
-        if (!QFileInfo(file.fileName()).isDir() && file.open(QIODevice::ReadOnly))
-            data = file.readAll();
-        if (!file.isOpen() || file.error() != QFileDevice::NoError)
-            throw kx::EMailError(QStringLiteral("The attachment \"%1\" cannot be read; the message was not sent")
-                                     .arg(path));
+        const QByteArray data = readAttachment(path, MaxAttachmentBytes - attached);
+        attached += data.size();
         message.reserve(message.size() + data.size() * 137 / 100 + 1024); // base64 and its line breaks
         const QString fileName = kx::ExtractFileName(path);
         message += crlf + "--" + boundary + crlf;

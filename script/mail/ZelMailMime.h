@@ -41,8 +41,13 @@ QByteArray QuotedPrintable(const QByteArray &text);
 // The content type of an attachment, from its file name's extension.
 QString AttachmentContentType(const QString &path);
 
+// What all attachments of a message may hold together, in bytes: more than mail
+// servers commonly take, and little enough to be held in memory.
+inline constexpr qint64 MaxAttachmentBytes = qint64(25) << 20;
+
 // The whole message, ready for the DATA phase. Reads the attachments; raises
-// kx::EMailError when one cannot be read.
+// kx::EMailError when one cannot be read, is no regular file (a folder, a FIFO, a
+// device), or when they hold more than MaxAttachmentBytes together.
 QByteArray BuildMessage(const TMailContent &content, const QDateTime &date, const QByteArray &messageId);
 
 // A fresh Message-ID ("<unique@domain>") for a message from `senderEMail`.

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sys/resource.h>
 
 #include <sys/stat.h>
@@ -163,6 +166,38 @@ TEST(KXDataLoad, ReadingValuesLateTakesTheHeaderAndMovesTheRecord)
     EXPECT_EQ(index.Column(TKXData::dfReadState), QStringList({"3", "3", "3"}));
     EXPECT_EQ(index.p1Gap->Actuals().Count(), 3);
     EXPECT_EQ(index.p1Gap->Actuals().SelectedCount(), 3);
+}
+
+// A file copied from a station that names files in its code page: its name is no
+// UTF-8. It is indexed under its name read as Windows-1252 (as texts are read), and
+// its values are read at the selection like any other file's.
+TEST(KXDataLoad, NamesThatAreNoUtf8AreIndexedReadAsWindows1252)
+{
+    DoorIndex index;
+    const auto writeRaw = [&](const QByteArray &name, const DoorFile &file) {
+        const QByteArray path = QFile::encodeName(index.dir.path()) + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray bytes = file.Bytes();
+        EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    writeRaw("Door_T\xFCr.txt", {"", {}, "A", "", "", "4.20"});
+    writeRaw("Door_\xC3\xBC.txt", {"", {}, "B"}); // UTF-8, as before
+    for (const int maxFileCount : {0, 5}) { // every file read as found, or the newest ones once known
+        SCOPED_TRACE(maxFileCount);
+        index.data.SetMaxFileCount(maxFileCount);
+        index.data.LoadFiles("Door", lmUpdateAll);
+        index.data.UpdateFilter();
+        QStringList names = index.Column(TKXData::dfFileName);
+        names.sort();
+        EXPECT_EQ(names, QStringList({QStringLiteral("Door_T\u00FCr.txt"), QStringLiteral("Door_\u00FC.txt")}));
+    }
+    ASSERT_TRUE(index.GoTo(QStringLiteral("Door_T\u00FCr.txt")));
+    EXPECT_EQ(index.data.DataSet().AsString(TKXData::dfTraceID), "A");
+    index.data.SelectRecord(&index.data.DataSet());
+    ASSERT_EQ(index.p1Gap->Actuals().Count(), 1);
+    EXPECT_DOUBLE_EQ(index.p1Gap->Actuals().GetItem(0)->Value, 4.20);
 }
 
 TEST(KXDataLoad, LinksAreReadThroughAndFifosPassedOver)

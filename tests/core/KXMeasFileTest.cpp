@@ -692,6 +692,39 @@ TEST(KXMeasFileHeader, Encodings)
     }
 }
 
+TEST(KXMeasFileHeader, AFileAndItsTextGiveTheSameHeader)
+{
+    // A UTF-8 byte-order mark holds for the whole file, broken bytes after the header
+    // line included: the header reads alike whether that line or the whole is decoded.
+    const QByteArray bomThenBroken = "\xEF\xBB\xBFT;11/28/2022;10:15:00;M\xC3\xBCller;;G;P;L;1;\r\n"
+                                     "T;;;x\x9B\x8C\xF2\xF5;;G;P;L2;2;\r\n";
+    kxtest::TempDir dir;
+    TKXMeasFileReader reader = DoorReader();
+    for (TKXFileEncoding encoding : {feAnsi, feUTF8, feDefault}) {
+        reader.SetFileEncoding(encoding);
+        const std::optional<TKXMeasHeader> fromFile = reader.ReadHeader(dir.write("Door_bom.txt", bomThenBroken));
+        const std::optional<TKXMeasHeader> fromText = reader.ReadHeaderFromText(reader.DecodeText(bomThenBroken));
+        ASSERT_TRUE(fromFile && fromText) << encoding;
+        EXPECT_EQ(QStringLiteral("M\u00FCller"), fromFile->Users[0]) << encoding;
+        EXPECT_EQ(fromText->Users[0], fromFile->Users[0]) << encoding;
+    }
+
+    // A fuzzed file with NULs, quotes and broken bytes, read as UTF-8 at ","
+    reader.SetFileEncoding(feUTF8);
+    reader.SetFieldSeparator(u',');
+    reader.SetColumns({"TRACE", "DATE", "TIME", "USER1", "user2", "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"});
+    const QByteArray fuzzed = QByteArray::fromHex(
+        "efbbbf542c31312f32382f32303231303a3135322c3a30302c4dc3bc6c6c65722c2c46726f6e742c50312c50310000000000000"
+        "05f4761702c22342c35222c7363616e262e7367730d0a542c2c2c2c722c50322c50325f47617012542c316f6e742c32222c7363"
+        "616e2e739b8cf2f5542c2c2c2c2c526561722c50322c50325f4761702c782c2c526561722e50322c50325f4761702c782c0a");
+    const std::optional<TKXMeasHeader> fromFile = reader.ReadHeader(dir.write("Door_fuzz.txt", fuzzed));
+    const std::optional<TKXMeasHeader> fromText = reader.ReadHeaderFromText(reader.DecodeText(fuzzed));
+    ASSERT_TRUE(fromFile && fromText);
+    EXPECT_EQ(QStringLiteral("M\u00FCller"), fromText->Users[0]);
+    EXPECT_EQ(fromText->Users[0], fromFile->Users[0]);
+    EXPECT_EQ(fromText->TraceID, fromFile->TraceID);
+}
+
 TEST(KXMeasFileHeader, ColumnsAreFoundByNameIgnoringCase)
 {
     TKXMeasFileReader reader;

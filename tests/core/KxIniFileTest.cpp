@@ -212,7 +212,7 @@ TEST_F(IniFileTest, NamesAndValuesThatCannotReadBackAreRefused)
         {"Header", "Text", "line 1\nline 2"}, {"Header", "Text", "line 1\r\nline 2"}, {"Header", "Text", "cr\r"},
         {"Header", "", "v"},                  {"Header", "  ", "v"},                   {"Header", "a=b", "v"},
         {"Header", "[x", "v"},                {"Header", ";x", "v"},                   {"", "Key", "v"},
-        {"a]b", "Key", "v"},                  {"Line\nBreak", "Key", "v"},
+        {"a]b", "Key", "v"},                  {"Line\nBreak", "Key", "v"},         {"Header", "Text", QString::fromUtf16(u"a\0b", 3)},
     };
     for (const Case &c : cases)
         EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EKxIniWriteError)
@@ -449,7 +449,13 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverOverwritten)
     ASSERT_TRUE(QDir().mkpath(folder)); // a folder where the file should be
     const QString fifo = m_dir.file("Layout.kxm");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    for (const QString &path : {folder, fifo}) {
+    // No text: a binary file, and UTF-16 without its byte-order mark.
+    const QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR[Shifts]\r\n", 26);
+    const QString picture = WriteFile(binary, "picture.ini");
+    const QString text = QStringLiteral("[Shifts]\r\n1=06:00\r\n");
+    const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    const QString markless = WriteFile(utf16, "utf16.ini");
+    for (const QString &path : {folder, fifo, picture, markless}) {
         SCOPED_TRACE(path.toStdString());
         TKxIniFile ini(path);
         EXPECT_FALSE(ini.ReadError().isEmpty());
@@ -463,7 +469,15 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverOverwritten)
         EXPECT_EQ(ini.ReadString("Shifts", "1", "default"), "default");
         EXPECT_THROW(TMemIniFile{path}, EInOutError);
     }
+    // The same bytes in memory hold nothing either.
+    TMemIniFile fromBytes;
+    fromBytes.LoadFromBytes(binary);
+    EXPECT_TRUE(fromBytes.ReadSections().isEmpty());
+    fromBytes.LoadFromBytes(utf16);
+    EXPECT_TRUE(fromBytes.ReadSections().isEmpty());
     EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(kxtest::readBytes(picture), binary);
+    EXPECT_EQ(kxtest::readBytes(markless), utf16);
     EXPECT_EQ(QFileInfo(fifo).isFile(), false);
     EXPECT_TRUE(QFileInfo(fifo).exists());
 }

@@ -1,9 +1,12 @@
 #include "core/platform/KxError.h"
+#include "core/platform/KxSaveFile.h"
 #include "core/platform/KxTextFile.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTextStream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -164,4 +167,79 @@ TEST(TextFile, WriteFailuresRaiseAndLeaveTheOldFile)
 
     EXPECT_THROW(kx::WriteTextFile(dir.file("x.txt"), u"\u03A9", TTextEncoding::Windows1252), EConvertError);
     EXPECT_FALSE(QFile::exists(dir.file("x.txt")));
+}
+
+// What a save finds on a disk that is full, or a few KB short: the bytes that fit go to
+// the temporary file, the rest waits in a buffer that only the final flush writes.
+TEST(TextFile, AFullDiskRaisesAndKeepsTheOldFileByteForByte)
+{
+    kxtest::TempDir dir;
+    struct Case
+    {
+        qint64 RoomLeft;
+        qsizetype Bytes;
+    };
+    const Case cases[] = {{0, 100}, {0, 5000}, {0, 100000}, {4096, 5000}, {8192, 20000}, {8192, 100000}};
+    for (const Case &c : cases) {
+        const QString folder = dir.file(QStringLiteral("disk%1-%2").arg(c.RoomLeft).arg(c.Bytes));
+        kxtest::SmallDisk disk(folder, 64 * 1024);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no permission to mount a small file system";
+        const QByteArray old = "[Settings]\r\nSEQ Directory=/srv/seq\r\n";
+        const QString path = dir.write(folder.section(u'/', -1) + "/vm.ini", old);
+        disk.Fill(c.RoomLeft);
+        try {
+            kx::WriteFileAtomically(path, QByteArray(c.Bytes, 'n'));
+            ADD_FAILURE() << c.Bytes << " bytes with " << c.RoomLeft << " left: no error";
+        } catch (const EInOutError &error) {
+            EXPECT_TRUE(error.Message().contains(path)) << error.what();
+            EXPECT_TRUE(error.Message().contains("No space left on device"))
+                << error.what();
+        }
+        EXPECT_EQ(kxtest::readBytes(path), old) << c.Bytes << " bytes with " << c.RoomLeft << " left";
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "vm.ini"}));
+    }
+}
+
+TEST(TextFile, ASaveFileCanBeDroppedAndIsWrittenOnlyOnCommit)
+{
+    kxtest::TempDir dir;
+    const QString path = dir.write("a.txt", "old");
+    {
+        kx::TKxSaveFile file(path);
+        file.Write("new");
+        EXPECT_EQ(kxtest::readBytes(path), "old");
+    } // dropped without Commit
+    EXPECT_EQ(kxtest::readBytes(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+    kx::TKxSaveFile file(path);
+    file.Write("new");
+    file.Commit();
+    EXPECT_EQ(kxtest::readBytes(path), "new");
+    EXPECT_THROW(file.Write("more"), EInOutError);
+}
+
+// A text stream drops what the disk did not take of a write without a word; the save
+// file's device marks the file failed, so the commit refuses.
+TEST(TextFile, AWriterThatIgnoresShortWritesCannotCommitAHalfFile)
+{
+    kxtest::TempDir dir;
+    kxtest::SmallDisk disk(dir.file("disk"), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    const QString path = dir.write("disk/page.svg", "old");
+    disk.Fill(8192);
+    kx::TKxSaveFile file(path);
+    {
+        QTextStream stream(&file.Device());
+        stream << QString(100000, u'x');
+    }
+    try {
+        file.Commit();
+        ADD_FAILURE() << "committed";
+    } catch (const EKxDiskWriteError &error) {
+        EXPECT_TRUE(error.Message().contains("No space left on device")) << error.what();
+    }
+    EXPECT_EQ(kxtest::readBytes(path), "old");
+    EXPECT_EQ(QDir(dir.file("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "page.svg"}));
 }

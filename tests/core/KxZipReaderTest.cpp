@@ -3,6 +3,7 @@
 #include "core/platform/KxZipReader.h"
 
 #include "core/platform/KxError.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -241,4 +242,112 @@ TEST_F(KxZipReaderTest, AFolderInTheWayIsReportedNotReplaced)
     EXPECT_TRUE(QFileInfo(dir.file("dest/a.kxm")).isDir());
     ASSERT_EQ(reader.Skipped().size(), 1);
     EXPECT_TRUE(reader.Skipped().front().contains("folder of that name"));
+}
+
+// An existing measurement file, then a file "a", then "a/c": "a/c" cannot be put in
+// place once "a" is a file. It is found out before anything is written, so the rest of
+// the archive is unpacked and the clash is listed; the reverse order likewise.
+TEST_F(KxZipReaderTest, AFileWhereAnotherEntryNeedsAFolderIsSkippedBeforeAnythingIsWritten)
+{
+    const struct
+    {
+        std::vector<TestEntry> Entries;
+        QStringList Tree;
+        const char *Skipped;
+    } cases[] = {
+        {{{"m.txt", "new data"}, {"a", "file a"}, {"a/c", "file c"}},
+         {"data", "data/m.txt", "dest", "dest/a", "in.zip"},
+         "a/c: the archive's entry a is a file where this entry needs a folder"},
+        {{{"m.txt", "new data"}, {"a/c", "file c"}, {"A", "file A"}},
+         {"data", "data/m.txt", "dest", "dest/a", "dest/a/c", "in.zip"},
+         "A: the archive's entry a/c needs a folder of that name"},
+    };
+    for (const auto &c : cases) {
+        QDir(dir.file("dest")).removeRecursively();
+        dir.write("data/m.txt", "old data");
+        WriteArchive(archive, c.Entries);
+        TKxZipReader reader(archive);
+        reader.Extract([this](const kx::TKxZipEntry &entry) {
+            return dir.file(entry.Name.endsWith(".txt") ? "data" : "dest");
+        });
+        EXPECT_EQ(Tree(dir.path()), c.Tree);
+        EXPECT_EQ(kxtest::readBytes(dir.file("data/m.txt")), "new data");
+        EXPECT_EQ(reader.Skipped(), QStringList{c.Skipped});
+    }
+}
+
+TEST_F(KxZipReaderTest, TargetsTakenOnTheDiskAreSkippedAndTheRestIsUnpacked)
+{
+    dir.write("dest/sub", "a file where the archive has a folder");
+    dir.write("dest/locked.kxm", "read-only");
+    QFile::setPermissions(dir.file("dest/locked.kxm"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("dest/pipe.kxm")).constData(), 0600), 0);
+    WriteArchive(archive, {{"sub/x.kxm", "x"}, {"locked.kxm", "new"}, {"pipe.kxm", "new"}, {"ok.kxm", "ok"}});
+    TKxZipReader reader(archive);
+    EXPECT_EQ(ExtractAll(reader), QStringList{dir.file("dest/ok.kxm")});
+    EXPECT_EQ(kxtest::readBytes(dir.file("dest/locked.kxm")), "read-only");
+    EXPECT_EQ(reader.Skipped(), (QStringList{"sub/x.kxm: a file is in the way of its folder " + dir.file("dest/sub"),
+                                             "locked.kxm: the file there is read-only",
+                                             "pipe.kxm: something that is no file is in the way"}));
+}
+
+// Something changes the disk after the checks (another program): the files put in
+// place before are put back, new ones removed, and the error names the file.
+TEST_F(KxZipReaderTest, AFailureWhilePuttingFilesInPlacePutsBackWhatWasReplaced)
+{
+    dir.write("data/m.txt", "old data");
+    WriteArchive(archive, {{"m.txt", "new data"}, {"n.txt", "new file"}, {"sub/b.kxm", "b"}});
+    TKxZipReader reader(archive);
+    reader.BeforePutInPlace = [this](const QString &target) {
+        if (target.endsWith("b.kxm")) // a folder that is not empty cannot be replaced by a file
+            dir.write("dest/sub/b.kxm/inside", "x");
+    };
+    try {
+        reader.Extract([this](const kx::TKxZipEntry &entry) {
+            return dir.file(entry.Name.endsWith(".txt") ? "data" : "dest");
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError &error) {
+        EXPECT_TRUE(error.Message().contains("b.kxm")) << error.what();
+        EXPECT_TRUE(error.Message().contains("Is a directory")) << error.what();
+    }
+    EXPECT_EQ(kxtest::readBytes(dir.file("data/m.txt")), "old data");
+    EXPECT_EQ(Tree(dir.path()), (QStringList{"data", "data/m.txt", "dest", "dest/sub", "dest/sub/b.kxm",
+                                             "dest/sub/b.kxm/inside", "in.zip"}));
+}
+
+TEST_F(KxZipReaderTest, AFullDiskSaysSoAndChangesNothing)
+{
+    kxtest::SmallDisk disk(dir.file("dest"), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    dir.write("dest/a.kxm", "old");
+    disk.Fill(8192);
+    WriteArchive(archive, {{"a.kxm", "new"}, {"big.kxm", QByteArray(40000, 'b')}});
+    TKxZipReader reader(archive);
+    try {
+        ExtractAll(reader);
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError &error) {
+        EXPECT_TRUE(error.Message().contains("No space left on device")) << error.what();
+        EXPECT_TRUE(error.Message().contains("big.kxm")) << error.what();
+    }
+    EXPECT_EQ(kxtest::readBytes(dir.file("dest/a.kxm")), "old");
+    EXPECT_EQ(QDir(dir.file("dest")).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.kxm", "filler"}));
+}
+
+TEST_F(KxZipReaderTest, AnArchiveHoldingANameTwiceSaysSo)
+{
+    WriteArchive(archive, {{"Door.kxm", "first"}, {"Door.seq", "project"}});
+    // libzip writes no archive with a name twice; other programs do (the second
+    // "Door.kxm" overwrites the name of the entry after it).
+    QByteArray bytes = kxtest::readBytes(archive);
+    bytes.replace("Door.seq", "Door.kxm");
+    dir.write("in.zip", bytes);
+    try {
+        TKxZipReader reader(archive);
+        ADD_FAILURE() << "opened";
+    } catch (const EFormatError &error) {
+        EXPECT_TRUE(error.Message().contains("holds the entry name \"Door.kxm\" twice")) << error.what();
+    }
 }

@@ -51,6 +51,7 @@ const std::vector<int> &UsedTextIds()
         range(440, 445);
         range(470, 471);
         range(500, 512);
+        range(560, 569);
         return v;
     }();
     return ids;
@@ -124,6 +125,25 @@ TEST_F(ZelLangTest, LangTextFollowsTheCurrentLanguage)
     EXPECT_EQ(LangText(395), QString::fromUtf16(u"Não"));
     SetCurrentLanguage(12);
     EXPECT_TRUE(LangText(102).isEmpty());
+}
+
+TEST_F(ZelLangTest, LangTextFillsInItsArgumentsInOrder)
+{
+    // 441: "Row %s: the ID "%s" is used twice."
+    EXPECT_EQ(LangText(441, {"3", "A"}), "Row 3: the ID \"A\" is used twice.");
+    EXPECT_EQ(LangText(441, {"%s", "B"}), "Row %s: the ID \"B\" is used twice.") << "an argument's own %s stays";
+    EXPECT_EQ(LangText(441, {"1"}), "Row 1: the ID \"%s\" is used twice.");
+    EXPECT_EQ(LangText(102, {"x"}), "Cancel");
+}
+
+TEST_F(ZelLangTest, LangTextFillsPdfSavedInEveryLanguage)
+{
+    EXPECT_EQ(LangText(txtPdfSaved, {"Door.pdf", "3"}), "Saved as PDF: Door.pdf (3 pages)");
+    // An argument that holds "%s" itself is not filled in again; missing ones stay.
+    EXPECT_EQ(LangText(txtPdfSaved, {"%s.pdf"}), "Saved as PDF: %s.pdf (%s pages)");
+    EXPECT_EQ(LangText(txtPdfSaved, {"a", "1", "extra"}), "Saved as PDF: a (1 pages)");
+    SetCurrentLanguage(LangGerman);
+    EXPECT_EQ(LangText(txtPdfSaved, {"Door.pdf", "3"}), "Als PDF gespeichert: Door.pdf (3 Seiten)");
 }
 
 TEST(ZelLangNames, LanguageNameOfEachCode)

@@ -94,8 +94,7 @@ set_gap() { sed -i "s/;D01_Gap;Gap;\([^;]*;[^;]*;[^;]*\);[^;]*;/;D01_Gap;Gap;\1;
 set_gap "${files[0]}" 9.14 # shown with one decimal
 set_gap "${files[4]}" 2.44
 start_program PROJECT=Door PAGE=2
-# The list's rows are 24 pixels high, the first one's centre at y = 464.
-click 60 $((464 + 4 * 24))
+click 60 "$(list_row_y 4)"
 if save_pdf Door.pdf "$t/out/c1.pdf"; then
   pdf_has "$t/out/c1.pdf" " 2.4" && echo "ok: the file picked is shown" || fail "the picked file is not shown"
 fi

@@ -6,7 +6,8 @@
 # beside a copy of the program. Checks the window geometry of the start parameters
 # LEFT/TOP/WIDTH/HEIGHT and VIEW from outside, that SIGTERM ends the program cleanly
 # (exit status 0, User.ini, the station's settings and the layout files written as on
-# a normal close) and that the next start takes its place from User.ini.
+# a normal close), that the next start takes its place from User.ini, and that on a
+# full disk the settings files stay as they were and the exit status says so.
 # Exits 77 (skipped) when the X tools are not installed.
 set -euo pipefail
 program=$1 sampledata=$2 source=$3
@@ -42,13 +43,15 @@ start() {
   fi
   sleep 1 # start parameters apply at the first show and activation
 }
-# Ends it with SIGTERM and checks that it closed cleanly.
+# Ends it with SIGTERM and checks its exit status: 0 when it closed cleanly, or the
+# status given (1: a settings file could not be written).
 stop() {
+  local expected=${1:-0}
   kill -TERM "$pid"
   local status=0
   wait "$pid" || status=$?
-  check "exit status after SIGTERM" 0 "$status"
-  [ "$status" -eq 0 ] || tail -n 40 "$t/kxmonitor.log"
+  check "exit status after SIGTERM" "$expected" "$status"
+  [ "$status" -eq "$expected" ] || tail -n 40 "$t/kxmonitor.log"
 }
 # "x y width height" of each visible window of the program.
 geometries() {
@@ -124,9 +127,38 @@ for id in $(xwininfo -root -children | awk '/"KX Monitor"/ {print $1}'); do
   xwininfo -id "$id" | grep -q "IsViewable" && shown=$((shown + 1))
 done
 [ "$shown" -ge 2 ] && echo "ok: a box is open beside the window" || fail "no message box about the data folder"
-stop
+stop 1 # the station's settings have no folder to go to
 [ -f "$user_ini" ] && echo "ok: User.ini written" || fail "User.ini not written after SIGTERM with a box open"
 cp "$t/sysdata.good" "$t/bin/sysdata"
+
+echo "--- a full disk: SIGTERM leaves the settings files as they were, and the end is no success"
+full="$t/full"
+mkdir -p "$full"
+if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
+  trap 'umount -l "$full" 2>/dev/null; cleanup' EXIT
+  cp -r "$t/pd" "$full/pd"
+  printf '[Run]\r\nProgDataDir=%s\r\n' "$full/pd" >"$t/bin/sysdata"
+  mkdir -p "$full/user"
+  cp "$user_ini" "$full/user/User.ini"
+  mv "$XDG_CONFIG_HOME/Zel/KX Monitor" "$t/user.good"
+  ln -s "$full/user" "$XDG_CONFIG_HOME/Zel/KX Monitor"
+  cp "$full/pd/Config/$(hostname).ini" "$t/station.before"
+  cp "$full/user/User.ini" "$t/user.before"
+  dd if=/dev/zero of="$full/filler" bs=4k 2>/dev/null || true
+  start PROJECT=Door LAYOUT=4
+  stop 1
+  cmp -s "$t/station.before" "$full/pd/Config/$(hostname).ini" && echo "ok: station settings kept byte for byte" ||
+    fail "station settings changed: $(wc -c <"$full/pd/Config/$(hostname).ini") bytes"
+  cmp -s "$t/user.before" "$full/user/User.ini" && echo "ok: User.ini kept byte for byte" ||
+    fail "User.ini changed: $(wc -c <"$full/user/User.ini") bytes"
+  grep -q "No space left on device" "$t/kxmonitor.log" && echo "ok: the reason is said" ||
+    fail "no word of the full disk: $(tail -n 5 "$t/kxmonitor.log")"
+  rm "$XDG_CONFIG_HOME/Zel/KX Monitor"
+  mv "$t/user.good" "$XDG_CONFIG_HOME/Zel/KX Monitor"
+  cp "$t/sysdata.good" "$t/bin/sysdata"
+else
+  echo "skipped: no permission to mount a small file system"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "all passed"

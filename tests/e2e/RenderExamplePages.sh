@@ -7,7 +7,8 @@
 # id on every page after the first (the page header), and showing the pages leaves the
 # committed layout files as they are, their times included. Then the pages of a
 # project folder that may only be read, and of one whose layout file cannot be read,
-# are drawn all the same, and the user is told once.
+# are drawn all the same, and the user is told once; a full disk keeps the layout file
+# and an earlier PDF and fails the run.
 set -euo pipefail
 kxrender=$1 sampledata=$2 examples=$3 pdfinfo=$4 pdftotext=$5
 if [ ! -x "$pdfinfo" ] || [ ! -x "$pdftotext" ]; then
@@ -16,7 +17,7 @@ if [ ! -x "$pdfinfo" ] || [ ! -x "$pdftotext" ]; then
 fi
 
 work=$(mktemp -d)
-trap 'umount "$work/RoMount" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'umount "$work/RoMount" "$work/Full" "$work/Short" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$examples/SEQ" "$work/SEQ"
 mkdir -p "$work/Data" "$work/Scans" "$work/out"
 fail() { echo "FAILED: $*"; exit 1; }
@@ -101,6 +102,40 @@ if [ "$(id -u)" -eq 0 ] && mount --bind "$work/ReadOnly.before" "$work/RoMount" 
   fi
   umount "$work/RoMount"
   diff -r "$work/ReadOnly" "$work/ReadOnly.before" || fail "the files under the read-only mount changed"
+fi
+
+# A project folder on a full disk, and a PDF onto a disk a few KB short of it (as root,
+# with the right to mount): the pages are drawn, the layout file and the earlier PDF
+# keep every byte, and the exit status says that something was not stored.
+mkdir -p "$work/Full" "$work/Short"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=256k tmpfs "$work/Full" 2>/dev/null; then
+  cp -r "$work/ReadOnly.before/." "$work/Full/"
+  cp "$work/Full/Door.kxm" "$work/full.before"
+  dd if=/dev/zero of="$work/Full/filler" bs=4k 2>/dev/null || true
+  status=0
+  render_in "$work/Full" --page 2 --png "$work/out/full.png" 2>"$work/full.err" || status=$?
+  cat "$work/full.err"
+  [ "$status" -eq 1 ] || fail "a layout file the disk refused should end kxrender with status 1 (exit $status)"
+  [ "$(stat -c %s "$work/out/full.png")" -gt 20000 ] || fail "the page from the full disk is missing"
+  cmp -s "$work/full.before" "$work/Full/Door.kxm" ||
+    fail "Door.kxm on the full disk changed ($(wc -l <"$work/Full/Door.kxm") lines)"
+  grep -q "No space left on device" "$work/full.err" || fail "the full disk is not named"
+  umount "$work/Full"
+
+  size=$(stat -c %s "$work/out/pages.pdf")
+  mount -t tmpfs -o size=$((size + 65536)) tmpfs "$work/Short"
+  echo "the earlier PDF" >"$work/Short/pages.pdf"
+  dd if=/dev/zero of="$work/Short/filler" bs=4k 2>/dev/null || true
+  truncate -s -$(((size - 2048) / 4096 * 4096)) "$work/Short/filler"
+  status=0
+  render --pdf "$work/Short/pages.pdf" >"$work/short.out" 2>"$work/short.err" || status=$?
+  cat "$work/short.out" "$work/short.err"
+  [ "$status" -eq 1 ] || fail "a PDF the disk could not take should end kxrender with status 1 (exit $status)"
+  [ "$(cat "$work/Short/pages.pdf")" = "the earlier PDF" ] || fail "the earlier PDF was replaced"
+  [ "$(ls -A "$work/Short" | tr '\n' ' ')" = "filler pages.pdf " ] || fail "left behind: $(ls -A "$work/Short")"
+  ! grep -q "pages written" "$work/short.out" || fail "kxrender said the pages were written"
+  umount "$work/Short"
+  echo "A full disk changes no file and fails the run."
 fi
 
 # A layout file that cannot be read: a FIFO in its place. The page is drawn without

@@ -14,6 +14,8 @@
 #   click <x> <y> [button]                a click into the main window
 #   red_pixels                            pixels of the page warning's red in the
 #                                         main window now
+#   list_row_y <n>                        where row n of the file list is (all rows
+#                                         chosen)
 #   save_pdf <proposed name> <file>       the tool button "Save as..." and its file
 #                                         dialog: the project's pages as PDF, under
 #                                         the name proposed, then moved to <file>
@@ -114,10 +116,12 @@ click() {
   sleep 0.3
 }
 
-red_pixels() {
+# probe <python statements>: run on the main window as it is drawn now, with its width
+# w, height h and px(x, y) -> (r, g, b); they print what they find.
+probe() {
   local shot="$t/out/shot.ppm"
   import -window "$window" -depth 8 "$shot" 2>/dev/null
-  "$python" - "$shot" <<'PY'
+  "$python" - "$shot" "$1" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
 # P6, width, height, maxval, then the pixels
@@ -127,11 +131,37 @@ while len(fields) < 4:
     start = pos
     while not data[pos:pos + 1].isspace(): pos += 1
     fields.append(data[start:pos])
+w, h = int(fields[1]), int(fields[2])
 pixels = data[pos + 1:]
-red = sum(1 for i in range(0, len(pixels) - 2, 3)
-          if pixels[i] > 140 and pixels[i + 1] < 80 and pixels[i + 2] < 80)
-print(red)
+def px(x, y):
+    i = 3 * (y * w + x)
+    return pixels[i], pixels[i + 1], pixels[i + 2]
+def near(p, q, tolerance=16):
+    return max(abs(a - b) for a, b in zip(p, q)) <= tolerance
+exec(sys.argv[2])
 PY
+}
+
+red_pixels() {
+  probe '
+print(sum(1 for y in range(h) for x in range(w) if near(px(x, y), (0xAF, 0x15, 0x1B), 60)))'
+}
+
+# The y of the centre of row <n> (0 the first) of the file list, whose rows are 24
+# pixels high and drawn in the selection colour while chosen (all are, at the start):
+# the longest run of that colour down the window, beside the file names.
+list_row_y() {
+  local top
+  top=$(probe '
+chosen = [near(px(138, y), (0x5B, 0x7D, 0x9D)) for y in range(h)]
+best, start = (0, -1), None
+for y in range(h + 1):
+    if y < h and chosen[y]:
+        start = y if start is None else start
+    elif start is not None:
+        best, start = max(best, (y - start, start)), None
+print(best[1])')
+  echo $((top + 12 + 24 * $1))
 }
 
 # The id of a visible window whose name matches the pattern and that is neither the

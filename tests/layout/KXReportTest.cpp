@@ -17,6 +17,7 @@
 #include "layout/KXReportOutput.h"
 #include "layout/KXTrendChart.h"
 #include "layout/RenderProbe.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/WriteCounter.h"
 
@@ -608,6 +609,30 @@ TEST_F(ReportTest, AReadOnlyProjectFolderShowsThePagesAndSaysSoOncePerFile)
     EXPECT_EQ(m_report->Warnings(), m_warnings);
     EXPECT_TRUE(KXConst::SessionLog().Text().contains(m_warnings[0]));
     EXPECT_EQ(kxtest::readBytes(SeqFile("Door.kxm")), before);
+    EXPECT_TRUE(m_report->RefusedWrites().isEmpty()) << "a folder that may only be read loses nothing";
+}
+
+// A layout file on a full disk: the places of new objects cannot be stored. The file
+// keeps every byte, the user hears of it once, and the write counts as refused.
+TEST_F(ReportTest, AFullDiskKeepsTheLayoutFileAndCountsTheRefusedWrite)
+{
+    kxtest::SmallDisk disk(m_dir.file("Full"), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    const QString layout = m_dir.write("Full/Door.kxm", "[Default]\r\nScope=1\r\n");
+    m_report->SetKXMFileName(layout);
+    const QByteArray before = kxtest::readBytes(layout);
+    disk.Fill();
+    m_warnings.clear();
+    for (int page : {2, 3}) {
+        ASSERT_NO_THROW(GoToPage(page));
+        Render();
+    }
+    EXPECT_EQ(kxtest::readBytes(layout), before);
+    ASSERT_EQ(m_warnings.size(), 1) << str(m_warnings.join('\n'));
+    EXPECT_TRUE(m_warnings[0].contains(layout) && m_warnings[0].contains("No space left on device"))
+        << str(m_warnings[0]);
+    EXPECT_EQ(m_report->RefusedWrites(), QStringList{layout});
 }
 
 TEST_F(ReportTest, ShowingUnchangedPagesLeavesTheLayoutFilesUntouched)

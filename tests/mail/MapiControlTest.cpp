@@ -1,6 +1,7 @@
 // Handing a message to the user's mail program, through a stand-in xdg-email that
 // records its arguments.
 #include "script/mail/MapiControl.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -152,4 +153,20 @@ TEST_F(SystemMailProgramTest, BugReportGoesWithTheReportAttached)
     EXPECT_EQ(QString::fromUtf8(kxtest::readBytes(arguments[6])), report);
     EXPECT_EQ(arguments.mid(7), QStringList({"--to", "support@zel.test"}));
     QFile::remove(arguments[6]);
+}
+
+// A report that the disk takes only in part would go out as if whole.
+TEST_F(SystemMailProgramTest, ABugReportTheDiskCannotTakeIsNotSent)
+{
+    kxtest::SmallDisk disk(dir.file(QStringLiteral("tmp")), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    disk.Fill(4096);
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.file(QStringLiteral("tmp"))));
+    const unsigned result =
+        MAPISendBugReport(QStringLiteral("KX Monitor"), QStringLiteral("support@zel.test"), QString(20000, u'x'));
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(result, MailFailure);
+    EXPECT_TRUE(recordedArguments().isEmpty()) << "the mail program was not asked";
 }

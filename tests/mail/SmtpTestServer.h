@@ -54,6 +54,10 @@ public:
         return false;
     }
 
+    // How the next server started treats a message: "accept", "drop" (the connection
+    // closes in its middle) or "hang" (its end is never acknowledged).
+    void SetDataBehaviour(const QString &behaviour) { m_dataBehaviour = behaviour; }
+
     QString Host() const { return m_host; }
     quint16 Port() const { return m_port; }
     // The certificate the server shows, to be trusted by the client as its CA.
@@ -136,6 +140,8 @@ private:
         args << "--mode" << (mode == Plain ? "plain" : mode == StartTLS ? "starttls" : "smtps");
         if (!user.isEmpty())
             args << "--user" << user << "--password" << password;
+        if (!m_dataBehaviour.isEmpty())
+            args << "--data" << m_dataBehaviour;
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         // Its warnings go to a file: an unread pipe would fill up and stop the server.
         m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr.txt")));
@@ -172,6 +178,7 @@ private:
     quint16 m_port = 0;
     bool m_bindFailed = false;
     QString m_error;
+    QString m_dataBehaviour;
 };
 
 } // namespace kxtest

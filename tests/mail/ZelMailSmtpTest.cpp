@@ -6,10 +6,12 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -248,6 +250,8 @@ TEST_F(ZelMailSmtp, NothingIsSentWhenAFieldIsRefused)
 {
     startImplicit();
     kxtest::TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const std::function<void(TzelEMail &)> changes[] = {
         [](TzelEMail &m) { m.SetSubject(QStringLiteral("Report\r\nBcc: spy@example.test")); },
         [](TzelEMail &m) { m.SetSenderName(QStringLiteral("KX\nBcc: spy@example.test")); },
@@ -255,6 +259,7 @@ TEST_F(ZelMailSmtp, NothingIsSentWhenAFieldIsRefused)
         [](TzelEMail &m) { m.SetSenderEMail(QStringLiteral("kx@example.test> SIZE=1")); },
         [&](TzelEMail &m) { m.SetAttachments(dir.file(QStringLiteral("missing.pdf"))); },
         [&](TzelEMail &m) { m.SetAttachments(dir.path()); }, // a folder
+        [&](TzelEMail &m) { m.SetAttachments(fifo); },       // would block for ever
         [](TzelEMail &m) { m.SetHost(QStringLiteral("evil.test/x")); },
     };
     for (const auto &change : changes) {
@@ -289,6 +294,68 @@ TEST_F(ZelMailSmtp, ADeadOrMissingServerFailsWithinTheTimeOut)
     refused.SetHost(QStringLiteral("127.0.0.1"));
     refused.SetSSLCAFile(QString());
     EXPECT_TRUE(sendRefused(refused).contains(QStringLiteral("127.0.0.1")));
+}
+
+// A server that goes away in the middle of the message (it crashed, the network
+// broke): the message says so in words, not in a library's errno.
+TEST_F(ZelMailSmtp, AServerThatGoesAwayInTheMessageIsNamedPlainly)
+{
+    server.SetDataBehaviour(QStringLiteral("drop"));
+    startImplicit();
+    TzelEMail mail;
+    prepare(mail);
+    mail.SetBody(QString(200000, u'x')); // more than one write's worth
+    const QString said = sendRefused(mail);
+    EXPECT_TRUE(said.contains(QStringLiteral("closed the connection before it confirmed the message"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("errno"))) << said.toStdString();
+    EXPECT_TRUE(server.Messages().isEmpty());
+}
+
+// A watch that cancels the sending once `events` have been served.
+class CancellingWatch : public TzelEMail::TSendWatch
+{
+public:
+    explicit CancellingWatch(const int &events) : m_events(events) {}
+    bool Waiting(int) override { return m_events < 3; }
+
+private:
+    const int &m_events;
+};
+
+// A server that takes the message but never acknowledges its end: the program's
+// events go on meanwhile (a timer fires), and the wait can be cancelled; without a
+// watch it ends with the response time-out.
+TEST_F(ZelMailSmtp, AServerThatNeverConfirmsTheMessageFreezesNothing)
+{
+    server.SetDataBehaviour(QStringLiteral("hang"));
+    startImplicit();
+    int events = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++events; });
+    timer.start(10);
+
+    QString caption;
+    TzelEMail::SetSendWatchFactory([&](const QString &text, int) {
+        caption = text;
+        return std::make_unique<CancellingWatch>(events);
+    });
+    TzelEMail mail;
+    prepare(mail);
+    mail.SetTimeouts(5, 600);
+    const QString cancelled = sendRefused(mail);
+    EXPECT_GE(events, 3);
+    EXPECT_TRUE(cancelled.contains(QStringLiteral("sending was cancelled; the message may have arrived")))
+        << cancelled.toStdString();
+    EXPECT_EQ(caption.toStdString(), "Sending e-mail to " + server.Host().toStdString());
+
+    TzelEMail::SetSendWatchFactory(nullptr);
+    events = 0;
+    TzelEMail unwatched;
+    prepare(unwatched);
+    unwatched.SetTimeouts(5, 1);
+    const QString timedOut = sendRefused(unwatched);
+    EXPECT_GT(events, 0) << "the timer fired while the server kept silent";
+    EXPECT_TRUE(timedOut.contains(QStringLiteral("did not confirm the message in time"))) << timedOut.toStdString();
 }
 
 // The ports that choose TLS by themselves, on a loopback address of the test's own.

@@ -4,7 +4,10 @@
 #include "script/mail/ZelMailMime.h"
 #include "support/TempDir.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using kx::EMailError;
 using kx::TzelEMail;
@@ -187,5 +190,48 @@ TEST(ZelMailMessage, MissingAttachmentIsRefusedBeforeSending)
         FAIL() << "a missing attachment went through";
     } catch (const EMailError &error) {
         EXPECT_TRUE(error.Message().contains(QStringLiteral("gone.pdf"))) << error.what();
+    }
+}
+
+// A FIFO would block the program until someone writes to it, /dev/zero would never
+// end; attachments hold at most MaxAttachmentBytes together.
+TEST(ZelMailMessage, OnlyRegularFilesOfBoundedSizeAreAttached)
+{
+    kxtest::TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto sparse = [&](const QString &name, qint64 size) {
+        QFile file(dir.file(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+        return file.fileName();
+    };
+    const QString half = sparse(QStringLiteral("half.bin"), ZelMail::MaxAttachmentBytes / 2);
+    const QString big = sparse(QStringLiteral("big.bin"), ZelMail::MaxAttachmentBytes + 1);
+    const struct
+    {
+        QStringList Paths;
+        const char *Said; // nullptr: attached
+    } cases[] = {
+        {{fifo}, "is no regular file"},
+        {{QStringLiteral("/dev/zero")}, "is no regular file"},
+        {{dir.path()}, "is no regular file"},
+        {{big}, "larger than 25 MB together"},
+        {{half, half, half}, "larger than 25 MB together"},
+        {{half, half}, nullptr},
+    };
+    for (const auto &c : cases) {
+        ZelMail::TMailContent content;
+        content.SenderEMail = QStringLiteral("kx@x.test");
+        content.Recipients = {QStringLiteral("qa@x.test")};
+        content.AttachmentPaths = c.Paths;
+        try {
+            const QByteArray message = ZelMail::BuildMessage(content, QDateTime::currentDateTime(), "<id@x.test>");
+            EXPECT_EQ(c.Said, nullptr) << c.Paths.join(';').toStdString() << " went through";
+            EXPECT_GT(message.size(), ZelMail::MaxAttachmentBytes);
+        } catch (const EMailError &error) {
+            ASSERT_NE(c.Said, nullptr) << error.what();
+            EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.Said))) << error.what();
+            EXPECT_TRUE(error.Message().contains(c.Paths.back())) << error.what();
+        }
     }
 }

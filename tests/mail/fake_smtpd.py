@@ -6,6 +6,10 @@ that logged in). Prints "READY <port>" once it listens, "BINDFAIL" when it canno
 
 fake_smtpd.py --host 127.0.0.2 --port 0 --mode plain|starttls|smtps --out DIR
               [--cert C.pem --key K.pem] [--user kx --password secret]
+              [--data accept|drop|hang]
+
+--data drop closes the connection in the middle of the message (after its first
+line); --data hang takes the whole message but never answers its end.
 """
 import argparse
 import asyncio
@@ -20,13 +24,26 @@ import sys
 from aiosmtpd.smtp import SMTP, AuthResult
 
 
+class DroppingSMTP(SMTP):
+    """Goes away in the middle of the message, as a server that crashes or a network
+    that breaks."""
+
+    async def smtp_DATA(self, arg):
+        await self.push("354 End data with <CR><LF>.<CR><LF>")
+        await self._reader.readuntil(b"\r\n")
+        self.transport.close()
+
+
 class Handler:
-    def __init__(self, out, mode):
+    def __init__(self, out, mode, data):
         self.out = out
         self.mode = mode
+        self.mode_data = data
         self.count = 0
 
     async def handle_DATA(self, server, session, envelope):
+        if self.mode_data == "hang":
+            await asyncio.sleep(3600)  # the message's end is never acknowledged
         msg = email.message_from_bytes(envelope.original_content or envelope.content,
                                        policy=email.policy.default)
         body = msg.get_body(preferencelist=("plain",))
@@ -63,6 +80,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--user")
     parser.add_argument("--password")
+    parser.add_argument("--data", choices=["accept", "drop", "hang"], default="accept")
     args = parser.parse_args()
 
     ctx = None
@@ -76,14 +94,15 @@ def main():
         # handled=False: the server itself answers a refusal with 535.
         return AuthResult(success=ok, handled=False, auth_data=data.login if ok else None)
 
-    handler = Handler(args.out, args.mode)
+    handler = Handler(args.out, args.mode, args.data)
+    server_class = DroppingSMTP if args.data == "drop" else SMTP
     kw = dict(authenticator=authenticate, auth_required=bool(args.user),
               # With implicit TLS the whole session is encrypted already.
               auth_require_tls=(args.mode == "starttls"))
     if args.mode == "starttls":
-        factory = lambda: SMTP(handler, tls_context=ctx, require_starttls=True, **kw)
+        factory = lambda: server_class(handler, tls_context=ctx, require_starttls=True, **kw)
     else:
-        factory = lambda: SMTP(handler, **kw)
+        factory = lambda: server_class(handler, **kw)
 
     loop = asyncio.new_event_loop()
     try:

@@ -43,7 +43,7 @@ std::vector<Kind> kinds()
          }},
         {"set", [] { return Value::set(0b1011); }},
         {"nil object", [] { return Value::nil(); }},
-        {"method", [] { return Value::method(reinterpret_cast<kxs::Routine *>(0x10), nullptr); }},
+        {"method", [] { return Value::method(reinterpret_cast<kxs::Routine *>(0x10)); }},
         {"reference", [] { return Value::ref(&target, std::make_shared<int>(1)); }},
     };
 }

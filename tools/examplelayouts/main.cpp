@@ -2,12 +2,15 @@
 //
 // Writes the layout files of the example project through the program's own classes,
 // replacing those there: Default.kxm with the standard page header (the example logo
-// on the left) and Door.kxm with a title page, the feature objects of the group
-// pages in the layouts feature table, statistics table, trend chart group and
-// profile chart (placed around the part pictures as the renderer places them), and a
-// shift dashboard in the shift-table layout (a KPI box, a Pareto list, a shift table
-// and a line-cycle chart). Run it again after a change of the project's points or
-// of the placement rules; the files are committed.
+// on the left) and Door.kxm with a title page and an arrangement for every layout
+// button of the group pages: the feature objects in the layouts feature table,
+// statistics table, trend chart group (in bands above and below the picture), trend
+// chart of the gap and profile chart (placed around the part pictures as the renderer
+// places them), a shift dashboard in the shift-table layout (a KPI box, a Pareto list,
+// a shift table and a line-cycle chart) and a skid dashboard in the line-cycle layout
+// (a KPI box and a line-cycle chart), both below the group pages' header. Every page
+// is checked: its objects stay in the page area and apart. Run it again after a
+// change of the project's points or of the placement rules; the files are committed.
 #include "core/KXProject.h"
 #include "core/KXShift.h"
 #include "core/platform/KxError.h"
@@ -83,17 +86,22 @@ public:
         for (TObjType layout : FeatureLayouts)
             PlaceFeatureObjects(layout);
         WriteDashboard();
+        WriteLineCycleDashboard();
         // Every key as a load writes it back, so showing the pages leaves the files as
         // they are.
         for (TObjType layout : FeatureLayouts)
             for (int page = 1; page <= m_project.GroupCount(); ++page)
                 GoToPage(page, layout);
         GoToPage(1, otShiftTable);
+        GoToPage(1, otLineCycleChart);
     }
 
 private:
-    // Trend charts show the gap, which every point has.
-    static constexpr TObjType FeatureLayouts[] = {otFeatTable, otStatsTable, otLineChart, otProfileChart};
+    // The layout buttons' feature views: the trend chart button shows a group of charts
+    // per point, or, with a characteristic type chosen, one chart of that type (the
+    // gap, which every point has).
+    static constexpr TObjType FeatureLayouts[] = {otFeatTable, otStatsTable, otTrendChartGroup, otLineChart,
+                                                  otProfileChart};
 
     void GoToPage(int page, TObjType layout)
     {
@@ -221,6 +229,77 @@ private:
             if (layout == otStatsTable)
                 ArrangeWideObjects(6);
             KXReport::RenderPageImage(m_report, 30);
+            if (layout == otTrendChartGroup)
+                ArrangeInBands();
+            CheckArrangement();
+        }
+    }
+
+    // The chart groups are tall (a chart per characteristic of the point): they stand
+    // in a band above the picture and one below it, side by side in the order of their
+    // points, each band as high as the page leaves once the picture has a third of it.
+    void ArrangeInBands()
+    {
+        const TRect main = m_report.PageMainRect();
+        TKXImageObj *picture = m_report.Objects().GroupImage();
+        std::vector<TKXCustomObj *> groups;
+        for (int i = 0; i < m_report.ObjectCount(); ++i)
+            if (TKXCustomObj *obj = m_report.Objects().GetItem(i); obj->ObjType() == m_report.Layout())
+                groups.push_back(obj);
+        if (groups.empty() || !picture)
+            return;
+        std::sort(groups.begin(), groups.end(), [](auto *a, auto *b) { return a->LinePoint().Y < b->LinePoint().Y; });
+        std::vector<TKXCustomObj *> above(groups.begin(), groups.begin() + (groups.size() + 1) / 2);
+        std::vector<TKXCustomObj *> below(groups.begin() + (groups.size() + 1) / 2, groups.end());
+        const int band = (main.Height() - main.Height() / 3 - 2 * Gap) / 2;
+        const auto place = [&](std::vector<TKXCustomObj *> &row, int top) {
+            std::sort(row.begin(), row.end(), [](auto *a, auto *b) { return a->LinePoint().X < b->LinePoint().X; });
+            if (row.empty())
+                return;
+            const int count = int(row.size());
+            const int width = std::min(560, (main.Width() - (count - 1) * Gap) / count);
+            const int spacing = count > 1 ? (main.Width() - width) / (count - 1) : 0;
+            for (int i = 0; i < count; ++i) {
+                TKXCustomObj *obj = row[size_t(i)];
+                obj->Font().Size = 6;
+                const int left = count > 1 ? main.Left + i * spacing : main.Left + (main.Width() - width) / 2;
+                obj->SetBoundsRect({left, top, left + width, top + band});
+            }
+        };
+        place(above, main.Top);
+        place(below, main.Bottom - band);
+        picture->SetBoundsRect({main.Left, main.Top + band + Gap, main.Right, main.Bottom - band - Gap});
+        for (TKXCustomObj *obj : groups)
+            obj->Realign(main);
+        m_report.SaveObjects();
+    }
+
+    // A finished page: the layout's objects stay inside the page area and apart from
+    // each other and from the part picture as drawn.
+    void CheckArrangement()
+    {
+        const TRect main = m_report.PageMainRect();
+        std::vector<TRect> taken;
+        if (TKXImageObj *picture = m_report.Objects().GroupImage())
+            taken.push_back(picture->ImageRect());
+        for (int i = 0; i < m_report.ObjectCount(); ++i) {
+            TKXCustomObj *obj = m_report.Objects().GetItem(i);
+            // The page's own objects; the picture is there already, as drawn.
+            if (obj->Scope() != ScopeProjectPage || obj->ObjType() == otImage)
+                continue;
+            const TRect bounds = obj->BoundsRect();
+            const QString where = QStringLiteral("%1 on page %2 (layout %3)")
+                                      .arg(obj->ObjName())
+                                      .arg(m_report.PageNo())
+                                      .arg(int(m_report.Layout()));
+            if (bounds.Left < main.Left || bounds.Top < main.Top || bounds.Right > main.Right
+                || bounds.Bottom > main.Bottom)
+                throw EInOutError(where + QStringLiteral(" leaves the page area"));
+            for (const TRect &other : taken)
+                if (bounds.Left < other.Right && other.Left < bounds.Right && bounds.Top < other.Bottom
+                    && other.Top < bounds.Bottom)
+                    throw EInOutError(where + QStringLiteral(" overlaps another object"));
+            taken.push_back(bounds);
         }
     }
 
@@ -302,9 +381,23 @@ private:
         }
     }
 
-    // The shift dashboard, shown on page 1 in the shift-table layout, over every group.
+    // The page area of the group pages, below their header. A dashboard is the same on
+    // every page; placed there, it leaves the header of the group pages free (the front
+    // page has none).
+    TRect DashboardArea()
+    {
+        GoToPage(2, otFeatTable);
+        return m_report.PageMainRect();
+    }
+
+    // The shift dashboard of the shift-table layout: a KPI box and the characteristics
+    // with the most NOK values above, the shift table and a line-cycle chart of the
+    // skids below.
     void WriteDashboard()
     {
+        const TRect area = DashboardArea();
+        const int middle = area.Left + area.Width() * 3 / 10;
+        const int split = area.Top + area.Height() * 2 / 5;
         GoToPage(1, otShiftTable);
         // The renderer made one shift table filling the page: it takes the lower left.
         TKXShiftTable *table = nullptr;
@@ -312,35 +405,68 @@ private:
             table = dynamic_cast<TKXShiftTable *>(m_report.Objects().GetItem(i));
         if (!table)
             throw EInOutError(QStringLiteral("the dashboard has no shift table"));
-        table->SetBoundsRect({118, 1080, 1700, 2362});
+        const int centre = area.Left + area.Width() / 2;
+        table->SetBoundsRect({area.Left, split + Gap, centre - Gap, area.Bottom});
         table->SetShiftType(QStringLiteral("Shifts"));
         table->SetDayCount(5);
         table->SetShowTotal(true);
 
-        TKXDataField *title = AddData({118, 118, 3390, 240}, phfProject, 20, zsaCenter);
-        title->Font().Style = TFontStyles(TFontStyle::fsBold);
-
-        auto *kpi = Add<TKXKPIBox>(otKPIObject, {118, 280, 1100, 1020});
+        auto *kpi = Add<TKXKPIBox>(otKPIObject, {area.Left, area.Top, middle - Gap, split});
         kpi->SetAggregation(agItem);
         kpi->SetStatResult(statOKPercent);
         kpi->SetTarget(80);
         kpi->SetShiftType(QStringLiteral("Shifts"));
 
-        auto *pareto = Add<TKXParetoObj>(otPareto, {1160, 280, 3390, 1020});
+        auto *pareto = Add<TKXParetoObj>(otPareto, {middle + Gap, area.Top, area.Right, split});
         pareto->SetTitle(QStringLiteral("Most NOK values"));
         pareto->SetFields(4 | 16 | 64 | 256); // group, point, label, feature
         pareto->SetTopCount(8);
         pareto->SetShiftCount(0);
         pareto->SetShiftType(QStringLiteral("Shifts"));
 
-        auto *cycles = Add<TKXRiruLineCycleChart>(otLineCycleChart, {1760, 1080, 3390, 2362});
+        AddSkidChart({centre + Gap, split + Gap, area.Right, area.Bottom});
+        m_report.SaveObjects();
+        CheckArrangement();
+    }
+
+    // The line-cycle dashboard of the line-cycle layout: how each skid did in the shift
+    // and in the rounds of the shift, with the share of OK values of the shift beside.
+    void WriteLineCycleDashboard()
+    {
+        const TRect area = DashboardArea();
+        GoToPage(1, otLineCycleChart);
+        // The renderer made one chart filling the page: it becomes the skid chart.
+        TKXRiruLineCycleChart *chart = nullptr;
+        for (int i = 0; i < m_report.ObjectCount() && !chart; ++i)
+            chart = dynamic_cast<TKXRiruLineCycleChart *>(m_report.Objects().GetItem(i));
+        if (!chart)
+            throw EInOutError(QStringLiteral("the line-cycle dashboard has no chart"));
+        const int column = area.Left + area.Width() / 4;
+        ConfigureSkidChart(chart, {column + Gap, area.Top, area.Right, area.Bottom});
+
+        auto *kpi = Add<TKXKPIBox>(otKPIObject, {area.Left, area.Top, column - Gap, area.Top + area.Height() / 2});
+        kpi->SetAggregation(agItem);
+        kpi->SetStatResult(statOKPercent);
+        kpi->SetTarget(80);
+        kpi->SetShiftType(QStringLiteral("Shifts"));
+        m_report.SaveObjects();
+        CheckArrangement();
+    }
+
+    void AddSkidChart(const TRect &bounds)
+    {
+        ConfigureSkidChart(Add<TKXRiruLineCycleChart>(otLineCycleChart, bounds), bounds);
+    }
+
+    void ConfigureSkidChart(TKXRiruLineCycleChart *cycles, const TRect &bounds)
+    {
+        cycles->SetBoundsRect(bounds);
         cycles->SetShiftType(QStringLiteral("Shifts"));
         cycles->SetCyclePrefix(QStringLiteral("Skid "));
         cycles->SetCycleFieldId(3); // USER3, the skid
         cycles->SetCycleCount(3);
         cycles->SetDetailShiftType(QStringLiteral("Rounds"));
         cycles->SetDetailShiftCount(6);
-        m_report.SaveObjects();
     }
 
     QDir m_seqDir;

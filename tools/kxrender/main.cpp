@@ -30,6 +30,10 @@
 // page of --png; "all" writes every page. --layout is the type of the pages' feature
 // objects or a dashboard's type (default 2, the feature table). --now fixes the clock
 // (shift dashboards and date windows).
+//
+// Exit status 0 when everything asked for was written; 1 on a failure, also when the
+// disk refused to store the places of new objects in a layout file (a layout file
+// that may only be read is reported, and is no failure).
 #include "core/KXLibConvert.h"
 #include "core/KXProject.h"
 #include "core/KXShift.h"
@@ -315,6 +319,10 @@ int run(const TArguments &args)
         KXReport::ExportPdf(report, args.PdfFile, {project.Name()});
         out << "kxrender: " << project.GroupCount() << " pages written to " << args.PdfFile << Qt::endl;
     }
+    // A layout file that may only be read is a station's normal state (reported
+    // above); a write the disk refused lost what it was to store.
+    if (!report.RefusedWrites().isEmpty())
+        return fail(QStringLiteral("the disk refused writing %1").arg(report.RefusedWrites().join(QStringLiteral(", "))));
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "app/dialogs/KXAbout.h"
+#include "app/ProgramLook.h"
 #include "app/dialogs/KXCustomDlg.h"
+#include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/KXListDlg.h"
@@ -7,6 +9,7 @@
 #include "app/dialogs/ModalRun.h"
 #include "core/ZelLang.h"
 #include "core/platform/KxError.h"
+#include "support/CaptionFit.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -47,13 +50,42 @@ TEST_F(Dialogs, BaseDialogPanelButtonsAndTranslatedCaptions)
     EXPECT_EQ(dialog.Panel()->objectName(), "Panel");
     EXPECT_EQ(dialog.Panel()->height(), 45);
     EXPECT_EQ(dialog.OKBtn()->objectName(), "OKBtn");
-    EXPECT_EQ(dialog.OKBtn()->size(), QSize(75, 35));
-    EXPECT_EQ(dialog.CancelBtn()->size(), QSize(80, 35));
     EXPECT_EQ(dialog.OKBtn()->text(), "OK");
     EXPECT_EQ(dialog.CancelBtn()->text(), "Abbrechen");
+    const kxtest::ProgramLookScope look;
     dialog.show();
+    EXPECT_EQ(dialog.OKBtn()->size(), QSize(75, 35));
+    EXPECT_EQ(dialog.CancelBtn()->height(), 35);
+    EXPECT_GE(dialog.CancelBtn()->width(), 80);
     EXPECT_LT(dialog.OKBtn()->x(), dialog.CancelBtn()->x());
     EXPECT_GT(dialog.CancelBtn()->x(), dialog.width() / 2);
+    EXPECT_EQ(kxtest::CaptionFaults(&dialog), "") << "in German";
+}
+
+TEST(DialogGeometry, WindowsAreKeptOnTheScreenAndCentredOverTheirOwner)
+{
+    using KXDialogParts::CentredOver;
+    using KXDialogParts::ClampToScreen;
+    const QRect screen(0, 0, 1920, 1080);
+    const struct
+    {
+        QRect Stored, Shown;
+    } clamps[] = {
+        {{-30000, 10, 900, 700}, {0, 10, 900, 700}},      // far off at the left
+        {{1800, 1000, 400, 300}, {1520, 780, 400, 300}},  // over the right and bottom edges
+        {{0, 0, 3000, 2000}, {0, 0, 1920, 1080}},         // larger than the screen
+        {{100, 100, 400, 300}, {100, 100, 400, 300}},     // on the screen already
+    };
+    for (const auto &c : clamps)
+        EXPECT_EQ(ClampToScreen(c.Stored, screen), c.Shown) << c.Stored.x() << "," << c.Stored.y();
+    EXPECT_EQ(ClampToScreen({100, 100, 400, 300}, {1920, 0, 1280, 1024}), QRect(1920, 100, 400, 300))
+        << "a second screen right of the first";
+    EXPECT_EQ(ClampToScreen({-5, -5, 10, 10}, QRect()), QRect(-5, -5, 10, 10)) << "no screen: as it was";
+
+    EXPECT_EQ(CentredOver({400, 300}, {100, 100, 1000, 800}, screen), QRect(400, 350, 400, 300));
+    EXPECT_EQ(CentredOver({400, 300}, {1700, 900, 200, 100}, screen), QRect(1520, 780, 400, 300))
+        << "an owner at the corner: kept on the screen";
+    EXPECT_EQ(CentredOver({400, 300}, QRect(), screen), QRect(760, 390, 400, 300)) << "no owner: the screen";
 }
 
 TEST_F(Dialogs, BaseDialogKeysFromAnyControl)
@@ -226,6 +258,21 @@ TEST_F(Dialogs, AboutBoxShowsNameVersionStationAndOpensTheDistributorsFromSuppor
     EXPECT_TRUE(QFile::exists(vendors));
 
     QTest::keyClick(box.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
+}
+
+TEST_F(Dialogs, AboutBoxClosesWithItsButton)
+{
+    ZelLang::SetCurrentLanguage(ZelLang::LangGerman);
+    const kxtest::ProgramLookScope look;
+    QPointer<TKXAboutBox> box = ShowAboutBox(nullptr, "QS-STATION-07", QString());
+    ASSERT_TRUE(box);
+    auto *close = box->findChild<QPushButton *>("CloseBtn");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QString::fromUtf8("Schließen"));
+    EXPECT_EQ(kxtest::ClippedCaptions(box.data()), QStringList());
+    close->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull());
 }

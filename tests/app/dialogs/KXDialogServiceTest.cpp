@@ -1,8 +1,12 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXListDlg.h"
 #include "app/dialogs/KXMsgDlg.h"
+#include "app/dialogs/KXQtTexts.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -136,4 +140,17 @@ TEST(KXDialogService, ListChoiceOutsideTheItemsAnswersNone)
     EXPECT_EQ(index, -1);
     EXPECT_EQ(dialogs.Requests()[0].Items, (QStringList{"Line 1", "Line 2"}));
     EXPECT_EQ(dialogs.Requests()[0].Index, 0);
+}
+
+TEST(KXQtTexts, QtsOwnButtonsFollowTheProgramsLanguage)
+{
+    const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(translations + "/qtbase_de.qm"))
+        GTEST_SKIP() << "Qt's translations are not installed in " << translations.toStdString();
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    EXPECT_TRUE(KXQtTexts::Follow(ZelLang::LangGerman));
+    EXPECT_EQ(cancel(), "Abbrechen");
+    EXPECT_TRUE(KXQtTexts::Follow(ZelLang::LangGerman)) << "again: nothing to do";
+    EXPECT_TRUE(KXQtTexts::Follow(ZelLang::LangEnglish));
+    EXPECT_EQ(cancel(), "Cancel");
 }

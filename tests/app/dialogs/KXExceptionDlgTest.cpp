@@ -1,6 +1,8 @@
 #include "app/dialogs/KXApplication.h"
 #include "app/dialogs/KXDialogService.h"
+#include "app/ProgramLook.h"
 #include "app/dialogs/KXExceptionDlg.h"
+#include "support/CaptionFit.h"
 #include "core/platform/KxError.h"
 #include "app/dialogs/ModalRun.h"
 #include "script/mail/MapiControl.h"
@@ -152,7 +154,8 @@ TEST(ZelExceptionDlg, LayoutNamesAndFixedEnglishCaptions)
         auto *button = dialog.findChild<QPushButton *>(b.Name);
         ASSERT_NE(button, nullptr) << b.Name;
         EXPECT_EQ(button->text(), b.Caption);
-        EXPECT_EQ(button->size(), b.Size);
+        EXPECT_EQ(button->height(), b.Size.height());
+        EXPECT_EQ(button->minimumWidth(), b.Size.width()) << "wider when the caption needs it";
     }
     dialog.show();
     // From right to left: OK, Send Report, Details...
@@ -161,6 +164,21 @@ TEST(ZelExceptionDlg, LayoutNamesAndFixedEnglishCaptions)
     const int details = dialog.findChild<QPushButton *>("DetailsBtn")->x();
     EXPECT_GT(ok, send);
     EXPECT_GT(send, details);
+}
+
+TEST(ZelExceptionDlg, ALongMessageIsShownWholeAndNoCaptionIsCut)
+{
+    const kxtest::ProgramLookScope look;
+    QStringList lines;
+    for (int i = 1; i <= 6; ++i)
+        lines << QStringLiteral("Line %1 of a message that a failing file system gave in many words.").arg(i);
+    TZelExceptionDlg dialog(lines.join(u'\n'), "details");
+    dialog.show();
+    QLabel *label = dialog.MsgLabel();
+    EXPECT_GT(dialog.height(), TZelExceptionDlg::ClientHeight);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the last line is shown";
+    EXPECT_EQ(label->visibleRegion().boundingRect().height(), label->height());
+    EXPECT_EQ(kxtest::CaptionFaults(&dialog), "");
 }
 
 TEST(ZelExceptionDlg, OkEnterAndTheCloseBoxGiveTheirResults)

@@ -42,6 +42,21 @@ TEST_F(Progress, UpdateWithoutADialogAnswersFalse)
     EndProgress(); // harmless
 }
 
+TEST_F(Progress, AMailOnItsWayShowsABarThatCancelStops)
+{
+    {
+        const auto watch = MailSendWatch("Sending e-mail to mail.test", 60);
+        TZelProgressDlg *dialog = ProgressDlg();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Labels(0)->text(), "Sending e-mail to mail.test");
+        EXPECT_TRUE(watch->Waiting(2));
+        EXPECT_EQ(dialog->Bars(0)->value(), 2);
+        QTest::mouseClick(dialog->CancelBtn(), Qt::LeftButton);
+        EXPECT_FALSE(watch->Waiting(3));
+    }
+    EXPECT_EQ(ProgressDlg(), nullptr) << "gone with the watch";
+}
+
 TEST_F(Progress, NestedOperationsStackTheirBars)
 {
     EXPECT_EQ(ShowProgress(0, 10, 1, "Files"), 0);

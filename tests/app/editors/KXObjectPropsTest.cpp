@@ -3,6 +3,10 @@
 // the selected objects' strings; filling the controls changes nothing.
 #include "app/main/MainFormFixture.h"
 
+#include "app/ProgramLook.h"
+#include "app/WheelTurn.h"
+#include "support/CaptionFit.h"
+
 #include "app/editors/KXObjectProps.h"
 #include "app/main/KXMPageEditor.h"
 #include "layout/KXGraphObjects.h"
@@ -11,11 +15,15 @@
 #include "layout/ZelGraphics.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QSlider>
+#include <QWheelEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace kxtest;
@@ -262,14 +270,63 @@ TEST_F(ObjectPropsTest, ScopeSwitchesShowTheScopeAndMixedScopesAreGrey)
     EXPECT_TRUE(allProjects->isChecked());
     EXPECT_TRUE(allPages->isChecked());
     EXPECT_FALSE(allPages->isEnabled()); // the front page of a layout whose first page differs
+    EXPECT_EQ(Str(allProjects->text()), "All Projects");
     allProjects->click();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], 6u);
+    EXPECT_EQ(Str(allProjects->text()), "This Project only") << "the caption follows the click";
 
     Obj("Obj10")->SetScope(2);
     Select({"Obj10", "Obj12"});
     EXPECT_EQ(Control<QWidget>("ScopeLine")->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
     EXPECT_FALSE(allProjects->isEnabled());
+}
+
+TEST_F(ObjectPropsTest, TheWheelChangesAListOnlyWithFocus)
+{
+    Select({"Obj10"});
+    QApplication::setActiveWindow(form.get());
+    for (const char *name : {"ComboFont", "ComboFontSize", "ComboPenWidth"}) {
+        auto *list = Control<QComboBox>(name);
+        list->setCurrentIndex(1);
+        const QString before = Obj("Obj10")->PropsToString();
+        changes = 0;
+        kxtest::TurnWheel(list, -1);
+        EXPECT_EQ(list->currentIndex(), 1) << name;
+        EXPECT_EQ(changes, 0) << name;
+        EXPECT_EQ(Obj("Obj10")->PropsToString(), before) << name;
+        list->setFocus();
+        ASSERT_TRUE(list->hasFocus()) << name;
+        kxtest::TurnWheel(list, -1);
+        EXPECT_NE(list->currentIndex(), 1) << name << ": with the focus the wheel chooses";
+    }
+    auto *bar = Control<QSlider>("TrackTransparency");
+    const int position = bar->value();
+    kxtest::TurnWheel(bar, -1);
+    EXPECT_EQ(bar->value(), position);
+}
+
+TEST_F(ObjectPropsTest, EveryBlockShowsItsCaptionsWholeInEnglishAndGerman)
+{
+    const kxtest::ProgramLookScope look;
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        form->TranslateMainForm();
+        for (const TObjType type : {otTextField, otPareto, otKPIObject, otShiftTable, otLineCycleChart}) {
+            TKXCustomObj *obj = Objects().CreateItem(&form->App().Project(), type, ScopeProjectPage, QString());
+            ASSERT_NE(obj, nullptr);
+            Objects().SelectItem(obj, true);
+            frame->UpdateControls();
+            // The panels around grow in turn, each after the one inside.
+            for (int round = 0; round < 5; ++round)
+                QApplication::processEvents();
+            EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlDesign")), "")
+                << int(type) << " in " << int(language);
+            auto *scroll = frame->findChild<QAbstractScrollArea *>("ScrollBox");
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << int(type) << " in " << int(language);
+        }
+    }
 }
 
 TEST_F(ObjectPropsTest, KPIResultAndShiftTypeList)

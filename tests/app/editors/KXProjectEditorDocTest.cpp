@@ -5,10 +5,22 @@
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxTextFile.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+// A row as gtest prints it: ids, flags and the texts that are set.
+void PrintTo(const TKXCharRow &r, std::ostream *os)
+{
+    *os << "#" << r.RowId << " " << r.GroupID << "." << r.PointID << "." << r.CharID << " a" << r.Ambiguous << " r"
+        << r.ReadState;
+    for (int f = 0; f < CharFieldCount; ++f)
+        if (!r.Text[f].isEmpty())
+            *os << " " << qPrintable(KXProjectEditor::CharFieldName(f)) << "=" << qPrintable(r.Text[f]);
+}
 
 namespace {
 
@@ -169,7 +181,7 @@ TEST(KXProjectEditorDoc, CancelStopsTheWholeLoad)
 {
     Fixture f;
     int calls = 0;
-    f.doc.Progress = [&](int, const QString &) { return ++calls < 3; };
+    f.doc.Progress.Update = [&](int, int, const QString &) { return ++calls < 3; };
     EXPECT_FALSE(f.doc.LoadCheckedFiles({"Door.seq", "Hood.seq"}));
     EXPECT_EQ(1, f.doc.Table.Count()); // rows read before Cancel stay; Hood is not started
 }
@@ -213,7 +225,7 @@ TEST(KXProjectEditorDoc, SavedValuesReadBackAndUnmanagedKeywordsStay)
 {
     Fixture f;
     f.dir.write("P.mseq", Lines({"$FORMAT sub/Std.fmt", "$DATE 11/28/2022@14:05:09", "$PROJECTNAME P",
-                                 "$PICKLIST Picklist.dat", "$SEQFILES A", "$DEPENDS door.png",
+                                 "$PICKLIST Picklist.dat", "$SEQFILES A", "$SHORTDESC Door left", "$DEPENDS door.png",
                                  "SEQNAME>GROUPNAME>POINTNAME>LABEL>MIN_VALUE",
                                  "A>G 1>P>L>-12.3456789012"}));
     f.OpenProject("P.mseq");
@@ -223,11 +235,13 @@ TEST(KXProjectEditorDoc, SavedValuesReadBackAndUnmanagedKeywordsStay)
     const int id = f.doc.Table.Rows()[0].RowId;
     EXPECT_FALSE(f.doc.SetCell(id, cfFeature, "a\tb"));
     EXPECT_FALSE(f.doc.SetCell(id, cfFeature, "a\r\nb"));
-    f.doc.Table.Find(id)->Text[cfFeature] = "a\tb"; // as if it had come from elsewhere
+    f.doc.Table.Edit(id)->Text[cfFeature] = "a\tb"; // as if it had come from elsewhere
     ASSERT_TRUE(f.doc.SetCell(id, cfID, "\"quoted"));
+    ASSERT_TRUE(f.doc.SetCell(id, cfGage, "  G 2 ")); // kept as it reads back: trimmed
+    EXPECT_EQ("G 2", f.doc.Table.Find(id)->Text[cfGage]);
     f.doc.Save(f.dir.file("P.mseq"), kSaveTime);
     const QString text = kx::ReadTextFile(f.dir.file("P.mseq")).Text;
-    EXPECT_TRUE(text.contains("$SEQFILES A\r\n$DEPENDS door.png\r\nSEQNAME")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("$SEQFILES A\r\n$SHORTDESC Door left\r\n$DEPENDS door.png\r\nSEQNAME")) << qPrintable(text);
 
     TKXProjectDoc again;
     again.Dir = f.dir.path();
@@ -238,6 +252,7 @@ TEST(KXProjectEditorDoc, SavedValuesReadBackAndUnmanagedKeywordsStay)
     EXPECT_EQ("-12.3456789012", row[cfMinValue]);
     EXPECT_EQ("a\tb", row[cfFeature]);
     EXPECT_EQ("\"quoted", row[cfID]);
+    EXPECT_EQ("G 2", row[cfGage]);
     EXPECT_EQ("G 1", row[cfGroupName]);
     EXPECT_EQ("sub/Std.fmt", again.Format);
 }
@@ -258,6 +273,28 @@ TEST(KXProjectEditorDoc, FailedSaveLeavesOldFilesIntact)
     EXPECT_EQ(oldLayout, kxtest::readBytes(f.dir.file("DoorHood.kxm")));
     // A folder that is gone cannot be written either.
     EXPECT_THROW(f.doc.Save(f.dir.file("gone/DoorHood.mseq"), kSaveTime), EKXError);
+}
+
+TEST(KXProjectEditorDoc, AProjectFileTheDiskCannotTakeLeavesTheOldOne)
+{
+    Fixture f;
+    f.LoadBoth();
+    kxtest::SmallDisk disk(f.dir.file("full"), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    const QByteArray oldProject = "old project\r\n";
+    const QString path = f.dir.write("full/DoorHood.mseq", oldProject);
+    disk.Fill();
+    // The layout file is written first and fine; then the project file finds no room.
+    kx::IniWriterOverride layoutWritten([](const QString &, QByteArrayView) {});
+    try {
+        f.doc.Save(path, kSaveTime);
+        ADD_FAILURE() << "saved";
+    } catch (const EInOutError &error) {
+        EXPECT_TRUE(error.Message().contains("No space left on device")) << error.what();
+    }
+    EXPECT_EQ(oldProject, kxtest::readBytes(path));
+    EXPECT_EQ(QDir(f.dir.file("full")).entryList(QDir::Files | QDir::Hidden), (QStringList{"DoorHood.mseq", "filler"}));
 }
 
 TEST(KXProjectEditorDoc, LayoutFileTakesSectionsFromTheSeqLayouts)
@@ -396,8 +433,8 @@ TEST(KXProjectEditorDoc, AddCharsSkipsDuplicatesAndBlankLines)
     const auto lines = f.doc.ReadSeqLines("Door");
     ASSERT_EQ(3, lines.Lines.size());
     f.dir.write("More.seq", Lines({"$PROJECTNAME More", "$SHORTDESC More", "GROUPNAME>POINTNAME>LABEL", "Hinge>P02>P02_Gap",
-                                   "Hinge>P03>P02_Gap", "", "Hinge>P03>>x"}));
-    EXPECT_EQ(2, f.doc.AddChars("More.seq", {0, 1, 2, 3, 1}));
+                                   "Hinge>P03>P02_Gap", "", "Hinge>P03>>x", "$DATE 11/28/2022"}));
+    EXPECT_EQ(2, f.doc.AddChars("More.seq", {0, 1, 2, 3, 1, 4}));
     EXPECT_EQ(QStringList({"Door", "Hood", "More"}), f.doc.SeqFiles);
     EXPECT_EQ(QStringList({"More,2,1,2,0,P02_Gap", "More,2,2,1,0,P02_Gap"}), Ids(f.doc.Table).mid(5, 2));
     EXPECT_EQ("More", f.doc.Table.Rows()[5][cfShortDesc]);
@@ -409,4 +446,257 @@ TEST(KXProjectEditorDoc, ProjectFieldNames)
     EXPECT_EQ("GAGE", KXProjectEditor::ProjectFieldName(18));
     EXPECT_EQ("", KXProjectEditor::ProjectFieldName(19));
     EXPECT_EQ("", KXProjectEditor::ProjectFieldName(-1));
+}
+
+TEST(KXProjectEditorDoc, AFailedReadLeavesTheProjectExactlyAsItWas)
+{
+    // The second data row of Bad.seq has a position that is no integer.
+    const QByteArray bad = Lines({"$PROJECTNAME Bad", "GROUPNAME>POINTNAME>LABEL>BMP_COL", "G>P>L1>1", "G>P>L2>12.5"});
+    struct Case
+    {
+        const char *name;
+        std::function<void(Fixture &)> run;
+    };
+    const Case cases[] = {
+        {"ticking a file", [](Fixture &f) { f.doc.LoadCheckedFiles({"Door.seq", "Hood.seq", "Bad.seq"}); }},
+        {"adding characteristics", [](Fixture &f) { f.doc.AddChars("Bad", {0, 1}); }},
+        {"reloading from the SEQ files", [&](Fixture &f) {
+             // Door's new limit is read before Hood's bad row ends the reading.
+             f.dir.write("Door.seq", QByteArray(kDoorSeq).replace(">3.5>", ">3.4>"));
+             f.dir.write("Hood.seq", Lines({"GROUPNAME>POINTNAME>LABEL>BMP_IMAGE>BMP_COL", "Front Page>P01>P01_Gap>hood.png>1.5"}));
+             f.doc.ReloadSeqFiles();
+         }},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.dir.write("Bad.seq", bad);
+        f.LoadBoth();
+        ASSERT_TRUE(f.doc.SetCell(f.doc.Table.Rows()[0].RowId, cfFeature, "edited"));
+        const std::vector<TKXCharRow> rows = f.doc.Table.Rows();
+        EXPECT_THROW(c.run(f), EConvertError) << c.name;
+        EXPECT_EQ(rows, f.doc.Table.Rows()) << c.name;
+        EXPECT_EQ("Door/Hood", f.doc.ProjectName) << c.name;
+        EXPECT_EQ(QStringList({"Door", "Hood"}), f.doc.SeqFiles) << c.name;
+        EXPECT_EQ("Door;Hood", f.doc.FileFilter) << c.name;
+        EXPECT_EQ("Std.fmt", f.doc.Format) << c.name;
+        EXPECT_EQ(QStringList({"", "Door.kxm", "Hood.kxm"}), f.doc.KXMItems) << c.name;
+        // the edit before is still the one Undo takes back
+        ASSERT_EQ(1, f.doc.Table.UndoCount()) << c.name;
+        EXPECT_TRUE(f.doc.Undo());
+        EXPECT_EQ("Gap", f.doc.Table.Rows()[0][cfFeature]) << c.name;
+    }
+}
+
+TEST(KXProjectEditorDoc, RowsTooShortForARequiredColumnAreErrors)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Fixture &)> run;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"loading", [](Fixture &f) { f.doc.LoadCheckedFiles({"Door.seq", "Short.seq"}); },
+         "Line 4 of Short.seq has 2 fields: too few to reach the column LABEL"},
+        {"adding", [](Fixture &f) { f.doc.AddChars("Short", {0, 1, 2}); },
+         "Line 4 of Short.seq has 2 fields: too few to reach the column LABEL"},
+        {"reloading, where the picture is required too", [](Fixture &f) {
+             f.dir.write("Hood.seq", Lines({"GROUPNAME>POINTNAME>LABEL>BMP_IMAGE", "", "Front Page>P01>P01_Gap"}));
+             f.doc.ReloadSeqFiles();
+         },
+         "Line 3 of Hood.seq has 3 fields: too few to reach the column BMP_IMAGE"},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        // a blank line is no row; a row that stops before the label is a broken one
+        f.dir.write("Short.seq", Lines({"GROUPNAME>POINTNAME>LABEL", "G>P>L1", "", "G>P"}));
+        f.LoadBoth();
+        const std::vector<TKXCharRow> rows = f.doc.Table.Rows();
+        try {
+            c.run(f);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EKXError &e) {
+            EXPECT_EQ(c.message, e.Message()) << c.name;
+        }
+        EXPECT_EQ(rows, f.doc.Table.Rows()) << c.name;
+    }
+}
+
+namespace {
+
+// Records what a reading shows: "+bar max caption", "bar position caption", "-".
+struct TProgressRecorder
+{
+    QStringList events;
+    int bars = 0;
+    TKXEditorProgress Progress()
+    {
+        TKXEditorProgress p;
+        p.AddBar = [this](int max, const QString &caption) {
+            events << QStringLiteral("+%1 0..%2 %3").arg(bars).arg(max).arg(caption);
+            return bars++;
+        };
+        p.Update = [this](int bar, int position, const QString &caption) {
+            events << QStringLiteral("%1 %2 %3").arg(bar).arg(position).arg(caption);
+            return true;
+        };
+        p.RemoveBar = [this] {
+            events << "-";
+            --bars;
+        };
+        return p;
+    }
+};
+
+} // namespace
+
+TEST(KXProjectEditorDoc, ProgressBarsRunOverLinesAndFiles)
+{
+    Fixture f;
+    TProgressRecorder recorder;
+    f.doc.Progress = recorder.Progress();
+    f.LoadBoth();
+    // one bar per file over its lines, moved to the line of each row
+    EXPECT_EQ(QStringList({"+0 0..9 Open...", "0 0 Open...", "0 6 Front Page | P01_Gap", "0 7 Front Page | P01_Flush",
+                           "0 8 Hinge | P02_Gap", "-", "+0 0..5 Open...", "0 0 Open...",
+                           "0 3 Front Page | P01_Gap", "0 4 Front Page | P05_Flush", "-"}),
+              recorder.events);
+
+    // Reloading: an outer bar over the files, an inner one over each file's lines.
+    recorder.events.clear();
+    ASSERT_TRUE(f.doc.ReloadSeqFiles());
+    EXPECT_EQ(QStringList({"+0 0..2 ", "0 0 Door", "+1 0..9 ", "1 6 Door | Front Page | P01_Gap",
+                           "1 7 Door | Front Page | P01_Flush", "1 8 Door | Hinge | P02_Gap", "-", "0 1 Hood",
+                           "+1 0..5 ", "1 3 Hood | Front Page | P01_Gap", "1 4 Hood | Front Page | P05_Flush", "-",
+                           "-"}),
+              recorder.events);
+    EXPECT_EQ(0, recorder.bars);
+}
+
+namespace {
+
+// The values of the project file's columns, PROJECT aside (a row without one takes the
+// file's project name when read), one row a line, sorted.
+QStringList SavedValues(const TKXCharTable &table)
+{
+    QStringList rows;
+    for (const TKXCharRow &r : table.Rows()) {
+        QStringList values;
+        for (int c = 0; c < KXProjectEditor::ProjectFieldCount; ++c)
+            if (KXProjectEditor::ProjectField(c) != cfProject)
+                values << r[KXProjectEditor::ProjectField(c)];
+        rows << values.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
+
+// Reads the text as a SEQ file, saves the project and reads the saved text again.
+void ExpectRoundTrip(const QString &seqText, const char *name)
+{
+    TKXProjectDoc doc;
+    int counter = 0;
+    ASSERT_TRUE(doc.LoadSeqLines("X.seq", kx::SplitLines(seqText), counter)) << name;
+    doc.FileFilter = TKXProjectDoc::JoinSeqNames(doc.SeqFiles);
+    const QString saved = doc.ProjectFileText(kSaveTime);
+    TKXProjectDoc again;
+    again.Mode = TKXProjectDoc::EditProject;
+    counter = 0;
+    ASSERT_TRUE(again.LoadSeqLines("X.mseq", kx::SplitLines(saved), counter)) << name;
+    EXPECT_FALSE(doc.Table.IsEmpty()) << name;
+    EXPECT_EQ(SavedValues(doc.Table), SavedValues(again.Table)) << name << "\n" << qPrintable(saved);
+}
+
+} // namespace
+
+TEST(KXProjectEditorDoc, ASavedProjectReadsBackAsSaved)
+{
+    // Values the saver has to write in apostrophes or quotes, as they come from a SEQ file.
+    ExpectRoundTrip(QString::fromUtf8(Lines({"GROUPNAME>POINTNAME>LABEL>FEATURE>ID", "G>'P'>''>a$D$Ab>x",
+                                             "G>P>'L>'>'", "G>P2>L2>$D$A>''''", "$G>P3>L3>>",
+                                             "G>\"P4\">L4>\"a\"\"b\">c\"d"})),
+                    "apostrophes, quotes and the line-break code");
+    // A lone CR ends the header; what follows it is a row of quotes (and, in the whole
+    // of this fuzzed file, a row too short to hold a label, which is refused).
+    const QByteArray fuzzed = QByteArray::fromHex(
+        "2450524f4a4543544e414d4520446f6f720d0a2453484f52544445534320446f6f72206c6566740d0a47524f55504e414d4509504f"
+        "494e544e414d45094c4142454c094d494e5f56414c554509424d505f434f4c0d0927279d27272709272709090a46726f6e31320927"
+        "300d0a46726f6e7420506167");
+    ExpectRoundTrip(kx::DecodeText(fuzzed.first(fuzzed.indexOf("Fron12"))).Text, "quotes after a lone CR");
+    TKXProjectDoc doc;
+    int counter = 0;
+    EXPECT_THROW(doc.LoadSeqLines("X.seq", kx::SplitLines(kx::DecodeText(fuzzed).Text), counter), EKXError);
+}
+
+TEST(KXProjectEditorDoc, UndoKeepsWhatCommandsChangeWithinItsBudget)
+{
+    Fixture f;
+    QByteArray seq = Lines({"GROUPNAME>POINTNAME>LABEL>FEATURE>BMP_IMAGE>BMP_COL>BMP_ROW"});
+    for (int i = 0; i < 2000; ++i)
+        seq += QStringLiteral("G%1\tP%2\tL%3\tGap\tdoor.png\t%3\t%3\r\n").arg(i / 100).arg(i / 5).arg(i).toUtf8();
+    f.dir.write("Big.seq", seq);
+    ASSERT_TRUE(f.doc.LoadCheckedFiles({"Big.seq"}));
+    const std::vector<TKXCharRow> loaded = f.doc.Table.Rows();
+
+    // A cell edit keeps the old value, not a copy of the 2,000 rows.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(f.doc.SetCell(f.doc.Table.Rows()[(i * 7) % 2000].RowId, i % 2 ? cfFeature : cfMinValue,
+                                  QString::number(i)));
+    EXPECT_EQ(200, f.doc.Table.UndoCount());
+    EXPECT_LT(f.doc.Table.UndoBytes(), 200 * 1024);
+    while (f.doc.Undo()) {
+    }
+    EXPECT_EQ(loaded, f.doc.Table.Rows());
+
+    // Commands beyond the budget forget the oldest; the newest is always kept.
+    f.doc.SetPicture({}, "a.png");
+    const qsizetype onePicture = f.doc.Table.UndoBytes();
+    f.doc.Table.SetUndoBudget(onePicture * 5 / 2);
+    f.doc.SetPicture({}, "b.png");
+    f.doc.SetPicture({}, "c.png");
+    EXPECT_EQ(2, f.doc.Table.UndoCount());
+    EXPECT_LE(f.doc.Table.UndoBytes(), onePicture * 5 / 2);
+    f.doc.Table.SetUndoBudget(1);
+    EXPECT_EQ(1, f.doc.Table.UndoCount());
+    EXPECT_TRUE(f.doc.Undo());
+    EXPECT_EQ("b.png", f.doc.Table.Rows()[0][cfBmpImage]);
+    EXPECT_FALSE(f.doc.Undo());
+}
+
+TEST(KXProjectEditorDoc, CommandsUndoneInTurnBringBackEveryTableBetween)
+{
+    Fixture f;
+    f.LoadBoth();
+    f.dir.write("C.seq", Lines({"GROUPNAME>POINTNAME>LABEL", "Hinge>P09>L9", "Aa>P1>L1"}));
+    const auto first = [&](const char *label) {
+        for (const TKXCharRow &r : f.doc.Table.Rows())
+            if (r[cfLabel] == label)
+                return r.RowId;
+        return 0;
+    };
+    TKXCharFilter hood;
+    hood.SeqName = "Hood";
+    const std::vector<std::function<void()>> commands = {
+        [&] { f.doc.AddChars("C", {0, 1}); },
+        [&] { f.doc.MoveChar(first("P01_Gap"), true); },
+        [&] { f.doc.SetCell(first("P02_Gap"), cfSeqName, "Zed"); }, // moves the row to the end
+        [&] { f.doc.DeleteRows({first("P01_Flush"), first("L9")}); },
+        [&] { f.doc.MoveGroup("Hinge", "Front Page"); },
+        [&] { f.doc.MergeAmbiguous({}); },
+        [&] { f.doc.RenameGroup({}, "Front Page", "Front"); },
+        [&] { f.doc.SetPointPosition({}, 1, 2); },
+        [&] { f.doc.ClearSeqNames(hood); },
+    };
+    std::vector<std::vector<TKXCharRow>> tables;
+    for (const auto &run : commands) {
+        tables.push_back(f.doc.Table.Rows());
+        run();
+        EXPECT_NE(tables.back(), f.doc.Table.Rows()) << tables.size();
+    }
+    while (!tables.empty()) {
+        ASSERT_TRUE(f.doc.Undo()) << tables.size();
+        EXPECT_EQ(tables.back(), f.doc.Table.Rows()) << tables.size();
+        tables.pop_back();
+    }
+    EXPECT_FALSE(f.doc.Undo());
 }

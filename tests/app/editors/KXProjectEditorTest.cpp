@@ -1,17 +1,24 @@
 #include "app/editors/KXProjectEditor.h"
 
 #include "app/dialogs/KXDialogService.h"
+#include "app/dialogs/ZelProgress.h"
 #include "app/editors/KXSelectFileChars.h"
+#include "core/KXLibFiles.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -239,4 +246,163 @@ TEST(KXProjectEditor, SelectFileCharsListsTheLinesTheEditorAdds)
     seq = "kept";
     EXPECT_FALSE(SelectFileChars(f.dir.path(), {"Door"}, seq, indexes));
     EXPECT_EQ("kept", seq);
+}
+
+TEST(KXProjectEditor, AFileThatCannotBeReadLeavesTheTableTheTicksAndOK)
+{
+    EditorFixture f;
+    // the second data row holds a position that is no integer
+    f.dir.write("Bad.seq", Tabbed({"$PROJECTNAME Bad", "GROUPNAME>POINTNAME>LABEL>BMP_COL", "G>P>L1>1", "G>P>L2>12.5"}));
+    TKXProjectEditorForm form(f.settings);
+    form.Open(f.dir.file("Door.seq"));
+    const std::vector<TKXCharRow> rows = form.Doc().Table.Rows();
+    const QStringList tree = TreeTexts(form.CharTree());
+    QListWidgetItem *bad = form.FilesList()->findItems("Bad.seq", Qt::MatchExactly).first();
+    bad->setCheckState(Qt::Checked);
+    ASSERT_EQ(1, f.dialogs.Requests().size());
+    EXPECT_EQ(TKXDialogKind::ShowException, f.dialogs.Requests()[0].Kind);
+    EXPECT_EQ(Qt::Unchecked, bad->checkState());
+    EXPECT_EQ(rows, form.Doc().Table.Rows());
+    EXPECT_EQ(tree, TreeTexts(form.CharTree()));
+    EXPECT_TRUE(form.OKBtn()->isEnabled());
+    EXPECT_EQ("Door", form.EditProject()->text());
+    EXPECT_EQ("Door", form.EditFileFilter()->text());
+    // and what is saved is the project of the files that were read
+    f.dialogs.Queue(TKXDialogAnswer::FileName(f.dir.file("Saved.mseq")));
+    form.OKBtnClick();
+    EXPECT_TRUE(kxtest::readBytes(f.dir.file("Saved.mseq")).contains("$SEQFILES Door\r\n"));
+}
+
+TEST(KXProjectEditor, PicturesAreFoundWhateverTheirLetterCaseAndKxbShows)
+{
+    EditorFixture f;
+    QImage door(200, 100, QImage::Format_RGB32);
+    door.fill(Qt::gray);
+    door.save(f.dir.file("door.png"));
+    f.dir.write("hood.kxb", QByteArray::fromHex("030002000004" "0c0209")); // 3 x 2 pixels
+    f.dir.write("broken.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
+    f.dir.write("Pics.seq", Tabbed({"GROUPNAME>POINTNAME>LABEL>BMP_IMAGE>BMP_COL>BMP_ROW", "G>P1>L1>Door.PNG>10>10",
+                                    "G>P2>L2>HOOD.kxb>1>1", "G>P3>L3>broken.png>1>1"}));
+    TKXProjectEditorForm form(f.settings);
+    form.resize(800, 600);
+    form.Open(f.dir.file("Pics.seq"));
+    auto *image = form.findChild<QLabel *>("Image");
+    ASSERT_NE(nullptr, image);
+    for (auto [label, shown] : {std::pair{"L1", true}, {"L2", true}, {"L3", false}}) {
+        const int rowId = [&] {
+            for (const TKXCharRow &r : form.Doc().Table.Rows())
+                if (r[cfLabel] == label)
+                    return r.RowId;
+            return 0;
+        }();
+        form.CharsGrid()->setCurrentIndex(form.CharsModel()->index(form.CharsModel()->RowOf(rowId), 0));
+        form.ShowCharImage();
+        EXPECT_EQ(shown, !image->pixmap().isNull()) << label;
+        EXPECT_EQ(QString(shown ? "" : "Unable to load image file"), form.ImageCaption()->text()) << label;
+    }
+    // .kxb pictures are offered when a picture is chosen
+    f.dialogs.Queue(TKXDialogAnswer::Cancel());
+    form.BmpBtnClick();
+    ASSERT_EQ(TKXDialogKind::OpenFileName, f.dialogs.Requests().last().Kind);
+    EXPECT_TRUE(f.dialogs.Requests().last().Details.contains("*.kxb")) << qPrintable(f.dialogs.Requests().last().Details);
+}
+
+TEST(KXProjectEditor, ProgressDialogBarsNestWithTheirRanges)
+{
+    const TKXEditorProgress progress = ProgressDialogBars();
+    const int files = progress.AddBar(3, "Files");
+    const int lines = progress.AddBar(40, "Lines");
+    ASSERT_NE(nullptr, ProgressDlg());
+    EXPECT_EQ(2, ProgressDlg()->BarCount());
+    EXPECT_TRUE(progress.Update(files, 1, "Door"));
+    EXPECT_TRUE(progress.Update(lines, 25, "Door | G | L"));
+    EXPECT_EQ(3, ProgressDlg()->Bars(files)->maximum());
+    EXPECT_EQ(1, ProgressDlg()->Bars(files)->value());
+    EXPECT_EQ(40, ProgressDlg()->Bars(lines)->maximum());
+    EXPECT_EQ(25, ProgressDlg()->Bars(lines)->value());
+    progress.RemoveBar();
+    EXPECT_EQ(1, ProgressDlg()->BarCount());
+    // an empty file's bar shows done, not busy
+    const int empty = progress.AddBar(0, "Empty");
+    EXPECT_EQ(1, ProgressDlg()->Bars(empty)->maximum());
+    progress.RemoveBar();
+    progress.RemoveBar();
+    EXPECT_EQ(nullptr, ProgressDlg());
+}
+
+TEST(KXProjectEditor, OpensCentredOnItsOwnerAndKeepsStoredBoundsOnTheScreen)
+{
+    EditorFixture f;
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(screen);
+    owner.show();
+    QRect first;
+    {
+        TKXProjectEditorForm form(f.settings, &owner);
+        first = form.geometry();
+        EXPECT_LE((first.center() - owner.frameGeometry().center()).manhattanLength(), 2);
+        EXPECT_GE(first.width(), std::min(screen.width(), 760));
+        EXPECT_GE(first.height(), std::min(screen.height(), 520));
+        EXPECT_TRUE(screen.contains(first));
+    }
+    // Bounds stored far off the screen (a screen that is gone) come back onto it.
+    {
+        kx::TMemIniFile ini(KXLib::UserIniFileName());
+        ini.WriteInteger("ProjectEditor", "Left", -30000);
+        ini.WriteInteger("ProjectEditor", "Top", 40000);
+        ini.WriteInteger("ProjectEditor", "Width", 100);
+        ini.WriteInteger("ProjectEditor", "Height", 90);
+        ini.UpdateFile();
+    }
+    TKXProjectEditorForm form(f.settings, &owner);
+    EXPECT_TRUE(screen.contains(form.geometry())) << form.x() << "," << form.y();
+    EXPECT_GE(form.width(), std::min(screen.width(), 760)) << "never smaller than the table needs";
+}
+
+TEST(KXProjectEditor, ToolButtonsShowPicturesWithHintsAndColumnsWordTitlesThatFit)
+{
+    EditorFixture f;
+    TKXProjectEditorForm form(f.settings);
+    form.Open(f.dir.file("Door.seq"));
+    const QStringList tools{"AddCharBtn", "DeleteTreeNodeCharsBtn", "CharUpBtn", "CharDownBtn", "DeleteCharBtn",
+                            "UpdateSpecsBtn", "UndoBtn", "BmpBtn", "BulletBtn"};
+    for (const QString &name : tools) {
+        auto *button = form.findChild<QToolButton *>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        EXPECT_FALSE(button->icon().isNull()) << name.toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << name.toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << name.toStdString();
+    }
+    TKXCharsModel *model = form.CharsModel();
+    const QHeaderView *header = form.CharsGrid()->horizontalHeader();
+    const QStringList fieldNames{"CHARID", "PROJECT", "SHORTDESC", "SEQNAME", "GROUPNAME", "POINTNAME", "LABEL",
+                                 "FEATURE", "BMP"};
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_FALSE(fieldNames.contains(title)) << title.toStdString() << " is a word";
+        EXPECT_GE(header->sectionSize(c), QFontMetrics(header->font()).horizontalAdvance(title))
+            << title.toStdString();
+    }
+    EXPECT_EQ(model->headerData(model->ColumnOf(cfGroupName), Qt::Horizontal, Qt::DisplayRole).toString(), "Group");
+}
+
+TEST(KXProjectEditor, AddingCharacteristicsTheProjectHasSaysSo)
+{
+    EditorFixture f;
+    TKXProjectEditorForm form(f.settings);
+    form.Open(f.dir.file("Door.seq"));
+    const int before = form.Doc().Table.Count();
+    f.dialogs.Queue(TKXDialogAnswer::Acting([](QDialog &d) {
+        auto &dlg = static_cast<TKXFileCharsDlg &>(d);
+        dlg.ComboSEQ()->setCurrentIndex(dlg.ComboSEQ()->findText("Door"));
+        dlg.ListView()->topLevelItem(0)->setSelected(true);
+        dlg.ListView()->topLevelItem(1)->setSelected(true);
+        return int(QDialog::Accepted);
+    }));
+    form.AddCharBtnClick();
+    EXPECT_EQ(form.Doc().Table.Count(), before);
+    ASSERT_EQ(f.dialogs.Messages().size(), 1);
+    EXPECT_EQ(f.dialogs.Messages().front(),
+              "2 of the chosen characteristics are in the project already and were not added again.");
 }

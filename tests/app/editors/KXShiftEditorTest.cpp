@@ -245,6 +245,23 @@ TEST_F(ShiftEditor, AddingASchema)
     EXPECT_EQ(again->SectionsGroup()->Items().Count(), 4);
 }
 
+TEST_F(ShiftEditor, ANewSchemaNameIsTakenBeforeItHasAShift)
+{
+    auto d = Open();
+    for (const char *name : {"Night", "Night", "NIGHT"}) {
+        dialogs.Queue(TKXDialogAnswer::Input(name));
+        d->AddSectionBtnClick();
+    }
+    EXPECT_EQ(d->SectionsGroup()->Items().Count(), 4);
+    EXPECT_EQ(d->CurrentSection(), "Night");
+    EXPECT_EQ(d->SectionsGroup()->ItemIndex(), 3);
+    SetCell(*d, 0, TKXShiftEditorDlg::colID, "N");
+    SetCell(*d, 0, TKXShiftEditorDlg::colBegin, "22:00");
+    SetCell(*d, 0, TKXShiftEditorDlg::colEnd, "06:00");
+    d->OKBtnClick();
+    EXPECT_EQ(Stored("Night"), "N=22:00;06:00;");
+}
+
 TEST_F(ShiftEditor, DeletingSchemas)
 {
     auto d = Open("Rounds");

@@ -1,7 +1,7 @@
 // Output of the main window: printing (to a PDF printer), the PDF export checked with
 // the poppler tools, and the diagnostic SVG.
 #include "MainFormFixture.h"
-#include "SmallDisk.h"
+#include "support/SmallDisk.h"
 
 #include "app/main/KXMPageOutput.h"
 #include "core/platform/KxError.h"
@@ -9,7 +9,10 @@
 #include "layout/KXReportOutput.h"
 #include "support/TempDir.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPrinter>
+#include <QStatusBar>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -143,16 +146,54 @@ TEST_F(MainFormOutputTest, ARangePrintsItsPagesOnSheetsOfTheirOwnAndTheButtonRep
     EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
     EXPECT_EQ(form->CurrentPage(), 1);
 
+    // The button prints the last range again; printing to a file, it asks where first.
     QFile::remove(printed);
-    form->ToolBtnPrintClick(); // no dialog, the last range
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->ToolBtnPrintClick();
     EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
-    EXPECT_EQ(dialogs.Requests().size(), 1);
+    ASSERT_EQ(dialogs.Requests().size(), 2);
+    EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
 
     // Cancelled: nothing printed.
     QFile::remove(printed);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
     form->MIPrintClick();
     EXPECT_FALSE(QFile::exists(printed));
+}
+
+TEST_F(MainFormOutputTest, ThePrintButtonNeverWritesAFileUnasked)
+{
+    auto form = FormOnPage(1);
+    // Cancelled in the print dialog: the file printed to before stays as it was.
+    out.write("printed.pdf", "an earlier print");
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
+    form->ToolBtnPrintClick();
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
+    EXPECT_EQ(readBytes(printed), "an earlier print");
+}
+
+TEST_F(MainFormOutputTest, APrinterThatCannotBeginIsReportedAndPrintingWorksAgain)
+{
+    auto form = FormOnPage(2);
+    const QString unwritable = out.file("no such folder/printed.pdf");
+    form->Printer().setOutputFileName(unwritable);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->MIPrintClick();
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_EQ(Str(dialogs.Messages().front()), Str("The print file \"" + unwritable + "\" could not be written."));
+    EXPECT_EQ(form->CurrentPage(), 2);
+    EXPECT_NE(form->Printer().printerState(), QPrinter::Active);
+
+    // The next print runs on a printer that takes its settings again.
+    form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    form->Printer().setOutputFileName(printed);
+    form->Printer().setPrintRange(QPrinter::Selection);
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
+    form->ToolBtnPrintClick();
+    EXPECT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_GT(QFileInfo(printed).size(), 0);
+    EXPECT_EQ(form->Printer().outputFileName(), printed);
 }
 
 TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCreator)
@@ -175,6 +216,8 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
         EXPECT_NEAR(PageSizePt(info).height(), size.height(), 0.6) << Str(info["Page size"]);
         EXPECT_EQ(Str(info["Title"]), Str(form->App().Project().Name()));
         EXPECT_EQ(Str(info["Creator"]), "KX Monitor");
+        EXPECT_EQ(Str(form->statusBar()->currentMessage()),
+                  Str(QStringLiteral("Saved as PDF: door-%1.pdf (%2 pages)").arg(format).arg(form->App().Project().GroupCount())));
         const QString text = PdfText(file);
         for (const QString &expected : {form->App().Project().Name(), QStringLiteral("Front Door")})
             EXPECT_TRUE(text.contains(expected)) << Str(expected) << " in " << Str(text.left(400));
@@ -182,20 +225,51 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
     }
 }
 
+// On a full disk, and on one a few KB short of the PDF, where only the last bytes
+// find no room.
 TEST_F(MainFormOutputTest, AFailedPdfLeavesTheEarlierOneAsItWas)
 {
-    SmallDisk disk(out.file("disk"), 64 * 1024);
+    // The fallback fonts of symbols (the editor's glyphs) are loaded before the small
+    // disk is mounted: loaded while it is, they leave the leak checker of the
+    // sanitized build a thread-storage entry it cannot read, and it stops the test
+    // program after the test has passed.
+    QFontMetrics(QFont()).horizontalAdvance(QString::fromUtf8("╳⇤↔⇥⤒↕⤓▏▔▕▁←↑↖→↗↓↙↘"));
+    auto form = FormOnPage(2);
+    const QString whole = out.file("whole.pdf");
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(whole));
+    form->ExportPdf();
+    const qint64 size = QFileInfo(whole).size();
+    for (const qint64 roomLeft : {qint64(0), (size - 2048) / 4096 * 4096}) {
+        const QString folder = out.file(QStringLiteral("disk%1").arg(roomLeft));
+        SmallDisk disk(folder, size + 64 * 1024);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no permission to mount a small file system";
+        const QString file = folder + "/Door.pdf";
+        out.write(QDir(out.path()).relativeFilePath(file), "the earlier PDF");
+        disk.Fill(roomLeft);
+        dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(file));
+        form->statusBar()->clearMessage();
+        EXPECT_THROW(form->ExportPdf(), EInOutError) << roomLeft << " of " << size << " bytes left";
+        EXPECT_EQ(readBytes(file), "the earlier PDF");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"Door.pdf", "filler"}));
+        EXPECT_EQ(form->CurrentPage(), 2);
+        EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    }
+}
+
+// A disk a few KB short of the file: only its last bytes find no room.
+TEST_F(MainFormOutputTest, ADebugFileTheDiskCannotTakeIsNoSuccess)
+{
+    auto form = FormOnPage(2);
+    ASSERT_TRUE(KXMPageOutput::SaveDebugSvg(form->App().Report(), out.file("whole.svg"), "Door"));
+    const qint64 size = QFileInfo(out.file("whole.svg")).size();
+    SmallDisk disk(out.file("svg"), size + 64 * 1024);
     if (!disk.Mounted())
         GTEST_SKIP() << "no permission to mount a small file system";
-    const QString file = out.file("disk/Door.pdf");
-    out.write("disk/Door.pdf", "the earlier PDF");
-    disk.Fill();
-    auto form = FormOnPage(2);
-    dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(file));
-    EXPECT_THROW(form->ExportPdf(), EInOutError);
-    EXPECT_EQ(readBytes(file), "the earlier PDF");
-    EXPECT_EQ(QDir(out.file("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"Door.pdf", "filler"}));
-    EXPECT_EQ(form->CurrentPage(), 2);
+    const QString file = out.write("svg/Door.svg", "the earlier SVG");
+    disk.Fill((size - 2048) / 4096 * 4096);
+    EXPECT_FALSE(KXMPageOutput::SaveDebugSvg(form->App().Report(), file, "Door"));
+    EXPECT_EQ(readBytes(file), "the earlier SVG");
 }
 
 TEST_F(MainFormOutputTest, TheDebugFileIsAnSvgOfThePageShown)

@@ -1,8 +1,10 @@
 // Start parameters as the main window applies them at its first show, and User.ini
 // from one run to the next.
 #include "MainFormFixture.h"
+#include "support/SmallDisk.h"
 
 #include "core/KXData.h"
+#include "core/KXSessionLog.h"
 #include "core/platform/KxIniFile.h"
 #include "layout/KXReport.h"
 
@@ -284,4 +286,64 @@ TEST_F(MainFormParamsTest, TheScanListKeepsItsWidthFromUserIni)
         emit splitter->splitterMoved(180, 1);
     }
     EXPECT_EQ(kx::TMemIniFile(UserIni()).ReadInteger("Scan", "ScanListBox.Width", 0), 180);
+}
+
+// The program data and user folders on a full disk: closing leaves the station's
+// settings and User.ini byte for byte, says so, and the program's end is no success.
+TEST_F(MainFormParamsTest, AFullDiskKeepsTheSettingsFilesAndSaysSo)
+{
+    SmallDisk data(env.dir().file("disk"), 64 * 1024);
+    SmallDisk user(env.userConfigDir(), 64 * 1024);
+    if (!data.Mounted() || !user.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    const QString station = env.dir().file("disk/Config/" + QSysInfo::machineHostName() + ".ini");
+    const QByteArray stationBytes = readBytes(StationFile());
+    env.dir().write("disk/Config/" + QSysInfo::machineHostName() + ".ini", stationBytes);
+    env.dir().write("disk/Config/Shifts.ini", "[Early]\r\n1=06:00;14:00;Early\r\n");
+    env.dir().write("bin/sysdata", ("[Test]\r\nProgDataDir=" + env.dir().file("disk") + "\r\n").toUtf8());
+    const QByteArray userBytes = "[Monitor]\r\nDays=3\r\n";
+    env.dir().write(QDir(env.dir().path()).relativeFilePath(UserIni()), userBytes);
+    data.Fill();
+    user.Fill();
+
+    auto form = NewForm();
+    form->SelectLayout(otStatsTable);
+    messages.Clear();
+    EXPECT_FALSE(form->FormDestroy());
+    EXPECT_EQ(readBytes(station), stationBytes);
+    EXPECT_EQ(readBytes(UserIni()), userBytes);
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(messages.Messages().front().Msg.contains("No space left on device")) << Str(messages.Messages().front().Msg);
+    EXPECT_TRUE(KXConst::DebugLog().contains("Settings not saved"));
+}
+
+// A settings file that is no text (binary, or UTF-16 without its byte-order mark) is
+// reported once, at the start; the program works with defaults and never writes to it.
+TEST_F(MainFormParamsTest, SettingsFilesThatAreNoTextAreReportedOnceAndNeverWritten)
+{
+    const QString text = "[Settings]\r\nLanguage=9\r\nSEQ Directory=" + SeqDir() + "\r\n";
+    const QByteArray markless(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    const QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const std::pair<QByteArray, QByteArray> cases[] = {{markless, binary}, {binary, markless}};
+    for (const auto &[stationBytes, userBytes] : cases) {
+        env.dir().write(QDir(env.dir().path()).relativeFilePath(StationFile()), stationBytes);
+        env.dir().write(QDir(env.dir().path()).relativeFilePath(UserIni()), userBytes);
+        messages.Clear();
+        auto form = NewForm();
+        QApplication::processEvents(); // errors of the start are shown once the program runs
+        ASSERT_EQ(messages.Messages().size(), 2);
+        for (const QString &file : {StationFile(), UserIni()}) {
+            const auto told = std::count_if(messages.Messages().cbegin(), messages.Messages().cend(),
+                                            [&](const auto &m) { return m.Msg.contains(file); });
+            EXPECT_EQ(told, 1) << Str(file);
+        }
+        EXPECT_TRUE(messages.Messages().front().Msg.startsWith("The settings file cannot be read"));
+        EXPECT_NE(Str(form->App().Settings().SeqDir), Str(SeqDir())) << "the defaults";
+
+        form->SelectLayout(otStatsTable);
+        EXPECT_FALSE(form->FormDestroy());
+        EXPECT_EQ(messages.Messages().size(), 2) << "not said again at the end";
+        EXPECT_EQ(readBytes(StationFile()), stationBytes);
+        EXPECT_EQ(readBytes(UserIni()), userBytes);
+    }
 }

@@ -9,6 +9,7 @@
 #include "script/host/ZelScripter.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -113,6 +114,12 @@ TEST_F(MainScriptTest, OnCreateShowsAScriptItemAndTheToolsMenuAndItsClickRunsThe
     item->trigger();
     item->trigger();
     EXPECT_EQ(form->Scripter()->ExecuteMethod("ClickCount", {}).toInt(), 2);
+}
+
+TEST_F(MainScriptTest, OnCreateReachesThePropertiesFrameByName)
+{
+    auto form = FormWithScript("procedure OnCreate;\nbegin\n  PnlTitle.Caption := 'Mine';\nend;\n");
+    EXPECT_EQ(Find<QLabel>(*form, "PnlTitle")->text(), "Mine");
 }
 
 TEST_F(MainScriptTest, AMenuItemMadeByTheScriptRunsItsOnClick)

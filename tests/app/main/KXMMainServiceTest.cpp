@@ -1,6 +1,7 @@
 // The main window's settings command, session log, about box and service functions,
 // on a copy of the example project.
 #include "MainFormFixture.h"
+#include "support/SmallDisk.h"
 
 #include "app/dialogs/KXAbout.h"
 #include "app/service/KXMeasFileText.h"
@@ -144,6 +145,25 @@ TEST_F(MainFormServiceTest, SessionLogIsShownAndSavedInItsLayout)
     // Newest first; the caption padded to 30 characters and one blank.
     EXPECT_TRUE(lines[3].endsWith("\tFile filter updated            (DATE >= 44893)")) << Str(lines[3]);
     EXPECT_EQ(Str(lines[3]), Str(KXConst::SessionLog().Line(0)));
+}
+
+TEST_F(MainFormServiceTest, ASessionLogTheDiskCannotTakeKeepsTheEarlierFileAndSaysSo)
+{
+    kxtest::SmallDisk disk(env.dir().file("out"), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    auto form = NewForm();
+    for (int i = 0; i < 400; ++i)
+        KXConst::AddLog("File filter updated", QStringLiteral("(DATE >= %1)").arg(44893 + i));
+    const QString saved = env.dir().write("out/KXMonitor.log", "the earlier log");
+    disk.Fill(4096);
+    dialogs.Queue(TKXDialogAnswer::Button(QDialog::Accepted));
+    dialogs.Queue(TKXDialogAnswer::FileName(saved));
+    Find<QAction>(*form, "MIHelpSystemLog")->trigger();
+    EXPECT_EQ(kxtest::readBytes(saved), "the earlier log");
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_TRUE(dialogs.Messages().front().contains("No space left on device")) << Str(dialogs.Messages().front());
+    EXPECT_EQ(QDir(env.dir().file("out")).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "KXMonitor.log"}));
 }
 
 TEST(KXSessionLogView, AModelOverAHundredThousandLines)

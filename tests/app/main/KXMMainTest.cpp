@@ -2,6 +2,11 @@
 // rules and where errors go.
 #include "MainFormFixture.h"
 
+#include "app/ProgramLook.h"
+#include "app/editors/KXObjectProps.h"
+#include "layout/KXGraphObjectContainer.h"
+#include "support/CaptionFit.h"
+
 #include "app/main/KXMPageView.h"
 #include "core/KXSessionLog.h"
 #include "layout/KXReport.h"
@@ -14,6 +19,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -104,6 +110,83 @@ TEST_F(MainFormTest, FixedPartsKeepTheirSizes)
     EXPECT_EQ(Find<QWidget>(*form, "PaintBox")->focusPolicy(), Qt::StrongFocus);
 }
 
+TEST_F(MainFormTest, TheFileListHasTheLargerShareOfTheLeftColumnOnATallScreen)
+{
+    auto form = NewForm();
+    form->resize(1600, 1000);
+    form->show();
+    QApplication::processEvents();
+    const int files = Find<QWidget>(*form, "PnlFiles")->height();
+    EXPECT_GT(files, Find<QWidget>(*form, "Tree")->height());
+    EXPECT_GT(files, TMainForm::FilesPanelHeight);
+}
+
+TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
+{
+    const kxtest::ProgramLookScope look;
+    auto form = NewForm();
+    form->resize(1024, 768);
+    form->show();
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        form->TranslateMainForm();
+        QApplication::processEvents();
+        EXPECT_EQ(kxtest::CaptionFaults(form.get()), "") << int(language);
+        // Page editing: the design panel and the properties frame of a text field.
+        form->SetEditing(true);
+        TKXGraphObjects &objects = form->App().Report().Objects();
+        for (int i = 0; i < objects.Count(); ++i)
+            if (objects.GetItem(i)->ObjType() == otTextField) {
+                objects.SelectItem(objects.GetItem(i), true);
+                break;
+            }
+        form->PropsFrame()->UpdateControls();
+        QApplication::processEvents();
+        EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlDesign")), "") << int(language);
+        objects.ClearSelection();
+        form->SetEditing(false);
+    }
+}
+
+TEST_F(MainFormTest, KeysReachTheCommandsAlsoWithThePageFocused)
+{
+    auto form = NewForm();
+    form->resize(1280, 800);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(form->SelectTreePath("Door"));
+    form->GoToPage(1);
+    QWidget *page = form->PaintBox();
+    page->setFocus();
+    ASSERT_TRUE(page->hasFocus());
+
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_EQ(form->CurrentPage(), 2);
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_EQ(form->CurrentPage(), 3);
+    QTest::keyClick(page, Qt::Key_PageUp);
+    EXPECT_EQ(form->CurrentPage(), 2);
+
+    QTest::keyClick(page, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(form->App().ServiceMode()) << "service mode with the page focused";
+    QTest::keyClick(page, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(form->App().ServiceMode());
+
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
+    QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests().front().Kind, KXDialogs::TKXDialogKind::PrintSetup);
+
+    auto *file = Find<QMenu>(*form, "MIFile");
+    QTest::keyClick(page, Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(file->isVisible()) << "Alt+F opens the File menu";
+    file->close();
+
+    QTest::keyClick(page, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form->isVisible()) << "Ctrl+Q ends the program";
+}
+
 TEST_F(MainFormTest, CreationLogsTheStartShowsTheStationAndStartsOnTheMonitor)
 {
     KXConst::SessionLog().Clear();
@@ -144,10 +227,11 @@ TEST_F(MainFormTest, CaptionsFollowTheLanguage)
         const char *File, *Settings, *Timer, *Date, *Shapes;
     };
     const Row rows[] = {
-        {ZelLang::LangGerman, "Datei", "Einstellungen...", "Automatisch aktualisieren", "Datum", "Objekte"},
-        {ZelLang::LangItalian, "File", "Impostazioni...", "Aggiornamento automatico", "Data", "Oggetti"},
-        {ZelLang::LangPortuguese, "Arquivo", "Configurações...", "Atualização automática", "Data", "Objetos"},
-        {ZelLang::LangEnglish, "File", "Settings...", "Auto Refresh", "Date", "Shapes"},
+        // The menus carry their Alt key ("&").
+        {ZelLang::LangGerman, "&Datei", "Einstellungen...", "Automatisch aktualisieren", "Datum", "Objekte"},
+        {ZelLang::LangItalian, "&File", "Impostazioni...", "Aggiornamento automatico", "Data", "Oggetti"},
+        {ZelLang::LangPortuguese, "&Arquivo", "Configurações...", "Atualização automática", "Data", "Objetos"},
+        {ZelLang::LangEnglish, "&File", "Settings...", "Auto Refresh", "Date", "Shapes"},
     };
     for (const Row &row : rows) {
         ZelLang::SetCurrentLanguage(row.Language);
@@ -176,12 +260,15 @@ TEST_F(MainFormTest, GermanCaptionsOfMenusPopupAndButtons)
                     {"MIEditBringForward", "Eine Ebene nach vorne"},
                     {"MIHelpAbout", "Info"},                {"MITreeNewProject", "Neues Projekt..."},
                     {"MITreeEditProject", "Projekt bearbeiten..."}, {"MITreeDelete", "Löschen"},
-                    {"MIFullWindow", "Ganzes Fenster"}};
+                    {"MIFullWindow", "Ganzes Fenster"},           {"MIHelpSystemLog", "Sitzungsprotokoll..."}};
     for (const auto &caption : captions)
         EXPECT_EQ(Str(Find<QAction>(*form, caption.Name)->text()), caption.Caption) << caption.Name;
-    EXPECT_EQ(Str(Find<QMenu>(*form, "MITools")->title()), "Extras");
+    EXPECT_EQ(Str(Find<QMenu>(*form, "MITools")->title()), "&Extras");
     EXPECT_EQ(Str(Find<QMenu>(*form, "MIEditSendToBack1")->title()), "In den Hintergrund");
     EXPECT_EQ(Str(Find<QWidget>(*form, "BtnNext")->toolTip()), "Nächste Seite");
+    // The disk button says what it does.
+    EXPECT_EQ(Str(Find<QWidget>(*form, "ToolBtnSave")->toolTip()), "Als PDF speichern...");
+    EXPECT_EQ(Str(Find<QToolButton>(*form, "ToolBtnSave")->text()), "Als PDF speichern...");
     EXPECT_EQ(Str(Find<QWidget>(*form, "BtnLayout_StatsTable")->toolTip()), "Statistiktabelle");
     EXPECT_EQ(Str(Find<QWidget>(*form, "Btn_PageEdit2")->toolTip()), "Bericht bearbeiten");
     EXPECT_EQ(Str(Find<QLabel>(*form, "LRecentMeasurements")->text()), "Messungen");

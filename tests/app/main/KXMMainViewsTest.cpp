@@ -2,11 +2,13 @@
 // which files a click or key chooses, what a tree node loads, the filters, the
 // navigation, the full modes, the views and what the page and list look like.
 #include "MainFormFixture.h"
+#include "support/SmallDisk.h"
 
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMViewRules.h"
 #include "core/KXData.h"
+#include "core/KXSessionLog.h"
 #include "core/platform/KxRecordTableModel.h"
 #include "layout/KXReport.h"
 
@@ -268,6 +270,35 @@ TEST_F(MainViewsTest, AProjectWithoutFormatGetsTheWarningAndTheTriangle)
     EXPECT_FALSE(HasColour(triangle->grab().toImage(), QColor(0xff, 0xff, 0x00)));
 }
 
+// The project folder on a full disk: the pages show, the layout file keeps every
+// byte, and the status bar and the session log say why nothing was stored.
+TEST_F(MainViewsTest, ALayoutFileOnAFullDiskKeepsItsBytesAndTheStatusBarWarns)
+{
+    SmallDisk disk(env.dir().file("full"), 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    for (const QString &name : QDir(SeqDir()).entryList(QDir::Files))
+        QFile::copy(SeqDir() + "/" + name, env.dir().file("full/" + name));
+    const QString station = readBytes(StationFile());
+    env.dir().write("pd/Config/" + QSysInfo::machineHostName() + ".ini",
+                    QString(station).replace(SeqDir(), env.dir().file("full")).toUtf8());
+    // A feature object's key is missing: showing its page wants to store its place.
+    const QString layout = env.dir().file("full/Door.kxm");
+    QByteArray before;
+    for (const QByteArray &line : readBytes(layout).split('\n'))
+        if (!line.isEmpty() && !line.startsWith("Door|Front Door|D03="))
+            before += line + '\n';
+    env.dir().write("full/Door.kxm", before);
+    disk.Fill();
+    auto form = ShownForm();
+    ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+    form->GoToPage(2);
+    form->GoToPage(3);
+    EXPECT_EQ(readBytes(layout), before);
+    EXPECT_TRUE(form->StatusWarning().contains(layout + ": No space left on device")) << Str(form->StatusWarning());
+    EXPECT_TRUE(KXConst::DebugLog().contains(layout + ": No space left on device")) << Str(KXConst::DebugLog().left(3000));
+}
+
 TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
 {
     auto form = ShownForm();
@@ -341,12 +372,13 @@ TEST_F(MainViewsTest, PixelsOfThePageTheWarningAndTheChosenFiles)
     form->RepaintMonitor();
     EXPECT_TRUE(HasColour(view->grab().toImage(), QColor(0xaf, 0x15, 0x1b)));
 
-    // The chosen files are drawn in the selection colour, the others dark.
+    // The chosen files are drawn in the selection colour (#5B7D9D darkened for white
+    // text to read), the others dark.
     Click(*form, 1);
     const QImage list = Grid(*form)->viewport()->grab().toImage();
     const QRect chosen = Grid(*form)->visualRect(Grid(*form)->model()->index(1, 1));
     const QRect other = Grid(*form)->visualRect(Grid(*form)->model()->index(2, 1));
-    EXPECT_EQ(QColor(list.pixel(chosen.right() - 1, chosen.bottom() - 1)), QColor(0x5b, 0x7d, 0x9d));
+    EXPECT_EQ(QColor(list.pixel(chosen.right() - 1, chosen.bottom() - 1)), QColor(0x55, 0x75, 0x94));
     EXPECT_EQ(QColor(list.pixel(other.right() - 1, other.bottom() - 1)), QColor(0x3b, 0x3b, 0x3b));
 }
 

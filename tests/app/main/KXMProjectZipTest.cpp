@@ -2,7 +2,7 @@
 // order, the way back, the question and the two destination folders, hostile
 // archives, and archives that cannot be written.
 #include "MainFormFixture.h"
-#include "SmallDisk.h"
+#include "support/SmallDisk.h"
 
 #include "app/main/KXMProjectZip.h"
 #include "core/KXData.h"
@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 
 #include <QProcess>
+#include <QStatusBar>
 #include <QSysInfo>
 #include <zip.h>
 
@@ -106,6 +107,8 @@ TEST_F(ProjectZipTest, ExportPacksTheProjectInOrderUnderBareNamesDeflated)
     EXPECT_EQ(UnzipList(archive), expected);
     EXPECT_EQ(Methods(archive), QList<int>(expected.size(), ZIP_CM_DEFLATE));
     EXPECT_EQ(Contents(out.path()), QStringList{"Door.zip"}) << "no temporary file left";
+    EXPECT_EQ(Str(form->statusBar()->currentMessage()),
+              Str(QStringLiteral("Exported to Door.zip: %1 files, 0 left out").arg(expected.size())));
 }
 
 TEST_F(ProjectZipTest, ImportingTheExportRestoresTheProject)
@@ -142,6 +145,8 @@ TEST_F(ProjectZipTest, ImportingTheExportRestoresTheProject)
     for (const QString &file : Contents(data))
         EXPECT_TRUE(dataFiles.contains(file)) << Str(file);
     EXPECT_TRUE(messages.Messages().isEmpty());
+    EXPECT_EQ(Str(form->statusBar()->currentMessage()),
+              Str(QStringLiteral("Imported from Door.zip: %1 files written, 0 entries skipped").arg(UnzipList(archive).size())));
 
     // The tree shows it at its next reading: the project opens from where it was
     // unpacked and finds its measurements.
@@ -156,6 +161,14 @@ TEST_F(ProjectZipTest, TheQuestionNamesEachOtherExtensionOnce)
 {
     EXPECT_EQ(Str(KXMProjectZip::ImportQuestion({"A.seq", "Default.kxm", "B.kxm"})), "Save: *.seq *.kxm");
     EXPECT_EQ(Str(KXMProjectZip::ImportQuestion({"a.txt", "b.TXT", "sub\\c.png", "noext"})), "Save: *.TXT *.png");
+    // An extension that begins another is another extension, in either order.
+    const std::pair<QStringList, const char *> prefixes[] = {
+        {{"A.kxm", "B.kx", "C.seq", "D.se", "E.s"}, "Save: *.kxm *.kx *.seq *.se *.s"},
+        {{"B.kx", "A.kxm", "D.se", "C.seq"}, "Save: *.kx *.kxm *.se *.seq"},
+        {{"a.kxm", "b.KXM", "c.kxm.bak", "d.km"}, "Save: *.kxm *.KXM *.bak *.km"},
+    };
+    for (const auto &[names, question] : prefixes)
+        EXPECT_EQ(Str(KXMProjectZip::ImportQuestion(names)), question);
     EXPECT_TRUE(KXMProjectZip::IsMeasurementEntry("Door_1.txt"));
     EXPECT_FALSE(KXMProjectZip::IsMeasurementEntry("Door_1.TXT"));
 }
@@ -213,16 +226,21 @@ TEST_F(ProjectZipTest, AnArchiveThatCannotBeWrittenLeavesNoPartialFile)
 {
     auto form = FormOnProject();
     form->GoToPage(1);
-    {
-        SmallDisk disk(out.file("full"), 64 * 1024);
+    // A full disk, and one a few KB short of the archive.
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(out.file("whole.zip")));
+    form->MIFileExportClick();
+    const qint64 size = QFileInfo(out.file("whole.zip")).size();
+    for (const qint64 roomLeft : {qint64(0), (size - 2048) / 4096 * 4096}) {
+        const QString folder = out.file(QStringLiteral("full%1").arg(roomLeft));
+        SmallDisk disk(folder, size + 64 * 1024);
         if (!disk.Mounted())
             GTEST_SKIP() << "no permission to mount a small file system";
-        out.write("full/Door.zip", "the earlier archive");
-        disk.Fill();
-        dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(out.file("full/Door.zip")));
-        EXPECT_THROW(form->MIFileExportClick(), EInOutError);
-        EXPECT_EQ(readBytes(out.file("full/Door.zip")), "the earlier archive");
-        EXPECT_EQ(Contents(out.file("full")), (QStringList{"Door.zip", "filler"}));
+        out.write(QDir(out.path()).relativeFilePath(folder + "/Door.zip"), "the earlier archive");
+        disk.Fill(roomLeft);
+        dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(folder + "/Door.zip"));
+        EXPECT_THROW(form->MIFileExportClick(), EInOutError) << roomLeft << " of " << size << " bytes left";
+        EXPECT_EQ(readBytes(folder + "/Door.zip"), "the earlier archive");
+        EXPECT_EQ(Contents(folder), (QStringList{"Door.zip", "filler"}));
     }
     {
         SmallDisk disk(out.file("ro"), 1 << 20);
@@ -231,6 +249,61 @@ TEST_F(ProjectZipTest, AnArchiveThatCannotBeWrittenLeavesNoPartialFile)
         EXPECT_THROW(form->MIFileExportClick(), EInOutError);
         EXPECT_TRUE(Contents(out.file("ro")).isEmpty());
     }
+}
+
+// An archive made elsewhere (Python's zipfile) that holds a measurement file that
+// exists, then a file "a", then "a/c": "a/c" cannot be put in place once "a" is a file.
+// That is found before anything is written; the rest is unpacked, and the user hears
+// which entry was skipped and why.
+TEST_F(ProjectZipTest, AnEntryThatCannotBePutInPlaceIsFoundBeforeAnythingIsWritten)
+{
+    const QString data = env.dir().file("data");
+    const QString existing = QDir(data).entryList({"*.txt"}, QDir::Files).value(0);
+    ASSERT_FALSE(existing.isEmpty());
+    const QString archive = out.file("half.zip");
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import sys, zipfile\n"
+                                            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                            "    z.writestr(sys.argv[2], 'replaced')\n"
+                                            "    z.writestr('a', 'file a')\n"
+                                            "    z.writestr('a/c', 'file c')\n",
+                                      archive, existing});
+    ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0) << python.readAllStandardError().constData();
+
+    auto form = NewForm();
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(archive));
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(out.file("In")));
+    form->MIFileImportClick();
+    EXPECT_EQ(readBytes(data + "/" + existing), "replaced");
+    EXPECT_EQ(Contents(out.file("In")), QStringList{"a"});
+    EXPECT_EQ(readBytes(out.file("In/a")), "file a");
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_EQ(Str(messages.Messages().front().Msg), "1 entries of the archive were not unpacked:\r\n"
+                                                    "a/c: the archive's entry a is a file where this entry needs a folder");
+    EXPECT_EQ(Str(form->statusBar()->currentMessage()), "Imported from half.zip: 2 files written, 1 entries skipped");
+}
+
+TEST_F(ProjectZipTest, AnArchiveHoldingANameTwiceIsRefusedAndSaysSo)
+{
+    const QString archive = out.file("twice.zip");
+    QProcess python;
+    python.start("/usr/bin/python3", {"-W", "ignore", "-c",
+                                      "import sys, zipfile\n"
+                                      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                      "    z.writestr('Door.kxm', 'first')\n"
+                                      "    z.writestr('Door.kxm', 'second')\n",
+                                      archive});
+    ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0) << python.readAllStandardError().constData();
+    auto form = NewForm();
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(archive));
+    try {
+        form->MIFileImportClick();
+        ADD_FAILURE() << "imported";
+    } catch (const EFormatError &error) {
+        EXPECT_TRUE(error.Message().endsWith("it holds the entry name \"Door.kxm\" twice")) << error.what();
+        EXPECT_FALSE(error.Message().contains("already exists")) << error.what();
+    }
+    EXPECT_EQ(dialogs.Requests().size(), 1) << "refused before the question";
 }
 
 TEST_F(ProjectZipTest, NothingIsExportedOrImportedInLiveMode)

@@ -151,6 +151,21 @@ TEST_F(ViewRulesTest, RemovingAWarningKeepsTheSeparatorsRight)
         EXPECT_EQ(Str(RemoveStatusWarning(c.Warnings, c.Remove)), c.Left) << c.Warnings;
 }
 
+TEST_F(ViewRulesTest, AWarningIsAddedAtTheEndOnce)
+{
+    const struct
+    {
+        const char *Warnings, *Add, *Result;
+    } added[] = {
+        {"", "Layout: full", "Layout: full"},
+        {"FMS/FMT: none", "Layout: full", "FMS/FMT: none, Layout: full"},
+        {"FMS/FMT: none, Layout: full", "Layout: full", "FMS/FMT: none, Layout: full"},
+        {"A", "", "A"},
+    };
+    for (const auto &c : added)
+        EXPECT_EQ(Str(AddStatusWarning(c.Warnings, c.Add)), c.Result) << c.Warnings;
+}
+
 TEST_F(ViewRulesTest, PagesAreClampedAndFullScreenKeysWrap)
 {
     EXPECT_EQ(ClampPage(0, 3), 1);

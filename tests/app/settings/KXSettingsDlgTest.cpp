@@ -5,6 +5,8 @@
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
 #include "app/settings/KXSettingsRules.h"
+#include "app/ProgramLook.h"
+#include "app/WheelTurn.h"
 #include "app/settings/SettingsTestEnv.h"
 #include "core/KXLibColors.h"
 #include "core/KXMsg.h"
@@ -23,7 +25,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
+#include <QWheelEvent>
+#include "support/CaptionFit.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -346,6 +355,113 @@ TEST_F(KXSettingsDlgTest, ColourBoxesUseTheColourChooserAndKeepItsCustomColours)
     EXPECT_EQ(app->Report().ObjectSettings().FeatTableEmptyValueColor, 0x00FF00);
     EXPECT_TRUE(app->Settings().CustomColors.contains("123456", Qt::CaseInsensitive))
         << Str(app->Settings().CustomColors);
+}
+
+TEST_F(KXSettingsDlgTest, TheInstalledChooserAsksTheDialogServiceAndKeepsStoredCustomColours)
+{
+    StationFile({"Custom Colors=ColorA=123456"});
+    const auto previous = KXLib::SetColorDialogFunction({});
+    KXDialogs::InstallColourChooser();
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::ChosenColour(QColor(0, 0xFF, 0)));
+    auto dlg = Dialog();
+    Find<QPushButton>(*dlg, "PnlConnectorColor")->click();
+    dlg->accept();
+    KXLib::SetColorDialogFunction(previous);
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests().front().Kind, KXDialogs::TKXDialogKind::ChooseColour);
+    EXPECT_EQ(app->Report().ObjectSettings().ConnectorColor, 0x00FF00);
+    const QString custom = app->Settings().CustomColors;
+    EXPECT_TRUE(custom.startsWith("ColorA=123456,", Qt::CaseInsensitive)) << Str(custom);
+    EXPECT_TRUE(custom.contains("ColorB=ffffffff", Qt::CaseInsensitive)) << "unset stays unset: " << Str(custom);
+}
+
+TEST_F(KXSettingsDlgTest, TheWheelChangesAListOnlyWithFocusAndScrollsThePageOtherwise)
+{
+    auto dlg = Dialog();
+    dlg->resize(760, 480);
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    dlg->ShowPage(1);
+    auto *scroll = qobject_cast<QScrollArea *>(Find<QStackedWidget>(*dlg, "PageCtrl")->currentWidget());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the Charts page is longer than the dialog";
+    auto *results = Find<QComboBox>(*dlg, "ComboStatResult1");
+    results->setCurrentIndex(5);
+    scroll->ensureWidgetVisible(results);
+    const int top = scroll->verticalScrollBar()->value();
+    ASSERT_GT(top, 0);
+    const int before = results->currentIndex();
+    kxtest::TurnWheel(results, 1);
+    EXPECT_EQ(results->currentIndex(), before) << "the pointer only rested on the list";
+    EXPECT_LT(scroll->verticalScrollBar()->value(), top) << "the page scrolled instead";
+    EXPECT_NE(results->focusPolicy(), Qt::WheelFocus);
+
+    results->setFocus();
+    ASSERT_TRUE(results->hasFocus());
+    kxtest::TurnWheel(results, 1);
+    EXPECT_NE(results->currentIndex(), before) << "with the focus the wheel chooses";
+}
+
+TEST_F(KXSettingsDlgTest, EveryPageShowsItsCaptionsWholeInEnglishAndGerman)
+{
+    const kxtest::ProgramLookScope look;
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        auto dlg = Dialog();
+        dlg->show();
+        for (int page = 0; page < 4; ++page) {
+            dlg->ShowPage(page);
+            QApplication::processEvents();
+            auto *scroll = qobject_cast<QScrollArea *>(Find<QStackedWidget>(*dlg, "PageCtrl")->currentWidget());
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "page " << page << " in " << int(language);
+            EXPECT_EQ(kxtest::CaptionFaults(scroll->widget()), "") << "page " << page << " in " << int(language);
+        }
+        EXPECT_EQ(kxtest::CaptionFaults(dlg->Panel()), "");
+    }
+}
+
+TEST_F(KXSettingsDlgTest, ArrowKeysInThePageListShowTheHighlightedPage)
+{
+    auto dlg = Dialog();
+    auto *pages = Find<QWidget>(*dlg, "BtnGroup");
+    for (const auto &[key, page] : {std::pair{Qt::Key_Down, 1}, std::pair{Qt::Key_Down, 2}, std::pair{Qt::Key_Up, 1},
+                                    std::pair{Qt::Key_End, 3}, std::pair{Qt::Key_Home, 0}}) {
+        QTest::keyClick(pages, key);
+        EXPECT_EQ(dlg->CurrentPage(), page) << key;
+    }
+}
+
+TEST_F(KXSettingsDlgTest, OpensCentredOnItsOwnerAndOnThePageConfirmedLast)
+{
+    // An owner as large as the screen: the dialog fits over its centre.
+    QWidget owner;
+    owner.setGeometry(QApplication::primaryScreen()->availableGeometry());
+    owner.show();
+    QRect shownAt;
+    int openedOn = -1;
+    auto confirmOn = [&](int page) {
+        return KXDialogs::TKXDialogAnswer::Acting([&, page](QDialog &dialog) {
+            auto &settings = static_cast<TKXSettingsDlg &>(dialog);
+            openedOn = settings.CurrentPage();
+            settings.show();
+            shownAt = settings.frameGeometry();
+            settings.ShowPage(page);
+            settings.accept();
+            return settings.result();
+        });
+    };
+    dialogs.Queue(confirmOn(2));
+    EXPECT_TRUE(KXSettingsDialog::EditSettings(*app, &owner));
+    // Up to the few pixels of the window frame.
+    EXPECT_LE((shownAt.center() - owner.frameGeometry().center()).manhattanLength(), 8)
+        << shownAt.x() << "," << shownAt.y() << " " << shownAt.width() << "x" << shownAt.height();
+    dialogs.Queue(confirmOn(0));
+    EXPECT_TRUE(KXSettingsDialog::EditSettings(*app, &owner));
+    EXPECT_EQ(openedOn, 2) << "OK kept the page";
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
+    EXPECT_FALSE(KXSettingsDialog::EditSettings(*app, &owner));
+    EXPECT_EQ(dialogs.Requests().size(), 3);
 }
 
 TEST_F(KXSettingsDlgTest, ButtonGroupSwitchesPagesAndSmallButtonsStep)

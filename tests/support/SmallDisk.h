@@ -3,8 +3,10 @@
 // or a read-only folder that even the superuser cannot write to. Tests skip when the
 // system does not let them mount.
 #include <QDir>
+#include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <sys/mount.h>
 
 namespace kxtest {
@@ -33,15 +35,18 @@ public:
     {
         return mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
-    // Fills the file system up to its last bytes.
-    void Fill()
+    // Fills the file system up to its last bytes, then gives back about `roomLeft`
+    // bytes (whole pages of 4 KB): a disk a few KB short of what a save needs.
+    void Fill(qint64 roomLeft = 0)
     {
         QFile filler(m_folder + "/filler");
-        if (!filler.open(QIODevice::WriteOnly))
+        // Unbuffered: no block left waiting that a later flush would put in the room.
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return;
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
+        while (filler.write(block) == block.size()) {
         }
+        filler.resize(std::max<qint64>(0, filler.size() - roomLeft));
     }
 
 private:
