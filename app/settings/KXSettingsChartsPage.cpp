@@ -102,12 +102,6 @@ TColor BoxColour(const QWidget *box)
     return box->property("KXColor").toInt();
 }
 
-// The list of statistic results `number` of its group, captioned in its row by the number.
-QComboBox *ResultList(const char *name, int number, QWidget *parent)
-{
-    return Named<QComboBox>(QStringLiteral("%1%2").arg(QLatin1String(name)).arg(number).toLatin1().constData(), parent);
-}
-
 } // namespace
 
 // --- construction ------------------------------------------------------------------------------
@@ -130,12 +124,9 @@ void TKXSettingsChartsPage::CreateGeneralGroup()
 {
     Group(142);
     EditDecimals = DigitsEdit("EditDecimals", this);
-    auto *down = SmallButton("BtnDecDown", QStringLiteral("-"), this);
-    auto *up = SmallButton("BtnDecUp", QStringLiteral("+"), this);
-    for (const auto &[button, delta] : {std::pair{down, -1}, std::pair{up, 1}})
-        connect(button, &QPushButton::clicked, this, [this, delta = delta] {
-            EditDecimals->setText(QString::number(KXSettingsRules::StepDecimals(EditDecimals->text(), delta)));
-        });
+    const auto [down, up] = StepButtons(EditDecimals, "BtnDecDown", "BtnDecUp", [](const QString &text, int delta) {
+        return QString::number(KXSettingsRules::StepDecimals(text, delta));
+    });
     Row(153, {EditDecimals, down, up});
     EditOKPercentLimit = DecimalEdit("EditOKPercentLimit", this);
     Row(348, {EditOKPercentLimit, Text(QStringLiteral("%"))});
@@ -217,13 +208,7 @@ void TKXSettingsChartsPage::CreateFeatureTableGroup()
 void TKXSettingsChartsPage::CreateStatsTableGroup()
 {
     Group(132);
-    for (int i = 1; i <= 4; ++i) {
-        ComboStatResult[size_t(i - 1)] = ResultList("ComboStatResult", i, this);
-        if (i == 1)
-            Row(161, {Text(QStringLiteral("1")), ComboStatResult[0]});
-        else
-            Row(nullptr, {Text(QString::number(i)), ComboStatResult[size_t(i - 1)]});
-    }
+    ResultRows("ComboStatResult", ComboStatResult);
 }
 
 void TKXSettingsChartsPage::CreateTrendChartGroup()
@@ -231,11 +216,9 @@ void TKXSettingsChartsPage::CreateTrendChartGroup()
     Group(133);
     EditLineChartM = Named<QLineEdit>("EditLineChartM", this);
     EditLineChartM->setFixedWidth(FieldWidth);
-    auto *down = SmallButton("BtnLineChartMDown", QStringLiteral("-"), this);
-    auto *up = SmallButton("BtnLineChartMUp", QStringLiteral("+"), this);
-    for (const auto &[button, delta] : {std::pair{down, -1}, std::pair{up, 1}})
-        connect(button, &QPushButton::clicked, this, [this, delta = delta] {
-            EditLineChartM->setText(KXSettingsRules::StepSamplesM(EditLineChartM->text(), delta, LangText(191)));
+    const auto [down, up] =
+        StepButtons(EditLineChartM, "BtnLineChartMDown", "BtnLineChartMUp", [](const QString &text, int delta) {
+            return KXSettingsRules::StepSamplesM(text, delta, LangText(191));
         });
     Row([] { return LangText(163) + QStringLiteral(" (M):"); }, {EditLineChartM, down, up, Text(164)});
     ComboLineChartVScale = Named<QComboBox>("ComboLineChartVScale", this);
@@ -246,13 +229,7 @@ void TKXSettingsChartsPage::CreateTrendChartGroup()
     ChkTrendChartShowGaps = Captioned(Named<QCheckBox>("ChkTrendChartShowGaps", this), Txt(316));
     Row(nullptr, {ChkTrendChartShowGaps});
     ChkTrendChartHideUnreasonable = ToggleRow("ChkTrendChartHideUnreasonable", 419);
-    for (int i = 1; i <= 3; ++i) {
-        ComboTrendResult[size_t(i - 1)] = ResultList("ComboTrendResult", i, this);
-        if (i == 1)
-            Row(161, {Text(QStringLiteral("1")), ComboTrendResult[0]});
-        else
-            Row(nullptr, {Text(QString::number(i)), ComboTrendResult[size_t(i - 1)]});
-    }
+    ResultRows("ComboTrendResult", ComboTrendResult);
 }
 
 void TKXSettingsChartsPage::CreateScanChartGroup()
@@ -268,6 +245,20 @@ void TKXSettingsChartsPage::CreateScanChartGroup()
     ChkScanFileNameLabel = Captioned(Named<QRadioButton>("ChkScanFileNameLabel", fileName), Txt(404));
     fileNameLine->addWidget(ChkScanFileNameLabel);
     Row(405, {fileName});
+}
+
+// The lists of statistic results <name>1, <name>2, ..., one a row captioned by its
+// number, the first row also with the caption "Results".
+void TKXSettingsChartsPage::ResultRows(const char *name, std::span<QComboBox *> lists)
+{
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const QString number = QString::number(i + 1);
+        lists[i] = Named<QComboBox>((QLatin1String(name) + number).toLatin1().constData(), this);
+        if (i == 0)
+            Row(161, {Text(number), lists[i]});
+        else
+            Row(nullptr, {Text(number), lists[i]});
+    }
 }
 
 // A colour box: opens the colour chooser with its colour and the custom colours.

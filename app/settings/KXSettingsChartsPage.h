@@ -8,6 +8,7 @@
 #include "app/settings/KXSettingsPage.h"
 
 #include <array>
+#include <span>
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +37,7 @@ private:
     void CreateStatsTableGroup();
     void CreateTrendChartGroup();
     void CreateScanChartGroup();
+    void ResultRows(const char *name, std::span<QComboBox *> lists);
     QPushButton *ColourBox(const char *name);
     QCheckBox *ToggleRow(const char *name, int textId);
     void LoadLists(const TKXStationSettings &values);

@@ -145,6 +145,18 @@ QLabel *TKXSettingsPage::Text(int textId)
     return label;
 }
 
+std::pair<QPushButton *, QPushButton *> TKXSettingsPage::StepButtons(QLineEdit *edit, const char *downName,
+                                                                     const char *upName,
+                                                                     std::function<QString(const QString &, int)> step)
+{
+    using KXSettingsControls::SmallButton;
+    auto *down = SmallButton(downName, QStringLiteral("-"), this);
+    auto *up = SmallButton(upName, QStringLiteral("+"), this);
+    for (const auto &[button, delta] : {std::pair{down, -1}, std::pair{up, 1}})
+        connect(button, &QPushButton::clicked, this, [edit, step, delta = delta] { edit->setText(step(edit->text(), delta)); });
+    return {down, up};
+}
+
 QLineEdit *TKXSettingsPage::FolderRow(const char *editName, const char *buttonName, std::function<QString()> caption)
 {
     using namespace KXSettingsControls;

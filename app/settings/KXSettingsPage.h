@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -90,6 +91,10 @@ protected:
     // A label with a fixed text, or with the text `textId` in the current language.
     QLabel *Text(const QString &text);
     QLabel *Text(int textId);
+    // The "-" and "+" buttons beside `edit`: each sets the edit's text to what `step`
+    // makes of it with -1 or +1.
+    std::pair<QPushButton *, QPushButton *> StepButtons(QLineEdit *edit, const char *downName, const char *upName,
+                                                        std::function<QString(const QString &, int)> step);
     // A folder edit with its "..." button choosing a folder; the edit's text shows in
     // the warning colour while it names no folder.
     QLineEdit *FolderRow(const char *editName, const char *buttonName, std::function<QString()> caption);

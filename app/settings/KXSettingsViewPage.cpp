@@ -55,11 +55,9 @@ void TKXSettingsViewPage::CreateFilterGroups()
 {
     Group(258);
     EditFilterCount = DigitsEdit("EditFilterCount", this);
-    auto *down = SmallButton("BtnFilterCountDown", QStringLiteral("-"), this);
-    auto *up = SmallButton("BtnFilterCountUp", QStringLiteral("+"), this);
-    for (const auto &[button, delta] : {std::pair{down, -1}, std::pair{up, 1}})
-        connect(button, &QPushButton::clicked, this, [this, delta = delta] {
-            EditFilterCount->setText(QString::number(KXSettingsRules::StepFilterCount(EditFilterCount->text(), delta)));
+    const auto [down, up] =
+        StepButtons(EditFilterCount, "BtnFilterCountDown", "BtnFilterCountUp", [](const QString &text, int delta) {
+            return QString::number(KXSettingsRules::StepFilterCount(text, delta));
         });
     Row(260, {EditFilterCount, down, up});
     ChkClearFiltersAfterProjectChange =
