@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -356,6 +357,44 @@ TEST_F(KXSettingsDlgTest, ConfirmedLanguageIsWrittenAndAResultChosenSurvivesRetr
     // A service that closes it as "OK" without its button still commits through it.
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(QDialog::Accepted));
     EXPECT_TRUE(EditSettings(nullptr));
+}
+
+TEST_F(KXSettingsDlgTest, ReturnsWhatWasConfirmedAndLeavesPuttingItInForceToTheCaller)
+{
+    StationFile({"Language=9"});
+    const QByteArray before = ReadAll(stationFile);
+    const TKXStationSettings values = app->StationSettings();
+    std::vector<int> chosen;
+    const auto recordLanguage = [&chosen](int language) { chosen.push_back(language); };
+    auto editWith = [](bool confirm) {
+        return KXDialogs::TKXDialogAnswer::Acting([confirm](QDialog &dialog) {
+            auto &dlg = static_cast<TKXSettingsDlg &>(dialog);
+            Set(dlg, "EditDecimals", "3");
+            Set(dlg, "ChkDateFilterDays", "1");
+            Set(dlg, "ComboLanguage", "#1"); // Deutsch
+            confirm ? dlg.accept() : dlg.reject();
+            return dlg.result();
+        });
+    };
+    dialogs.Queue(editWith(true));
+    const auto edited = TKXSettingsDlg::Execute(values, {}, nullptr, recordLanguage);
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->Settings.Decimals, 3);
+    EXPECT_EQ(edited->DateTimeFilter, dtfDays);
+    EXPECT_EQ(edited->Language, ZelLang::LangGerman);
+    EXPECT_FALSE(edited->Settings.UseSysLanguage);
+    EXPECT_EQ(chosen, std::vector<int>{ZelLang::LangGerman});
+    // Nothing is in force or written before the caller applies it.
+    EXPECT_EQ(ZelLang::CurrentLanguage(), ZelLang::LangEnglish);
+    EXPECT_TRUE(app->Settings() == values.Settings);
+    EXPECT_EQ(app->Project().Data().DateTimeFilter(), dtfOff);
+    EXPECT_TRUE(ReadAll(stationFile) == before);
+
+    // Cancel gives the language the dialog opened with back to the callback.
+    chosen.clear();
+    dialogs.Queue(editWith(false));
+    EXPECT_FALSE(TKXSettingsDlg::Execute(values, {}, nullptr, recordLanguage).has_value());
+    EXPECT_EQ(chosen, (std::vector<int>{ZelLang::LangGerman, ZelLang::LangEnglish}));
 }
 
 TEST_F(KXSettingsDlgTest, ColourBoxesUseTheColourChooserAndKeepItsCustomColours)
