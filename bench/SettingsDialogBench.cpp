@@ -43,7 +43,7 @@ void BM_OpenSettingsDialog(benchmark::State &state)
     TUserFolder user;
     TKXMApp app(user.Exe(), nullptr);
     for (auto _ : state) {
-        TKXSettingsDlg dialog(app, nullptr, 0);
+        TKXSettingsDlg dialog(app.StationSettings(), KXSettingsDialog::ShiftSchemas(app), nullptr, 0);
         dialog.show();
         QApplication::processEvents();
         benchmark::DoNotOptimize(dialog.CurrentPage());

@@ -276,7 +276,9 @@ void TMainForm::SelectProfile(const QStringList &profiles, QString &profile)
 
 void TMainForm::FileSettings1Execute()
 {
-    if (KXSettingsDialog::EditSettings(*FApp, this)) {
+    // The dialog edits a copy of the settings; what the user confirmed is put in force here.
+    if (const auto edited = KXSettingsDialog::EditSettings(*FApp, this)) {
+        KXSettingsDialog::ApplySettings(*FApp, *edited, this);
         InitFromSettings();
         TreeChange();
         RepaintMonitor();

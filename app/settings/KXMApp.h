@@ -88,6 +88,9 @@ public:
 
     // --- settings ------------------------------------------------------------------------------
     const TKXSettings &Settings() const { return m_settings; }
+    // The record with the values of other owners that travel with it in the settings
+    // file (language, date filter, object settings, page setup), as they are now.
+    TKXStationSettings StationSettings() const { return currentStationSettings(); }
     // Takes the record and hands it to the renderer, then to the project.
     void SetSettings(const TKXSettings &ASettings);
     // Reads the shift configuration and the station's settings and applies them; the

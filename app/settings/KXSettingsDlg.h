@@ -3,12 +3,15 @@
 // encodings, chart and table defaults, page setup, filters, language, live refresh),
 // on four pages chosen with a button group at the left.
 //
-// The dialog works on copies. Confirming checks every field first and commits all of
-// them or none: a field that cannot be taken keeps the dialog open, gets the focus and
-// says why. Then the settings record, the renderer's object settings and page setup and
-// the index's date filter take the new values, and the station's settings file is
-// written at once (atomically), so a later crash loses nothing. Cancel writes nothing
-// and gives back the language that was in force when the dialog opened.
+// Input in, result out: the dialog edits a copy of the station's values (the settings
+// record with the object settings, page setup, date filter and language that travel
+// with it in the settings file) and, confirmed, gives the copy back; the caller puts it
+// in force. Confirming checks every field first: a field that cannot be taken keeps the
+// dialog open, gets the focus and says why, so a result is always whole.
+//
+// A language chosen in the list acts at once, through a callback, and the dialog
+// translates itself; Cancel gives back the language that was in force when the dialog
+// opened.
 //
 // A control pair or radio group the user did not touch keeps the stored value even
 // where the controls cannot show it (a date filter of the last hours, a cell colouring
@@ -16,21 +19,16 @@
 #include "app/dialogs/KXCustomDlg.h"
 #include "app/settings/KXSettings.h"
 
-#include <QSet>
-#include <optional>
+#include <QStringList>
+#include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QStackedWidget;
-class QGridLayout;
-class QVBoxLayout;
 class TKXMApp;
+class TKXSettingsPage;
+class TKXSettingsViewPage;
 class TzelButtonGroup;
 
 class TKXSettingsDlg : public TKXCustomDlg
@@ -38,25 +36,35 @@ class TKXSettingsDlg : public TKXCustomDlg
     Q_OBJECT
 
 public:
-    // The dialog over `app`'s settings; `measUnits` 0 shows header and footer heights in
-    // millimetres, 1 in inches; -1 takes the user's locale.
-    explicit TKXSettingsDlg(TKXMApp &app, QWidget *parent = nullptr, int measUnits = -1);
+    // Puts a language code in force.
+    using TLanguageChoice = std::function<void(int language)>;
+
+    // The dialog over `values`, offering `shiftSchemas` to the date filter. `measUnits`
+    // 0 shows header and footer heights in millimetres, 1 in inches; -1 takes the
+    // user's locale.
+    TKXSettingsDlg(const TKXStationSettings &values, const QStringList &shiftSchemas, QWidget *parent = nullptr,
+                   int measUnits = -1);
     ~TKXSettingsDlg() override;
 
-    // The working copy of the settings record.
-    const TKXSettings &WorkingSettings() const { return FSettings; }
-    int MeasUnits() const { return FMeasUnits; }
+    // Runs the dialog over `values` through the dialog service, centred on `parent`'s
+    // window and on the page the user confirmed last. The values as confirmed; none when
+    // the dialog was cancelled. A chosen language goes to `onLanguage` (by default
+    // KXSettingsDialog::UseLanguage).
+    static std::optional<TKXStationSettings> Execute(const TKXStationSettings &values, const QStringList &shiftSchemas,
+                                                     QWidget *parent, TLanguageChoice onLanguage = {});
+
+    // The values as confirmed: set once the dialog closed with OK.
+    const std::optional<TKXStationSettings> &ConfirmedValues() const { return m_confirmed; }
+    // Where a language chosen in the list goes, at once, and on Cancel the language the
+    // dialog opened with.
+    void SetOnLanguageChosen(TLanguageChoice onLanguage) { m_onLanguageChosen = std::move(onLanguage); }
+
     // Shows the page 0 General, 1 Charts, 2 View, 3 Advanced.
     void ShowPage(int index);
     int CurrentPage() const;
 
-    // Checks every field and, when all can be taken, commits them and writes the
-    // station's settings file. False (nothing changed) after telling the user which
-    // field is wrong.
-    bool Commit();
-
-    // Closing with OK runs Commit and closes only when it succeeded; closing otherwise
-    // gives back the language in force when the dialog opened.
+    // Closing with OK reads every field and closes only when all could be taken;
+    // closing otherwise gives back the language in force when the dialog opened.
     void done(int result) override;
 
 protected:
@@ -64,46 +72,48 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct TCaption;
-
-    void CreateControls();
-    QWidget *CreateGeneralPage();
-    QWidget *CreateChartsPage();
-    QWidget *CreateViewPage();
-    QWidget *CreateAdvancedPage();
-    void FillControls();
-    void FillTranslatedLists();
-    void UpdateFolderColour(QLineEdit *edit);
-    void ChooseFolder(QLineEdit *edit, const QString &caption);
-    void ChooseFormatFile();
-    void ChooseColour(QPushButton *box);
-    void SelectPairBox(QWidget *box, QWidget *partner);
-    void LanguageChanged(int index);
-    void UpdateEnabledStates();
+    void CreateControls(const QStringList &shiftSchemas);
+    // The values as the pages show them; none after telling the user about the first
+    // field that cannot be taken.
+    std::optional<TKXStationSettings> ReadPages();
+    void Refuse(QWidget *field, const QString &message);
+    void LanguageChosen(int language);
     void FitWidthToPages();
-    // Tells the user about a field that cannot be taken and focuses it; returns false.
-    bool Refuse(QWidget *field, const QString &message);
 
-    TKXMApp &FApp;
-    TKXSettings FSettings;
-    int FMeasUnits = 0;
-    int FLanguageAtStart = 9;
-    bool FFilling = false;
-    bool FCommitted = false;
-    // Control groups the user changed (by name of the group's first control).
-    QSet<QString> FTouched;
-    std::vector<std::function<void()>> FTranslators;
+    const TKXStationSettings m_values;
+    std::optional<TKXStationSettings> m_confirmed;
+    int m_measUnits = 0;
+    int m_languageAtStart;
+    int m_language;
+    TLanguageChoice m_onLanguageChosen;
+    std::vector<std::function<void()>> m_translators;
 
     TzelButtonGroup *BtnGroup = nullptr;
     QStackedWidget *PageCtrl = nullptr;
+    // In the order of the button group.
+    std::array<TKXSettingsPage *, 4> m_pages{};
+    TKXSettingsViewPage *m_viewPage = nullptr;
 };
 
+// Between the application object and the dialog: the main window opens the dialog over
+// the application's values and puts what the user confirmed in force.
 namespace KXSettingsDialog {
 
-// Runs the settings dialog over `app` through the dialog service. True when the user
-// confirmed: the settings are then in force and written to the station's file (a
-// failure to write it is told to the user; the settings stay in force). It opens
-// centred on `parent`'s window, on the page the user confirmed last.
-bool EditSettings(TKXMApp &app, QWidget *parent);
+// The names of `app`'s shift schemas, in their order.
+QStringList ShiftSchemas(const TKXMApp &app);
+
+// Runs the settings dialog over `app`'s values (TKXSettingsDlg::Execute).
+std::optional<TKXStationSettings> EditSettings(const TKXMApp &app, QWidget *parent);
+
+// Puts confirmed values in force: the renderer's object settings and page setup, the
+// index's date filter, then the settings record (the renderer and the project take
+// their parts of it). Then writes the station's settings file at once (atomically), so
+// a later crash loses nothing; a failure to write it is told to the user over `parent`,
+// and the values stay in force (they are written again when the program closes). The
+// language is in force already: it acted when it was chosen.
+void ApplySettings(TKXMApp &app, const TKXStationSettings &values, QWidget *parent);
+
+// Puts `language` in force for the whole program: its texts and Qt's own.
+void UseLanguage(int language);
 
 } // namespace KXSettingsDialog

@@ -145,7 +145,7 @@ void EditingViews(TMainForm &form)
 
 void SettingsPages(TMainForm &form)
 {
-    TKXSettingsDlg dialog(form.App(), &form);
+    TKXSettingsDlg dialog(form.App().StationSettings(), KXSettingsDialog::ShiftSchemas(form.App()), &form);
     dialog.show();
     const char *const pages[] = {"general", "charts", "view", "advanced"};
     for (int page = 0; page < 4; ++page) {

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -76,7 +77,26 @@ protected:
         kx::TMemIniFile ini(stationFile);
         return ini.ReadString(section, key, "<none>");
     }
-    std::unique_ptr<TKXSettingsDlg> Dialog() { return std::make_unique<TKXSettingsDlg>(*app, nullptr, 0); }
+    std::unique_ptr<TKXSettingsDlg> Dialog()
+    {
+        return std::make_unique<TKXSettingsDlg>(app->StationSettings(), KXSettingsDialog::ShiftSchemas(*app), nullptr, 0);
+    }
+    // OK as the user gives it; what the dialog then returns is put in force as the main
+    // window does.
+    void Confirm(TKXSettingsDlg &dlg)
+    {
+        dlg.accept();
+        if (dlg.result() == QDialog::Accepted)
+            KXSettingsDialog::ApplySettings(*app, *dlg.ConfirmedValues(), &dlg);
+    }
+    // The dialog run through the dialog service, as the main window runs it.
+    bool EditSettings(QWidget *parent)
+    {
+        const auto edited = KXSettingsDialog::EditSettings(*app, parent);
+        if (edited)
+            KXSettingsDialog::ApplySettings(*app, *edited, parent);
+        return edited.has_value();
+    }
 
     template<typename T>
     static T *Find(const TKXSettingsDlg &dlg, const QString &name)
@@ -202,7 +222,7 @@ TEST_F(KXSettingsDlgTest, EveryControlReachesItsKeyAndComesBack)
         {
             auto dlg = Dialog();
             Set(*dlg, c.Control, c.Input);
-            dlg->accept();
+            Confirm(*dlg);
             ASSERT_EQ(dlg->result(), QDialog::Accepted)
                                                         << Str(dialogs.Messages().join("|"));
         }
@@ -242,7 +262,7 @@ TEST_F(KXSettingsDlgTest, OkWithoutChangesKeepsWhatTheControlsCannotShow)
     app->WriteSettings();
     const QByteArray before = ReadAll(stationFile);
     auto dlg = Dialog();
-    dlg->accept();
+    Confirm(*dlg);
     ASSERT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(Str(QString::fromUtf8(ReadAll(stationFile))), Str(QString::fromUtf8(before)));
     EXPECT_EQ(app->Project().Data().DateTimeFilter(), dtfHours);
@@ -253,7 +273,7 @@ TEST_F(KXSettingsDlgTest, OkWithoutChangesKeepsWhatTheControlsCannotShow)
     QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
     QApplication::sendEvent(nokCell, &click);
-    touched->accept();
+    Confirm(*touched);
     EXPECT_EQ(Str(Key("Settings\\Feature Table", "NOKColor")), "2");
     EXPECT_EQ(Str(Key("Settings\\Feature Table", "OKColor")), "1");
 }
@@ -282,7 +302,7 @@ TEST_F(KXSettingsDlgTest, BadInputKeepsTheDialogOpenAndCommitsNothing)
         Set(*dlg, "EditSEQDir", "/elsewhere");
         Set(*dlg, "ChkFirstPageDifferent", "0");
         Set(*dlg, c.Control, c.Input);
-        dlg->accept();
+        Confirm(*dlg);
         EXPECT_NE(dlg->result(), QDialog::Accepted);
         EXPECT_EQ(dlg->CurrentPage(), c.Page);
         ASSERT_EQ(dialogs.Requests().size(), 1);
@@ -315,7 +335,7 @@ TEST_F(KXSettingsDlgTest, CancelWritesNothingAndGivesBackTheLanguage)
 
     // Through the dialog service, as the main window runs it.
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
-    EXPECT_FALSE(KXSettingsDialog::EditSettings(*app, nullptr));
+    EXPECT_FALSE(EditSettings(nullptr));
     EXPECT_TRUE(ReadAll(stationFile) == before);
 }
 
@@ -330,13 +350,51 @@ TEST_F(KXSettingsDlgTest, ConfirmedLanguageIsWrittenAndAResultChosenSurvivesRetr
         dlg.accept();
         return dlg.result();
     }));
-    EXPECT_TRUE(KXSettingsDialog::EditSettings(*app, nullptr));
+    EXPECT_TRUE(EditSettings(nullptr));
     EXPECT_EQ(ZelLang::CurrentLanguage(), ZelLang::LangGerman);
     EXPECT_EQ(Str(Key("Settings", "Language")), "7");
     EXPECT_EQ(Str(Key("Settings\\Stats", "Result2")), "9");
     // A service that closes it as "OK" without its button still commits through it.
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(QDialog::Accepted));
-    EXPECT_TRUE(KXSettingsDialog::EditSettings(*app, nullptr));
+    EXPECT_TRUE(EditSettings(nullptr));
+}
+
+TEST_F(KXSettingsDlgTest, ReturnsWhatWasConfirmedAndLeavesPuttingItInForceToTheCaller)
+{
+    StationFile({"Language=9"});
+    const QByteArray before = ReadAll(stationFile);
+    const TKXStationSettings values = app->StationSettings();
+    std::vector<int> chosen;
+    const auto recordLanguage = [&chosen](int language) { chosen.push_back(language); };
+    auto editWith = [](bool confirm) {
+        return KXDialogs::TKXDialogAnswer::Acting([confirm](QDialog &dialog) {
+            auto &dlg = static_cast<TKXSettingsDlg &>(dialog);
+            Set(dlg, "EditDecimals", "3");
+            Set(dlg, "ChkDateFilterDays", "1");
+            Set(dlg, "ComboLanguage", "#1"); // Deutsch
+            confirm ? dlg.accept() : dlg.reject();
+            return dlg.result();
+        });
+    };
+    dialogs.Queue(editWith(true));
+    const auto edited = TKXSettingsDlg::Execute(values, {}, nullptr, recordLanguage);
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->Settings.Decimals, 3);
+    EXPECT_EQ(edited->DateTimeFilter, dtfDays);
+    EXPECT_EQ(edited->Language, ZelLang::LangGerman);
+    EXPECT_FALSE(edited->Settings.UseSysLanguage);
+    EXPECT_EQ(chosen, std::vector<int>{ZelLang::LangGerman});
+    // Nothing is in force or written before the caller applies it.
+    EXPECT_EQ(ZelLang::CurrentLanguage(), ZelLang::LangEnglish);
+    EXPECT_TRUE(app->Settings() == values.Settings);
+    EXPECT_EQ(app->Project().Data().DateTimeFilter(), dtfOff);
+    EXPECT_TRUE(ReadAll(stationFile) == before);
+
+    // Cancel gives the language the dialog opened with back to the callback.
+    chosen.clear();
+    dialogs.Queue(editWith(false));
+    EXPECT_FALSE(TKXSettingsDlg::Execute(values, {}, nullptr, recordLanguage).has_value());
+    EXPECT_EQ(chosen, (std::vector<int>{ZelLang::LangGerman, ZelLang::LangEnglish}));
 }
 
 TEST_F(KXSettingsDlgTest, ColourBoxesUseTheColourChooserAndKeepItsCustomColours)
@@ -349,7 +407,7 @@ TEST_F(KXSettingsDlgTest, ColourBoxesUseTheColourChooserAndKeepItsCustomColours)
     auto dlg = Dialog();
     Find<QPushButton>(*dlg, "PnlConnectorColor")->click();
     Find<QPushButton>(*dlg, "BtnEmptyCell")->click();
-    dlg->accept();
+    Confirm(*dlg);
     KXLib::SetColorDialogFunction(previous);
     EXPECT_EQ(app->Report().ObjectSettings().ConnectorColor, 0x00FF00);
     EXPECT_EQ(app->Report().ObjectSettings().FeatTableEmptyValueColor, 0x00FF00);
@@ -365,7 +423,7 @@ TEST_F(KXSettingsDlgTest, TheInstalledChooserAsksTheDialogServiceAndKeepsStoredC
     dialogs.Queue(KXDialogs::TKXDialogAnswer::ChosenColour(QColor(0, 0xFF, 0)));
     auto dlg = Dialog();
     Find<QPushButton>(*dlg, "PnlConnectorColor")->click();
-    dlg->accept();
+    Confirm(*dlg);
     KXLib::SetColorDialogFunction(previous);
     ASSERT_EQ(dialogs.Requests().size(), 1);
     EXPECT_EQ(dialogs.Requests().front().Kind, KXDialogs::TKXDialogKind::ChooseColour);
@@ -452,15 +510,15 @@ TEST_F(KXSettingsDlgTest, OpensCentredOnItsOwnerAndOnThePageConfirmedLast)
         });
     };
     dialogs.Queue(confirmOn(2));
-    EXPECT_TRUE(KXSettingsDialog::EditSettings(*app, &owner));
+    EXPECT_TRUE(EditSettings(&owner));
     // Up to the few pixels of the window frame.
     EXPECT_LE((shownAt.center() - owner.frameGeometry().center()).manhattanLength(), 8)
         << shownAt.x() << "," << shownAt.y() << " " << shownAt.width() << "x" << shownAt.height();
     dialogs.Queue(confirmOn(0));
-    EXPECT_TRUE(KXSettingsDialog::EditSettings(*app, &owner));
+    EXPECT_TRUE(EditSettings(&owner));
     EXPECT_EQ(openedOn, 2) << "OK kept the page";
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
-    EXPECT_FALSE(KXSettingsDialog::EditSettings(*app, &owner));
+    EXPECT_FALSE(EditSettings(&owner));
     EXPECT_EQ(dialogs.Requests().size(), 3);
 }
 
@@ -483,7 +541,7 @@ TEST_F(KXSettingsDlgTest, ButtonGroupSwitchesPagesAndSmallButtonsStep)
     Set(*dlg, "ChkSampleOffset", "1");
     Set(*dlg, "EditSampleOffset", "3");
     Set(*dlg, "ChkSampleOffset", "0");
-    dlg->accept();
+    Confirm(*dlg);
     EXPECT_EQ(app->Settings().LiveSampleOffset, 0);
 }
 
