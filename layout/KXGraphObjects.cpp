@@ -92,6 +92,8 @@ void RegisterObjType(const TKXObjTypeInfo &info)
     entry.Answers.reset();
 }
 
+void UnregisterObjType(int objType) { registry().erase(objType); }
+
 const TKXObjTypeInfo *ObjTypeInfo(int objType)
 {
     const TRegisteredType *entry = registered(objType);

@@ -143,6 +143,8 @@ struct TKXObjTypeInfo
 
 // Registers a type, replacing what was registered for its value before.
 void RegisterObjType(const TKXObjTypeInfo &info);
+// Takes a type away: the factory knows its value no more.
+void UnregisterObjType(int objType);
 
 // Registers a type while the program starts. The layout library is linked whole, so
 // a module's registrar runs even when nothing else refers to that module.
