@@ -2,6 +2,7 @@
 
 #include "core/KXLibConvert.h"
 #include "core/KXProject.h"
+#include "core/ZelLang.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,8 @@ int truncatedCoordinate(float value)
 constinit const TKXObjClassInfo TKXDataField::ClassInfo{"TKXDataField", &TKXTextField::ClassInfo,
                                                         &KXGraphObjects::CreateObjOf<TKXDataField>};
 
-static const KXGraphObjects::TKXObjClassRegistrar registrar(otDataField, &TKXDataField::ClassInfo);
+static const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otDataField, &TKXDataField::ClassInfo, u"Data Field", ZelLang::txtDataField});
 
 TKXDataField::TKXDataField(TKXProject *project) : TKXTextField(project)
 {

@@ -3,6 +3,7 @@
 #include "core/KXFeature.h"
 #include "core/KXLibColors.h"
 #include "core/KXLibConvert.h"
+#include "core/ZelLang.h"
 #include "core/ZelStatistics.h"
 #include "layout/KXTableDrawing.h"
 
@@ -18,7 +19,8 @@ constinit const TKXObjClassInfo TKXFeatTable::ClassInfo{"TKXFeatTable", &TKXFeat
 
 namespace {
 
-const KXGraphObjects::TKXObjClassRegistrar registrar(otFeatTable, &TKXFeatTable::ClassInfo);
+const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otFeatTable, &TKXFeatTable::ClassInfo, u"Meas. Box", ZelLang::txtFeatureTable});
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 

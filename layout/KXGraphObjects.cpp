@@ -6,6 +6,8 @@
 #include "layout/KXLayoutFile.h"
 
 #include <array>
+#include <map>
+#include <optional>
 
 // --- class infos -----------------------------------------------------------------------------
 
@@ -23,48 +25,47 @@ constinit const TKXObjClassInfo TKXCustomObj::ClassInfo{"TKXCustomObj", nullptr,
 namespace KXGraphObjects {
 namespace {
 
-struct TObjTypeInfo
-{
-    const char16_t *Caption;
-    int LangTextId;
-};
-
-constexpr std::array<TObjTypeInfo, ObjTypeCount> kObjTypes = {{
-    {u"Other", 249},
-    {u"Data Field", 137},
-    {u"Meas. Box", 131},
-    {u"Trend Chart", 133},
-    {u"Statistics", 132},
-    {u"Profile Chart", 134},
-    {u"Text Field", 136},
-    {u"Image", 138},
-    {u"Frame", 135},
-    {u"Trend Chart Group", 133},
-    {u"Pareto", 314},
-    {u"KPI", 319},
-    {u"Shift Table", 332},
-    {u"Line Cycle Chart", 333},
-    {u"", 249},
-    {u"", 249},
-}};
-
-constexpr int kMiscellaneousTextId = 249;
-
 constexpr std::array<const char16_t *, 6> kAlignNames = {u"None", u"Left", u"Top", u"Right", u"Bottom", u"Center"};
 
-bool isObjType(int objType) { return objType >= 0 && objType < ObjTypeCount; }
+// What the registry holds of a type: its registration, the placeholder class made
+// from it, and the class the factory makes now.
+struct TRegisteredType
+{
+    std::optional<TKXObjTypeInfo> Info; // none while only a class was put in place
+    TKXObjClassInfo Placeholder{"", &TKXCustomObj::ClassInfo, nullptr};
+    TKXCustomObjClass Current = nullptr;
+    std::optional<TKXObjClassAnswers> Answers; // asked of the registered class once
+};
 
 // Built on first use, so registrations from the static initialisation of any module
-// find it complete, whatever the order of initialisation.
-std::array<TKXCustomObjClass, ObjTypeCount> &registry()
+// find it complete, whatever the order of initialisation. A map keeps every entry
+// in place, so the placeholders' class infos never move.
+std::map<int, TRegisteredType> &registry()
 {
-    static std::array<TKXCustomObjClass, ObjTypeCount> classes = [] {
-        std::array<TKXCustomObjClass, ObjTypeCount> initial{};
-        for (int t = 0; t < ObjTypeCount; ++t)
-            initial[t] = PlaceholderObjClass(TObjType(t));
-        return initial;
-    }();
-    return classes;
+    static std::map<int, TRegisteredType> types;
+    return types;
+}
+
+const TRegisteredType *registered(int objType)
+{
+    const auto it = registry().find(objType);
+    return it != registry().end() ? &it->second : nullptr;
+}
+
+// The placeholders answer the class questions as the real class of their type does.
+std::unique_ptr<TKXCustomObj> createPlaceholder(const TKXObjClassInfo &objClass, TKXProject *project)
+{
+    for (auto &[objType, entry] : registry()) {
+        if (&entry.Placeholder != &objClass)
+            continue;
+        if (!entry.Answers) {
+            const std::unique_ptr<TKXCustomObj> real = entry.Info->Class->Create(*entry.Info->Class, nullptr);
+            entry.Answers = TKXObjClassAnswers{real->IsCustomObj(), real->IsDashboardObj(), real->IsSatelliteObj(),
+                                               real->UsesFont()};
+        }
+        return std::make_unique<TKXPlaceholderObj>(entry.Info->Type, &objClass, *entry.Answers, project);
+    }
+    return nullptr;
 }
 
 // Asks a class question of a type through an object of its class.
@@ -75,17 +76,55 @@ bool askClassOf(int objType, Question question)
     return obj && question(*obj);
 }
 
+// The type without class that stands for everything else.
+const TKXObjTypeRegistrar undefRegistrar({otUndef, nullptr, u"Other", ZelLang::txtMiscellaneous});
+
 } // namespace
+
+void RegisterObjType(const TKXObjTypeInfo &info)
+{
+    TRegisteredType &entry = registry()[info.Type];
+    entry.Info = info;
+    const bool creatable = info.Class && info.Class->Create;
+    entry.Placeholder = {creatable ? info.Class->ClassName : "", &TKXCustomObj::ClassInfo,
+                         creatable ? &createPlaceholder : nullptr};
+    entry.Current = info.Class;
+    entry.Answers.reset();
+}
+
+void UnregisterObjType(int objType) { registry().erase(objType); }
+
+const TKXObjTypeInfo *ObjTypeInfo(int objType)
+{
+    const TRegisteredType *entry = registered(objType);
+    return entry && entry->Info ? &*entry->Info : nullptr;
+}
+
+std::vector<const TKXObjTypeInfo *> ObjTypeInfos()
+{
+    std::vector<const TKXObjTypeInfo *> infos;
+    for (const auto &[objType, entry] : registry())
+        if (entry.Info)
+            infos.push_back(&*entry.Info);
+    return infos;
+}
 
 void RegisterGraphObjClass(TObjType objType, TKXCustomObjClass objClass)
 {
-    if (isObjType(objType))
-        registry()[objType] = objClass;
+    if (objType >= 0)
+        registry()[objType].Current = objClass;
+}
+
+TKXCustomObjClass PlaceholderObjClass(TObjType objType)
+{
+    const TRegisteredType *entry = registered(objType);
+    return entry && entry->Placeholder.Create ? &entry->Placeholder : nullptr;
 }
 
 TKXCustomObjClass GraphObjClass(int objType)
 {
-    return isObjType(objType) ? registry()[objType] : nullptr;
+    const TRegisteredType *entry = registered(objType);
+    return entry ? entry->Current : nullptr;
 }
 
 std::unique_ptr<TKXCustomObj> CreateGraphObj(TKXProject *project, int objType)
@@ -93,7 +132,7 @@ std::unique_ptr<TKXCustomObj> CreateGraphObj(TKXProject *project, int objType)
     const TKXCustomObjClass cls = GraphObjClass(objType);
     if (!cls || !cls->Create)
         return nullptr;
-    return cls->Create(project);
+    return cls->Create(*cls, project);
 }
 
 QStringList SplitObjectString(const QString &s)
@@ -171,12 +210,14 @@ TObjAlign ObjAlignFromName(const QString &name)
 
 QString ObjTypeCaption(int objType)
 {
-    return isObjType(objType) ? QString::fromUtf16(kObjTypes[objType].Caption) : QString();
+    const TKXObjTypeInfo *info = ObjTypeInfo(objType);
+    return info ? QString::fromUtf16(info->Caption) : QString();
 }
 
 int ObjTypeLangTextId(int objType)
 {
-    return isObjType(objType) ? kObjTypes[objType].LangTextId : kMiscellaneousTextId;
+    const TKXObjTypeInfo *info = ObjTypeInfo(objType);
+    return info ? info->LangTextId : ZelLang::txtMiscellaneous;
 }
 
 QString ObjTypeLangId(int objType) { return ZelLang::LangText(ObjTypeLangTextId(objType)); }

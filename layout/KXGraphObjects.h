@@ -10,10 +10,11 @@
 // handles the base first and then its own fields, and writes the fields it does
 // not use empty.
 //
-// Classes are found by type through a registry: every type 1..13 starts with a
-// placeholder class that keeps the fields it does not understand, so objects of
-// every type survive a load and save; a real class replaces the placeholder by
-// registering itself (see TKXObjClassRegistrar).
+// Types are found through a registry that each class's module fills with one line
+// (see TKXObjTypeRegistrar): the type, the class, and its captions. Every
+// registered type also has a placeholder class, made from the registration, that
+// keeps the fields it does not understand and gives the class answers of its type;
+// tests of the base put the placeholders in place of the real classes.
 #include "core/KXLibConvert.h"
 #include "core/platform/KxTypes.h"
 #include "layout/ZelGraphObj.h"
@@ -22,6 +23,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kx {
 class TCustomIniFile;
@@ -31,8 +33,9 @@ class TFeature;
 class TKXCustomObj;
 class TKXProject;
 
-// The kind of a layout object, field 2 of its object string. Types 0, 14 and 15
-// have no class.
+// The kind of a layout object, field 2 of its object string: the values are stored
+// in layout files and never change. Types 0, 14 and 15 have no class. A new kind
+// takes the next free value (see TKXObjTypeInfo).
 enum TObjType : int {
     otUndef,
     otDataField,
@@ -105,8 +108,10 @@ inline constexpr uint32_t ScopeProjectPage = 14;   // project layout file, page 
 struct TKXObjClassInfo
 {
     const char *ClassName;
-    const TKXObjClassInfo *Parent;                              // none for TKXCustomObj
-    std::unique_ptr<TKXCustomObj> (*Create)(TKXProject *project); // none for abstract classes
+    const TKXObjClassInfo *Parent; // none for TKXCustomObj
+    // A new object of the class `objClass` (this info), showing the data of
+    // `project`; none for abstract classes.
+    std::unique_ptr<TKXCustomObj> (*Create)(const TKXObjClassInfo &objClass, TKXProject *project);
 
     // True for the class itself and for every class derived from `ancestor`.
     bool InheritsFrom(const TKXObjClassInfo *ancestor) const;
@@ -117,28 +122,54 @@ namespace KXGraphObjects {
 
 // The Create entry of a class info: `T` made with the project (may be none).
 template<class T>
-std::unique_ptr<TKXCustomObj> CreateObjOf(TKXProject *project)
+std::unique_ptr<TKXCustomObj> CreateObjOf(const TKXObjClassInfo &, TKXProject *project)
 {
     return std::make_unique<T>(project);
 }
 
-// The class of a type, replacing the one registered before (a placeholder at
-// first). A type without class can be given one; none takes it away.
+// What the program knows of a layout-object type: everything the factory, the
+// layout files and the captions need. The module of the type's class registers it
+// with one line (a kind with controls of its own in the page editor also has a row
+// in the editor's table of object types):
+//   static const KXGraphObjects::TKXObjTypeRegistrar registrar(
+//       {otPareto, &TKXParetoObj::ClassInfo, u"Pareto", ZelLang::txtPareto});
+struct TKXObjTypeInfo
+{
+    TObjType Type;
+    TKXCustomObjClass Class;  // none for a type without class
+    const char16_t *Caption;  // English caption; also the key of the old position format
+    int LangTextId;           // the caption in the user's language
+};
+
+// Registers a type, replacing what was registered for its value before.
+void RegisterObjType(const TKXObjTypeInfo &info);
+// Takes a type away: the factory knows its value no more.
+void UnregisterObjType(int objType);
+
+// Registers a type while the program starts. The layout library is linked whole, so
+// a module's registrar runs even when nothing else refers to that module.
+struct TKXObjTypeRegistrar
+{
+    explicit TKXObjTypeRegistrar(const TKXObjTypeInfo &info) { RegisterObjType(info); }
+};
+
+// The registration of a type; none for a value nobody registered.
+const TKXObjTypeInfo *ObjTypeInfo(int objType);
+// Every registered type, in the order of the values.
+std::vector<const TKXObjTypeInfo *> ObjTypeInfos();
+
+// The class the factory makes for a type, replacing the one it made before (at
+// first the registered class). A type without class can be given one; none takes it
+// away. Tests put placeholders or classes of their own in place this way.
 void RegisterGraphObjClass(TObjType objType, TKXCustomObjClass objClass);
 
-// Registers a class for its type while the program starts:
-//   static const KXGraphObjects::TKXObjClassRegistrar registrar(otTextField, &TKXTextField::ClassInfo);
-// The layout library is linked whole, so a module's registrar runs even when
-// nothing else refers to that module.
-struct TKXObjClassRegistrar
-{
-    TKXObjClassRegistrar(TObjType objType, TKXCustomObjClass objClass) { RegisterGraphObjClass(objType, objClass); }
-};
+// The placeholder class of a registered type with class; none for other types.
+TKXCustomObjClass PlaceholderObjClass(TObjType objType);
 
 // --- the factory -------------------------------------------------------------------------
 
-// The class of a type; none for types without class (0, 14, 15) and numbers outside
-// the table.
+// The class of a type; none for types without class (0, 14, 15) and numbers nobody
+// registered.
 TKXCustomObjClass GraphObjClass(int objType);
 // A new object of the type's class, showing the data of `project` (may be none);
 // none for a type without class.
@@ -171,7 +202,7 @@ QString ObjAlignName(int align);
 // The alignment of a name, letter case counting; oalNone for any other text.
 TObjAlign ObjAlignFromName(const QString &name);
 // The English caption of a type ("Meas. Box", "Trend Chart", ...), also the key of
-// the old position format; empty for types 14, 15 and numbers outside the table.
+// the old position format; empty for types 14, 15 and numbers nobody registered.
 QString ObjTypeCaption(int objType);
 // The caption of a type in the current language.
 QString ObjTypeLangId(int objType);

@@ -58,7 +58,8 @@ int penInset(const TZelGraphics &g, float penSize)
 constinit const TKXObjClassInfo TKXImageObj::ClassInfo{"TKXImageObj", &TKXCustomObj::ClassInfo,
                                                        &KXGraphObjects::CreateObjOf<TKXImageObj>};
 
-static const KXGraphObjects::TKXObjClassRegistrar registrar(otImage, &TKXImageObj::ClassInfo);
+static const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otImage, &TKXImageObj::ClassInfo, u"Image", ZelLang::txtImageObj});
 
 TKXImageObj::TKXImageObj(TKXProject *project) : TKXCustomObj(project)
 {

@@ -3,6 +3,7 @@
 #include "core/KXData.h"
 #include "core/KXFeature.h"
 #include "core/KXLibConvert.h"
+#include "core/ZelLang.h"
 #include "core/ZelStatistics.h"
 #include "layout/ZelGraphics.h"
 
@@ -31,7 +32,8 @@ constexpr QChar kTargetSeparator = u'.';
 constinit const TKXObjClassInfo TKXKPIBox::ClassInfo{"TKXKPIBox", &TKXCustomShiftObj::ClassInfo,
                                                      &KXGraphObjects::CreateObjOf<TKXKPIBox>};
 
-static const KXGraphObjects::TKXObjClassRegistrar registrar(otKPIObject, &TKXKPIBox::ClassInfo);
+static const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otKPIObject, &TKXKPIBox::ClassInfo, u"KPI", ZelLang::txtKPIObject});
 
 TKXKPIBox::TKXKPIBox(TKXProject *project) : TKXCustomShiftObj(project)
 {

@@ -40,7 +40,8 @@ constexpr float kCurrentCaptionOverflow = 1.5f;
 constinit const TKXObjClassInfo TKXRiruLineCycleChart::ClassInfo{
     "TKXRiruLineCycleChart", &TKXCustomShiftObj::ClassInfo, &KXGraphObjects::CreateObjOf<TKXRiruLineCycleChart>};
 
-static const KXGraphObjects::TKXObjClassRegistrar registrar(otLineCycleChart, &TKXRiruLineCycleChart::ClassInfo);
+static const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otLineCycleChart, &TKXRiruLineCycleChart::ClassInfo, u"Line Cycle Chart", ZelLang::txtLineCycleChart});
 
 TKXRiruLineCycleChart::TKXRiruLineCycleChart(TKXProject *project) : TKXCustomShiftObj(project)
 {

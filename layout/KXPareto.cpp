@@ -59,7 +59,8 @@ QString countText(int count) { return QString::number(count).rightJustified(5, u
 constinit const TKXObjClassInfo TKXParetoObj::ClassInfo{"TKXParetoObj", &TKXCustomShiftObj::ClassInfo,
                                                         &KXGraphObjects::CreateObjOf<TKXParetoObj>};
 
-static const KXGraphObjects::TKXObjClassRegistrar registrar(otPareto, &TKXParetoObj::ClassInfo);
+static const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otPareto, &TKXParetoObj::ClassInfo, u"Pareto", ZelLang::txtPareto});
 
 TKXParetoObj::TKXParetoObj(TKXProject *project)
     : TKXCustomShiftObj(project), m_title(ZelLang::LangText(ZelLang::txtPareto)),

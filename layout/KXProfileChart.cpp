@@ -3,6 +3,7 @@
 #include "core/KXActuals.h"
 #include "core/KXFeature.h"
 #include "core/KXLibConvert.h"
+#include "core/ZelLang.h"
 #include "core/platform/KxTextFile.h"
 
 #include <algorithm>
@@ -13,7 +14,8 @@ constinit const TKXObjClassInfo TKXProfileChart::ClassInfo{"TKXProfileChart", &T
 
 namespace {
 
-const KXGraphObjects::TKXObjClassRegistrar registrar(otProfileChart, &TKXProfileChart::ClassInfo);
+const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otProfileChart, &TKXProfileChart::ClassInfo, u"Profile Chart", ZelLang::txtScanChart});
 
 // Half the size of a marker, in profile units.
 constexpr double kMarkerSize = 0.1;

@@ -95,7 +95,8 @@ QString dayCaption(int day)
 constinit const TKXObjClassInfo TKXShiftTable::ClassInfo{"TKXShiftTable", &TKXCustomShiftObj::ClassInfo,
                                                          &KXGraphObjects::CreateObjOf<TKXShiftTable>};
 
-static const KXGraphObjects::TKXObjClassRegistrar registrar(otShiftTable, &TKXShiftTable::ClassInfo);
+static const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otShiftTable, &TKXShiftTable::ClassInfo, u"Shift Table", ZelLang::txtShiftTable});
 
 TKXShiftTable::TKXShiftTable(TKXProject *project)
     : TKXCustomShiftObj(project), m_totalCaption(ZelLang::LangText(kTotalCaptionTextId))

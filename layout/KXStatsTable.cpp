@@ -1,6 +1,7 @@
 #include "layout/KXStatsTable.h"
 
 #include "core/KXFeature.h"
+#include "core/ZelLang.h"
 #include "core/ZelStatistics.h"
 #include "layout/KXStatValueText.h"
 #include "layout/KXTableDrawing.h"
@@ -17,7 +18,8 @@ constinit const TKXObjClassInfo TKXStatsTable::ClassInfo{"TKXStatsTable", &TKXFe
 
 namespace {
 
-const KXGraphObjects::TKXObjClassRegistrar registrar(otStatsTable, &TKXStatsTable::ClassInfo);
+const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otStatsTable, &TKXStatsTable::ClassInfo, u"Statistics", ZelLang::txtStatsTable});
 
 
 // The caption column is as wide as the widest short caption with a blank; a result

@@ -1,6 +1,7 @@
 #include "layout/KXTextField.h"
 
 #include "core/KXLibConvert.h"
+#include "core/ZelLang.h"
 
 namespace {
 
@@ -11,7 +12,8 @@ constexpr QChar LineBreakCode(31);
 constinit const TKXObjClassInfo TKXTextField::ClassInfo{"TKXTextField", &TKXCustomObj::ClassInfo,
                                                         &KXGraphObjects::CreateObjOf<TKXTextField>};
 
-static const KXGraphObjects::TKXObjClassRegistrar registrar(otTextField, &TKXTextField::ClassInfo);
+static const KXGraphObjects::TKXObjTypeRegistrar registrar(
+    {otTextField, &TKXTextField::ClassInfo, u"Text Field", ZelLang::txtTextField});
 
 TKXTextField::TKXTextField(TKXProject *project) : TKXCustomObj(project)
 {

@@ -4,6 +4,7 @@
 #include "core/KXFeature.h"
 #include "core/KXLibConvert.h"
 #include "core/KXProject.h"
+#include "core/ZelLang.h"
 #include "core/ZelStatistics.h"
 #include "layout/KXMeasIndexView.h"
 #include "layout/KXStatValueText.h"
@@ -341,7 +342,8 @@ int MeasureTitleWidth(int size, const QStringList &titles)
 const TKXObjClassInfo TKXLineChart::ClassInfo{"TKXLineChart", &TKXFeatureObj::ClassInfo,
                                               &KXGraphObjects::CreateObjOf<TKXLineChart>};
 
-static const KXGraphObjects::TKXObjClassRegistrar lineChartRegistrar(otLineChart, &TKXLineChart::ClassInfo);
+static const KXGraphObjects::TKXObjTypeRegistrar lineChartRegistrar(
+    {otLineChart, &TKXLineChart::ClassInfo, u"Trend Chart", ZelLang::txtTrendChart});
 
 // A selected record of the index on the way from the oldest to the newest.
 struct TKXLineChart::TSeriesRecord

@@ -1,6 +1,7 @@
 #include "layout/KXTrendChartGroup.h"
 
 #include "core/KXFeature.h"
+#include "core/ZelLang.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,8 @@
 const TKXObjClassInfo TKXTrendChartGroup::ClassInfo{"TKXTrendChartGroup", &TKXFeatureObj::ClassInfo,
                                                     &KXGraphObjects::CreateObjOf<TKXTrendChartGroup>};
 
-static const KXGraphObjects::TKXObjClassRegistrar trendChartGroupRegistrar(otTrendChartGroup,
-                                                                           &TKXTrendChartGroup::ClassInfo);
+static const KXGraphObjects::TKXObjTypeRegistrar trendChartGroupRegistrar(
+    {otTrendChartGroup, &TKXTrendChartGroup::ClassInfo, u"Trend Chart Group", ZelLang::txtTrendChart});
 
 TKXTrendChartGroup::TKXTrendChartGroup(TKXProject *project)
     : TKXTrendChartBase(project)

@@ -3,7 +3,7 @@
 #include "app/controls/KXWheelGuard.h"
 #include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
-#include "app/editors/KXShiftEditor.h"
+#include "app/editors/KXObjectEditing.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXLibCaptions.h"
 #include "core/KXLibColors.h"
@@ -11,17 +11,11 @@
 #include "core/KXLibGeometry.h"
 #include "core/KXPicture.h"
 #include "core/KXProject.h"
-#include "core/KXShift.h"
 #include "core/ZelLang.h"
-#include "core/ZelStatistics.h"
 #include "layout/KXDataField.h"
 #include "layout/KXFeatureObj.h"
 #include "layout/KXImageObj.h"
-#include "layout/KXKPIBox.h"
-#include "layout/KXLineCycleChart.h"
-#include "layout/KXPareto.h"
 #include "layout/KXReport.h"
-#include "layout/KXShiftTable.h"
 #include "layout/KXTextField.h"
 #include "layout/ZelGraphics.h"
 
@@ -96,7 +90,6 @@ QString ToMemoLineBreaks(const QString &text)
 } // namespace KXObjectProps
 
 using namespace KXObjectProps;
-using KXLib::BackgroundToTextColor;
 using KXLib::ColorToQColor;
 using KXLib::QColorToColor;
 using ZelLang::LangText;
@@ -111,8 +104,6 @@ const char *const LinePosGlyphs[] = {"A", "←", "↑", "↖", "→", "↗", "�
 const char *const FrameNames[] = {"BtnFrameLeft", "BtnFrameTop", "BtnFrameRight", "BtnFrameBottom"};
 const char *const FrameGlyphs[] = {"▏", "▔", "▕", "▁"};
 constexpr uint32_t FrameBits[] = {1, 2, 4, 8};
-constexpr TColor DefaultOKColour = 0x00F000;
-constexpr TColor DefaultNOKColour = 0x0000F0;
 constexpr int FontSizeMin = 1;
 constexpr int FontSizeMax = 1638;
 
@@ -177,6 +168,15 @@ TKXObjectPropsFrame::TKXObjectPropsFrame(QWidget *parent, TKXMApp *app) : QWidge
     KXWheelGuard::ProtectChildren(ScrollBox->widget());
     TranslateForm();
     QWidget::hide();
+}
+
+TKXObjectPropsFrame::~TKXObjectPropsFrame()
+{
+    PnlCustom->removeEventFilter(this);
+    // The block shown goes with PnlCustom; the others are in no widget.
+    for (const auto &[row, block] : m_blocks)
+        if (block != m_shownBlock)
+            delete block;
 }
 
 QWidget *TKXObjectPropsFrame::createPanel(const char *name)
@@ -258,6 +258,7 @@ void TKXObjectPropsFrame::createControls()
     }
 
     PnlCustom = createPanel("PnlCustom");
+    PnlCustom->installEventFilter(this);
 
     PnlImage = createPanel("PnlImage");
     {
@@ -936,57 +937,50 @@ void TKXObjectPropsFrame::scopeSwitchClicked()
 
 void TKXObjectPropsFrame::updateCustomPanel()
 {
-    qDeleteAll(PnlCustom->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    m_shiftListItems.clear();
     PnlCustom->hide();
-    if (!m_currentObjClass)
+    const TKXObjTypeEditing *row = KXObjectEditing::PropsBlockRow(m_currentObjClass);
+    TKXObjectPropsBlock *block = row ? propsBlock(*row) : nullptr;
+    showBlock(block);
+    if (!block)
         return;
-    if (m_currentObjClass->InheritsFrom(&TKXParetoObj::ClassInfo))
-        buildPareto();
-    else if (m_currentObjClass->InheritsFrom(&TKXKPIBox::ClassInfo))
-        buildKPIBox();
-    else if (m_currentObjClass->InheritsFrom(&TKXRiruLineCycleChart::ClassInfo))
-        buildLineCycleChart();
-    else if (m_currentObjClass->InheritsFrom(&TKXShiftTable::ClassInfo))
-        buildShiftTable();
-    else
-        return;
-    auto *line = Named<QFrame>("CustomLine", PnlCustom);
-    line->setGeometry(0, PnlCustom->height() - 2, 1000, 2);
-    line->setStyleSheet(QStringLiteral("background: #5F6B71"));
-    for (QWidget *w : PnlCustom->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        w->show();
-    fitCustomPanel();
-    KXWheelGuard::ProtectChildren(PnlCustom);
+    if (block->Language() != ZelLang::CurrentLanguage())
+        block->Translate();
+    block->Fill();
+    PnlCustom->setFixedHeight(block->height());
+    PnlCustom->setMinimumWidth(block->NeededWidth());
     PnlCustom->show();
 }
 
-void TKXObjectPropsFrame::fitCustomPanel()
+TKXObjectPropsBlock *TKXObjectPropsFrame::propsBlock(const TKXObjTypeEditing &row)
 {
-    // The blocks are placed at fixed positions: a caption longer than its room (in
-    // another language) moves the controls right of it, and each control gets the
-    // width its own caption needs.
-    constexpr int ControlsLeft = 100;
-    constexpr int Gap = 6;
-    const QList<QWidget *> children = PnlCustom->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    int labelsRight = 0;
-    for (QWidget *w : children)
-        if (auto *label = qobject_cast<QLabel *>(w); label && label->x() < ControlsLeft) {
-            label->adjustSize();
-            labelsRight = std::max(labelsRight, label->geometry().right() + 1);
-        }
-    const int shift = std::max(0, labelsRight + Gap - ControlsLeft);
-    int right = 0;
-    for (QWidget *w : children) {
-        if (w->metaObject() == &QFrame::staticMetaObject)
-            continue; // the dividers run across the whole panel
-        if (shift > 0 && w->x() >= ControlsLeft)
-            w->move(w->x() + shift, w->y());
-        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w))
-            w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
-        right = std::max(right, w->geometry().right() + 1);
-    }
-    PnlCustom->setMinimumWidth(right + Gap);
+    TKXObjectPropsBlock *&block = m_blocks[&row];
+    if (!block) // laid out for the panel's width of the moment
+        block = row.CreatePropsBlock(*this, PnlCustom->width(), PnlCustom);
+    return block;
+}
+
+void TKXObjectPropsFrame::showBlock(TKXObjectPropsBlock *block)
+{
+    if (block == m_shownBlock)
+        return;
+    // The block goes out of the frame, with it the names of its controls.
+    if (m_shownBlock)
+        m_shownBlock->setParent(nullptr);
+    m_shownBlock = block;
+    if (!block)
+        return;
+    if (block->parentWidget() != PnlCustom)
+        block->setParent(PnlCustom);
+    block->setGeometry(0, 0, PnlCustom->width(), block->height());
+    block->show();
+}
+
+bool TKXObjectPropsFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    // The block shown covers the whole panel.
+    if (watched == PnlCustom && event->type() == QEvent::Resize && m_shownBlock)
+        m_shownBlock->resize(PnlCustom->width(), m_shownBlock->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 void TKXObjectPropsFrame::fitWidth()
@@ -995,246 +989,4 @@ void TKXObjectPropsFrame::fitWidth()
     const int needed = KXDialogParts::MeasuredMinimumSize(ScrollBox->widget()).width()
                        + ScrollBox->verticalScrollBar()->sizeHint().width() + 2 * ScrollBox->frameWidth();
     ScrollBox->setMinimumWidth(needed);
-}
-
-QLabel *TKXObjectPropsFrame::customLabel(int textId, int left, int top)
-{
-    auto *label = new QLabel(LangText(textId), PnlCustom);
-    label->move(left, top);
-    return label;
-}
-
-void TKXObjectPropsFrame::customDivider(int top)
-{
-    auto *divider = new QFrame(PnlCustom);
-    divider->setGeometry(0, top, std::max(PnlCustom->width(), 280), 2);
-    divider->setStyleSheet(QStringLiteral("background: #5F6B71")); // $716B5F
-}
-
-QLineEdit *TKXObjectPropsFrame::customEdit(const char *name, TObjField field, int left, int top, int width)
-{
-    auto *edit = Named<QLineEdit>(name, PnlCustom);
-    edit->setGeometry(left, top, width, 24);
-    edit->setText(commonFieldValue(field));
-    edit->setProperty("ObjField", int(field));
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, field](const QString &text) {
-        apply(edit, [&](TKXCustomObj *obj) { obj->SetFieldAsString(field, text); });
-    });
-    return edit;
-}
-
-QCheckBox *TKXObjectPropsFrame::customOption(int textId, uint32_t bit, int top)
-{
-    auto *box = new QCheckBox(LangText(textId), PnlCustom);
-    box->setObjectName(QStringLiteral("Option%1").arg(bit));
-    box->setGeometry(100, top, std::max(PnlCustom->width() - 110, 170), 22);
-    box->setChecked(KXLib::StrToIntDef(commonFieldValue(ofOptions), 0) & bit);
-    connect(box, &QCheckBox::clicked, this, [this, box, bit](bool on) {
-        apply(box, [&](TKXCustomObj *obj) { obj->SetOptions(on ? obj->Options() | bit : obj->Options() & ~bit); });
-    });
-    return box;
-}
-
-QComboBox *TKXObjectPropsFrame::customList(const char *name, const QStringList &items, int top)
-{
-    auto *list = Named<QComboBox>(name, PnlCustom);
-    list->setGeometry(100, top, std::max(PnlCustom->width() - 105, 175), 24);
-    list->addItems(items);
-    return list;
-}
-
-void TKXObjectPropsFrame::refillShiftTypes(QComboBox *list)
-{
-    const QScopedValueRollback<bool> guard(m_updating, true);
-    list->clear();
-    list->addItem(QString());
-    const QString types = m_app ? m_app->GetShiftTypes() : QString();
-    for (const QString &name : types.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        list->addItem(name);
-    list->addItem(LangText(325) + QStringLiteral("..."));
-}
-
-QComboBox *TKXObjectPropsFrame::shiftTypeList(const char *name, TObjField field, int top)
-{
-    QComboBox *list = customList(name, {}, top);
-    refillShiftTypes(list);
-    {
-        const QScopedValueRollback<bool> guard(m_updating, true);
-        list->setCurrentIndex(list->findText(commonFieldValue(field)));
-    }
-    m_shiftListItems.emplace_back(list, list->currentIndex());
-    connect(list, &QComboBox::activated, this, [this, list, field] { shiftTypeChosen(list, field); });
-    return list;
-}
-
-void TKXObjectPropsFrame::shiftTypeChosen(QComboBox *list, TObjField field)
-{
-    if (m_updating)
-        return;
-    auto remembered = std::find_if(m_shiftListItems.begin(), m_shiftListItems.end(),
-                                   [list](const auto &entry) { return entry.first == list; });
-    if (list->currentIndex() == list->count() - 1) {
-        // "Configuration...": the schemas are edited; the item itself is never a value.
-        const int previous = remembered != m_shiftListItems.end() ? remembered->second : 0;
-        QString schema = previous > 0 ? list->itemText(previous) : QString();
-        const bool ok = m_app && m_app->ShiftConfig() && EditShiftConfig(*m_app->ShiftConfig(), schema);
-        refillShiftTypes(list);
-        const QScopedValueRollback<bool> guard(m_updating, true);
-        list->setCurrentIndex(ok ? list->findText(schema) : previous);
-        if (!ok || list->currentIndex() < 0) {
-            if (list->currentIndex() < 0)
-                list->setCurrentIndex(previous);
-            return;
-        }
-    }
-    if (remembered != m_shiftListItems.end())
-        remembered->second = list->currentIndex();
-    const QString value = list->currentText();
-    m_updating = false;
-    apply(list, [&](TKXCustomObj *obj) {
-        if (dynamic_cast<TKXCustomShiftObj *>(obj))
-            obj->SetFieldAsString(field, value);
-    });
-}
-
-QLineEdit *TKXObjectPropsFrame::colourBox(const char *name, int textId, TObjField field, TColor defaultColour, int top)
-{
-    auto *box = Named<QLineEdit>(name, PnlCustom);
-    box->setGeometry(100, top, 55, 24);
-    box->setReadOnly(true); // a colour is chosen, never typed
-    box->setText(LangText(textId));
-    const QString common = commonFieldValue(field);
-    const TColor colour = common.isEmpty() ? defaultColour : TColor(KXLib::StrToIntDef(common, int(defaultColour)));
-    const auto paint = [box](TColor c) {
-        box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
-                               .arg(ColorToQColor(c).name(), ColorToQColor(BackgroundToTextColor(c)).name()));
-        box->setProperty("Colour", uint(c));
-    };
-    paint(colour);
-    box->setProperty("ObjField", int(field));
-    // A click opens the colour dialog.
-    auto *button = new QToolButton(PnlCustom);
-    button->setObjectName(QLatin1String(name) + QStringLiteral("Btn"));
-    button->setGeometry(158, top, 24, 24);
-    button->setText(QStringLiteral("…"));
-    connect(button, &QToolButton::clicked, this, [this, box, field, paint] {
-        if (m_updating)
-            return;
-        QColor chosen = ColorToQColor(TColor(box->property("Colour").toUInt()));
-        if (!KXDialogs::DialogService().ChooseColour(this, chosen))
-            return;
-        const TColor value = QColorToColor(chosen);
-        paint(value);
-        apply(box, [&](TKXCustomObj *obj) { obj->SetFieldAsString(field, QString::number(value)); });
-    });
-    return box;
-}
-
-void TKXObjectPropsFrame::buildPareto()
-{
-    PnlCustom->setFixedHeight(ParetoHeight);
-    const int wide = std::max(PnlCustom->width() - 105, 175);
-    customLabel(201, 0, 8);
-    customEdit("EditParetoTitle", ofContent, 100, 5, wide);
-    customDivider(35);
-    customLabel(356, 0, 48);
-    customEdit("EditParetoTopNum", ofCustom4, 100, 45, 55);
-    customDivider(75);
-    customLabel(318, 0, 83);
-    const std::pair<int, uint32_t> options[] = {{293, 1}, {346, 2}, {218, 4}, {308, 16}, {357, 64}, {225, 256}, {345, 512}};
-    int top = 95;
-    for (const auto &[textId, bit] : options) {
-        customOption(textId, bit, top);
-        top += 25;
-    }
-    customLabel(349, 100, 273);
-    customLabel(346, 0, 293);
-    customEdit("EditParetoShortDescCaption", ofCustom2, 100, 290, wide);
-    customLabel(345, 0, 323);
-    customEdit("EditParetoIdTextCaption", ofCustom3, 100, 320, wide);
-    customDivider(350);
-    customLabel(327, 0, 358);
-    shiftTypeList("ComboParetoShiftType", ofCustom1, 355);
-    customLabel(337, 0, 388);
-    customEdit("EditParetoShiftCount", ofCustom5, 100, 385, 55);
-}
-
-void TKXObjectPropsFrame::buildKPIBox()
-{
-    PnlCustom->setFixedHeight(KPIBoxHeight);
-    customLabel(321, 0, 3);
-    customOption(320, 1, 4);
-    customDivider(30);
-    customLabel(379, 0, 43);
-    QComboBox *data = customList("ComboKPIData", {LangText(269), LangText(163), LangText(380), LangText(291)}, 40);
-    const QString common = commonFieldValue(ofCustom1);
-    data->setCurrentIndex(common.isEmpty() ? -1 : data->findText(KXLib::AggregationCaption(TKXAggregation(KXLib::StrToIntDef(common, 0)))));
-    connect(data, &QComboBox::activated, this, [this, data](int index) {
-        apply(data, [&](TKXCustomObj *obj) {
-            obj->SetFieldAsString(ofCustom1, QString::number(index));
-            obj->UpdateData();
-        });
-    });
-    customLabel(160, 0, 73);
-    QComboBox *result = customList(
-        "ComboKPIField", {ZelStatistics::StatResultCaption(statOKPercent, false), ZelStatistics::StatResultCaption(statNOKPercent, false)}, 70);
-    const QString field = commonFieldValue(ofCustom2);
-    result->setCurrentIndex(field.isEmpty() ? -1 : KXLib::StrToIntDef(field, 0) == statNOKPercent ? 1 : 0);
-    connect(result, &QComboBox::activated, this, [this, result](int index) {
-        apply(result, [&](TKXCustomObj *obj) {
-            obj->SetFieldAsString(ofCustom2, QString::number(index == 0 ? statOKPercent : statNOKPercent));
-            obj->UpdateData();
-        });
-    });
-    customLabel(409, 0, 103);
-    customEdit("EditKPITarget", ofCustom3, 100, 100, 55);
-    customLabel(0, 160, 103)->setText(QStringLiteral("%"));
-}
-
-void TKXObjectPropsFrame::buildLineCycleChart()
-{
-    PnlCustom->setFixedHeight(LineCycleChartHeight);
-    customLabel(320, 0, 8);
-    shiftTypeList("ComboCustShiftType", ofCustom1, 5);
-    customDivider(35);
-    customLabel(334, 0, 48);
-    shiftTypeList("ComboCustSubShiftType", ofCustom2, 45);
-    customLabel(337, 0, 78);
-    customEdit("EditCustSubShiftCount", ofCustom6, 100, 75, 55);
-    customDivider(105);
-    customLabel(336, 0, 118);
-    QStringList fields{QString()};
-    for (int f = phfUser1; f <= phfUser10; ++f)
-        fields.append(m_app ? m_app->Project().GetFieldLabel(TKXField(f)) : QString());
-    QComboBox *cycle = customList("ComboCustCycleField", fields, 115);
-    const QString common = commonFieldValue(ofCustom4);
-    cycle->setCurrentIndex(common.isEmpty() ? -1 : KXLib::StrToIntDef(common, 0));
-    connect(cycle, &QComboBox::activated, this, [this, cycle](int index) {
-        apply(cycle, [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofCustom4, QString::number(index)); });
-    });
-    customLabel(335, 0, 148);
-    customEdit("EditCustCyclePrefix", ofCustom3, 100, 145, std::max(PnlCustom->width() - 105, 175));
-    customLabel(337, 0, 178);
-    customEdit("EditCustCycleCount", ofCustom5, 100, 175, 55);
-    customDivider(205);
-    customLabel(353, 0, 218);
-    colourBox("EditCustOKColor", 344, ofColor1, DefaultOKColour, 215);
-    colourBox("EditCustNOKColor", 312, ofColor2, DefaultNOKColour, 245);
-}
-
-void TKXObjectPropsFrame::buildShiftTable()
-{
-    PnlCustom->setFixedHeight(ShiftTableHeight);
-    customLabel(327, 0, 8);
-    shiftTypeList("ComboShiftTblShiftType", ofCustom1, 5);
-    customLabel(340, 0, 38);
-    customEdit("EditShiftTblDays", ofCustom2, 100, 35, 55);
-    customDivider(65);
-    customOption(338, 1, 78);
-    customLabel(306, 0, 108);
-    customEdit("EditShiftTblTotalCaption", ofCustom3, 100, 105, std::max(PnlCustom->width() - 105, 175));
-    customDivider(135);
-    customLabel(353, 0, 148);
-    colourBox("EditShiftTblOKColor", 344, ofColor1, DefaultOKColour, 145);
-    colourBox("EditShiftTblNOKColor", 312, ofColor2, DefaultNOKColour, 175);
 }

@@ -1,15 +1,18 @@
 #pragma once
 // The properties panel of the page editor: shows the properties of the layout
 // objects selected on the page (text, data field, picture, font, alignment, borders,
-// fill and transparency, size, connector line position, scope) and a block of
-// controls of their own for Pareto charts, KPI boxes, line-cycle charts and shift
-// tables. A change applies at once to every selected object, in selection order,
+// fill and transparency, size, connector line position, scope) and the block of
+// controls of their own that the kind of the selection has (Pareto charts, KPI boxes,
+// line-cycle charts, shift tables; see KXObjectEditing). A change applies at once to every selected object, in selection order,
 // and is announced through OnPropsChanged; the main window stores and repaints.
 // Deleting and changing the scope are the main window's, through OnDeleteObject
 // and OnScopeChanged.
 //
 // UpdateControls is the only code that fills the controls; while it runs no
-// handler applies anything.
+// handler applies anything. Each type block is made the first time a selection
+// needs it and kept; only the block shown is inside the frame, so a control's name
+// finds the control on screen.
+#include "app/editors/KXObjectPropsBlocks.h"
 #include "core/platform/KxTypes.h"
 #include "layout/KXGraphObjects.h"
 
@@ -17,6 +20,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 class QAbstractButton;
@@ -34,6 +38,7 @@ class QToolButton;
 class QVBoxLayout;
 class TKXGraphObjects;
 class TKXMApp;
+struct TKXObjTypeEditing;
 
 using TKXObjectScopeChangedEvent = std::function<void(QObject *Sender, uint32_t AScope)>;
 using TKXPropsNotifyEvent = std::function<void(QObject *Sender)>;
@@ -53,21 +58,16 @@ QString ToStoredLineBreaks(const QString &text);
 QString ToMemoLineBreaks(const QString &text);
 } // namespace KXObjectProps
 
-class TKXObjectPropsFrame : public QWidget
+class TKXObjectPropsFrame : public QWidget, private TKXPropsBlockHost
 {
     Q_OBJECT
 
 public:
-    // Heights of the type-specific blocks.
-    static constexpr int ParetoHeight = 415;
-    static constexpr int KPIBoxHeight = 145;
-    static constexpr int LineCycleChartHeight = 275;
-    static constexpr int ShiftTableHeight = 205;
-
     // The frame inside `parentPanel`, filling it, working on the application's
     // renderer. `app` is not owned.
     static TKXObjectPropsFrame *CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel, TKXMApp *app);
     TKXObjectPropsFrame(QWidget *parent, TKXMApp *app);
+    ~TKXObjectPropsFrame() override;
 
     void UpdateControls();
     void TranslateForm();
@@ -86,14 +86,26 @@ public:
     // 0 metric, 1 U.S.: read from the locale when created; tests may set it.
     uint8_t MeasUnits() const { return m_measUnits; }
     void SetMeasUnits(uint8_t units);
-    bool Updating() const { return m_updating; }
+    bool Updating() const override { return m_updating; }
 
     TKXObjectScopeChangedEvent OnScopeChanged;
     TKXPropsNotifyEvent OnDeleteObject;
     TKXPropsNotifyEvent OnHide;
     TKXPropsNotifyEvent OnPropsChanged;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // What the type blocks use.
+    QString CommonFieldValue(TObjField field) const override { return commonFieldValue(field); }
+    void ApplyToSelection(QObject *sender, const std::function<void(TKXCustomObj *)> &change) override
+    {
+        apply(sender, change);
+    }
+    QScopedValueRollback<bool> UpdatingGuard() override { return QScopedValueRollback<bool>(m_updating, true); }
+    TKXMApp *App() const override { return m_app; }
+
     TKXGraphObjects *objects() const;
     std::vector<TKXCustomObj *> selection() const;
     // The text of `field` when every selected object has the same, else empty.
@@ -110,27 +122,13 @@ private:
     void showScopeCaptions();
     void showFillColor(const QColor &colour);
     void showFontColor(const QColor &colour);
+    // Shows the block of the selection's kind, made when first needed, in PnlCustom.
     void updateCustomPanel();
-    // The type block's controls moved and sized so that no caption is cut.
-    void fitCustomPanel();
+    TKXObjectPropsBlock *propsBlock(const TKXObjTypeEditing &row);
+    void showBlock(TKXObjectPropsBlock *block);
     // The frame's least width: what its controls need.
     void fitWidth();
     void updateSizeUnits();
-
-    // Type-specific blocks.
-    void buildPareto();
-    void buildKPIBox();
-    void buildLineCycleChart();
-    void buildShiftTable();
-    QLabel *customLabel(int textId, int left, int top);
-    void customDivider(int top);
-    QLineEdit *customEdit(const char *name, TObjField field, int left, int top, int width);
-    QCheckBox *customOption(int textId, uint32_t bit, int top);
-    QComboBox *customList(const char *name, const QStringList &items, int top);
-    QComboBox *shiftTypeList(const char *name, TObjField field, int top);
-    QLineEdit *colourBox(const char *name, int textId, TObjField field, TColor defaultColour, int top);
-    void shiftTypeChosen(QComboBox *list, TObjField field);
-    void refillShiftTypes(QComboBox *list);
 
     // Handlers.
     void memoTextChanged();
@@ -162,8 +160,10 @@ private:
     TKXCustomObjClass m_currentObjClass = nullptr;
     QColor m_fillColor = Qt::white;
     QColor m_fontColor = Qt::black;
-    // The item each shift-type list showed before "Configuration..." was chosen.
-    std::vector<std::pair<QComboBox *, int>> m_shiftListItems;
+    // The type blocks made so far; the one shown sits in PnlCustom, the others in no
+    // widget (the frame frees them).
+    std::map<const TKXObjTypeEditing *, TKXObjectPropsBlock *> m_blocks;
+    TKXObjectPropsBlock *m_shownBlock = nullptr;
 
     QLabel *PnlTitle = nullptr;
     QToolButton *DeleteObjBtn = nullptr;

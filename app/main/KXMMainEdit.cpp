@@ -3,6 +3,7 @@
 // edit buttons and the Edit menu.
 #include "app/main/KXMMain.h"
 
+#include "app/editors/KXObjectEditing.h"
 #include "app/editors/KXObjectProps.h"
 #include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
@@ -17,16 +18,12 @@
 
 namespace {
 
-struct TNewObjButton
+// The design panel's button that makes objects of the row's kind; none for a kind
+// not made by hand.
+QToolButton *NewObjButton(const QObject &form, const TKXObjTypeEditing &row)
 {
-    const char *Name;
-    TObjType Type;
-};
-constexpr TNewObjButton NewObjButtons[] = {
-    {"BtnObj_Frame", otFrame},   {"BtnObj_TextField", otTextField}, {"BtnObj_DataField", otDataField},
-    {"BtnObj_Image", otImage},   {"BtnObj_Pareto", otPareto},       {"BtnObj_KPI", otKPIObject},
-    {"BtnObj_LineCycleChart", otLineCycleChart}, {"BtnObj_ShiftTable", otShiftTable},
-};
+    return row.NewObjButton ? form.findChild<QToolButton *>(QLatin1String(row.NewObjButton)) : nullptr;
+}
 
 } // namespace
 
@@ -39,16 +36,16 @@ void TMainForm::CreatePageEditor()
             FPropsFrame->UpdateControls();
     };
     FPageEditor->OnNewObjectReleased = [this] {
-        for (const TNewObjButton &entry : NewObjButtons)
-            if (auto *button = findChild<QToolButton *>(QLatin1String(entry.Name)))
-                button->setChecked(FPageEditor->NewObj() == entry.Type);
+        for (const TKXObjTypeEditing &row : KXObjectEditing::ObjTypes())
+            if (auto *button = NewObjButton(*this, row))
+                button->setChecked(FPageEditor->NewObj() == row.Type);
     };
 
-    for (const TNewObjButton &entry : NewObjButtons) {
-        auto *button = findChild<QToolButton *>(QLatin1String(entry.Name));
+    for (const TKXObjTypeEditing &row : KXObjectEditing::ObjTypes()) {
+        QToolButton *button = NewObjButton(*this, row);
         if (!button)
             continue;
-        const TObjType type = entry.Type;
+        const TObjType type = row.Type;
         connect(button, &QToolButton::clicked, this, [this, type] {
             FPageEditor->ToggleNewObj(type);
             FPageEditor->OnNewObjectReleased(); // one button down at most
@@ -120,6 +117,13 @@ void TMainForm::EditingChanged()
 
 void TMainForm::TranslatePageEditor()
 {
+    // A new-object button has the caption of its kind, as hint too.
+    for (const TKXObjTypeEditing &row : KXObjectEditing::ObjTypes())
+        if (QToolButton *button = NewObjButton(*this, row)) {
+            const QString caption = KXGraphObjects::ObjTypeLangId(row.Type);
+            button->setText(caption);
+            button->setToolTip(caption);
+        }
     if (FPropsFrame)
         FPropsFrame->TranslateForm();
 }

@@ -6,6 +6,7 @@
 #include "app/controls/KXCaptionButton.h"
 #include "app/controls/KXImages.h"
 #include "app/controls/ZelControls.h"
+#include "app/editors/KXObjectEditing.h"
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMainWidgets.h"
 
@@ -490,11 +491,11 @@ QWidget *TMainForm::CreateDesignPanel()
     auto *grid = new QGridLayout(buttons);
     grid->setContentsMargins(4, 2, 4, 2);
     grid->setSpacing(2);
-    const char *const names[] = {"BtnObj_Frame",  "BtnObj_TextField", "BtnObj_DataField",      "BtnObj_Image",
-                                 "BtnObj_Pareto", "BtnObj_KPI",       "BtnObj_LineCycleChart", "BtnObj_ShiftTable"};
     int cell = 0;
-    for (const char *name : names) {
-        QToolButton *button = ToolRowButton(name, QString(), buttons, true);
+    for (const TKXObjTypeEditing &row : KXObjectEditing::ObjTypes()) {
+        if (!row.NewObjButton)
+            continue;
+        QToolButton *button = ToolRowButton(row.NewObjButton, QString(), buttons, true, QString::fromUtf8(row.Icon));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         grid->addWidget(button, cell / 2, cell % 2);
         ++cell;

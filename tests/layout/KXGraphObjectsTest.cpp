@@ -8,6 +8,7 @@
 
 #include "PlaceholderClasses.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace KXGraphObjects;
@@ -77,6 +78,35 @@ public:
     TObjType ObjType() const override { return otFrame; }
 };
 const TKXObjClassInfo TTestFrame::ClassInfo{"TTestFrame", &TKXCustomObj::ClassInfo, &CreateObjOf<TTestFrame>};
+
+// A kind of object the program does not know: its own value, captions and class
+// answers, and a field of its own.
+class TGauge : public TKXCustomObj
+{
+public:
+    static constexpr TObjType Type = TObjType(ObjTypeCount);
+    static const TKXObjClassInfo ClassInfo;
+    using TKXCustomObj::TKXCustomObj;
+    TKXCustomObjClass ClassType() const override { return &ClassInfo; }
+    TObjType ObjType() const override { return Type; }
+    bool IsDashboardObj() const override { return true; }
+    bool UsesFont() const override { return false; }
+    QString GetFieldAsString(TObjField field) const override
+    {
+        return field == ofCustom1 ? m_needle : TKXCustomObj::GetFieldAsString(field);
+    }
+    void SetFieldAsString(TObjField field, const QString &value) override
+    {
+        if (field == ofCustom1)
+            m_needle = value;
+        else
+            TKXCustomObj::SetFieldAsString(field, value);
+    }
+
+private:
+    QString m_needle;
+};
+const TKXObjClassInfo TGauge::ClassInfo{"TGauge", &TKXCustomObj::ClassInfo, &CreateObjOf<TGauge>};
 
 class GraphObjectsTest : public ::testing::Test
 {
@@ -175,6 +205,36 @@ TEST_F(GraphObjectsTest, ARegisteredClassReplacesThePlaceholderOfItsType)
     EXPECT_TRUE(TTestFrame::ClassInfo.InheritsFrom(&TKXCustomObj::ClassInfo));
     EXPECT_FALSE(TKXCustomObj::ClassInfo.InheritsFrom(&TTestFrame::ClassInfo));
     EXPECT_EQ(dynamic_cast<TTestFrame *>(CreateGraphObj(nullptr, otFrame).get()), nullptr);
+}
+
+TEST_F(GraphObjectsTest, ANewKindIsOneClassAndOneRegistration)
+{
+    ASSERT_EQ(ObjTypeInfo(TGauge::Type), nullptr);
+    RegisterObjType({TGauge::Type, &TGauge::ClassInfo, u"Gauge", ZelLang::txtKPIObject});
+    const auto forget = qScopeGuard([] { UnregisterObjType(TGauge::Type); });
+    const QString s = objString(TGauge::Type, {{ofCustom1, "42"}});
+
+    const auto gauge = fromString(s);
+    ASSERT_NE(dynamic_cast<TGauge *>(gauge.get()), nullptr);
+    EXPECT_EQ(gauge->PropsToString(), s);
+    EXPECT_EQ(ObjTypeCaption(TGauge::Type), "Gauge");
+    EXPECT_EQ(ObjTypeLangId(TGauge::Type), "KPI Box");
+    EXPECT_TRUE(IsDashboardObjType(TGauge::Type));
+
+    // Its placeholder keeps its fields and answers as its class does.
+    RegisterGraphObjClass(TGauge::Type, PlaceholderObjClass(TGauge::Type));
+    const auto placeholder = fromString(s);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(dynamic_cast<TGauge *>(placeholder.get()), nullptr);
+    EXPECT_EQ(placeholder->PropsToString(), s);
+    EXPECT_TRUE(placeholder->IsDashboardObj());
+    EXPECT_FALSE(placeholder->IsSatelliteObj());
+    EXPECT_FALSE(placeholder->UsesFont());
+
+    UnregisterObjType(TGauge::Type);
+    EXPECT_EQ(fromString(s), nullptr);
+    EXPECT_EQ(ObjTypeCaption(TGauge::Type), "");
+    EXPECT_EQ(ObjTypeLangId(TGauge::Type), "Miscellaneous");
 }
 
 // --- a new object and its string -----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/WheelTurn.h"
 #include "support/CaptionFit.h"
 
+#include "app/editors/KXObjectEditing.h"
 #include "app/editors/KXObjectProps.h"
 #include "app/main/KXMPageEditor.h"
 #include "layout/KXGraphObjects.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -369,4 +371,63 @@ TEST_F(ObjectPropsTest, EveryControlCarriesAName)
           "ComboPenWidth", "PnlBrush", "BtnFillColor", "TrackTransparency", "EditTransparency", "PnlSize",
           "EditWidth", "EditHeight", "PnlLine", "SwitchAllProjects", "SwitchAllPages"})
         EXPECT_NE(frame->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+}
+
+TEST_F(ObjectPropsTest, EveryKindOfTheEditorsTableHasItsClassButtonAndBlock)
+{
+    for (const TKXObjTypeEditing &row : KXObjectEditing::ObjTypes()) {
+        SCOPED_TRACE(int(row.Type));
+        const KXGraphObjects::TKXObjTypeInfo *info = KXGraphObjects::ObjTypeInfo(row.Type);
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(info->Class, nullptr);
+        if (row.NewObjButton) {
+            EXPECT_EQ(Str(Find<QToolButton>(*form, row.NewObjButton)->text()),
+                      Str(KXGraphObjects::ObjTypeLangId(row.Type)));
+        }
+        TKXCustomObj *obj = Objects().CreateItem(&form->App().Project(), row.Type, ScopeProjectPage, QString());
+        ASSERT_NE(obj, nullptr);
+        Objects().SelectItem(obj, true);
+        frame->UpdateControls();
+        EXPECT_EQ(Control<QWidget>("PnlCustom")->isVisibleTo(frame), row.CreatePropsBlock != nullptr);
+    }
+}
+
+TEST_F(ObjectPropsTest, ATypeBlockIsMadeOnceAndOnlyTheOneShownIsInTheFrame)
+{
+    const auto create = [&](TObjType type) {
+        return Objects().CreateItem(&form->App().Project(), type, ScopeProjectPage, QString());
+    };
+    const auto show = [&](TKXCustomObj *obj) {
+        Objects().SelectItem(obj, true);
+        frame->UpdateControls();
+    };
+    TKXCustomObj *okBox = create(otKPIObject);
+    TKXCustomObj *nokBox = create(otKPIObject);
+    TKXCustomObj *pareto = create(otPareto);
+    okBox->SetFieldAsString(ofCustom2, "9");
+    nokBox->SetFieldAsString(ofCustom2, "10");
+
+    show(okBox);
+    auto *result = frame->findChild<QComboBox *>("ComboKPIField");
+    auto *bar = frame->findChild<QCheckBox *>("Option1");
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(result->currentIndex(), 0);
+    show(pareto);
+    EXPECT_EQ(frame->findChild<QComboBox *>("ComboKPIField"), nullptr);
+    EXPECT_NE(frame->findChild<QCheckBox *>("Option1"), bar) << "the Pareto chart's own option";
+    EXPECT_NE(frame->findChild<QLineEdit *>("EditParetoTitle"), nullptr);
+
+    // Back to a KPI box: the same controls, filled from the new selection, and in the
+    // language of the moment.
+    const auto english = qScopeGuard([] { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); });
+    ZelLang::SetCurrentLanguage(ZelLang::LangGerman);
+    show(nokBox);
+    EXPECT_EQ(frame->findChild<QComboBox *>("ComboKPIField"), result);
+    EXPECT_EQ(result->currentIndex(), 1);
+    EXPECT_EQ(Str(bar->text()), Str(ZelLang::LangText(320)));
+    EXPECT_NE(Str(bar->text()), "Bar");
+    Select({"Obj10"});
+    EXPECT_FALSE(Control<QWidget>("PnlCustom")->isVisibleTo(frame));
+    EXPECT_EQ(frame->findChild<QComboBox *>("ComboKPIField"), nullptr);
 }
