@@ -8,7 +8,7 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/editors/KXObjectProps.h"
 #include "app/main/KXMPageView.h"
-#include "app/service/KXMeasFileText.h"
+#include "app/model/KXMeasFileText.h"
 #include "app/service/KXSampleFilesDlg.h"
 #include "app/service/KXSessionLogView.h"
 #include "app/settings/KXMApp.h"

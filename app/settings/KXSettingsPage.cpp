@@ -2,7 +2,7 @@
 
 #include "app/dialogs/KXDialogService.h"
 #include "app/main/KXMStyle.h"
-#include "app/settings/KXSettingsRules.h"
+#include "app/model/KXSettingsRules.h"
 #include "core/KXLibConvert.h"
 #include "core/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"
