@@ -79,7 +79,7 @@ void TMainForm::MIHelpSystemLogClick()
 
 void TMainForm::HelpAbout1Execute()
 {
-    ShowAboutBox(this, *FApp);
+    ShowAboutBox(this, FApp->LocalStationName(), FApp->VendorFileName());
 }
 
 void TMainForm::MIExtraSampleDataClick()

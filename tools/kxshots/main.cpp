@@ -192,7 +192,7 @@ void ErrorDialog(TMainForm &form)
 
 void AboutBox(TMainForm &form)
 {
-    TKXAboutBox *box = ShowAboutBox(&form, form.App());
+    TKXAboutBox *box = ShowAboutBox(&form, form.App().LocalStationName(), form.App().VendorFileName());
     Shot(box, QStringLiteral("about"));
     box->close();
 }
