@@ -4,7 +4,6 @@
 #include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/editors/KXShiftEditor.h"
-#include "app/settings/KXMApp.h"
 #include "core/KXLibCaptions.h"
 #include "core/KXLibColors.h"
 #include "core/KXLibConvert.h"
@@ -160,16 +159,18 @@ QIcon ColourBarIcon(const QColor &colour)
 
 // --- creation ------------------------------------------------------------------------------------
 
-TKXObjectPropsFrame *TKXObjectPropsFrame::CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel, TKXMApp *app)
+TKXObjectPropsFrame *TKXObjectPropsFrame::CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel,
+                                                                 const TKXObjectPropsContext &context)
 {
     Q_UNUSED(owner); // the panel's owner frees it with the panel
-    auto *frame = new TKXObjectPropsFrame(parentPanel, app);
+    auto *frame = new TKXObjectPropsFrame(parentPanel, context);
     if (parentPanel && parentPanel->layout())
         parentPanel->layout()->addWidget(frame);
     return frame;
 }
 
-TKXObjectPropsFrame::TKXObjectPropsFrame(QWidget *parent, TKXMApp *app) : QWidget(parent), m_app(app)
+TKXObjectPropsFrame::TKXObjectPropsFrame(QWidget *parent, const TKXObjectPropsContext &context)
+    : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("ObjectPropsFrame"));
     m_measUnits = KXLib::StrToIntDef(KXLib::GetUserLocaleInfo(KXLib::LOCALE_IMEASURE), 0) == 1 ? 1 : 0;
@@ -486,7 +487,7 @@ void TKXObjectPropsFrame::Hide()
 
 TKXGraphObjects *TKXObjectPropsFrame::objects() const
 {
-    return m_app ? &m_app->Report().Objects() : nullptr;
+    return m_context.Report ? &m_context.Report->Objects() : nullptr;
 }
 
 std::vector<TKXCustomObj *> TKXObjectPropsFrame::selection() const
@@ -614,7 +615,7 @@ void TKXObjectPropsFrame::UpdateControls()
     checkOnly(LinePosGroup, first->LinePos());
 
     const bool feature = is(TKXFeatureObj::ClassInfo);
-    PnlObj->setVisible(m_app && m_app->ServiceMode());
+    PnlObj->setVisible(m_context.ServiceMode && m_context.ServiceMode());
     PnlTextField->setVisible(m_currentObjClass == &TKXTextField::ClassInfo);
     PnlDataField->setVisible(dataField);
     PnlImage->setVisible(image);
@@ -636,7 +637,8 @@ void TKXObjectPropsFrame::showScope()
         return;
     const uint32_t s = sel.front()->Scope();
     const bool mixed = std::any_of(sel.begin(), sel.end(), [s](TKXCustomObj *o) { return o->Scope() != s; });
-    const bool frontPage = m_app && m_app->Report().PageNo() == 1 && m_app->Report().PageSetup().DifferentFirstPage;
+    const bool frontPage = m_context.Report && m_context.Report->PageNo() == 1 &&
+                           m_context.Report->PageSetup().DifferentFirstPage;
     // A scope reaches one object only: with several selected the switches stay put.
     const bool single = sel.size() == 1;
     SwitchAllProjects->setEnabled(single);
@@ -872,8 +874,8 @@ void TKXObjectPropsFrame::linePosClicked(int linePos)
         return;
     for (TKXCustomObj *obj : selection())
         obj->SetLinePos(linePos);
-    if (m_app)
-        m_app->Report().Objects().RealignObjects(m_app->Report().PageMainRect(), true);
+    if (m_context.Report)
+        m_context.Report->Objects().RealignObjects(m_context.Report->PageMainRect(), true);
     propsChanged(LinePosGroup->button(linePos));
 }
 
@@ -916,7 +918,7 @@ void TKXObjectPropsFrame::selectFileClicked()
 void TKXObjectPropsFrame::showScopeCaptions()
 {
     // Each switch names the state it is in.
-    const bool frontPage = m_app && m_app->Report().PageNo() == 1;
+    const bool frontPage = m_context.Report && m_context.Report->PageNo() == 1;
     SwitchAllProjects->setText(LangText(SwitchAllProjects->isChecked() ? 383 : 384));
     SwitchAllPages->setText(LangText(SwitchAllPages->isChecked() ? 385 : frontPage ? 387 : 386));
 }
@@ -1048,7 +1050,7 @@ void TKXObjectPropsFrame::refillShiftTypes(QComboBox *list)
     const QScopedValueRollback<bool> guard(m_updating, true);
     list->clear();
     list->addItem(QString());
-    const QString types = m_app ? m_app->GetShiftTypes() : QString();
+    const QString types = m_context.ShiftTypes ? m_context.ShiftTypes() : QString();
     for (const QString &name : types.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
         list->addItem(name);
     list->addItem(LangText(325) + QStringLiteral("..."));
@@ -1077,7 +1079,8 @@ void TKXObjectPropsFrame::shiftTypeChosen(QComboBox *list, TObjField field)
         // "Configuration...": the schemas are edited; the item itself is never a value.
         const int previous = remembered != m_shiftListItems.end() ? remembered->second : 0;
         QString schema = previous > 0 ? list->itemText(previous) : QString();
-        const bool ok = m_app && m_app->ShiftConfig() && EditShiftConfig(*m_app->ShiftConfig(), schema);
+        TKXShiftConfig *config = m_context.ShiftConfig ? m_context.ShiftConfig() : nullptr;
+        const bool ok = config && EditShiftConfig(*config, schema);
         refillShiftTypes(list);
         const QScopedValueRollback<bool> guard(m_updating, true);
         list->setCurrentIndex(ok ? list->findText(schema) : previous);
@@ -1205,7 +1208,7 @@ void TKXObjectPropsFrame::buildLineCycleChart()
     customLabel(336, 0, 118);
     QStringList fields{QString()};
     for (int f = phfUser1; f <= phfUser10; ++f)
-        fields.append(m_app ? m_app->Project().GetFieldLabel(TKXField(f)) : QString());
+        fields.append(m_context.Project ? m_context.Project->GetFieldLabel(TKXField(f)) : QString());
     QComboBox *cycle = customList("ComboCustCycleField", fields, 115);
     const QString common = commonFieldValue(ofCustom4);
     cycle->setCurrentIndex(common.isEmpty() ? -1 : KXLib::StrToIntDef(common, 0));

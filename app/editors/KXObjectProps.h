@@ -33,7 +33,9 @@ class QSlider;
 class QToolButton;
 class QVBoxLayout;
 class TKXGraphObjects;
-class TKXMApp;
+class TKXProject;
+class TKXReport;
+class TKXShiftConfig;
 
 using TKXObjectScopeChangedEvent = std::function<void(QObject *Sender, uint32_t AScope)>;
 using TKXPropsNotifyEvent = std::function<void(QObject *Sender)>;
@@ -53,6 +55,20 @@ QString ToStoredLineBreaks(const QString &text);
 QString ToMemoLineBreaks(const QString &text);
 } // namespace KXObjectProps
 
+// What the frame needs of the program around it, handed in by the window that owns
+// it (the frame knows no application object): the renderer whose objects it edits,
+// the project whose field labels it lists, and the shift configuration, its schema
+// names (each followed by CR LF) and service mode, which are asked for each time as
+// they change during a run. Nothing here is owned; empty members stand for none.
+struct TKXObjectPropsContext
+{
+    TKXReport *Report = nullptr;
+    TKXProject *Project = nullptr;
+    std::function<TKXShiftConfig *()> ShiftConfig;
+    std::function<QString()> ShiftTypes;
+    std::function<bool()> ServiceMode;
+};
+
 class TKXObjectPropsFrame : public QWidget
 {
     Q_OBJECT
@@ -64,10 +80,10 @@ public:
     static constexpr int LineCycleChartHeight = 275;
     static constexpr int ShiftTableHeight = 205;
 
-    // The frame inside `parentPanel`, filling it, working on the application's
-    // renderer. `app` is not owned.
-    static TKXObjectPropsFrame *CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel, TKXMApp *app);
-    TKXObjectPropsFrame(QWidget *parent, TKXMApp *app);
+    // The frame inside `parentPanel`, filling it, working on the context's renderer.
+    static TKXObjectPropsFrame *CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel,
+                                                       const TKXObjectPropsContext &context);
+    TKXObjectPropsFrame(QWidget *parent, const TKXObjectPropsContext &context);
 
     void UpdateControls();
     void TranslateForm();
@@ -152,7 +168,7 @@ private:
     void selectFileClicked();
     void scopeSwitchClicked();
 
-    TKXMApp *m_app;
+    TKXObjectPropsContext m_context;
     uint8_t m_measUnits = 0;
     bool m_updating = false;
     bool m_frameLeft = false;
