@@ -12,10 +12,10 @@
 //   QT_QPA_PLATFORM=xcb build/release/bench/StartupBench   (on an X display)
 #include "BenchStation.h"
 
+#include "app/controls/KXMStyle.h"
 #include "app/dialogs/KXApplication.h"
 #include "app/controls/KXImages.h"
 #include "app/main/KXMMain.h"
-#include "app/main/KXMStyle.h"
 #include "core/KXProject.h"
 
 #include <QApplication>

@@ -73,7 +73,14 @@ TKXObjectPropsFrame *TMainForm::PropsFrame()
     // Made when the page is first edited: a start that shows a page does not wait for
     // the frame's many controls (and the list of every font).
     if (!FPropsFrame) {
-        FPropsFrame = new TKXObjectPropsFrame(PnlDesign, FApp.get());
+        TKXMApp *app = FApp.get();
+        TKXObjectPropsContext context;
+        context.Report = &app->Report();
+        context.Project = &app->Project();
+        context.ShiftConfig = [app] { return app->ShiftConfig(); };
+        context.ShiftTypes = [app] { return app->GetShiftTypes(); };
+        context.ServiceMode = [app] { return app->ServiceMode(); };
+        FPropsFrame = new TKXObjectPropsFrame(PnlDesign, context);
         if (auto *column = qobject_cast<QBoxLayout *>(PnlDesign->layout())) {
             column->insertWidget(1, FPropsFrame, 1);
             column->setStretch(column->count() - 1, 0); // the frame takes the height below the buttons

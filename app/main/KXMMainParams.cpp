@@ -2,9 +2,9 @@
 // first show, and what the window keeps from one run to the next.
 #include "app/main/KXMMain.h"
 
+#include "app/model/KXStartParams.h"
+#include "app/model/KXUserIni.h"
 #include "app/settings/KXMApp.h"
-#include "app/settings/KXStartParams.h"
-#include "app/settings/KXUserIni.h"
 #include "core/KXData.h"
 #include "core/KXMeasFile.h"
 #include "core/KXProject.h"

@@ -8,7 +8,7 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/editors/KXObjectProps.h"
 #include "app/main/KXMPageView.h"
-#include "app/service/KXMeasFileText.h"
+#include "app/model/KXMeasFileText.h"
 #include "app/service/KXSampleFilesDlg.h"
 #include "app/service/KXSessionLogView.h"
 #include "app/settings/KXMApp.h"
@@ -79,7 +79,7 @@ void TMainForm::MIHelpSystemLogClick()
 
 void TMainForm::HelpAbout1Execute()
 {
-    ShowAboutBox(this, *FApp);
+    ShowAboutBox(this, FApp->LocalStationName(), FApp->VendorFileName());
 }
 
 void TMainForm::MIExtraSampleDataClick()

@@ -6,7 +6,7 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/main/KXMMain.h"
 #include "app/settings/KXMApp.h"
-#include "app/settings/SettingsTestEnv.h"
+#include "support/SettingsTestEnv.h"
 #include "core/KXFormatFile.h"
 #include "core/KXMsg.h"
 #include "core/KXProject.h"
