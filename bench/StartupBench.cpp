@@ -1,7 +1,9 @@
 // Start of the program on the example project, from the start of its process to the
 // first page painted, next to a bare Qt program that shows an empty main window, in
 // the same run; the start with a data folder of 20,000 measurement files; and the
-// resident memory of the process after its start.
+// resident memory of the process after its start. The first page shows before the
+// values of its files are read; `complete_ms` is the time until the page has been
+// painted with them.
 //
 // Each start is a process of its own (this program, started again in a child mode):
 // it creates the application, gives it the program's style, builds the main window
@@ -15,6 +17,7 @@
 #include "app/controls/KXMStyle.h"
 #include "app/dialogs/KXApplication.h"
 #include "app/controls/KXImages.h"
+#include "app/main/KXMDeferredWork.h"
 #include "app/main/KXMMain.h"
 #include "core/KXProject.h"
 
@@ -67,7 +70,7 @@ long ResidentKiB()
 // The child process: starts as the program does (application, style, main window
 // with its image collection) or as a bare Qt program with an empty main window, and
 // reports "painted <resident KiB>" on its output once the first page (the window)
-// is painted.
+// is painted, then (the program) "complete" once the page with its values is.
 int RunChild(int argc, char **argv)
 {
     const bool bare = QByteArray(argv[1]) == "--child-bare";
@@ -93,16 +96,28 @@ int RunChild(int argc, char **argv)
     while (form.PaintCount() == 0)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     report();
+    const auto waiting = [&form] {
+        const TKXMDeferredWork *work = form.findChild<TKXMDeferredWork *>();
+        return work && work->Pending();
+    };
+    while (waiting())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (const int painted = form.PaintCount(); form.PaintCount() == painted;)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::printf("complete\n");
+    std::fflush(stdout);
     form.close();
     return 0;
 }
 
-// Starts a child (see RunChild) and waits for its report: seconds from the start of
-// the process to its first paint, and its resident memory then (KiB).
+// Starts a child (see RunChild) and waits for its reports: seconds from the start of
+// the process to its first paint, and its resident memory then (KiB); for the
+// program also the seconds to the page painted with its values.
 struct TChildStart
 {
     double Seconds = 0;
     long ResidentKiB = 0;
+    double CompleteSeconds = 0;
 };
 TChildStart StartChild(const QStringList &arguments)
 {
@@ -118,6 +133,14 @@ TChildStart StartChild(const QStringList &arguments)
         output += child.readAllStandardOutput();
     }
     TChildStart result{double(timer.nsecsElapsed()) / 1e9, output.trimmed().split(' ').value(1).toLong()};
+    if (arguments.value(0) == QStringLiteral("--child-main")) {
+        while (output.count('\n') < 2) {
+            if (!child.waitForReadyRead(30000))
+                qFatal("the child did not report its complete page");
+            output += child.readAllStandardOutput();
+        }
+        result.CompleteSeconds = double(timer.nsecsElapsed()) / 1e9;
+    }
     child.waitForFinished(30000);
     return result;
 }
@@ -134,16 +157,18 @@ TStation &ExampleStation()
 void BM_StartToFirstPageVsBareWindow(benchmark::State &state)
 {
     TStation &station = ExampleStation();
-    double main = 0, bare = 0;
+    double main = 0, complete = 0, bare = 0;
     long resident = 0;
     for (auto _ : state) {
         const TChildStart started = StartChild({QStringLiteral("--child-main"), station.Exe()});
         main += started.Seconds;
+        complete += started.CompleteSeconds;
         resident = std::max(resident, started.ResidentKiB);
         bare += StartChild({QStringLiteral("--child-bare")}).Seconds;
     }
     const double n = double(state.iterations());
     state.counters["main_ms"] = main / n * 1000;
+    state.counters["complete_ms"] = complete / n * 1000;
     state.counters["bare_ms"] = bare / n * 1000;
     state.counters["ratio"] = bare > 0 ? main / bare : 0;
     state.counters["resident_MB"] = double(resident) / 1024.0;
@@ -156,10 +181,14 @@ BENCHMARK(BM_StartToFirstPageVsBareWindow)->Unit(benchmark::kMillisecond)->UseRe
 void BM_StartWith20000Files(benchmark::State &state)
 {
     static TStation station(int(kxbench::scaled(20000, 50)));
-    double total = 0;
-    for (auto _ : state)
-        total += StartChild({QStringLiteral("--child-main"), station.Exe()}).Seconds;
+    double total = 0, complete = 0;
+    for (auto _ : state) {
+        const TChildStart started = StartChild({QStringLiteral("--child-main"), station.Exe()});
+        total += started.Seconds;
+        complete += started.CompleteSeconds;
+    }
     state.counters["start_ms"] = total / double(state.iterations()) * 1000;
+    state.counters["complete_ms"] = complete / double(state.iterations()) * 1000;
 }
 BENCHMARK(BM_StartWith20000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
     kxbench::smokeRun() ? 1 : 5);

@@ -6,6 +6,7 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/ZelProgress.h"
+#include "app/main/KXMDeferredWork.h"
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMainWidgets.h"
 #include "app/main/KXMPageView.h"
@@ -66,6 +67,7 @@ TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidg
 
 TMainForm::~TMainForm()
 {
+    delete FStartValues.data(); // work for a window that goes
     FormDestroy();
     DestroyPageEditor();
 }

@@ -65,6 +65,7 @@ class TKXMLiveRefresh;
 struct TKXMLiveNotice;
 class TKXMPageEditor;
 class TKXObjectPropsFrame;
+class TKXMDeferredWork;
 enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
@@ -430,6 +431,8 @@ private:
     int FLiveRefreshCount = 0;
     int FLiveNoticeCount = 0;
     QString FLiveNoticeState; // LiveNoticeState after the last notice that found its file
+    QPointer<TKXMDeferredWork> FStartValues; // the start's values, read after its first page
+    bool FDeferStartValues = false;          // set while the start selects its project
     std::unique_ptr<QPrinter> FPrinter;
     bool FPrinting = false;
     std::unique_ptr<TKXMFileSelection> FSelection; // the file list's click and key rules

@@ -2,6 +2,8 @@
 // first show, and what the window keeps from one run to the next.
 #include "app/main/KXMMain.h"
 
+#include "app/main/KXMDeferredWork.h"
+#include "app/main/KXMPageView.h"
 #include "app/model/KXStartParams.h"
 #include "app/model/KXUserIni.h"
 #include "app/settings/KXMApp.h"
@@ -17,6 +19,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
@@ -68,7 +71,16 @@ void TMainForm::ApplyStartParams()
     if (values.TCPPort)
         FApp->SetTCPPort(*values.TCPPort);
     if (node) {
-        SelectTreeItem(node);
+        // The first page shows before the values of its files are read: they follow
+        // in the next turn of the event loop. A start in live mode reads them at once.
+        if (!values.AutoRefresh)
+            FStartValues = new TKXMDeferredWork(FPageView, this);
+        {
+            const QScopedValueRollback deferring(FDeferStartValues, bool(FStartValues));
+            SelectTreeItem(node);
+        }
+        if (FStartValues && !FStartValues->Pending())
+            FStartValues->Finish();
         if (values.Page) {
             FDefaultPage = *values.Page;
             GoToPage(FDefaultPage);

@@ -4,6 +4,7 @@
 #include "app/main/KXMMain.h"
 
 #include "app/controls/ZelControls.h"
+#include "app/main/KXMDeferredWork.h"
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMainWidgets.h"
 #include "app/main/KXMPageView.h"
@@ -400,6 +401,15 @@ void TMainForm::ReloadFiles()
 
 void TMainForm::SelectRecentFiles()
 {
+    if (FDeferStartValues) {
+        // The start's first page: what follows the selection is brought up to date with it.
+        FStartValues->Add([this] {
+            SelectRecentFiles();
+            SizeFileColumns();
+            UpdateMenus();
+        });
+        return;
+    }
     TKXData &data = FApp->Project().Data();
     data.SelectRecentFiles(FApp->RecentSampleCount());
     FSelection->SetAnchorToCurrent();
