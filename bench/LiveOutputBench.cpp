@@ -247,7 +247,7 @@ void BM_ExportPdf20Pages(benchmark::State &state)
 {
     TLiveStation &station = Station125();
     TMainForm form({}, station.Exe());
-    if (!form.SelectTreePath(QStringLiteral("Door20.seq")))
+    if (!form.Browser().SelectTreePath(QStringLiteral("Door20.seq")))
         qFatal("the project of 20 pages is not in the tree");
     KXDialogs::TKXQueuedDialogService dialogs;
     KXDialogs::TKXDialogServiceScope scope(dialogs);

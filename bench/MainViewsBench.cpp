@@ -76,8 +76,8 @@ std::unique_ptr<TMainForm> ShownForm(const TStation &station, const QString &pro
     QApplication::processEvents();
     // The 125 newest files chosen, as a station keeping 125 files has them (all of
     // 100,000 would be read otherwise).
-    form->SetRecentMode(125);
-    if (!form->SelectTreePath(project))
+    form->Browser().SetRecentMode(125);
+    if (!form->Browser().SelectTreePath(project))
         qFatal("no project %s", qPrintable(project));
     QApplication::processEvents();
     return form;
@@ -162,7 +162,7 @@ void BM_TreeSwitchTo20000FilesFolder(benchmark::State &state)
     bool other = true;
     for (auto _ : state) {
         const int before = form->PaintCount();
-        form->SelectTreePath(other ? QStringLiteral("Door2") : QStringLiteral("Door"));
+        form->Browser().SelectTreePath(other ? QStringLiteral("Door2") : QStringLiteral("Door"));
         WaitForPaint(*form, before);
         other = !other;
     }

@@ -6,7 +6,9 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/ZelProgress.h"
-#include "app/main/KXMFilesGrid.h"
+#include "app/main/KXMActions.h"
+#include "app/main/KXMStatusPanels.h"
+#include "app/main/KXMTopBand.h"
 #include "app/main/KXMMainWidgets.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
@@ -57,8 +59,8 @@ TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidg
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateActions();
     CreateControls();
-    CreateMainMenu();
-    CreateTreePopup();
+    FActions->CreateMenus(FTopBand->FullScreenButton());
+    FActions->CreateTreePopup(FBrowser->Tree());
     ConnectActions();
     ConnectProjectEditorActions();
     FormCreate(arguments, exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
@@ -92,18 +94,18 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // A layout file that cannot be read or written leaves the page as it is; the
     // status bar says so (the session log has the line).
     FApp->Report().OnWarning = [this](const QString &text) {
-        StatusPanelWarning->SetWarnings(KXMViewRules::AddStatusWarning(StatusPanelWarning->Warnings(), text));
+        FStatus->AddWarning(text);
     };
     CreatePageEditor();
 
     ReadCommandLine(arguments);                          // 5
-    StatusPanelStation->setText(FApp->ExeStationName()); // 6
+    FStatus->SetStation(FApp->ExeStationName()); // 6
     KXConst::AddLog(QStringLiteral("Application started"), // 7
                     FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
     KXConst::AddLog(QStringLiteral("SEQ directory"), FApp->Settings().SeqDir);
 
     // 8: the properties frame comes with page editing; its panel is in place.
-    BindFileList(); // 9
+    FBrowser->Bind(*FApp); // 9
 
     ShowPageCtrlPage(0); // 10: the page control shows no tabs; the monitor first
 
@@ -192,8 +194,7 @@ bool TMainForm::FormDestroy()
     FApp->Report().SetCanvas(nullptr);
     FApp->Report().OnWarning = nullptr;
     FApp->Project().AfterLoadProject = nullptr;
-    FilesGrid->setModel(nullptr);
-    FSelection.reset();
+    FBrowser->Unbind();
     FScanView.reset();
     FApp.reset();
     return FSettingsSaved;
@@ -204,12 +205,7 @@ void TMainForm::ApplyPanelSizes()
     const int across = SplitterTree->width();
     if (across > FTreeWidth)
         SplitterTree->setSizes({FTreeWidth, across - FTreeWidth});
-    const int down = SplitterFiles->height();
-    // Without a height of the user's, the file list, which is worked in all day, gets
-    // the larger share of the column; the tree of a few projects needs little room.
-    const int files = FFilesHeight > 0 ? FFilesHeight : std::max(FilesPanelHeight, down * 3 / 5);
-    if (down > files)
-        SplitterFiles->setSizes({down - files, files});
+    FBrowser->ApplyFilesHeight();
     const int centre = SplitterShapeProps->width();
     if (PnlDesign->isVisible() && centre > FDesignWidth)
         SplitterShapeProps->setSizes({centre - FDesignWidth, FDesignWidth});
@@ -218,16 +214,12 @@ void TMainForm::ApplyPanelSizes()
 void TMainForm::InitFromSettings()
 {
     const TKXSettings &settings = FApp->Settings();
-    InitTree(); // 1
+    FBrowser->InitTree(); // 1
     // 2: the scan list comes with the scan view.
-    UpdateFilterPanels(); // 3
-    const std::uint16_t counts[RecentButtonCount] = {settings.Recent1Count, settings.Recent2Count,
-                                                      settings.Recent3Count, settings.Recent4Count};
-    for (int i = 0; i < RecentButtonCount; ++i) { // 4
-        RecentBtn[i]->setProperty("Tag", int(counts[i]));
-        RecentBtn[i]->setText(counts[i] == 0 ? LangText(ZelLang::txtAll) : QString::number(counts[i]));
-    }
-    SetRecentMode(FApp->RecentSampleCount());               // 5
+    FBrowser->UpdateFilterPanels(); // 3
+    FBrowser->SetRecentCounts({settings.Recent1Count, settings.Recent2Count, settings.Recent3Count, // 4
+                               settings.Recent4Count});
+    FBrowser->SetRecentMode(FApp->RecentSampleCount());      // 5
     RefreshTimer->setInterval(settings.LiveInterval * 1000); // 6
     LoadPageObjects();                                       // 7
     RepaintMonitor();

@@ -16,6 +16,7 @@
 //   KXMMainOutput.cpp   printing, PDF and the diagnostic SVG
 //   KXMMainZip.cpp      project ZIP export and import
 //   KXMMainEdit.cpp     page editing: the editor, the design panel, the properties frame
+#include "app/main/KXMProjectBrowser.h"
 #include "app/main/KXMViewRules.h"
 #include "app/settings/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
@@ -60,7 +61,9 @@ class QGestureEvent;
 class QKeyEvent;
 class QWheelEvent;
 class TKXMFileSelection;
-class TKXMStatusWarning;
+class TKXMActions;
+class TKXMStatusPanels;
+class TKXMTopBand;
 class TKXMLiveRefresh;
 struct TKXMLiveNotice;
 class TKXMPageEditor;
@@ -80,18 +83,8 @@ class TMainForm : public QMainWindow
 
 public:
     // Sizes of the window's fixed parts, pixels at 100 % scale.
-    static constexpr int TopBandHeight = 50;
-    static constexpr int ToolButtonSize = 50;
-    static constexpr int TreePanelWidth = 260;
-    static constexpr int FilesPanelHeight = 356;
-    static constexpr int FilesPanelMinWidth = 190;
-    static constexpr int FilesPanelMinHeight = 50;
     static constexpr int BottomBarHeight = 25;
     static constexpr int DesignPanelWidth = 300;
-    static constexpr int StatusPanelWidths[4] = {20, 250, 200, 100};
-    static constexpr int FilterPanelCount = 5;
-    static constexpr int RecentButtonCount = 4;
-    static constexpr int ScriptItemCount = 5;
 
     // Builds the window and its application object in the order the program
     // relies on (see FormCreate). `arguments` are the start parameters
@@ -102,6 +95,8 @@ public:
     ~TMainForm() override;
 
     TKXMApp &App() const { return *FApp; }
+    // The project tree and the file list.
+    TKXMProjectBrowser &Browser() const { return *FBrowser; }
 
     // --- life cycle ----------------------------------------------------------------------------
     // Applies the settings to the tree, filters, recent buttons, timer and page.
@@ -181,23 +176,6 @@ public:
     // No project: the file name in the status bar emptied, the project cleared, the
     // page repainted.
     void ClearProjectView();
-    // The count label: selected/loaded/total files of the index.
-    void UpdateFileCount();
-    // The filter inputs (combos, date pickers, days) into the index's filters, and
-    // the filter applied.
-    void ApplyFilterInputs();
-    void UpdateFilterPanels();
-    void SizeFileColumns();
-    // Newest files selected automatically; -1 manual.
-    void SetRecentMode(int count);
-    // Selects the tree node of a project as the tree knows it (relative to the root,
-    // "/" or "\" between names, the extension optional); false when there is none.
-    bool SelectTreePath(const QString &path);
-    QString SelectedTreePath() const;
-    // The node of such a project; none when the tree has no such node.
-    QTreeWidgetItem *FindTreeItem(const QString &path) const;
-    // Makes `item` the tree's selection and loads it, also when it was selected before.
-    void SelectTreeItem(QTreeWidgetItem *item);
 
     // --- page editing ----------------------------------------------------------------------------
     void SetEditing(bool editing);
@@ -306,12 +284,6 @@ private:
 
     // --- controls (KXMMainLayout.cpp) ------------------------------------------------------------
     void CreateControls();
-    QWidget *CreateTopBand();
-    QWidget *CreateTreePanel();
-    QWidget *CreateFilesPanel();
-    QWidget *CreateFilterDatePanels();
-    QWidget *CreateFilterPanel(int index);
-    QWidget *CreateRecentPanel();
     QWidget *CreateMainPanel();
     QWidget *CreateMonitorPage();
     QWidget *CreateMonitorTools();
@@ -321,50 +293,38 @@ private:
     QWidget *CreateMeasFilePage();
     QWidget *CreateBottomBar();
     QWidget *CreateDesignPanel();
-    void CreateStatusBar();
     void CreateNonVisual();
     void ShowPageCtrlPage(int index);
 
     // --- menus and actions (KXMMainActions.cpp) ----------------------------------------------------
     void CreateActions();
-    void CreateMainMenu();
-    void CreateTreePopup();
     void ConnectActions();
     // The project editor's menu items (KXMMainProjectEditor.cpp).
     void ConnectProjectEditorActions();
     void RunProjectEditorFor(const QString &path);
-    QAction *NamedAction(const QString &name, QObject *parent);
     void ConnectServiceActions();
-    QMenu *NamedMenu(const QString &name, QWidget *parent);
 
     // --- tree and files (KXMMainTree.cpp) ------------------------------------------------------------
-    void InitTree();
-    void ConnectTreeActions();
+    void ConnectBrowser();
+    // What follows a new selection in the project browser.
+    void BrowserSelectionChanged(TKXMSelectionChange change);
     void ProjectAfterLoad();
-    void BindFileList();
     // The three kinds of tree node: a folder of projects shown together, one project
     // file, anything else (nothing shown).
-    void TreeChangeAcrossProjects(QTreeWidgetItem *node);
+    void TreeChangeAcrossProjects();
     void TreeChangeProject(const QString &path);
     void TreeChangeNothing();
     // A folder's projects can be shown together only with the shared format file.
     bool CanShowAcrossProjects() const;
     // The status warning for a project without format columns.
     void UpdateFormatWarning();
-    void PopupTreePopup();
-    void MITreeDeleteClick();
-    void FilesGridCellClick(int column, Qt::KeyboardModifiers modifiers);
-    void FilesGridKeyUp(int key, Qt::KeyboardModifiers modifiers);
-    void PopupFilterClick(int itemIndex);
-    void ComboFilterDropDown(int index);
     void ComboFeaturesChange();
-    // Sizes within a filter panel or the date window's panels.
-    void PnlFilterResize(QWidget *panel);
 
     // --- page (KXMMainPage.cpp) --------------------------------------------------------------------
     void CreatePageView(QWidget *parent);
     void ConnectPageActions();
     void UpdatePageRects();
+    void TranslatePageArea();
     void UpdatePageNavigation();
     void UpdateLayoutButtons();
     void EditPageNoExit();
@@ -413,14 +373,12 @@ private:
     QString FFileName;
     QString FRecentMeasID;
     int FZoomDelta = 0;
-    bool FUpdatingDateFilter = false;
     bool FShown = false;
     bool FStartMaximized = true;
     int FCancelledBoxes = 0; // by CloseOnRequest
     bool FTerminating = false; // the system asked the program to end
     bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
-    int FTreeWidth = TreePanelWidth;     // wanted sizes of the panels, applied by ApplyPanelSizes
-    int FFilesHeight = 0; // 0: none stored, the files panel takes its default share
+    int FTreeWidth = TKXMProjectBrowser::TreePanelWidth; // wanted sizes of the panels, applied by ApplyPanelSizes
     int FDesignWidth = DesignPanelWidth;
     int FScanListWidth = 150; // the scan list's, kept while the scan view is hidden
     bool FClosing = false;
@@ -432,35 +390,16 @@ private:
     QString FLiveNoticeState; // LiveNoticeState after the last notice that found its file
     std::unique_ptr<QPrinter> FPrinter;
     bool FPrinting = false;
-    std::unique_ptr<TKXMFileSelection> FSelection; // the file list's click and key rules
     std::unique_ptr<TKXScanView> FScanView;        // the scan view's file, chart, zoom and panning
     KXMViewRules::TKXMSwipe FSwipe;                // the page swipe under way
 
     // Controls the window's code reaches often; every other one is found by name.
-    QWidget *PnlTop = nullptr;
-    QToolBar *ToolBar = nullptr;
-    QToolButton *ToolBtnTimer = nullptr;
-    QToolButton *ToolBtnFullScreen = nullptr;
-    QWidget *PnlTree = nullptr;
+    TKXMActions *FActions = nullptr;
+    TKXMTopBand *FTopBand = nullptr;
+    TKXMStatusPanels *FStatus = nullptr;
+    TKXMProjectBrowser *FBrowser = nullptr;
     QSplitter *SplitterTree = nullptr;
-    QSplitter *SplitterFiles = nullptr;
     QSplitter *SplitterShapeProps = nullptr;
-    TzelDirectoryTreeView *Tree = nullptr;
-    QWidget *PnlFiles = nullptr;
-    QWidget *PnlFilterDate = nullptr;
-    QWidget *PnlFilterDays = nullptr;
-    QDateEdit *StartDatePicker = nullptr;
-    QDateEdit *EndDatePicker = nullptr;
-    QLineEdit *EditFilterDays = nullptr;
-    QWidget *PnlFilter[FilterPanelCount] = {};
-    QLabel *LFilterField[FilterPanelCount] = {};
-    QComboBox *ComboFilter[FilterPanelCount] = {};
-    QToolButton *RecentBtn[RecentButtonCount] = {};
-    QButtonGroup *RecentGroup = nullptr;
-    QLabel *LDateFilter = nullptr;
-    QLabel *LRecentMeasurements = nullptr;
-    TKXMFilesGrid *FilesGrid = nullptr;
-    QLabel *LFileCount = nullptr;
     QWidget *PnlMain = nullptr;
     QStackedWidget *PageCtrl = nullptr;
     QWidget *PnlMonitor = nullptr;
@@ -481,12 +420,5 @@ private:
     QWidget *PnlBottom = nullptr;
     QWidget *PnlDesign = nullptr;
     QLabel *PnlObjectsTitle = nullptr;
-    TKXMStatusWarning *StatusPanelWarning = nullptr;
-    QLabel *StatusPanelFileName = nullptr;
-    QLabel *StatusPanelStation = nullptr;
-    QLabel *StatusPanelLive = nullptr;
     QTimer *RefreshTimer = nullptr;
-    QMenu *PopupTree = nullptr;
-    QMenu *PopupFilterFields = nullptr;
-    QMenu *FullScreenMenu = nullptr;
 };

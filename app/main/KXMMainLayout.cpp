@@ -8,7 +8,10 @@
 #include "app/controls/ZelControls.h"
 #include "app/editors/KXObjectEditing.h"
 #include "app/main/KXMFilesGrid.h"
+#include "app/main/KXMControlFactory.h"
 #include "app/main/KXMMainWidgets.h"
+#include "app/main/KXMStatusPanels.h"
+#include "app/main/KXMTopBand.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -33,57 +36,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+using namespace KXMControls;
+
 namespace {
-
-template<typename T, typename... Args>
-T *Named(const char *name, QWidget *parent, Args &&...args)
-{
-    auto *widget = new T(std::forward<Args>(args)..., parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-template<typename T>
-T *NamedString(const QString &name, QWidget *parent)
-{
-    auto *widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
-
-QHBoxLayout *Row(QWidget *panel, int margin = 0, int spacing = 4)
-{
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout *Column(QWidget *panel, int margin = 0, int spacing = 0)
-{
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-// A flat button of a tool row: a glyph of the image collection, else its text.
-template<typename TButton = QToolButton>
-TButton *ToolRowButton(const char *name, const QString &text, QWidget *parent, bool checkable = false,
-                       const QString &icon = QString())
-{
-    auto *button = Named<TButton>(name, parent);
-    button->setText(text);
-    if (!icon.isEmpty()) {
-        button->setIcon(TKXDMImages::Icon(icon));
-        button->setIconSize(QSize(20, 20));
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
-    button->setCheckable(checkable);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
 
 const QString RefreshIcon = QStringLiteral("Large Icons\\Refresh negative");
 const QString EditIcon = QStringLiteral("Large Icons\\Pen negative");
@@ -95,12 +50,14 @@ void TMainForm::CreateControls()
 {
     auto *central = Named<QWidget>("PnlClient", this);
     auto *layout = Column(central);
-    layout->addWidget(CreateTopBand());
+    FTopBand = new TKXMTopBand(this);
+    layout->addWidget(FTopBand);
 
     SplitterTree = Named<QSplitter>("SplitterTree", central, Qt::Horizontal);
     SplitterTree->setChildrenCollapsible(false);
     SplitterTree->setHandleWidth(4);
-    SplitterTree->addWidget(CreateTreePanel());
+    FBrowser = new TKXMProjectBrowser(this);
+    SplitterTree->addWidget(FBrowser);
 
     SplitterShapeProps = Named<QSplitter>("SplitterShapeProps", SplitterTree, Qt::Horizontal);
     SplitterShapeProps->setChildrenCollapsible(false);
@@ -112,183 +69,12 @@ void TMainForm::CreateControls()
     SplitterTree->addWidget(SplitterShapeProps);
     SplitterTree->setStretchFactor(0, 0);
     SplitterTree->setStretchFactor(1, 1);
-    SplitterTree->setSizes({TreePanelWidth, 1000});
+    SplitterTree->setSizes({TKXMProjectBrowser::TreePanelWidth, 1000});
     layout->addWidget(SplitterTree, 1);
     setCentralWidget(central);
 
-    CreateStatusBar();
+    FStatus = new TKXMStatusPanels(statusBar());
     CreateNonVisual();
-}
-
-QWidget *TMainForm::CreateTopBand()
-{
-    PnlTop = Named<QWidget>("PnlTop", this);
-    PnlTop->setFixedHeight(TopBandHeight);
-    PnlTop->setAttribute(Qt::WA_StyledBackground);
-    auto *layout = Row(PnlTop, 0, 0);
-
-    ToolBar = Named<QToolBar>("ToolBar", PnlTop);
-    ToolBar->setMovable(false);
-    ToolBar->setFloatable(false);
-    ToolBar->setIconSize(QSize(32, 32));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto toolButton = [this](const char *name, bool checkable = false, const char *icon = nullptr) {
-        auto *button = Named<QToolButton>(name, ToolBar);
-        button->setIcon(TKXDMImages::Icon(QStringLiteral("Large Icons\\%1 negative").arg(QLatin1String(icon))));
-        button->setIconSize(QSize(32, 32));
-        button->setFixedSize(ToolButtonSize, ToolButtonSize);
-        button->setCheckable(checkable);
-        button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setFocusPolicy(Qt::NoFocus);
-        ToolBar->addWidget(button);
-        return button;
-    };
-    toolButton("ToolBtnClose", false, "CloseX");
-    toolButton("ToolBtnOpen", false, "Open");
-    // Opening a project is the tree's job; the button is kept for scripts.
-    ToolBar->actions().constLast()->setVisible(false);
-    toolButton("ToolBtnSave", false, "Save");
-    toolButton("ToolBtnPrint", false, "Printer");
-    ToolBar->addSeparator();
-    ToolBtnTimer = toolButton("ToolBtnTimer", true, "Timer");
-    ToolBtnFullScreen = toolButton("ToolBtnFullScreen", false, "FullScreen");
-    ToolBtnFullScreen->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolBtnFullScreen->setFixedSize(ToolButtonSize + 14, ToolButtonSize);
-    layout->addWidget(ToolBar);
-    layout->addStretch(1);
-
-    auto *logo = Named<TKXMLogo>("Image1", PnlTop);
-    layout->addWidget(logo);
-    return PnlTop;
-}
-
-QWidget *TMainForm::CreateTreePanel()
-{
-    PnlTree = Named<QWidget>("PnlTree", this);
-    PnlTree->setMinimumWidth(FilesPanelMinWidth);
-    auto *layout = Column(PnlTree);
-    SplitterFiles = Named<QSplitter>("SplitterFiles", PnlTree, Qt::Vertical);
-    SplitterFiles->setChildrenCollapsible(false);
-    SplitterFiles->setHandleWidth(4);
-
-    Tree = Named<TzelDirectoryTreeView>("Tree", SplitterFiles);
-    Tree->setHeaderHidden(true);
-    Tree->SetShowFiles(true);
-    Tree->SetFileMask(QStringLiteral("*.seq;*.mseq"));
-    Tree->SetStateImages({QIcon(), TKXDMImages::Icon(QStringLiteral("Tree Icons\\KX dark_red")),
-                          TKXDMImages::Icon(QStringLiteral("Tree Icons\\Trovane"))});
-    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    Tree->setMinimumHeight(60);
-    SplitterFiles->addWidget(Tree);
-    SplitterFiles->addWidget(CreateFilesPanel());
-    SplitterFiles->setStretchFactor(0, 1);
-    SplitterFiles->setStretchFactor(1, 0);
-    SplitterFiles->setSizes({400, FilesPanelHeight});
-    layout->addWidget(SplitterFiles);
-    return PnlTree;
-}
-
-QWidget *TMainForm::CreateFilesPanel()
-{
-    PnlFiles = Named<QWidget>("PnlFiles", this);
-    PnlFiles->setMinimumSize(FilesPanelMinWidth, FilesPanelMinHeight);
-    PnlFiles->setAttribute(Qt::WA_StyledBackground);
-    auto *layout = Column(PnlFiles, 0, 0);
-    layout->addWidget(CreateFilterDatePanels());
-    for (int i = 0; i < FilterPanelCount; ++i)
-        layout->addWidget(CreateFilterPanel(i));
-    layout->addWidget(CreateRecentPanel());
-
-    FilesGrid = Named<TKXMFilesGrid>("FilesGrid", PnlFiles);
-    layout->addWidget(FilesGrid, 1);
-
-    LFileCount = Named<QLabel>("LFileCount", PnlFiles);
-    LFileCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LFileCount->setContentsMargins(4, 2, 6, 2);
-    layout->addWidget(LFileCount);
-    return PnlFiles;
-}
-
-QWidget *TMainForm::CreateFilterDatePanels()
-{
-    auto *holder = new QWidget(PnlFiles);
-    auto *column = Column(holder);
-
-    PnlFilterDate = Named<QWidget>("PnlFilterDate", holder);
-    auto *dateRow = Row(PnlFilterDate, 4, 4);
-    LDateFilter = Named<QLabel>("LDateFilter", PnlFilterDate);
-    StartDatePicker = Named<QDateEdit>("StartDatePicker", PnlFilterDate);
-    StartDatePicker->setCalendarPopup(true);
-    StartDatePicker->setMaximumWidth(110);
-    auto *separator = Named<QLabel>("LDateSeparator", PnlFilterDate);
-    separator->setText(QStringLiteral("-"));
-    EndDatePicker = Named<QDateEdit>("EndDatePicker", PnlFilterDate);
-    EndDatePicker->setCalendarPopup(true);
-    EndDatePicker->setMaximumWidth(110);
-    dateRow->addWidget(LDateFilter);
-    dateRow->addWidget(StartDatePicker, 1);
-    dateRow->addWidget(separator);
-    dateRow->addWidget(EndDatePicker, 1);
-    column->addWidget(PnlFilterDate);
-
-    PnlFilterDays = Named<QWidget>("PnlFilterDays", holder);
-    auto *daysRow = Row(PnlFilterDays, 4, 4);
-    auto *days = Named<QLabel>("LDays", PnlFilterDays);
-    EditFilterDays = Named<QLineEdit>("EditFilterDays", PnlFilterDays);
-    EditFilterDays->setMaximumWidth(60);
-    EditFilterDays->setAlignment(Qt::AlignRight);
-    daysRow->addWidget(days);
-    daysRow->addStretch(1);
-    daysRow->addWidget(ToolRowButton("BtnDecDays", QStringLiteral("-"), PnlFilterDays));
-    daysRow->addWidget(EditFilterDays);
-    daysRow->addWidget(ToolRowButton("BtnIncDays", QStringLiteral("+"), PnlFilterDays));
-    column->addWidget(PnlFilterDays);
-    return holder;
-}
-
-QWidget *TMainForm::CreateFilterPanel(int index)
-{
-    const QString n = QString::number(index + 1);
-    auto *panel = NamedString<QWidget>(QStringLiteral("PnlFilter") + n, PnlFiles);
-    panel->setProperty("Tag", index + 1);
-    auto *row = Row(panel, 4, 4);
-    auto *label = NamedString<QLabel>(QStringLiteral("LFilterField") + n, panel);
-    auto *button = NamedString<QToolButton>(QStringLiteral("BtnFilterField") + n, panel);
-    button->setProperty("Tag", index + 1);
-    button->setArrowType(Qt::DownArrow);
-    button->setAutoRaise(true);
-    auto *combo = NamedString<TKXMFilterCombo>(QStringLiteral("ComboFilter") + n, panel);
-    combo->setProperty("Tag", index + 1);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    row->addWidget(label, 1);
-    row->addWidget(button);
-    row->addWidget(combo, 1);
-    PnlFilter[index] = panel;
-    LFilterField[index] = label;
-    ComboFilter[index] = combo;
-    return panel;
-}
-
-QWidget *TMainForm::CreateRecentPanel()
-{
-    auto *panel = Named<QWidget>("PnlRecent", PnlFiles);
-    auto *row = Row(panel, 4, 2);
-    LRecentMeasurements = Named<QLabel>("LRecentMeasurements", panel);
-    row->addWidget(LRecentMeasurements, 1);
-    RecentGroup = new QButtonGroup(panel);
-    RecentGroup->setExclusive(true);
-    for (int i = 0; i < RecentButtonCount; ++i) {
-        auto *button = NamedString<QToolButton>(QStringLiteral("Recent%1Btn").arg(i + 1), panel);
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setMinimumWidth(34);
-        RecentGroup->addButton(button, i + 1);
-        RecentBtn[i] = button;
-        row->addWidget(button);
-    }
-    return panel;
 }
 
 QWidget *TMainForm::CreateMainPanel()
@@ -506,28 +292,6 @@ QWidget *TMainForm::CreateDesignPanel()
     layout->addStretch(1);
     PnlDesign->hide();
     return PnlDesign;
-}
-
-void TMainForm::CreateStatusBar()
-{
-    auto *bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar"));
-    bar->setSizeGripEnabled(false);
-    StatusPanelWarning = Named<TKXMStatusWarning>("StatusPanel0", bar);
-    StatusPanelWarning->setFixedWidth(StatusPanelWidths[0]);
-    StatusPanelFileName = Named<QLabel>("StatusPanel1", bar);
-    StatusPanelFileName->setFixedWidth(StatusPanelWidths[1]);
-    StatusPanelStation = Named<QLabel>("StatusPanel2", bar);
-    StatusPanelStation->setFixedWidth(StatusPanelWidths[2]);
-    StatusPanelStation->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    StatusPanelLive = Named<QLabel>("StatusPanel3", bar);
-    // The last panel takes the rest of the bar, as status bars do: the live state
-    // ("Listening on port 777 (connected)", "Received: ...") needs the room.
-    StatusPanelLive->setMinimumWidth(StatusPanelWidths[3]);
-    bar->addWidget(StatusPanelWarning);
-    bar->addWidget(StatusPanelFileName);
-    bar->addWidget(StatusPanelStation);
-    bar->addWidget(StatusPanelLive, 1);
 }
 
 void TMainForm::CreateNonVisual()

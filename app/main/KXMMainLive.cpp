@@ -11,6 +11,8 @@
 #include "app/controls/ZelControls.h"
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/main/KXMLiveRefresh.h"
+#include "app/main/KXMStatusPanels.h"
+#include "app/main/KXMTopBand.h"
 #include "app/main/KXMViewRules.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXStartParams.h"
@@ -86,11 +88,8 @@ void TMainForm::CreateLiveRefresh()
     FLive = new TKXMLiveRefresh(RefreshTimer, this);
     FLive->OnTick = [this] { RefreshTimerTimer(); };
     FLive->OnNotice = [this](const TKXMLiveNotice &notice) { HandleLiveNotice(notice); };
-    FLive->OnStatus = [this](const QString &text) {
-        StatusPanelLive->setText(text);
-        StatusPanelLive->setToolTip(text);
-    };
-    connect(ToolBtnTimer, &QToolButton::clicked, this, [this] { ToolBtnTimerClick(); });
+    FLive->OnStatus = [this](const QString &text) { FStatus->SetLiveText(text); };
+    connect(FTopBand->TimerButton(), &QToolButton::clicked, this, [this] { ToolBtnTimerClick(); });
 }
 
 bool TMainForm::LiveMode() const
@@ -125,7 +124,7 @@ void TMainForm::ToolBtnTimerClick()
         }
         // A file picked by hand gives way to the newest at once, as at every tick.
         if (FApp->RecentSampleCount() == -1)
-            SetRecentMode(1);
+            FBrowser->SetRecentMode(1);
     }
     if (!FApp->Project().SubSEQNames().isEmpty()) {
         SelectRecentFiles();
@@ -156,7 +155,7 @@ void TMainForm::SetLiveMode(bool on)
         RemoveStatusWarning(LiveWarningPrefix);
         FLiveNoticeState.clear();
     }
-    ToolBtnTimer->setChecked(on);
+    FTopBand->TimerButton()->setChecked(on);
     UpdateLiveStatus();
     UpdateMenus();
 }
@@ -166,17 +165,13 @@ void TMainForm::UpdateLiveStatus()
     // Live mode shows in the status bar, whichever way it works: marked while it is on,
     // with the TCP server's own state (listening, connected, received) or the timer's
     // interval.
-    StatusPanelLive->setProperty("live", FLiveMode);
-    StatusPanelLive->setStyleSheet(FLiveMode ? QStringLiteral("QLabel { background: #2e7d32; color: white; "
-                                                              "font-weight: bold; padding: 0 6px; }")
-                                             : QString());
+    FStatus->SetLiveMarked(FLiveMode);
     if (FLive->Listening())
         return;
     const QString text = FLiveMode ? ZelLang::LangText(ZelLang::txtAutoRefresh)
                                          + QStringLiteral(" (%1 s)").arg(RefreshTimer->interval() / 1000.0)
                                    : QString();
-    StatusPanelLive->setText(text);
-    StatusPanelLive->setToolTip(text);
+    FStatus->SetLiveText(text);
 }
 
 void TMainForm::RefreshTimerTimer()
@@ -205,7 +200,7 @@ void TMainForm::RefreshLive()
     // A file picked by hand gives way to the newest at every tick.
     const bool picked = FApp->RecentSampleCount() == -1;
     if (picked)
-        SetRecentMode(1);
+        FBrowser->SetRecentMode(1);
     const QString newestBefore = NewestMeasID(data);
 
     const bool addNew = data.LoadOrder() == loTopDown;
@@ -279,7 +274,7 @@ QString TMainForm::LiveNoticeState(const QString &message) const
     const TKXData &data = project.Data();
     const QFileInfo projectFile(project.LoadedFileName());
     return QStringList{message,
-                       SelectedTreePath(),
+                       FBrowser->SelectedTreePath(),
                        project.SEQName(),
                        projectFile.exists() ? QString::number(projectFile.lastModified().toMSecsSinceEpoch())
                                                   + u'/' + QString::number(projectFile.size())
@@ -312,12 +307,12 @@ void TMainForm::ShowLiveNotice(const TKXMLiveNotice &notice)
     report.SetWarning(notice.Warning);
     const int page = project.GroupCount() > 0 ? CurrentPage() : 0;
     if (FApp->RecentSampleCount() == -1)
-        SetRecentMode(1);
+        FBrowser->SetRecentMode(1);
 
     if (!notice.Seq.isEmpty()) {
         // Only a node of the tree: a name that leads outside it finds none.
-        if (QTreeWidgetItem *node = FindTreeItem(notice.Seq)) {
-            SelectTreeItem(node);
+        if (QTreeWidgetItem *node = FBrowser->FindTreeItem(notice.Seq)) {
+            FBrowser->SelectTreeItem(node);
         } else {
             data.Clear();
             if (report.Warning().isEmpty())
@@ -327,8 +322,8 @@ void TMainForm::ShowLiveNotice(const TKXMLiveNotice &notice)
     } else if (project.SubSEQNames().isEmpty()) {
         // A notice that found nothing left no project: this one starts afresh with the
         // project the tree shows.
-        if (QTreeWidgetItem *node = Tree->currentItem())
-            SelectTreeItem(node);
+        if (QTreeWidgetItem *node = FBrowser->Tree()->currentItem())
+            FBrowser->SelectTreeItem(node);
     } else {
         data.LoadFiles(project.SubSEQNames(), data.LoadOrder() == loTopDown ? lmAddNewFiles : lmUpdateAll);
     }

@@ -72,10 +72,7 @@ bool TMainForm::PrintsOnInstalledPrinter()
 
 bool TMainForm::ProjectNodeSelected(bool multi) const
 {
-    const QTreeWidgetItem *node = Tree->currentItem();
-    if (!node)
-        return false;
-    const QString name = node->text(0).toLower();
+    const QString name = FBrowser->NodeText().toLower();
     return name.endsWith(QStringLiteral(".seq")) || (multi && name.endsWith(QStringLiteral(".mseq")));
 }
 
@@ -145,8 +142,9 @@ void TMainForm::ExportPdf()
     TKXProject &project = FApp->Project();
     if (project.SEQName().isEmpty())
         return;
-    const QTreeWidgetItem *node = Tree->currentItem();
-    const QString proposal = node ? kx::ChangeFileExt(node->text(0), u".pdf") : project.SEQName() + QStringLiteral(".pdf");
+    const QString node = FBrowser->NodeText();
+    const QString proposal =
+        !node.isEmpty() ? kx::ChangeFileExt(node, u".pdf") : project.SEQName() + QStringLiteral(".pdf");
     const QString fileName = KXDialogs::DialogService().SaveFileName(
         this, QString(), QDir(FApp->Settings().SeqDir).filePath(proposal), QStringLiteral("*.pdf (*.pdf)"),
         QStringLiteral("pdf"));
@@ -175,7 +173,7 @@ QString TMainForm::SaveDebugEMF()
     const auto restore = qScopeGuard([this, page] { GoToPage(page); });
     LoadPageObjects();
     const QString fileName =
-        QDir(QDir::tempPath()).filePath(kx::ChangeFileExt(Tree->currentItem()->text(0), u".svg"));
+        QDir(QDir::tempPath()).filePath(kx::ChangeFileExt(FBrowser->NodeText(), u".svg"));
     // A diagnostic aid: when it cannot be written, nothing else is wrong.
     if (!KXMPageOutput::SaveDebugSvg(FApp->Report(), fileName, FApp->Project().Name()))
         return QString();

@@ -4,7 +4,10 @@
 #include "app/main/KXMMain.h"
 
 #include "app/dialogs/KXDialogService.h"
+#include "app/main/KXMCaptions.h"
 #include "app/main/KXMMainWidgets.h"
+#include "app/main/KXMStatusPanels.h"
+#include "app/main/KXMTopBand.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMViewRules.h"
 #include "app/settings/KXMApp.h"
@@ -87,7 +90,36 @@ private:
     std::function<void()> m_onClick;
 };
 
+using namespace ZelLang;
+using namespace KXMCaptions;
+constexpr TCaptionRow PageAreaCaptions[] = {
+    {"BtnFirst", txtFirstPage, false, ckHint},
+    {"BtnPrior", txtPriorPage, false, ckHint},
+    {"BtnNext", txtNextPage, false, ckHint},
+    {"BtnLast", txtLastPage, false, ckHint},
+    {"BtnLayout_FeatBox", txtFeatureTable, false, ckCaptionAndHint},
+    {"BtnLayout_StatsTable", txtStatsTable, false, ckCaptionAndHint},
+    {"BtnLayout_LineChart", txtTrendChart, false, ckCaptionAndHint},
+    {"BtnLayout_ProfileChart", txtScanChart, false, ckCaptionAndHint},
+    {"BtnLayout_LineCycleChart", txtLineCycleChart, false, ckCaptionAndHint},
+    {"BtnLayout_ShiftTable", txtShiftTable, false, ckCaptionAndHint},
+    {"BtnRefreshMonitor", txtRepaint, false, ckHint},
+    {"BtnRefreshDashboard", txtRepaint, false, ckHint},
+    {"Btn_PageEdit", txtEditReport, false, ckHint},
+    {"Btn_PageEdit2", txtEditReport, false, ckHint},
+    {"BtnNewDashboard", txtNewDashboard, false, ckHint},
+    {"PnlObjectsTitle", txtObjects, false, ckCaption},
+    {"BtnMonitor", txtMonitor, false, ckCaption},
+    {"BtnScan", txtScans, false, ckCaption},
+};
+
 } // namespace
+
+void TMainForm::TranslatePageArea()
+{
+    Apply(*PnlMain, PageAreaCaptions);
+    Apply(*PnlDesign, PageAreaCaptions);
+}
 
 void TMainForm::CreatePageView(QWidget *parent)
 {
@@ -148,7 +180,7 @@ void TMainForm::ConnectPageActions()
             [this] { SetScreenMode(smFullScreen); });
     connect(findChild<QAction *>(QStringLiteral("MIFullWindow")), &QAction::triggered, this,
             [this] { SetScreenMode(smFullWindow); });
-    connect(ToolBtnFullScreen, &QToolButton::clicked, this, [this] { SetScreenMode(smFullScreen); });
+    connect(FTopBand->FullScreenButton(), &QToolButton::clicked, this, [this] { SetScreenMode(smFullScreen); });
 
     connect(FPageView, &TzelPaintBox::KeyDown, this, [this](QKeyEvent *event) { PaintBoxKeyDown(event); });
     FPageView->installEventFilter(this);
@@ -637,21 +669,21 @@ bool TMainForm::PageViewEvent(QObject *watched, QEvent *event)
 
 void TMainForm::SetStatusWarning(const QString &text)
 {
-    StatusPanelWarning->SetWarnings(text);
+    FStatus->SetWarnings(text);
 }
 
 void TMainForm::RemoveStatusWarning(const QString &text)
 {
-    StatusPanelWarning->SetWarnings(KXMViewRules::RemoveStatusWarning(StatusPanelWarning->Warnings(), text));
+    FStatus->RemoveWarning(text);
 }
 
 QString TMainForm::StatusWarning() const
 {
-    return StatusPanelWarning->Warnings();
+    return FStatus->Warnings();
 }
 
 void TMainForm::SetStatusFileName(const QString &fileName)
 {
     FFileName = fileName;
-    StatusPanelFileName->setText(fileName);
+    FStatus->SetFileName(fileName);
 }

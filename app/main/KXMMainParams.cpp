@@ -2,6 +2,7 @@
 // first show, and what the window keeps from one run to the next.
 #include "app/main/KXMMain.h"
 
+#include "app/main/KXMTopBand.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXStartParams.h"
 #include "app/settings/KXUserIni.h"
@@ -55,26 +56,26 @@ void TMainForm::ApplyStartParams()
     if (values.Days) {
         data.SetDateTimeFilter(dtfDays);
         data.SetFilterDays(*values.Days);
-        EditFilterDays->setText(QString::number(*values.Days));
-        UpdateFilterPanels();
+        FBrowser->SetDaysText(*values.Days);
+        FBrowser->UpdateFilterPanels();
     }
     if (values.Shifts) {
         data.SetDateTimeFilter(dtfShifts);
         data.SetFilterShifts(*values.Shifts);
-        EditFilterDays->setText(QString::number(*values.Shifts));
-        UpdateFilterPanels();
+        FBrowser->SetDaysText(*values.Shifts);
+        FBrowser->UpdateFilterPanels();
     }
-    QTreeWidgetItem *node = values.Project ? FindTreeItem(*values.Project) : nullptr;
+    QTreeWidgetItem *node = values.Project ? FBrowser->FindTreeItem(*values.Project) : nullptr;
     if (values.TCPPort)
         FApp->SetTCPPort(*values.TCPPort);
     if (node) {
-        SelectTreeItem(node);
+        FBrowser->SelectTreeItem(node);
         if (values.Page) {
             FDefaultPage = *values.Page;
             GoToPage(FDefaultPage);
         }
-        if (values.AutoRefresh && !ToolBtnTimer->isChecked())
-            ToolBtnTimer->click();
+        if (values.AutoRefresh && !FTopBand->TimerButton()->isChecked())
+            FTopBand->TimerButton()->click();
     }
     const struct
     {
@@ -128,7 +129,7 @@ KXUserIni::TUserIniValues TMainForm::UserIniValues() const
     TKXData &data = FApp->Project().Data();
     KXUserIni::TUserIniValues values;
     values.TreeWidth = FTreeWidth;
-    values.FilesHeight = FFilesHeight;
+    values.FilesHeight = FBrowser->FilesHeight();
     values.DesignWidth = FDesignWidth;
     values.RecentObject = FApp->Report().Layout();
     values.Days = data.FilterDays();
@@ -186,12 +187,12 @@ void TMainForm::ReadUserIni()
     current.Shifts = firstStart.Shifts;
     current.EndDate = kx::Date() + KXMeasFile::LastSecondOfDay;
     KXUserIni::TUserIniLimits limits;
-    limits.MinTreeWidth = FilesPanelMinWidth;
-    limits.MinFilesHeight = FilesPanelMinHeight;
+    limits.MinTreeWidth = TKXMProjectBrowser::FilesPanelMinWidth;
+    limits.MinFilesHeight = TKXMProjectBrowser::FilesPanelMinHeight;
     const KXUserIni::TUserIniValues values = KXUserIni::ReadUserIniValues(ini, current, kx::Date(), limits);
 
     FTreeWidth = values.TreeWidth;
-    FFilesHeight = values.FilesHeight;
+    FBrowser->SetFilesHeight(values.FilesHeight);
     FDesignWidth = values.DesignWidth;
     FScanListWidth = values.ScanListWidth;
     ApplyPanelSizes();
@@ -238,8 +239,8 @@ void TMainForm::WriteUserIni()
         ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(),
                                       ZelWin::PlacementToStore(ZelWinForms::GeometryOf(*this), monitors));
 
-        FTreeWidth = PnlTree->width();
-        FFilesHeight = PnlFiles->height();
+        FTreeWidth = FBrowser->width();
+        FBrowser->KeepFilesHeight();
         if (PnlDesign->isVisible())
             FDesignWidth = PnlDesign->width();
         const KXUserIni::TUserIniValues values = UserIniValues();

@@ -25,13 +25,6 @@
 #include <QTreeWidget>
 #include <stdexcept>
 
-namespace {
-
-// The key that switches the service mode (with Ctrl and Shift).
-constexpr auto ServiceModeKey = Qt::Key_F12;
-
-} // namespace
-
 void TMainForm::ConnectServiceActions()
 {
     auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
@@ -41,13 +34,7 @@ void TMainForm::ConnectServiceActions()
     connect(findChild<QToolButton *>(QStringLiteral("BtnMeasFile")), &QToolButton::clicked, this,
             &TMainForm::BtnMeasFileClick);
 
-    QAction *toggle = NamedAction(QStringLiteral("ActServiceMode"), this);
-    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | ServiceModeKey));
-    toggle->setShortcutContext(Qt::WindowShortcut);
-    addAction(toggle);
-    // The page view has keys of its own, but none with Ctrl+Shift+F12: the toggle
-    // works wherever the focus is.
-    connect(toggle, &QAction::triggered, this, &TMainForm::ToggleServiceMode);
+    connect(action("ActServiceMode"), &QAction::triggered, this, &TMainForm::ToggleServiceMode);
 }
 
 void TMainForm::ToggleServiceMode()
@@ -85,7 +72,7 @@ void TMainForm::HelpAbout1Execute()
 void TMainForm::MIExtraSampleDataClick()
 {
     TKXProject &project = FApp->Project();
-    if (!Tree || Tree->selectedItems().isEmpty() || project.Points().Count() == 0)
+    if (FBrowser->Tree()->selectedItems().isEmpty() || project.Points().Count() == 0)
         return;
     TKXSampleFilesDlg dialog(project.Data().Directory(), this);
     KXDialogs::DialogService().Exec(dialog);

@@ -36,7 +36,7 @@ protected:
         form = NewForm();
         form->resize(1280, 800);
         form->show();
-        ASSERT_TRUE(form->SelectTreePath("Door"));
+        ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
         editor = form->PageEditor();
         view = static_cast<TKXMPageView *>(form->PaintBox());
         QApplication::clipboard()->clear();
