@@ -15,6 +15,8 @@
 #include "app/dialogs/KXApplication.h"
 #include "app/controls/KXImages.h"
 #include "app/main/KXMMain.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageView.h"
 #include "app/main/KXMStyle.h"
 #include "core/KXProject.h"
 
@@ -90,7 +92,7 @@ int RunChild(int argc, char **argv)
     TKXDMImages images;
     form.resize(1600, 900);
     form.show();
-    while (form.PaintCount() == 0)
+    while (form.PageArea().PageView()->PagePaintCount() == 0)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     report();
     form.close();

@@ -7,6 +7,11 @@
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/ZelProgress.h"
 #include "app/main/KXMActions.h"
+#include "app/main/KXMControlFactory.h"
+#include "app/main/KXMDesignPanel.h"
+#include "app/main/KXMFullScreenHost.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMScanPage.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"
 #include "app/main/KXMMainWidgets.h"
@@ -89,17 +94,15 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
 
     // 4: objects placed while a page loads measure their texts on the page view's
     // canvas, at the screen's resolution.
-    FPageView->SetReport(&FApp->Report());
-    FApp->Report().SetCanvas(FPageView->Canvas());
+    FPageArea->PageView()->SetReport(&FApp->Report());
+    FApp->Report().SetCanvas(FPageArea->PageView()->Canvas());
     // A layout file that cannot be read or written leaves the page as it is; the
     // status bar says so (the session log has the line).
-    FApp->Report().OnWarning = [this](const QString &text) {
-        FStatus->AddWarning(text);
-    };
+    FApp->Report().OnWarning = [this](const QString &text) { FStatus->AddWarning(text); };
     CreatePageEditor();
 
-    ReadCommandLine(arguments);                          // 5
-    FStatus->SetStation(FApp->ExeStationName()); // 6
+    ReadCommandLine(arguments);                            // 5
+    FStatus->SetStation(FApp->ExeStationName());           // 6
     KXConst::AddLog(QStringLiteral("Application started"), // 7
                     FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
     KXConst::AddLog(QStringLiteral("SEQ directory"), FApp->Settings().SeqDir);
@@ -107,9 +110,9 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // 8: the properties frame comes with page editing; its panel is in place.
     FBrowser->Bind(*FApp); // 9
 
-    ShowPageCtrlPage(0); // 10: the page control shows no tabs; the monitor first
+    FPageArea->ShowTab(TKXMPageArea::TabMonitor); // 10: the page control shows no tabs; the monitor first
 
-    FScanView = std::make_unique<TKXScanView>(&FApp->Project()); // 11
+    FPageArea->ScanPage()->Bind(FApp->Project()); // 11
 
     FMode = kxmMonitor; // 12
     SelectLayout(otFeatTable, false);
@@ -117,13 +120,11 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // 13: the live refresh with its TCP server; the server opens only in live mode.
     CreateLiveRefresh();
 
-    FCurrentResizeBtn = 0; // 14
+    // 14: the page editor keeps the state of editing, the file list the anchor of
+    // its selection.
     FDefaultPage = 1;
     SetEditing(false);
-    FNewObj = otUndef;
-    FRecentMeasID = LangText(ZelLang::txtNone);
     FScreenMode = smNormal;
-    FZoomDelta = 0;
 
     ReadUserIni();      // 15
     InitFromSettings(); // 16
@@ -131,6 +132,46 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     TranslateMainForm(); // 19
     UpdateMenus();       // without a main script the menus follow their items
     LoadFormScript();    // 20
+}
+
+void TMainForm::CreateControls()
+{
+    auto *central = KXMControls::Named<QWidget>("PnlClient", this);
+    auto *layout = KXMControls::Column(central);
+    FTopBand = new TKXMTopBand(this);
+    layout->addWidget(FTopBand);
+
+    SplitterTree = KXMControls::Named<QSplitter>("SplitterTree", central, Qt::Horizontal);
+    SplitterTree->setChildrenCollapsible(false);
+    SplitterTree->setHandleWidth(4);
+    FBrowser = new TKXMProjectBrowser(this);
+    SplitterTree->addWidget(FBrowser);
+
+    SplitterShapeProps = KXMControls::Named<QSplitter>("SplitterShapeProps", SplitterTree, Qt::Horizontal);
+    SplitterShapeProps->setChildrenCollapsible(false);
+    SplitterShapeProps->setHandleWidth(4);
+    FPageArea = new TKXMPageArea(this);
+    SplitterShapeProps->addWidget(FPageArea);
+    FDesign = new TKXMDesignPanel(this);
+    SplitterShapeProps->addWidget(FDesign);
+    SplitterShapeProps->setStretchFactor(0, 1);
+    SplitterShapeProps->setStretchFactor(1, 0);
+    SplitterTree->addWidget(SplitterShapeProps);
+    SplitterTree->setStretchFactor(0, 0);
+    SplitterTree->setStretchFactor(1, 1);
+    SplitterTree->setSizes({TKXMProjectBrowser::TreePanelWidth, 1000});
+    layout->addWidget(SplitterTree, 1);
+    setCentralWidget(central);
+
+    FStatus = new TKXMStatusPanels(statusBar());
+    RefreshTimer = new QTimer(this);
+    RefreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
+    // Stand-ins that carry the names scripts know; the dialogs themselves come from
+    // the dialog service when they are needed.
+    for (const char *name : {"AppEvents", "PrintDialog", "SavePdfDlg", "PDF", "DSrcFiles"}) {
+        auto *holder = new QObject(this);
+        holder->setObjectName(QLatin1String(name));
+    }
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -190,12 +231,12 @@ bool TMainForm::FormDestroy()
         else
             KXMsg::ShowMsg(text);
     }
-    FPageView->SetReport(nullptr);
+    FPageArea->PageView()->SetReport(nullptr);
     FApp->Report().SetCanvas(nullptr);
     FApp->Report().OnWarning = nullptr;
     FApp->Project().AfterLoadProject = nullptr;
     FBrowser->Unbind();
-    FScanView.reset();
+    FPageArea->ScanPage()->Unbind();
     FApp.reset();
     return FSettingsSaved;
 }
@@ -207,8 +248,9 @@ void TMainForm::ApplyPanelSizes()
         SplitterTree->setSizes({FTreeWidth, across - FTreeWidth});
     FBrowser->ApplyFilesHeight();
     const int centre = SplitterShapeProps->width();
-    if (PnlDesign->isVisible() && centre > FDesignWidth)
-        SplitterShapeProps->setSizes({centre - FDesignWidth, FDesignWidth});
+    const int design = FDesign->KeptWidth();
+    if (FDesign->isVisible() && centre > design)
+        SplitterShapeProps->setSizes({centre - design, design});
 }
 
 void TMainForm::InitFromSettings()

@@ -62,6 +62,9 @@ class QKeyEvent;
 class QWheelEvent;
 class TKXMFileSelection;
 class TKXMActions;
+class TKXMDesignPanel;
+class TKXMFullScreenHost;
+class TKXMPageArea;
 class TKXMStatusPanels;
 class TKXMTopBand;
 class TKXMLiveRefresh;
@@ -83,8 +86,6 @@ class TMainForm : public QMainWindow
 
 public:
     // Sizes of the window's fixed parts, pixels at 100 % scale.
-    static constexpr int BottomBarHeight = 25;
-    static constexpr int DesignPanelWidth = 300;
 
     // Builds the window and its application object in the order the program
     // relies on (see FormCreate). `arguments` are the start parameters
@@ -97,6 +98,10 @@ public:
     TKXMApp &App() const { return *FApp; }
     // The project tree and the file list.
     TKXMProjectBrowser &Browser() const { return *FBrowser; }
+    // The page control with the page view, and the bottom bar.
+    TKXMPageArea &PageArea() const { return *FPageArea; }
+    // The design panel with the properties frame.
+    TKXMDesignPanel &Design() const { return *FDesign; }
 
     // --- life cycle ----------------------------------------------------------------------------
     // Applies the settings to the tree, filters, recent buttons, timer and page.
@@ -152,7 +157,6 @@ public:
     // The page view as the buttons of the bottom bar show it.
     void ShowSEQView();
     void UpdateScanList();
-    void ZoomScan(float delta);
     // The status bar's warning list (", " between warnings): the triangle shows while
     // it is not empty, the list is its tool tip.
     void SetStatusWarning(const QString &text);
@@ -180,10 +184,8 @@ public:
     // --- page editing ----------------------------------------------------------------------------
     void SetEditing(bool editing);
     void SetDisplayMode();
-    // The page editor and the properties frame (for tests and the benchmark).
+    // The page editor (for tests and the benchmark).
     TKXMPageEditor *PageEditor() const { return FPageEditor; }
-    // The properties frame, made at the first use.
-    TKXObjectPropsFrame *PropsFrame();
 
     // --- live refresh (KXMMainLive.cpp) ------------------------------------------------------------
     // Switches live mode on or off by the settings' method: the refresh timer, or the
@@ -257,10 +259,6 @@ public:
     // placement.
     void ShowAtStart();
 
-    // The page area the renderer draws into (for tests and the benchmark).
-    QWidget *PaintBox() const;
-    // Number of page paints so far (the benchmark waits for the first).
-    int PaintCount() const;
     // The borderless window of the full modes; none before the first switch.
     QWidget *FullScreenHost() const;
 
@@ -281,20 +279,7 @@ private:
     // Gives the panels their sizes once the window has its own: splitters share out
     // only the room they have.
     void ApplyPanelSizes();
-
-    // --- controls (KXMMainLayout.cpp) ------------------------------------------------------------
     void CreateControls();
-    QWidget *CreateMainPanel();
-    QWidget *CreateMonitorPage();
-    QWidget *CreateMonitorTools();
-    QWidget *CreateDashboardTools();
-    QWidget *CreateScansPage();
-    QWidget *CreateSEQPage();
-    QWidget *CreateMeasFilePage();
-    QWidget *CreateBottomBar();
-    QWidget *CreateDesignPanel();
-    void CreateNonVisual();
-    void ShowPageCtrlPage(int index);
 
     // --- menus and actions (KXMMainActions.cpp) ----------------------------------------------------
     void CreateActions();
@@ -321,25 +306,19 @@ private:
     void ComboFeaturesChange();
 
     // --- page (KXMMainPage.cpp) --------------------------------------------------------------------
-    void CreatePageView(QWidget *parent);
     void ConnectPageActions();
     void UpdatePageRects();
-    void TranslatePageArea();
     void UpdatePageNavigation();
-    void UpdateLayoutButtons();
-    void EditPageNoExit();
+    // The trend charts of one feature, or of every feature (none).
+    void ComboFeaturesChange(const QString &feature);
     // Page keys of the page view; in the full modes the host window's keys.
     void PaintBoxKeyDown(QKeyEvent *event);
     bool FullScreenKeyDown(int key);
-    // The buttons of the bottom bar: monitor, scans, SEQ, TXT, dashboard.
-    void BottomBarClick(int button);
-    void BtnNewDashboardClick();
-    void TabCtrlDashboardsChange();
+    // The buttons of the bottom bar (TKXMPageArea::TView).
+    void BottomBarClick(int view);
     // The first selected measurement file as it stands in its file.
     void ShowMeasFileView();
     bool PageGestureEvent(QGestureEvent *event);
-    // Gestures on the page, mouse and wheel on the scan view; true when used.
-    bool PageViewEvent(QObject *watched, QEvent *event);
 
     // --- live refresh (KXMMainLive.cpp) --------------------------------------------------------------
     void CreateLiveRefresh();
@@ -359,7 +338,6 @@ private:
     void CreatePageEditor();
     void DestroyPageEditor();
     void EditingChanged();
-    void TranslatePageEditor();
 
     // --- fields ------------------------------------------------------------------------------------
     std::unique_ptr<TKXMApp> FApp;
@@ -379,10 +357,8 @@ private:
     bool FTerminating = false; // the system asked the program to end
     bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
     int FTreeWidth = TKXMProjectBrowser::TreePanelWidth; // wanted sizes of the panels, applied by ApplyPanelSizes
-    int FDesignWidth = DesignPanelWidth;
-    int FScanListWidth = 150; // the scan list's, kept while the scan view is hidden
     bool FClosing = false;
-    std::unique_ptr<QWidget> FFullScreenHost; // holds the page view in full-window and full-screen mode
+    std::unique_ptr<TKXMFullScreenHost> FFullScreenHost; // holds the page view in full-window and full-screen mode
     TKXMLiveRefresh *FLive = nullptr;
     bool FLiveMode = false;
     int FLiveRefreshCount = 0;
@@ -390,7 +366,6 @@ private:
     QString FLiveNoticeState; // LiveNoticeState after the last notice that found its file
     std::unique_ptr<QPrinter> FPrinter;
     bool FPrinting = false;
-    std::unique_ptr<TKXScanView> FScanView;        // the scan view's file, chart, zoom and panning
     KXMViewRules::TKXMSwipe FSwipe;                // the page swipe under way
 
     // Controls the window's code reaches often; every other one is found by name.
@@ -400,25 +375,8 @@ private:
     TKXMProjectBrowser *FBrowser = nullptr;
     QSplitter *SplitterTree = nullptr;
     QSplitter *SplitterShapeProps = nullptr;
-    QWidget *PnlMain = nullptr;
-    QStackedWidget *PageCtrl = nullptr;
-    QWidget *PnlMonitor = nullptr;
-    QWidget *PnlPage = nullptr;
-    TKXMPageView *FPageView = nullptr;
+    TKXMPageArea *FPageArea = nullptr;
+    TKXMDesignPanel *FDesign = nullptr;
     TKXMPageEditor *FPageEditor = nullptr;
-    TKXObjectPropsFrame *FPropsFrame = nullptr;
-    QWidget *PnlMonitorTools = nullptr;
-    QWidget *PnlDashboardTools = nullptr;
-    QLineEdit *EditPageNo = nullptr;
-    QComboBox *ComboFeatures = nullptr;
-    QButtonGroup *LayoutGroup = nullptr;
-    QListWidget *ScanListBox = nullptr;
-    TzelPaintBox *PaintBoxScan = nullptr;
-    QPlainTextEdit *SEQHeaderMemo = nullptr;
-    QTableWidget *SEQGrid = nullptr;
-    QPlainTextEdit *MemoMeasFile = nullptr;
-    QWidget *PnlBottom = nullptr;
-    QWidget *PnlDesign = nullptr;
-    QLabel *PnlObjectsTitle = nullptr;
     QTimer *RefreshTimer = nullptr;
 };

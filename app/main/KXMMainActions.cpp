@@ -5,6 +5,8 @@
 
 #include "app/dialogs/KXQtTexts.h"
 #include "app/main/KXMActions.h"
+#include "app/main/KXMDesignPanel.h"
+#include "app/main/KXMPageArea.h"
 #include "app/main/KXMTopBand.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXProject.h"
@@ -42,8 +44,8 @@ void TMainForm::TranslateMainForm()
     FActions->Translate();
     FTopBand->Translate();
     FBrowser->Translate();
-    TranslatePageArea();
-    TranslatePageEditor();
+    FPageArea->Translate();
+    FDesign->Translate();
 }
 
 void TMainForm::UpdateMenus()

@@ -10,6 +10,7 @@
 
 #include "app/controls/ZelControls.h"
 #include "app/dialogs/KXExceptionDlg.h"
+#include "app/main/KXMFullScreenHost.h"
 #include "app/main/KXMLiveRefresh.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"

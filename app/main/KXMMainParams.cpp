@@ -2,6 +2,10 @@
 // first show, and what the window keeps from one run to the next.
 #include "app/main/KXMMain.h"
 
+#include "app/main/KXMDesignPanel.h"
+#include "app/main/KXMFullScreenHost.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMScanPage.h"
 #include "app/main/KXMTopBand.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXStartParams.h"
@@ -130,7 +134,7 @@ KXUserIni::TUserIniValues TMainForm::UserIniValues() const
     KXUserIni::TUserIniValues values;
     values.TreeWidth = FTreeWidth;
     values.FilesHeight = FBrowser->FilesHeight();
-    values.DesignWidth = FDesignWidth;
+    values.DesignWidth = FDesign->KeptWidth();
     values.RecentObject = FApp->Report().Layout();
     values.Days = data.FilterDays();
     values.Shifts = data.FilterShifts();
@@ -143,7 +147,7 @@ KXUserIni::TUserIniValues TMainForm::UserIniValues() const
         if (const TKXFilter *filter = data.GetFilter(i); filter && filter->Field() != phfNone)
             values.Filters[size_t(i)] = filter->Field();
     values.RecentSelectionMode = FApp->RecentSampleCount();
-    values.ScanListWidth = FScanListWidth;
+    values.ScanListWidth = FPageArea->ScanPage()->ListWidth();
     return values;
 }
 
@@ -193,8 +197,8 @@ void TMainForm::ReadUserIni()
 
     FTreeWidth = values.TreeWidth;
     FBrowser->SetFilesHeight(values.FilesHeight);
-    FDesignWidth = values.DesignWidth;
-    FScanListWidth = values.ScanListWidth;
+    FDesign->SetKeptWidth(values.DesignWidth);
+    FPageArea->ScanPage()->SetListWidth(values.ScanListWidth);
     ApplyPanelSizes();
     SelectLayout(values.RecentObject, false);
     data.SetFilterDays(values.Days);
@@ -241,8 +245,7 @@ void TMainForm::WriteUserIni()
 
         FTreeWidth = FBrowser->width();
         FBrowser->KeepFilesHeight();
-        if (PnlDesign->isVisible())
-            FDesignWidth = PnlDesign->width();
+        FDesign->KeepWidth();
         const KXUserIni::TUserIniValues values = UserIniValues();
         KXUserIni::WriteUserIniValues(ini, values, kx::Now());
         ini.UpdateFile();

@@ -4,6 +4,7 @@
 // handlers of the menu items "Script 1" to "Script 5".
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/main/KXMMain.h"
+#include "app/main/KXMDesignPanel.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXMsg.h"
 #include "core/KXSessionLog.h"
@@ -59,7 +60,7 @@ void TMainForm::LoadFormScript()
     kxs::RegisterScriptLibraries();
     // Scripts reach every control of the window by name, the properties frame's
     // too; without a script the frame waits until the page is first edited.
-    PropsFrame();
+    FDesign->PropsFrame();
     FScripter = std::make_unique<TzelFormScripter>(this);
     FScripter->setUi(&ScriptUi());
     FScripter->OnEventError = [](const std::exception_ptr &error, const QString &where) {

@@ -7,7 +7,9 @@
 #include "app/dialogs/KXAbout.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/editors/KXObjectProps.h"
-#include "app/main/KXMPageView.h"
+#include "app/main/KXMActions.h"
+#include "app/main/KXMDesignPanel.h"
+#include "app/main/KXMPageArea.h"
 #include "app/service/KXMeasFileText.h"
 #include "app/service/KXSampleFilesDlg.h"
 #include "app/service/KXSessionLogView.h"
@@ -31,7 +33,7 @@ void TMainForm::ConnectServiceActions()
     connect(action("MIHelpSystemLog"), &QAction::triggered, this, &TMainForm::MIHelpSystemLogClick);
     connect(action("HelpAbout1"), &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
     connect(action("MIExtraSampleData"), &QAction::triggered, this, &TMainForm::MIExtraSampleDataClick);
-    connect(findChild<QToolButton *>(QStringLiteral("BtnMeasFile")), &QToolButton::clicked, this,
+    connect(FPageArea->ViewButton(TKXMPageArea::ViewMeasFile), &QAbstractButton::clicked, this,
             &TMainForm::BtnMeasFileClick);
 
     connect(action("ActServiceMode"), &QAction::triggered, this, &TMainForm::ToggleServiceMode);
@@ -42,21 +44,15 @@ void TMainForm::ToggleServiceMode()
     FApp->SetServiceMode(!FApp->ServiceMode());
     UpdateServiceControls();
     // The properties frame shows more while in service mode.
-    if (FPropsFrame)
-        FPropsFrame->UpdateControls();
+    FDesign->UpdateProps();
     UpdateMenus();
 }
 
 void TMainForm::UpdateServiceControls()
 {
     const bool service = FApp && FApp->ServiceMode();
-    if (auto *menu = findChild<QMenu *>(QStringLiteral("MIExtraService")))
-        menu->menuAction()->setVisible(service);
-    if (auto *button = findChild<QToolButton *>(QStringLiteral("BtnMeasFile")))
-        button->setVisible(service);
-    // Leaving the service mode leaves its view too.
-    if (!service && PageCtrl && PageCtrl->currentWidget() == findChild<QWidget *>(QStringLiteral("TabMeasFile")))
-        ShowPageCtrlPage(0);
+    FActions->SetServiceMenuVisible(service);
+    FPageArea->SetServiceViews(service);
 }
 
 void TMainForm::MIHelpSystemLogClick()
@@ -85,15 +81,15 @@ void TMainForm::MIExtraSampleDataClick()
 
 void TMainForm::BtnMeasFileClick()
 {
-    ShowPageCtrlPage(3);
+    FPageArea->ShowTab(TKXMPageArea::TabMeasFile);
     TKXData &data = FApp->Project().Data();
     if (!data.LocateFirstSelected()) {
-        MemoMeasFile->clear();
+        FPageArea->ClearMeasFileView();
         return;
     }
     const QString fileName = data.Directory() + QStringLiteral("/") + data.FilesData().AsString(TKXData::dfFileName);
     // A file that cannot be read reports its error; the view keeps what it showed.
-    MemoMeasFile->setPlainText(KXMeasFileText::ReadForView(fileName));
+    FPageArea->ShowMeasFileText(KXMeasFileText::ReadForView(fileName));
 }
 
 void TMainForm::ForceException1Click()

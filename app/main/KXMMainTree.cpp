@@ -5,6 +5,9 @@
 #include "app/controls/ZelControls.h"
 #include "app/main/KXMActions.h"
 #include "app/main/KXMControlFactory.h"
+#include "app/main/KXMMonitorTools.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMScanPage.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXData.h"
@@ -38,7 +41,6 @@ void TMainForm::ConnectBrowser()
         FActions->PopupTreeMenu(FBrowser->NodeIsMultiPartProject(), FBrowser->Tree()->viewport()->mapToGlobal(pos));
     });
     connect(FActions->Action("MITreeDelete"), &QAction::triggered, FBrowser, &TKXMProjectBrowser::DeleteNodeFile);
-    connect(ComboFeatures, &QComboBox::activated, this, [this] { ComboFeaturesChange(); });
 }
 
 void TMainForm::BrowserSelectionChanged(TKXMSelectionChange change)
@@ -92,7 +94,7 @@ void TMainForm::TreeChange()
     }
     FBrowser->NodeShown();
     UpdateMenus();
-    if (PageCtrl->currentIndex() == 2)
+    if (FPageArea->CurrentTab() == TKXMPageArea::TabSEQ)
         ShowSEQView();
 }
 
@@ -111,8 +113,7 @@ void TMainForm::TreeChangeAcrossProjects()
 void TMainForm::TreeChangeProject(const QString &path)
 {
     TKXProject &project = FApp->Project();
-    if (auto *edit = findChild<QToolButton *>(QStringLiteral("Btn_PageEdit")))
-        edit->setEnabled(true);
+    FPageArea->Tools()->EditButton()->setEnabled(true);
     SetDisplayMode();
     project.SetLoadOrder(loTopDown);
     {
@@ -132,8 +133,7 @@ void TMainForm::TreeChangeProject(const QString &path)
 
 void TMainForm::TreeChangeNothing()
 {
-    if (auto *edit = findChild<QToolButton *>(QStringLiteral("Btn_PageEdit")))
-        edit->setEnabled(false);
+    FPageArea->Tools()->EditButton()->setEnabled(false);
     if (FEditing)
         SetEditing(false);
     ClearProjectView();
@@ -141,7 +141,7 @@ void TMainForm::TreeChangeNothing()
         FApp->Report().SetKXMFileName(QString());
     GoToPage(0);
     FApp->Project().Data().Clear();
-    ScanListBox->setEnabled(false);
+    FPageArea->ScanPage()->SetListEnabled(false);
     FBrowser->ShowNoFiles();
 }
 
@@ -160,7 +160,7 @@ void TMainForm::ClearPage()
         report.SaveObjects();
     report.Objects().Clear();
     FApp->Project().Clear();
-    FPageView->SetPageVisible(false);
+    FPageArea->PageView()->SetPageVisible(false);
 }
 
 void TMainForm::ClearProjectView()
@@ -176,13 +176,7 @@ void TMainForm::ClearProjectView()
 void TMainForm::ProjectAfterLoad()
 {
     FBrowser->UpdateFilterPanels();
-    {
-        const QSignalBlocker blocker(ComboFeatures);
-        ComboFeatures->clear();
-        ComboFeatures->addItem(QString());
-        ComboFeatures->addItems(FApp->Project().CharTypes());
-        ComboFeatures->setCurrentIndex(0);
-    }
+    FPageArea->Tools()->SetFeatures(FApp->Project().CharTypes());
     if (FApp->Project().LoadOrder() == loBottomUp) {
         if (FMode == kxmMonitor)
             FApp->Report().SetKXMFileName(kx::ChangeFileExt(FApp->Project().LoadedFileName(), u".kxm"));
@@ -212,22 +206,4 @@ void TMainForm::LoadSelection()
 {
     FBrowser->LoadSelection();
     UpdateScanList();
-}
-
-void TMainForm::ComboFeaturesChange()
-{
-    const QString feature = ComboFeatures->currentText();
-    if (!feature.isEmpty()) {
-        FApp->Report().SetFeature(feature);
-        SelectLayout(otLineChart, true);
-    } else {
-        SelectLayout(otTrendChartGroup, true);
-    }
-}
-
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (PageViewEvent(watched, event))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
 }

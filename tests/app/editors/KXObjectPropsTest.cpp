@@ -74,7 +74,7 @@ protected:
         ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
         form->GoToPage(1);
         form->SetEditing(true);
-        frame = form->PropsFrame();
+        frame = form->Design().PropsFrame();
         frame->SetMeasUnits(0);
         frame->OnPropsChanged = [this](QObject *) { ++changes; };
     }

@@ -107,7 +107,7 @@ protected:
     // The page as the view draws it: its pixels of the warning's red.
     static int WarningPixels(TMainForm &form)
     {
-        const QImage shot = form.PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot = form.PageArea().PageView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         int red = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
@@ -118,7 +118,7 @@ protected:
     }
     static bool PageShown(TMainForm &form)
     {
-        return static_cast<TKXMPageView *>(form.PaintBox())->PageVisible() && form.CurrentPage() > 0;
+        return static_cast<TKXMPageView *>(form.PageArea().PageView())->PageVisible() && form.CurrentPage() > 0;
     }
     static int LogLines(const QString &caption) { return int(KXConst::SessionLog().Text().count(caption)); }
 

@@ -91,7 +91,7 @@ TEST_F(MainFormTest, FixedPartsKeepTheirSizes)
     form->show();
     QApplication::processEvents();
     EXPECT_EQ(Find<QWidget>(*form, "PnlTop")->height(), TKXMTopBand::TopBandHeight);
-    EXPECT_EQ(Find<QWidget>(*form, "PnlBottom")->height(), TMainForm::BottomBarHeight);
+    EXPECT_EQ(Find<QWidget>(*form, "PnlBottom")->height(), TKXMPageArea::BottomBarHeight);
     for (const char *name : {"ToolBtnClose", "ToolBtnSave", "ToolBtnPrint", "ToolBtnTimer"}) {
         EXPECT_EQ(Find<QWidget>(*form, name)->height(), TKXMTopBand::ToolButtonSize) << name;
         EXPECT_EQ(Find<QWidget>(*form, name)->width(), TKXMTopBand::ToolButtonSize) << name;
@@ -143,7 +143,7 @@ TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
                 objects.SelectItem(objects.GetItem(i), true);
                 break;
             }
-        form->PropsFrame()->UpdateControls();
+        form->Design().PropsFrame()->UpdateControls();
         QApplication::processEvents();
         EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlDesign")), "") << int(language);
         objects.ClearSelection();
@@ -159,7 +159,7 @@ TEST_F(MainFormTest, KeysReachTheCommandsAlsoWithThePageFocused)
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->GoToPage(1);
-    QWidget *page = form->PaintBox();
+    QWidget *page = form->PageArea().PageView();
     page->setFocus();
     ASSERT_TRUE(page->hasFocus());
 
@@ -323,10 +323,10 @@ TEST_F(MainFormTest, AChosenProjectShowsItsFirstPage)
     EXPECT_GT(form->App().Report().ObjectCount(), 0);
     EXPECT_GT(form->App().Project().Data().SelectedCount(), 0);
     EXPECT_EQ(Str(Find<QLabel>(*form, "StatusPanel1")->text()), "Door.seq");
-    auto *view = static_cast<TKXMPageView *>(form->PaintBox());
+    auto *view = static_cast<TKXMPageView *>(form->PageArea().PageView());
     EXPECT_FALSE(view->PageViewport().IsEmpty());
     view->grab(); // paints
-    EXPECT_GT(form->PaintCount(), 0);
+    EXPECT_GT(form->PageArea().PageView()->PagePaintCount(), 0);
     form->GoToPage(99);
     EXPECT_EQ(form->CurrentPage(), form->App().Project().GroupCount());
     form->GoToPage(-4);
@@ -337,7 +337,7 @@ TEST_F(MainFormTest, ACollapsedPageViewDrawsNothing)
 {
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    auto *view = static_cast<TKXMPageView *>(form->PaintBox());
+    auto *view = static_cast<TKXMPageView *>(form->PageArea().PageView());
     view->setMinimumSize(0, 0);
     view->resize(0, 0);
     EXPECT_TRUE(view->PageViewport().IsEmpty());

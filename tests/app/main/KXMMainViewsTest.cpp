@@ -325,7 +325,7 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     EXPECT_EQ(form->CurrentPage(), 2);
 
     // Keys of the page view.
-    QWidget *view = form->PaintBox();
+    QWidget *view = form->PageArea().PageView();
     QTest::keyClick(view, Qt::Key_End);
     EXPECT_EQ(form->CurrentPage(), count);
     QTest::keyClick(view, Qt::Key_Right);
@@ -339,14 +339,14 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->isVisible());
     EXPECT_TRUE(host->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(form->PaintBox()->window(), host);
+    EXPECT_EQ(form->PageArea().PageView()->window(), host);
     QTest::keyClick(view, Qt::Key_Left);
     EXPECT_EQ(form->CurrentPage(), count);
     QTest::keyClick(view, Qt::Key_Right);
     EXPECT_EQ(form->CurrentPage(), 1);
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(form->ScreenMode(), smNormal);
-    EXPECT_EQ(form->PaintBox()->window(), form.get());
+    EXPECT_EQ(form->PageArea().PageView()->window(), form.get());
     EXPECT_FALSE(host->isVisible());
     form->SetScreenMode(smFullWindow);
     EXPECT_EQ(form->FullScreenHost(), host);
@@ -360,7 +360,7 @@ TEST_F(MainViewsTest, PixelsOfThePageTheWarningAndTheChosenFiles)
 {
     auto form = ShownForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    auto *view = static_cast<TKXMPageView *>(form->PaintBox());
+    auto *view = static_cast<TKXMPageView *>(form->PageArea().PageView());
     const TRect page = view->PageViewport();
     ASSERT_FALSE(page.IsEmpty());
     const QImage plain = view->grab().toImage();
@@ -584,7 +584,7 @@ TEST_F(MainViewsTest, SavingInTheProjectEditorKeepsTheProjectShown)
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
     EXPECT_EQ(form->App().Project().Data().TotalCount(), files);
     EXPECT_GT(form->CurrentPage(), 0);
-    EXPECT_TRUE(static_cast<TKXMPageView *>(form->PaintBox())->PageVisible());
+    EXPECT_TRUE(static_cast<TKXMPageView *>(form->PageArea().PageView())->PageVisible());
 }
 
 TEST_F(MainViewsTest, TheDaysLabelSaysWhatTheDateWindowCounts)
