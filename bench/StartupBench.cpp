@@ -17,7 +17,7 @@
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
-#include "app/main/KXMStyle.h"
+#include "app/controls/KXMStyle.h"
 #include "core/KXProject.h"
 
 #include <QApplication>

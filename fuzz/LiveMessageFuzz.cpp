@@ -4,7 +4,7 @@
 // buffer never holds more than its cap; the messages plus what waits give back the
 // bytes sent, markers cut out, as long as the buffer never overflowed; a message holds
 // no end marker; texts for display hold no control character and respect their length.
-#include "app/main/KXMLiveMessage.h"
+#include "app/model/KXMLiveMessage.h"
 #include "fuzz/FuzzText.h"
 
 namespace {

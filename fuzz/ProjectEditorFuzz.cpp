@@ -4,7 +4,7 @@
 // - the saved file reads back to the same values in every column it holds;
 // - editing commands chosen by the bytes, undone one by one, bring back each table
 //   before them in turn, and the undo history stays within its budget.
-#include "app/editors/KXProjectEditorDoc.h"
+#include "app/model/KXProjectEditorDoc.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxTextFile.h"
 #include "fuzz/FuzzText.h"

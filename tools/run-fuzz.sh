@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 # Inputs that break a target are kept where they outlive the run.
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 

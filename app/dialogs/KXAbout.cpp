@@ -2,7 +2,6 @@
 
 #include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXVendors.h"
-#include "app/settings/KXMApp.h"
 #include "core/KXLibConvert.h"
 #include "core/ZelLang.h"
 
@@ -196,9 +195,4 @@ TKXAboutBox *ShowAboutBox(QWidget *MainWindow, const QString &StationName, const
     box->show();
     box->activateWindow();
     return box;
-}
-
-TKXAboutBox *ShowAboutBox(QWidget *MainWindow, const TKXMApp &App)
-{
-    return ShowAboutBox(MainWindow, App.LocalStationName(), App.VendorFileName());
 }

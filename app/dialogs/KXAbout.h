@@ -7,7 +7,6 @@
 
 class QLabel;
 class QPushButton;
-class TKXMApp;
 
 class TKXAboutBox : public QWidget
 {
@@ -50,4 +49,3 @@ private:
 // Shows a new about box centred on `MainWindow` and returns it (it deletes itself
 // when closed).
 TKXAboutBox *ShowAboutBox(QWidget *MainWindow, const QString &StationName, const QString &VendorFileName);
-TKXAboutBox *ShowAboutBox(QWidget *MainWindow, const TKXMApp &App);

@@ -4,7 +4,6 @@
 #include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/editors/KXObjectEditing.h"
-#include "app/settings/KXMApp.h"
 #include "core/KXLibCaptions.h"
 #include "core/KXLibColors.h"
 #include "core/KXLibConvert.h"
@@ -151,16 +150,18 @@ QIcon ColourBarIcon(const QColor &colour)
 
 // --- creation ------------------------------------------------------------------------------------
 
-TKXObjectPropsFrame *TKXObjectPropsFrame::CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel, TKXMApp *app)
+TKXObjectPropsFrame *TKXObjectPropsFrame::CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel,
+                                                                 const TKXObjectPropsContext &context)
 {
     Q_UNUSED(owner); // the panel's owner frees it with the panel
-    auto *frame = new TKXObjectPropsFrame(parentPanel, app);
+    auto *frame = new TKXObjectPropsFrame(parentPanel, context);
     if (parentPanel && parentPanel->layout())
         parentPanel->layout()->addWidget(frame);
     return frame;
 }
 
-TKXObjectPropsFrame::TKXObjectPropsFrame(QWidget *parent, TKXMApp *app) : QWidget(parent), m_app(app)
+TKXObjectPropsFrame::TKXObjectPropsFrame(QWidget *parent, const TKXObjectPropsContext &context)
+    : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("ObjectPropsFrame"));
     m_measUnits = KXLib::StrToIntDef(KXLib::GetUserLocaleInfo(KXLib::LOCALE_IMEASURE), 0) == 1 ? 1 : 0;
@@ -487,7 +488,7 @@ void TKXObjectPropsFrame::Hide()
 
 TKXGraphObjects *TKXObjectPropsFrame::objects() const
 {
-    return m_app ? &m_app->Report().Objects() : nullptr;
+    return m_context.Report ? &m_context.Report->Objects() : nullptr;
 }
 
 std::vector<TKXCustomObj *> TKXObjectPropsFrame::selection() const
@@ -615,7 +616,7 @@ void TKXObjectPropsFrame::UpdateControls()
     checkOnly(LinePosGroup, first->LinePos());
 
     const bool feature = is(TKXFeatureObj::ClassInfo);
-    PnlObj->setVisible(m_app && m_app->ServiceMode());
+    PnlObj->setVisible(m_context.ServiceMode && m_context.ServiceMode());
     PnlTextField->setVisible(m_currentObjClass == &TKXTextField::ClassInfo);
     PnlDataField->setVisible(dataField);
     PnlImage->setVisible(image);
@@ -637,7 +638,8 @@ void TKXObjectPropsFrame::showScope()
         return;
     const uint32_t s = sel.front()->Scope();
     const bool mixed = std::any_of(sel.begin(), sel.end(), [s](TKXCustomObj *o) { return o->Scope() != s; });
-    const bool frontPage = m_app && m_app->Report().PageNo() == 1 && m_app->Report().PageSetup().DifferentFirstPage;
+    const bool frontPage = m_context.Report && m_context.Report->PageNo() == 1 &&
+                           m_context.Report->PageSetup().DifferentFirstPage;
     // A scope reaches one object only: with several selected the switches stay put.
     const bool single = sel.size() == 1;
     SwitchAllProjects->setEnabled(single);
@@ -873,8 +875,8 @@ void TKXObjectPropsFrame::linePosClicked(int linePos)
         return;
     for (TKXCustomObj *obj : selection())
         obj->SetLinePos(linePos);
-    if (m_app)
-        m_app->Report().Objects().RealignObjects(m_app->Report().PageMainRect(), true);
+    if (m_context.Report)
+        m_context.Report->Objects().RealignObjects(m_context.Report->PageMainRect(), true);
     propsChanged(LinePosGroup->button(linePos));
 }
 
@@ -917,7 +919,7 @@ void TKXObjectPropsFrame::selectFileClicked()
 void TKXObjectPropsFrame::showScopeCaptions()
 {
     // Each switch names the state it is in.
-    const bool frontPage = m_app && m_app->Report().PageNo() == 1;
+    const bool frontPage = m_context.Report && m_context.Report->PageNo() == 1;
     SwitchAllProjects->setText(LangText(SwitchAllProjects->isChecked() ? 383 : 384));
     SwitchAllPages->setText(LangText(SwitchAllPages->isChecked() ? 385 : frontPage ? 387 : 386));
 }

@@ -37,7 +37,7 @@ class QSlider;
 class QToolButton;
 class QVBoxLayout;
 class TKXGraphObjects;
-class TKXMApp;
+class TKXReport;
 struct TKXObjTypeEditing;
 
 using TKXObjectScopeChangedEvent = std::function<void(QObject *Sender, uint32_t AScope)>;
@@ -63,10 +63,10 @@ class TKXObjectPropsFrame : public QWidget, private TKXPropsBlockHost
     Q_OBJECT
 
 public:
-    // The frame inside `parentPanel`, filling it, working on the application's
-    // renderer. `app` is not owned.
-    static TKXObjectPropsFrame *CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel, TKXMApp *app);
-    TKXObjectPropsFrame(QWidget *parent, TKXMApp *app);
+    // The frame inside `parentPanel`, filling it, working on the context's renderer.
+    static TKXObjectPropsFrame *CreateObjectPropsFrame(QWidget *owner, QWidget *parentPanel,
+                                                       const TKXObjectPropsContext &context);
+    TKXObjectPropsFrame(QWidget *parent, const TKXObjectPropsContext &context);
     ~TKXObjectPropsFrame() override;
 
     void UpdateControls();
@@ -104,7 +104,7 @@ private:
         apply(sender, change);
     }
     QScopedValueRollback<bool> UpdatingGuard() override { return QScopedValueRollback<bool>(m_updating, true); }
-    TKXMApp *App() const override { return m_app; }
+    const TKXObjectPropsContext &Context() const override { return m_context; }
 
     TKXGraphObjects *objects() const;
     std::vector<TKXCustomObj *> selection() const;
@@ -150,7 +150,7 @@ private:
     void selectFileClicked();
     void scopeSwitchClicked();
 
-    TKXMApp *m_app;
+    TKXObjectPropsContext m_context;
     uint8_t m_measUnits = 0;
     bool m_updating = false;
     bool m_frameLeft = false;

@@ -3,7 +3,6 @@
 #include "app/controls/KXWheelGuard.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/editors/KXShiftEditor.h"
-#include "app/settings/KXMApp.h"
 #include "core/KXLibCaptions.h"
 #include "core/KXLibColors.h"
 #include "core/KXLibConvert.h"
@@ -170,7 +169,8 @@ void TKXObjectPropsBlock::refillShiftTypes(QComboBox *list)
     const QScopedValueRollback<bool> guard = m_host.UpdatingGuard();
     list->clear();
     list->addItem(QString());
-    const QString types = m_host.App() ? m_host.App()->GetShiftTypes() : QString();
+    const TKXObjectPropsContext &context = m_host.Context();
+    const QString types = context.ShiftTypes ? context.ShiftTypes() : QString();
     for (const QString &name : types.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
         list->addItem(name);
     list->addItem(LangText(325) + QStringLiteral("..."));
@@ -208,8 +208,9 @@ void TKXObjectPropsBlock::shiftTypeChosen(QComboBox *list, TObjField field)
         // "Configuration...": the schemas are edited; the item itself is never a value.
         const int previous = remembered != m_shiftListItems.end() ? remembered->second : 0;
         QString schema = previous > 0 ? list->itemText(previous) : QString();
-        TKXMApp *app = m_host.App();
-        const bool ok = app && app->ShiftConfig() && EditShiftConfig(*app->ShiftConfig(), schema);
+        const TKXObjectPropsContext &context = m_host.Context();
+        TKXShiftConfig *config = context.ShiftConfig ? context.ShiftConfig() : nullptr;
+        const bool ok = config && EditShiftConfig(*config, schema);
         refillShiftTypes(list);
         const QScopedValueRollback<bool> guard = m_host.UpdatingGuard();
         list->setCurrentIndex(ok ? list->findText(schema) : previous);
@@ -369,7 +370,8 @@ TKXLineCycleChartPropsBlock::TKXLineCycleChartPropsBlock(TKXPropsBlockHost &host
     OnFill([this, cycle] {
         for (int f = phfUser1; f <= phfUser10; ++f)
             cycle->setItemText(f - phfUser1 + 1,
-                               Host().App() ? Host().App()->Project().GetFieldLabel(TKXField(f)) : QString());
+                               Host().Context().Project ? Host().Context().Project->GetFieldLabel(TKXField(f))
+                                                        : QString());
         const QString common = Host().CommonFieldValue(ofCustom4);
         cycle->setCurrentIndex(common.isEmpty() ? -1 : KXLib::StrToIntDef(common, 0));
     });

@@ -23,7 +23,24 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class TKXMApp;
+class TKXProject;
+class TKXReport;
+class TKXShiftConfig;
+
+// What the properties panel and its blocks need of the program around them, handed
+// in by the window that owns the panel (the panel knows no application object): the
+// renderer whose objects it edits, the project whose field labels it lists, and the
+// shift configuration, its schema names (each followed by CR LF) and service mode,
+// which are asked for each time as they change during a run. Nothing here is owned;
+// empty members stand for none.
+struct TKXObjectPropsContext
+{
+    TKXReport *Report = nullptr;
+    TKXProject *Project = nullptr;
+    std::function<TKXShiftConfig *()> ShiftConfig;
+    std::function<QString()> ShiftTypes;
+    std::function<bool()> ServiceMode;
+};
 
 // What a block needs of the panel it sits in.
 class TKXPropsBlockHost
@@ -39,8 +56,8 @@ public:
     // Counts as filling until the guard goes: for a block that refills a control of
     // its own.
     [[nodiscard]] virtual QScopedValueRollback<bool> UpdatingGuard() = 0;
-    // The application whose shift schemas and project the blocks show; may be none.
-    virtual TKXMApp *App() const = 0;
+    // The shift schemas and project the blocks show.
+    virtual const TKXObjectPropsContext &Context() const = 0;
 
 protected:
     ~TKXPropsBlockHost() = default;

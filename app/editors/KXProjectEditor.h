@@ -4,8 +4,8 @@
 // "Characteristics" page shows the table as a tree (project, SEQ file, group, point)
 // and a grid of the selected node's characteristics, with the picture of the current
 // row. The data and the commands live in TKXProjectDoc; this window shows them.
-#include "app/editors/KXProjectEditorDoc.h"
-#include "app/settings/KXSettings.h"
+#include "app/model/KXProjectEditorDoc.h"
+#include "app/model/KXSettings.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "app/editors/KXSelectFileChars.h"
 
 #include "app/dialogs/KXDialogService.h"
-#include "app/editors/KXProjectEditorDoc.h"
+#include "app/model/KXProjectEditorDoc.h"
 #include "core/ZelLang.h"
 #include "core/platform/KxError.h"
 

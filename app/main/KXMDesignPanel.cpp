@@ -59,9 +59,9 @@ TKXMDesignPanel::TKXMDesignPanel(QWidget *parent) : QWidget(parent)
     hide();
 }
 
-void TKXMDesignPanel::Bind(TKXMApp &app, TKXMPageEditor &editor)
+void TKXMDesignPanel::Bind(const TKXObjectPropsContext &context, TKXMPageEditor &editor)
 {
-    m_app = &app;
+    m_context = context;
     m_editor = &editor;
     for (const TKXObjTypeEditing &row : KXObjectEditing::ObjTypes()) {
         QToolButton *button = NewObjButton(*this, row);
@@ -78,7 +78,7 @@ void TKXMDesignPanel::Bind(TKXMApp &app, TKXMPageEditor &editor)
 TKXObjectPropsFrame *TKXMDesignPanel::PropsFrame()
 {
     if (!m_propsFrame) {
-        m_propsFrame = new TKXObjectPropsFrame(this, m_app);
+        m_propsFrame = new TKXObjectPropsFrame(this, m_context);
         if (auto *column = qobject_cast<QBoxLayout *>(layout())) {
             column->insertWidget(1, m_propsFrame, 1);
             column->setStretch(column->count() - 1, 0); // the frame takes the height below the buttons

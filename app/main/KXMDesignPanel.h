@@ -3,11 +3,11 @@
 // that place new objects ("Shapes") and, below them, the properties frame of the
 // selected objects. The frame is made when the page is first edited (or a script
 // needs its controls): a start that only shows pages does not wait for it.
+#include "app/editors/KXObjectPropsBlocks.h"
 #include "layout/KXGraphObjects.h"
 
 #include <QWidget>
 
-class TKXMApp;
 class TKXMPageEditor;
 class TKXObjectPropsFrame;
 
@@ -21,8 +21,8 @@ public:
     explicit TKXMDesignPanel(QWidget *parent);
 
     // The new-object buttons and the frame work on `editor`'s page; the frame edits
-    // with `app`'s settings.
-    void Bind(TKXMApp &app, TKXMPageEditor &editor);
+    // with what `context` hands in.
+    void Bind(const TKXObjectPropsContext &context, TKXMPageEditor &editor);
     // The properties frame, made at the first use.
     TKXObjectPropsFrame *PropsFrame();
     // The frame refills from the selection, when it is made.
@@ -38,7 +38,7 @@ public:
     void KeepWidth();
 
 private:
-    TKXMApp *m_app = nullptr;
+    TKXObjectPropsContext m_context;
     TKXMPageEditor *m_editor = nullptr;
     TKXObjectPropsFrame *m_propsFrame = nullptr;
     int m_keptWidth = DesignPanelWidth;

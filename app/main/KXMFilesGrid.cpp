@@ -1,6 +1,6 @@
 #include "app/main/KXMFilesGrid.h"
 
-#include "app/main/KXMStyle.h"
+#include "app/controls/KXMStyle.h"
 #include "core/KXData.h"
 #include "core/platform/KxRecordTableModel.h"
 

@@ -3,7 +3,7 @@
 // newest first, drawn by the window's own rules (the name without the project's
 // prefix, the date shortened to the column, a check box), and the rules by which a
 // click or a key chooses files (TKXMFileSelection).
-#include "app/main/KXMViewRules.h"
+#include "app/model/KXMViewRules.h"
 #include "core/platform/KxRecordTable.h"
 
 #include <QStyledItemDelegate>

@@ -19,7 +19,7 @@
 // notices handled in slices of work that return to the event loop, and of the notices
 // waiting only the last per project is handled (see TKXMLiveNoticeQueue). While one
 // notice is being handled (should it run an event loop), the rest wait their turn.
-#include "app/main/KXMLiveMessage.h"
+#include "app/model/KXMLiveMessage.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -17,8 +17,8 @@
 //   KXMMainZip.cpp      project ZIP export and import
 //   KXMMainEdit.cpp     page editing: the editor, the design panel, the properties frame
 #include "app/main/KXMProjectBrowser.h"
-#include "app/main/KXMViewRules.h"
-#include "app/settings/KXUserIni.h"
+#include "app/model/KXMViewRules.h"
+#include "app/model/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
 #include "script/engine/KxsValue.h"
 

@@ -20,7 +20,14 @@ void TMainForm::CreatePageEditor()
     FPageEditor->OnEditingChanged = [this] { EditingChanged(); };
     FPageEditor->OnSelectionChanged = [this] { FDesign->UpdateProps(); };
     FPageEditor->OnNewObjectReleased = [this] { FDesign->ShowNewObj(FPageEditor->NewObj()); };
-    FDesign->Bind(*FApp, *FPageEditor);
+    TKXMApp *app = FApp.get();
+    TKXObjectPropsContext context;
+    context.Report = &app->Report();
+    context.Project = &app->Project();
+    context.ShiftConfig = [app] { return app->ShiftConfig(); };
+    context.ShiftTypes = [app] { return app->GetShiftTypes(); };
+    context.ServiceMode = [app] { return app->ServiceMode(); };
+    FDesign->Bind(context, *FPageEditor);
 
     const auto menuItem = [this](const char *name, void (TKXMPageEditor::*command)()) {
         connect(FActions->Action(name), &QAction::triggered, FPageEditor, command);

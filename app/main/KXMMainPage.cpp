@@ -12,7 +12,7 @@
 #include "app/main/KXMScanPage.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"
-#include "app/main/KXMViewRules.h"
+#include "app/model/KXMViewRules.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXData.h"
 #include "core/KXProject.h"

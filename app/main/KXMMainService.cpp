@@ -10,7 +10,7 @@
 #include "app/main/KXMActions.h"
 #include "app/main/KXMDesignPanel.h"
 #include "app/main/KXMPageArea.h"
-#include "app/service/KXMeasFileText.h"
+#include "app/model/KXMeasFileText.h"
 #include "app/service/KXSampleFilesDlg.h"
 #include "app/service/KXSessionLogView.h"
 #include "app/settings/KXMApp.h"
@@ -62,7 +62,7 @@ void TMainForm::MIHelpSystemLogClick()
 
 void TMainForm::HelpAbout1Execute()
 {
-    ShowAboutBox(this, *FApp);
+    ShowAboutBox(this, FApp->LocalStationName(), FApp->VendorFileName());
 }
 
 void TMainForm::MIExtraSampleDataClick()

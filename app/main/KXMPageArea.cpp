@@ -6,7 +6,7 @@
 #include "app/main/KXMMonitorTools.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
-#include "app/main/KXMViewRules.h"
+#include "app/model/KXMViewRules.h"
 #include "core/KXMsg.h"
 #include "core/ZelLang.h"
 

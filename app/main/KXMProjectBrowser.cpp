@@ -5,7 +5,7 @@
 #include "app/main/KXMControlFactory.h"
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMainWidgets.h"
-#include "app/main/KXMViewRules.h"
+#include "app/model/KXMViewRules.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXData.h"
 #include "core/KXMsg.h"

@@ -2,7 +2,7 @@
 
 #include "app/controls/ZelControls.h"
 #include "app/main/KXMControlFactory.h"
-#include "app/main/KXMViewRules.h"
+#include "app/model/KXMViewRules.h"
 #include "core/KXData.h"
 #include "core/KXProject.h"
 #include "layout/KXScanView.h"

@@ -2,7 +2,7 @@
 
 #include "app/main/KXMControlFactory.h"
 #include "app/main/KXMMainWidgets.h"
-#include "app/main/KXMViewRules.h"
+#include "app/model/KXMViewRules.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -1,8 +1,8 @@
 // The program: the application, its look, the main window, the event loop.
+#include "app/controls/KXMStyle.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/main/KXMMain.h"
-#include "app/main/KXMStyle.h"
 #include "app/main/KXMTermination.h"
 #include "core/KXMsg.h"
 

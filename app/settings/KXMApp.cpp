@@ -1,7 +1,7 @@
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXMAppScript.h"
 
-#include "app/settings/ZelSysInfo.h"
+#include "app/model/ZelSysInfo.h"
 #include "core/KXLibFiles.h"
 #include "core/KXLibGeometry.h"
 #include "core/KXProject.h"

@@ -7,7 +7,7 @@
 //
 // The main window creates it first and frees it last. Scripts see it as "App": its
 // simple members are Qt properties.
-#include "app/settings/KXSettings.h"
+#include "app/model/KXSettings.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/settings/KXSettingsChartsPage.h"
 
-#include "app/settings/KXSettingsRules.h"
+#include "app/model/KXSettingsRules.h"
 #include "core/KXLibColors.h"
 #include "core/KXLibConvert.h"
 #include "core/KXLibGeometry.h"

@@ -17,7 +17,7 @@
 // where the controls cannot show it (a date filter of the last hours, a cell colouring
 // the two boxes have no picture for), so opening and confirming changes nothing.
 #include "app/dialogs/KXCustomDlg.h"
-#include "app/settings/KXSettings.h"
+#include "app/model/KXSettings.h"
 
 #include <QStringList>
 #include <array>

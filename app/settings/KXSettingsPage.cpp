@@ -1,8 +1,8 @@
 #include "app/settings/KXSettingsPage.h"
 
+#include "app/controls/KXMStyle.h"
 #include "app/dialogs/KXDialogService.h"
-#include "app/main/KXMStyle.h"
-#include "app/settings/KXSettingsRules.h"
+#include "app/model/KXSettingsRules.h"
 #include "core/KXLibConvert.h"
 #include "core/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"

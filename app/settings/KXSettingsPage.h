@@ -9,7 +9,7 @@
 // a grid whose first column holds the rows' captions, so the controls of every group
 // start at the same place. Captions are functions of the current language, run again
 // whenever the dialog is translated.
-#include "app/settings/KXSettings.h"
+#include "app/model/KXSettings.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "app/settings/KXSettingsViewPage.h"
 
-#include "app/settings/KXSettingsRules.h"
+#include "app/model/KXSettingsRules.h"
 #include "core/KXData.h"
 #include "core/ZelLang.h"
 

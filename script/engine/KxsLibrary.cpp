@@ -4,6 +4,16 @@
 
 namespace kxs {
 
+void DefineRoutines(SymbolTable &scope, const std::vector<LibraryRoutine> &routines)
+{
+    for (const LibraryRoutine &e : routines) {
+        NativeRoutine &r = scope.defineRoutine(QString::fromLatin1(e.Name), e.MinArgs, e.MaxArgs, e.Fn, e.IsFunction);
+        r.ParamText = QString::fromLatin1(e.ParamText);
+        r.ResultType = e.Result;
+        r.ByRef = e.ByRef;
+    }
+}
+
 LibraryRegistry &LibraryRegistry::instance()
 {
     static LibraryRegistry registry;

@@ -21,6 +21,25 @@ public:
     virtual void init(SymbolTable &scope) = 0;
 };
 
+// One routine of a library as its table lists it. The wrapper reads the script's
+// arguments by index, converts them, calls the routine and converts its result;
+// the values it leaves at the `ByRef` indexes go back into the script's variables.
+struct LibraryRoutine
+{
+    const char *Name;
+    int MinArgs;
+    int MaxArgs;
+    const char *ParamText; // as editors show it; "" for none
+    NativeFn Fn;
+    const TypeInfo *Result = nullptr; // nullptr: a Variant
+    bool IsFunction = true;
+    std::vector<int> ByRef = {};
+};
+// `IsFunction` of a routine that gives no result.
+inline constexpr bool kProcedure = false;
+// Defines the table's routines in `scope`, in the table's order.
+void DefineRoutines(SymbolTable &scope, const std::vector<LibraryRoutine> &routines);
+
 using LibraryFactory = std::function<std::unique_ptr<ScriptLibrary>()>;
 
 class LibraryRegistry

@@ -142,47 +142,53 @@ Value NotOp(const Value &a)
     Raise("EVariantError", QStringLiteral("Invalid operation: not %1").arg(a.typeName()));
 }
 
-Value BinaryOp(Op op, const Value &a, const Value &b)
+namespace {
+
+// Integer arithmetic (wrapping, as the dialect's 64-bit integers do) and comparisons;
+// not `in`. Inlined: the interpreter's loops come here for every `mod` and `*`.
+[[gnu::always_inline]] inline Value integerOp(Op op, std::int64_t x, std::int64_t y)
+{
+    switch (op) {
+    case Op::Add: return Value(wrapAdd(x, y));
+    case Op::Sub: return Value(wrapSub(x, y));
+    case Op::Mul: return Value(wrapMul(x, y));
+    case Op::FDiv:
+        if (y == 0)
+            Raise("EZeroDivide", QStringLiteral("Division by zero"));
+        return Value(double(x) / double(y));
+    case Op::IDiv:
+        if (y == 0)
+            Raise("EDivByZero", QStringLiteral("Division by zero"));
+        if (y == -1)
+            return Value(wrapSub(0, x));
+        return Value(x / y);
+    case Op::Mod:
+        if (y == 0)
+            Raise("EDivByZero", QStringLiteral("Division by zero"));
+        if (y == -1)
+            return Value(std::int64_t(0));
+        return Value(x % y);
+    case Op::And: return Value(x & y);
+    case Op::Or: return Value(x | y);
+    case Op::Xor: return Value(x ^ y);
+    case Op::Shl: return Value(y >= 64 || y < 0 ? std::int64_t(0) : std::int64_t(std::uint64_t(x) << y));
+    case Op::Shr: return Value(y >= 64 || y < 0 ? std::int64_t(0) : std::int64_t(std::uint64_t(x) >> y));
+    case Op::Eq: return Value(x == y);
+    case Op::Ne: return Value(x != y);
+    case Op::Lt: return Value(x < y);
+    case Op::Le: return Value(x <= y);
+    case Op::Gt: return Value(x > y);
+    case Op::Ge: return Value(x >= y);
+    case Op::In: break;
+    }
+    return Value();
+}
+
+// The comparisons and `in`, whatever the kinds; sets compare as subsets.
+Value relationOp(Op op, const Value &a, const Value &b)
 {
     const VType ta = a.type(), tb = b.type();
-    // Fast path: both integers.
-    if (ta == VType::Int && tb == VType::Int) {
-        const std::int64_t x = a.rawInt(), y = b.rawInt();
-        switch (op) {
-        case Op::Add: return Value(wrapAdd(x, y));
-        case Op::Sub: return Value(wrapSub(x, y));
-        case Op::Mul: return Value(wrapMul(x, y));
-        case Op::FDiv:
-            if (y == 0)
-                Raise("EZeroDivide", QStringLiteral("Division by zero"));
-            return Value(double(x) / double(y));
-        case Op::IDiv:
-            if (y == 0)
-                Raise("EDivByZero", QStringLiteral("Division by zero"));
-            if (y == -1)
-                return Value(wrapSub(0, x));
-            return Value(x / y);
-        case Op::Mod:
-            if (y == 0)
-                Raise("EDivByZero", QStringLiteral("Division by zero"));
-            if (y == -1)
-                return Value(std::int64_t(0));
-            return Value(x % y);
-        case Op::And: return Value(x & y);
-        case Op::Or: return Value(x | y);
-        case Op::Xor: return Value(x ^ y);
-        case Op::Shl: return Value(y >= 64 || y < 0 ? std::int64_t(0) : std::int64_t(std::uint64_t(x) << y));
-        case Op::Shr: return Value(y >= 64 || y < 0 ? std::int64_t(0) : std::int64_t(std::uint64_t(x) >> y));
-        case Op::Eq: return Value(x == y);
-        case Op::Ne: return Value(x != y);
-        case Op::Lt: return Value(x < y);
-        case Op::Le: return Value(x <= y);
-        case Op::Gt: return Value(x > y);
-        case Op::Ge: return Value(x >= y);
-        case Op::In: break;
-        }
-    }
-    if (op >= Op::Eq && op <= Op::Ge && (isNaN(a) || isNaN(b)))
+    if (op != Op::In && (isNaN(a) || isNaN(b)))
         return Value(op == Op::Ne);
     switch (op) {
     case Op::Eq: return Value(Equal(a, b));
@@ -197,37 +203,41 @@ Value BinaryOp(Op op, const Value &a, const Value &b)
         if (ta == VType::Set && tb == VType::Set)
             return Value((b.rawSet() & ~a.rawSet()) == 0);
         return Value(Compare(a, b) >= 0);
-    case Op::In: {
+    default: {
         const std::int64_t o = Ordinal(a);
         return Value(o >= 0 && o < 64 && (b.toSet() >> o & 1u) != 0);
     }
-    default: break;
     }
-    if (ta == VType::Null || tb == VType::Null)
-        return Value::null();
-    if (ta == VType::Set || tb == VType::Set) {
-        if (ta != tb)
-            invalidOp(op, a, b);
-        switch (op) {
-        case Op::Add: return Value::set(a.rawSet() | b.rawSet());
-        case Op::Sub: return Value::set(a.rawSet() & ~b.rawSet());
-        case Op::Mul: return Value::set(a.rawSet() & b.rawSet());
-        default: invalidOp(op, a, b);
-        }
+}
+
+// Union, difference and intersection; both operands must be sets.
+Value setOp(Op op, const Value &a, const Value &b)
+{
+    if (a.type() != b.type())
+        invalidOp(op, a, b);
+    switch (op) {
+    case Op::Add: return Value::set(a.rawSet() | b.rawSet());
+    case Op::Sub: return Value::set(a.rawSet() & ~b.rawSet());
+    case Op::Mul: return Value::set(a.rawSet() & b.rawSet());
+    default: invalidOp(op, a, b);
     }
-    if (op == Op::Add && (ta == VType::String || ta == VType::Unassigned) && (tb == VType::String || tb == VType::Unassigned)) {
-        if (a.rawString().size() + b.rawString().size() > 64 * 1024 * 1024)
-            Raise("EOutOfMemory", QStringLiteral("Out of memory: a text longer than %1 characters").arg(64 * 1024 * 1024));
-        return Value(a.rawString() + b.rawString());
+}
+
+Value booleanOp(Op op, const Value &a, const Value &b)
+{
+    switch (op) {
+    case Op::And: return Value(a.rawBool() && b.rawBool());
+    case Op::Or: return Value(a.rawBool() || b.rawBool());
+    case Op::Xor: return Value(a.rawBool() != b.rawBool());
+    default: invalidOp(op, a, b);
     }
-    if (ta == VType::Bool && tb == VType::Bool) {
-        switch (op) {
-        case Op::And: return Value(a.rawBool() && b.rawBool());
-        case Op::Or: return Value(a.rawBool() || b.rawBool());
-        case Op::Xor: return Value(a.rawBool() != b.rawBool());
-        default: invalidOp(op, a, b);
-        }
-    }
+}
+
+// Numbers of mixed kinds, texts read as numbers: integers where both are, else
+// floating point; a date plus or minus a number stays a date.
+Value numberOp(Op op, const Value &a, const Value &b)
+{
+    const VType ta = a.type(), tb = b.type();
     const bool okA = a.isNumber() || ta == VType::String || ta == VType::Unassigned || ta == VType::Bool;
     const bool okB = b.isNumber() || tb == VType::String || tb == VType::Unassigned || tb == VType::Bool;
     if (!okA || !okB)
@@ -261,6 +271,30 @@ Value BinaryOp(Op op, const Value &a, const Value &b)
     case Op::Shr: return BinaryOp(op, Value(na.toInt()), Value(nb.toInt()));
     default: invalidOp(op, a, b);
     }
+}
+
+} // namespace
+
+Value BinaryOp(Op op, const Value &a, const Value &b)
+{
+    const VType ta = a.type(), tb = b.type();
+    // Fast path: both integers.
+    if (ta == VType::Int && tb == VType::Int && op != Op::In)
+        return integerOp(op, a.rawInt(), b.rawInt());
+    if (op >= Op::Eq)
+        return relationOp(op, a, b);
+    if (ta == VType::Null || tb == VType::Null)
+        return Value::null();
+    if (ta == VType::Set || tb == VType::Set)
+        return setOp(op, a, b);
+    if (op == Op::Add && (ta == VType::String || ta == VType::Unassigned) && (tb == VType::String || tb == VType::Unassigned)) {
+        if (a.rawString().size() + b.rawString().size() > 64 * 1024 * 1024)
+            Raise("EOutOfMemory", QStringLiteral("Out of memory: a text longer than %1 characters").arg(64 * 1024 * 1024));
+        return Value(a.rawString() + b.rawString());
+    }
+    if (ta == VType::Bool && tb == VType::Bool)
+        return booleanOp(op, a, b);
+    return numberOp(op, a, b);
 }
 
 } // namespace kxs

@@ -665,70 +665,7 @@ const TypeInfo *Parser::parseType(const QString &name)
         }
         result = types::string();
     } else if (isKw(Kw::Array)) {
-        next();
-        if (is(Tok::LBracket)) {
-            next();
-            std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-            for (;;) {
-                const SourcePos rpos = m_tok.Pos;
-                std::int64_t lo = 0, hi = -1;
-                if (is(Tok::Ident) && !is(Tok::DotDot)) {
-                    // array[TEnum] or array[Byte] or a constant range start
-                    const Token &p = peekTok();
-                    if (p.Kind != Tok::DotDot) {
-                        const TypeInfo *idx = typeByName(expectIdent(), rpos);
-                        if (idx->Kind == TKind::Enum) {
-                            lo = 0;
-                            hi = idx->EnumNames.size() - 1;
-                        } else if (idx->Kind == TKind::Boolean) {
-                            lo = 0;
-                            hi = 1;
-                        } else {
-                            fail(rpos, QStringLiteral("Array index type must be a range"));
-                        }
-                        ranges.emplace_back(lo, hi);
-                        if (is(Tok::Comma)) {
-                            next();
-                            continue;
-                        }
-                        break;
-                    }
-                }
-                lo = Ordinal(constantValue(QStringLiteral("the array range")));
-                expect(Tok::DotDot, "..");
-                hi = Ordinal(constantValue(QStringLiteral("the array range")));
-                if (hi < lo || hi - lo > 10'000'000)
-                    fail(rpos, QStringLiteral("Invalid array range %1..%2").arg(lo).arg(hi));
-                ranges.emplace_back(lo, hi);
-                if (is(Tok::Comma)) {
-                    next();
-                    continue;
-                }
-                break;
-            }
-            expect(Tok::RBracket, "]");
-            expectKw(Kw::Of);
-            const TypeInfo *element = parseType();
-            for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
-                TypeInfo &t = m_module.Types.emplace_back();
-                t.Kind = TKind::StaticArray;
-                t.Element = element;
-                t.Low = it->first;
-                t.High = it->second;
-                element = &t;
-                if (ValueCells(&t) > kMaxValueCells)
-                    fail(pos, QStringLiteral("Array too large: more than %1 values").arg(kMaxValueCells));
-            }
-            result = element;
-        } else {
-            expectKw(Kw::Of);
-            if (isKw(Kw::Const)) {
-                next();
-                result = types::dynArrayOf(types::variant());
-            } else {
-                result = types::dynArrayOf(parseType());
-            }
-        }
+        result = parseArrayType(pos);
     } else if (isKw(Kw::Record)) {
         result = parseRecordType(name);
     } else if (isKw(Kw::Set)) {
@@ -740,74 +677,145 @@ const TypeInfo *Parser::parseType(const QString &name)
         t.Name = name;
         result = &t;
     } else if (isKw(Kw::Procedure) || isKw(Kw::Function)) {
-        const bool isFunction = isKw(Kw::Function);
-        next();
-        std::vector<Param> params;
-        if (is(Tok::LParen))
-            parseParams(params);
-        if (isFunction) {
-            expect(Tok::Colon, ":");
-            parseType();
-        }
-        if (isKw(Kw::Of)) {
-            next();
-            if (!isKw(Kw::Object))
-                unexpected(QStringLiteral("'object'"));
-            next();
-        }
-        TypeInfo &t = m_module.Types.emplace_back();
-        t.Kind = TKind::Method;
-        t.Name = name;
-        result = &t;
+        result = parseProceduralType(name);
     } else if (isKw(Kw::Class) || isKw(Kw::Object) || isKw(Kw::Interface)) {
         fail(pos, QStringLiteral("script-declared classes are not supported"));
     } else if (isKw(Kw::File)) {
         fail(pos, QStringLiteral("file types are not supported; use TStringList.LoadFromFile/SaveToFile"));
     } else if (is(Tok::LParen)) {
-        // (red, green, blue): an enumeration; its names become constants.
-        next();
-        TypeInfo &t = m_module.Types.emplace_back();
-        t.Kind = TKind::Enum;
-        t.Name = name;
-        for (;;) {
-            const SourcePos epos = m_tok.Pos;
-            const QString member = expectIdent();
-            if (is(Tok::Eq))
-                fail(m_tok.Pos, QStringLiteral("Enumerations with explicit values are not supported"));
-            Symbol s;
-            s.Kind = SymKind::Const;
-            s.ConstValue = Value(std::int64_t(t.EnumNames.size()));
-            s.Type = &t;
-            t.EnumNames.append(member);
-            declare(member, s, epos);
-            if (is(Tok::Comma)) {
-                next();
-                continue;
-            }
-            break;
-        }
-        expect(Tok::RParen, ")");
-        result = &t;
+        result = parseEnumType(name);
     } else if (is(Tok::Ident) && peekTok().Kind != Tok::DotDot) {
         result = typeByName(expectIdent(), pos);
     } else {
-        // A subrange 1..10 or 'a'..'z': an ordinal.
-        const Value lo = constantValue(QStringLiteral("the range"));
-        expect(Tok::DotDot, "..");
-        const Value hi = constantValue(QStringLiteral("the range"));
-        if (lo.type() == VType::String) {
-            result = types::chr();
-        } else {
-            TypeInfo &t = m_module.Types.emplace_back(); // an integer that knows its High and Low
-            t.Kind = TKind::Integer;
-            t.Name = name.isEmpty() ? QStringLiteral("Integer") : name;
-            t.Low = Ordinal(lo);
-            t.High = Ordinal(hi);
-            result = &t;
-        }
+        result = parseSubrangeType(name);
     }
     leaveNesting();
     return result;
+}
+
+const TypeInfo *Parser::parseArrayType(const SourcePos &pos)
+{
+    next(); // array
+    if (!is(Tok::LBracket)) {
+        expectKw(Kw::Of);
+        if (isKw(Kw::Const)) {
+            next();
+            return types::dynArrayOf(types::variant());
+        }
+        return types::dynArrayOf(parseType());
+    }
+    next();
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    for (;;) {
+        ranges.push_back(parseArrayRange());
+        if (!is(Tok::Comma))
+            break;
+        next();
+    }
+    expect(Tok::RBracket, "]");
+    expectKw(Kw::Of);
+    // array[a..b, c..d] of T is array[a..b] of array[c..d] of T.
+    const TypeInfo *element = parseType();
+    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+        TypeInfo &t = m_module.Types.emplace_back();
+        t.Kind = TKind::StaticArray;
+        t.Element = element;
+        t.Low = it->first;
+        t.High = it->second;
+        element = &t;
+        if (ValueCells(&t) > kMaxValueCells)
+            fail(pos, QStringLiteral("Array too large: more than %1 values").arg(kMaxValueCells));
+    }
+    return element;
+}
+
+std::pair<std::int64_t, std::int64_t> Parser::parseArrayRange()
+{
+    const SourcePos rpos = m_tok.Pos;
+    if (is(Tok::Ident) && !is(Tok::DotDot) && peekTok().Kind != Tok::DotDot) {
+        // array[TEnum] or array[Boolean]
+        const TypeInfo *idx = typeByName(expectIdent(), rpos);
+        if (idx->Kind == TKind::Enum)
+            return {0, std::int64_t(idx->EnumNames.size()) - 1};
+        if (idx->Kind == TKind::Boolean)
+            return {0, 1};
+        fail(rpos, QStringLiteral("Array index type must be a range"));
+    }
+    const std::int64_t lo = Ordinal(constantValue(QStringLiteral("the array range")));
+    expect(Tok::DotDot, "..");
+    const std::int64_t hi = Ordinal(constantValue(QStringLiteral("the array range")));
+    if (hi < lo || hi - lo > 10'000'000)
+        fail(rpos, QStringLiteral("Invalid array range %1..%2").arg(lo).arg(hi));
+    return {lo, hi};
+}
+
+// procedure(...) [of object] and function(...): R [of object]; the script holds
+// such values as method references, whatever their parameters.
+const TypeInfo *Parser::parseProceduralType(const QString &name)
+{
+    const bool isFunction = isKw(Kw::Function);
+    next();
+    std::vector<Param> params;
+    if (is(Tok::LParen))
+        parseParams(params);
+    if (isFunction) {
+        expect(Tok::Colon, ":");
+        parseType();
+    }
+    if (isKw(Kw::Of)) {
+        next();
+        if (!isKw(Kw::Object))
+            unexpected(QStringLiteral("'object'"));
+        next();
+    }
+    TypeInfo &t = m_module.Types.emplace_back();
+    t.Kind = TKind::Method;
+    t.Name = name;
+    return &t;
+}
+
+// (red, green, blue): an enumeration; its names become constants.
+const TypeInfo *Parser::parseEnumType(const QString &name)
+{
+    next();
+    TypeInfo &t = m_module.Types.emplace_back();
+    t.Kind = TKind::Enum;
+    t.Name = name;
+    for (;;) {
+        const SourcePos epos = m_tok.Pos;
+        const QString member = expectIdent();
+        if (is(Tok::Eq))
+            fail(m_tok.Pos, QStringLiteral("Enumerations with explicit values are not supported"));
+        Symbol s;
+        s.Kind = SymKind::Const;
+        s.ConstValue = Value(std::int64_t(t.EnumNames.size()));
+        s.Type = &t;
+        t.EnumNames.append(member);
+        declare(member, s, epos);
+        if (is(Tok::Comma)) {
+            next();
+            continue;
+        }
+        break;
+    }
+    expect(Tok::RParen, ")");
+    return &t;
+}
+
+// A subrange 1..10 or 'a'..'z': an ordinal.
+const TypeInfo *Parser::parseSubrangeType(const QString &name)
+{
+    const Value lo = constantValue(QStringLiteral("the range"));
+    expect(Tok::DotDot, "..");
+    const Value hi = constantValue(QStringLiteral("the range"));
+    if (lo.type() == VType::String)
+        return types::chr();
+    TypeInfo &t = m_module.Types.emplace_back(); // an integer that knows its High and Low
+    t.Kind = TKind::Integer;
+    t.Name = name.isEmpty() ? QStringLiteral("Integer") : name;
+    t.Low = Ordinal(lo);
+    t.High = Ordinal(hi);
+    return &t;
 }
 
 const TypeInfo *Parser::parseRecordType(const QString &name)
@@ -926,71 +934,83 @@ void Parser::parseRoutine(bool isFunction, bool headerOnly)
             resultType = types::variant();
     }
     expect(Tok::Semicolon, ";");
-    bool isForward = headerOnly;
-    // Directives.
-    for (;;) {
-        if (is(Tok::Ident)) {
-            const QString d = Fold(m_tok.Text);
-            if (d == u"forward") {
-                isForward = true;
-            } else if (d == u"overload" || d == u"inline" || d == u"register" || d == u"stdcall"
-                       || d == u"cdecl" || d == u"pascal" || d == u"safecall") {
-            } else if (d == u"external") {
-                fail(m_tok.Pos, QStringLiteral("external routines are not supported"));
-            } else {
-                break;
-            }
-            next();
-            expect(Tok::Semicolon, ";");
-            continue;
-        }
-        break;
-    }
+    const bool isForward = parseRoutineDirectives() || headerOnly;
+    Routine *r = previousDeclaration(name, params, isFunction, isForward, pos);
+    if (!r)
+        r = declareRoutine(name, std::move(params), resultType, pos);
+    if (!isForward)
+        parseRoutineBody(r, pos);
+}
 
-    // A body for a routine declared before (forward, or in a unit's interface)?
+bool Parser::parseRoutineDirectives()
+{
+    bool isForward = false;
+    while (is(Tok::Ident)) {
+        const QString d = Fold(m_tok.Text);
+        if (d == u"forward") {
+            isForward = true;
+        } else if (d == u"overload" || d == u"inline" || d == u"register" || d == u"stdcall"
+                   || d == u"cdecl" || d == u"pascal" || d == u"safecall") {
+        } else if (d == u"external") {
+            fail(m_tok.Pos, QStringLiteral("external routines are not supported"));
+        } else {
+            break;
+        }
+        next();
+        expect(Tok::Semicolon, ";");
+    }
+    return isForward;
+}
+
+Routine *Parser::previousDeclaration(const QString &name, const std::vector<Param> &params, bool isFunction,
+                                     bool isForward, const SourcePos &pos)
+{
     const QString folded = Fold(name);
-    Routine *r = nullptr;
-    {
-        const ScopeFrame &frame = m_scopes.back();
-        const Symbol *existing = m_scopes.size() == 1 ? m_moduleScope.find(folded)
-                                                               : (frame.Names.contains(folded) ? &*frame.Names.constFind(folded) : nullptr);
-        if (existing) {
-            if (existing->Kind != SymKind::Routine || existing->R->Body || isForward)
-                fail(pos, QStringLiteral("Duplicate identifier '%1'").arg(name));
-            r = existing->R;
-            if (!params.empty() || isFunction != (r->ResultType != nullptr)) {
-                if (params.size() != r->Params.size())
-                    fail(pos, QStringLiteral("Declaration of '%1' differs from the previous declaration").arg(name));
-            }
-        }
+    const ScopeFrame &frame = m_scopes.back();
+    const Symbol *existing = m_scopes.size() == 1 ? m_moduleScope.find(folded)
+                                                  : (frame.Names.contains(folded) ? &*frame.Names.constFind(folded) : nullptr);
+    if (!existing)
+        return nullptr;
+    if (existing->Kind != SymKind::Routine || existing->R->Body || isForward)
+        fail(pos, QStringLiteral("Duplicate identifier '%1'").arg(name));
+    Routine *r = existing->R;
+    if (!params.empty() || isFunction != (r->ResultType != nullptr)) {
+        if (params.size() != r->Params.size())
+            fail(pos, QStringLiteral("Declaration of '%1' differs from the previous declaration").arg(name));
     }
-    if (!r) {
-        auto owned = std::make_unique<Routine>();
-        r = owned.get();
-        r->Name = name;
-        r->Pos = pos;
-        r->Owner = &m_module;
-        r->Level = currentLevel() + 1;
-        r->Params = std::move(params);
-        r->ResultType = resultType;
-        for (const Param &p : r->Params)
-            r->SlotTypes.push_back(p.Mode == ParamMode::Var || p.Mode == ParamMode::Out ? nullptr : p.Type);
-        if (resultType) {
-            r->ResultSlot = int(r->SlotTypes.size());
-            r->SlotTypes.push_back(resultType);
-        }
-        m_module.Routines.push_back(std::move(owned));
-        if (r->Level == 1)
-            m_module.RoutineIndex.insert(folded, r);
-        Symbol s;
-        s.Kind = SymKind::Routine;
-        s.R = r;
-        declare(name, s, pos);
-    }
-    if (isForward)
-        return;
+    return r;
+}
 
-    // The body: a scope of its own with parameters, Result and locals.
+Routine *Parser::declareRoutine(const QString &name, std::vector<Param> params, const TypeInfo *resultType,
+                                const SourcePos &pos)
+{
+    auto owned = std::make_unique<Routine>();
+    Routine *r = owned.get();
+    r->Name = name;
+    r->Pos = pos;
+    r->Owner = &m_module;
+    r->Level = currentLevel() + 1;
+    r->Params = std::move(params);
+    r->ResultType = resultType;
+    for (const Param &p : r->Params)
+        r->SlotTypes.push_back(p.Mode == ParamMode::Var || p.Mode == ParamMode::Out ? nullptr : p.Type);
+    if (resultType) {
+        r->ResultSlot = int(r->SlotTypes.size());
+        r->SlotTypes.push_back(resultType);
+    }
+    m_module.Routines.push_back(std::move(owned));
+    if (r->Level == 1)
+        m_module.RoutineIndex.insert(Fold(name), r);
+    Symbol s;
+    s.Kind = SymKind::Routine;
+    s.R = r;
+    declare(name, s, pos);
+    return r;
+}
+
+// The body: a scope of its own with parameters, Result and locals.
+void Parser::parseRoutineBody(Routine *r, const SourcePos &pos)
+{
     ScopeFrame frame;
     frame.R = r;
     frame.Level = r->Level;
@@ -1704,13 +1724,10 @@ ExprPtr Parser::parseTerm()
     return l;
 }
 
-ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos)
+// The type of `a op b` as far as the operand types tell it (nullptr: open until it
+// runs); an operation the types do not allow fails to compile.
+const TypeInfo *Parser::binaryResultType(Op op, const TypeInfo *a, const TypeInfo *b, const SourcePos &pos) const
 {
-    // An operand in brackets is a set here, never an open array: [a] + [b..c] is a
-    // constant when its elements are.
-    foldConstantSet(l);
-    foldConstantSet(r);
-    const TypeInfo *a = l->SType, *b = r->SType;
     const TypeInfo *result = nullptr;
     const bool known = isKnown(a) && isKnown(b);
     // A text meeting a number is read as a number when the operation runs (Variant
@@ -1778,6 +1795,17 @@ ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos)
         result = types::boolean();
         break;
     }
+    return result;
+}
+
+ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos)
+{
+    // An operand in brackets is a set here, never an open array: [a] + [b..c] is a
+    // constant when its elements are.
+    foldConstantSet(l);
+    foldConstantSet(r);
+    const TypeInfo *a = l->SType, *b = r->SType;
+    const TypeInfo *result = binaryResultType(op, a, b, pos);
     // Constant folding; an operation that fails is left for run time, where it raises
     // at its place.
     if (asConst(l) && asConst(r)) {
@@ -1838,84 +1866,15 @@ ExprPtr Parser::parseFactor()
         result = parseBracket();
         break;
     case Tok::Minus:
-    case Tok::Plus: {
-        const bool neg = is(Tok::Minus);
-        next();
-        ExprPtr e = parseFactor();
-        if (isKnown(e->SType) && !isNumericType(e->SType))
-            fail(pos, QStringLiteral("Operator is not overloaded: %1 \"%2\"").arg(neg ? "-" : "+", TypeDisplayName(e->SType)));
-        if (ConstExpr *c = asConst(e)) {
-            try {
-                result = makeConst(neg ? Negate(c->V) : c->V, pos);
-                break;
-            } catch (const ScriptException &) {
-            }
-        }
-        auto u = std::make_unique<UnaryExpr>();
-        u->Pos = pos;
-        u->K = neg ? UnaryExpr::Neg : UnaryExpr::Plus;
-        u->SType = e->SType;
-        u->E = std::move(e);
-        result = std::move(u);
+    case Tok::Plus:
+        result = parseSignedFactor(pos);
         break;
-    }
-    case Tok::At: {
-        next();
-        const SourcePos rpos = m_tok.Pos;
-        const QString name = expectIdent();
-        const Symbol *s = lookup(Fold(name));
-        if (!s || s->Kind != SymKind::Routine)
-            fail(rpos, QStringLiteral("'@' is supported for routines only (pointers are not supported)"));
-        if (s->R->Level > 1)
-            fail(rpos, QStringLiteral("Nested routines cannot be used as event handlers"));
-        auto e = std::make_unique<RoutineNameExpr>();
-        e->Pos = pos;
-        e->R = s->R;
-        e->ForceReference = true;
-        result = std::move(e);
+    case Tok::At:
+        result = parseRoutineAddress(pos);
         break;
-    }
     case Tok::Keyword:
-        if (isKw(Kw::Not)) {
-            next();
-            ExprPtr e = parseFactor();
-            if (isKnown(e->SType) && e->SType->Kind != TKind::Boolean && !isIntegerType(e->SType))
-                fail(pos, QStringLiteral("Operator is not overloaded: not \"%1\"").arg(TypeDisplayName(e->SType)));
-            if (ConstExpr *c = asConst(e)) {
-                try {
-                    result = makeConst(NotOp(c->V), pos);
-                    break;
-                } catch (const ScriptException &) {
-                }
-            }
-            auto u = std::make_unique<UnaryExpr>();
-            u->Pos = pos;
-            u->K = UnaryExpr::Not;
-            u->SType = e->SType;
-            u->E = std::move(e);
-            result = std::move(u);
-            break;
-        }
-        if (isKw(Kw::Nil)) {
-            next();
-            result = makeConst(Value::nil(), pos);
-            break;
-        }
-        if (isKw(Kw::String)) { // string(x)
-            next();
-            expect(Tok::LParen, "(");
-            auto c = std::make_unique<ValueCastExpr>();
-            c->Pos = pos;
-            c->Target = types::string();
-            c->E = parseExpression();
-            c->SType = types::string();
-            expect(Tok::RParen, ")");
-            result = std::move(c);
-            break;
-        }
-        if (isKw(Kw::Inherited))
-            fail(pos, QStringLiteral("script-declared classes are not supported"));
-        unexpected(QStringLiteral("Expression"));
+        result = parseKeywordFactor(pos);
+        break;
     case Tok::Ident:
         result = parseDesignator();
         break;
@@ -1926,6 +1885,87 @@ ExprPtr Parser::parseFactor()
     }
     leaveNesting();
     return result;
+}
+
+// -x and +x; a constant operand gives a constant.
+ExprPtr Parser::parseSignedFactor(const SourcePos &pos)
+{
+    const bool neg = is(Tok::Minus);
+    next();
+    ExprPtr e = parseFactor();
+    if (isKnown(e->SType) && !isNumericType(e->SType))
+        fail(pos, QStringLiteral("Operator is not overloaded: %1 \"%2\"").arg(neg ? "-" : "+", TypeDisplayName(e->SType)));
+    if (ConstExpr *c = asConst(e)) {
+        try {
+            return makeConst(neg ? Negate(c->V) : c->V, pos);
+        } catch (const ScriptException &) {
+        }
+    }
+    auto u = std::make_unique<UnaryExpr>();
+    u->Pos = pos;
+    u->K = neg ? UnaryExpr::Neg : UnaryExpr::Plus;
+    u->SType = e->SType;
+    u->E = std::move(e);
+    return u;
+}
+
+// @Routine: a reference to a script routine, for event properties.
+ExprPtr Parser::parseRoutineAddress(const SourcePos &pos)
+{
+    next();
+    const SourcePos rpos = m_tok.Pos;
+    const QString name = expectIdent();
+    const Symbol *s = lookup(Fold(name));
+    if (!s || s->Kind != SymKind::Routine)
+        fail(rpos, QStringLiteral("'@' is supported for routines only (pointers are not supported)"));
+    if (s->R->Level > 1)
+        fail(rpos, QStringLiteral("Nested routines cannot be used as event handlers"));
+    auto e = std::make_unique<RoutineNameExpr>();
+    e->Pos = pos;
+    e->R = s->R;
+    e->ForceReference = true;
+    return e;
+}
+
+// not x, nil and string(x).
+ExprPtr Parser::parseKeywordFactor(const SourcePos &pos)
+{
+    if (isKw(Kw::Not)) {
+        next();
+        ExprPtr e = parseFactor();
+        if (isKnown(e->SType) && e->SType->Kind != TKind::Boolean && !isIntegerType(e->SType))
+            fail(pos, QStringLiteral("Operator is not overloaded: not \"%1\"").arg(TypeDisplayName(e->SType)));
+        if (ConstExpr *c = asConst(e)) {
+            try {
+                return makeConst(NotOp(c->V), pos);
+            } catch (const ScriptException &) {
+            }
+        }
+        auto u = std::make_unique<UnaryExpr>();
+        u->Pos = pos;
+        u->K = UnaryExpr::Not;
+        u->SType = e->SType;
+        u->E = std::move(e);
+        return u;
+    }
+    if (isKw(Kw::Nil)) {
+        next();
+        return makeConst(Value::nil(), pos);
+    }
+    if (isKw(Kw::String)) { // string(x)
+        next();
+        expect(Tok::LParen, "(");
+        auto c = std::make_unique<ValueCastExpr>();
+        c->Pos = pos;
+        c->Target = types::string();
+        c->E = parseExpression();
+        c->SType = types::string();
+        expect(Tok::RParen, ")");
+        return c;
+    }
+    if (isKw(Kw::Inherited))
+        fail(pos, QStringLiteral("script-declared classes are not supported"));
+    unexpected(QStringLiteral("Expression"));
 }
 
 ExprPtr Parser::parseBracket()

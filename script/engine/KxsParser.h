@@ -62,9 +62,21 @@ private:
     void parseVarSection();
     void parseTypeSection();
     void parseRoutine(bool isFunction, bool headerOnly);
+    bool parseRoutineDirectives(); // true when one says "forward"
+    // The routine declared before (forward, or in a unit's interface) that this
+    // declaration gives the body of, or nullptr.
+    Routine *previousDeclaration(const QString &name, const std::vector<Param> &params, bool isFunction, bool isForward,
+                                 const SourcePos &pos);
+    Routine *declareRoutine(const QString &name, std::vector<Param> params, const TypeInfo *resultType, const SourcePos &pos);
+    void parseRoutineBody(Routine *r, const SourcePos &pos);
     void parseParams(std::vector<Param> &params);
     const TypeInfo *parseType(const QString &name = QString());
+    const TypeInfo *parseArrayType(const SourcePos &pos);
+    std::pair<std::int64_t, std::int64_t> parseArrayRange(); // lo..hi, an enumeration or Boolean
     const TypeInfo *parseRecordType(const QString &name);
+    const TypeInfo *parseProceduralType(const QString &name);
+    const TypeInfo *parseEnumType(const QString &name);
+    const TypeInfo *parseSubrangeType(const QString &name);
     const TypeInfo *typeByName(const QString &name, const SourcePos &pos);
     const TypeInfo *classType(ScriptClass *cls);
     Value parseTypedConstant(const TypeInfo *type);
@@ -102,12 +114,16 @@ private:
     ExprPtr parseSimple();
     ExprPtr parseTerm();
     ExprPtr parseFactor();
+    ExprPtr parseSignedFactor(const SourcePos &pos);
+    ExprPtr parseRoutineAddress(const SourcePos &pos);
+    ExprPtr parseKeywordFactor(const SourcePos &pos);
     ExprPtr parseDesignator();
     ExprPtr parsePostfix(ExprPtr e);
     ExprPtr parseIdentifier();
     ExprPtr parseBracket();
     std::vector<ExprPtr> parseArgs(); // after "(" has been seen: up to ")"
     ExprPtr makeBinary(Op op, ExprPtr l, ExprPtr r, const SourcePos &pos);
+    const TypeInfo *binaryResultType(Op op, const TypeInfo *a, const TypeInfo *b, const SourcePos &pos) const;
     ExprPtr symbolExpr(const Symbol &s, const SourcePos &pos);
     ExprPtr callRoutine(Routine *r, const SourcePos &pos, bool allowReference);
     ExprPtr callNative(NativeRoutine *n, const SourcePos &pos);

@@ -143,7 +143,8 @@ qsizetype lastDelimiter(const QString &p)
     return std::max(p.lastIndexOf(u'/'), p.lastIndexOf(u'\\'));
 }
 
-void defineStrings(Definer &d)
+// Integers to and from texts.
+void defineIntegerTexts(Definer &d)
 {
     d.fn("IntToStr", 1, 1, [](R &, VL &a) { return Value(QString::number(num(a[0]))); }, tStr());
     d.fn("IntToHex", 1, 2, [](R &rt, VL &a) {
@@ -179,6 +180,11 @@ void defineStrings(Definer &d)
     };
     d.fn("TryStrToInt", 2, 2, tryStrToInt, tBool()).ByRef = {1};
     d.fn("TryStrToInt64", 2, 2, tryStrToInt, tBool()).ByRef = {1};
+}
+
+// Floating-point numbers to and from texts.
+void defineFloatTexts(Definer &d)
+{
     // The number routines take the formats as an optional last argument, as the
     // dialect's overloads do.
     d.fn("FloatToStr", 1, 2, [](R &rt, VL &a) { return Value(FloatToStr(real(a[0]), formatsArg(rt, a, 1))); }, tStr());
@@ -216,6 +222,11 @@ void defineStrings(Definer &d)
     d.constant("ffExponent", Value(1));
     d.constant("ffFixed", Value(2));
     d.constant("ffNumber", Value(3));
+}
+
+// Blanks and letter case.
+void defineTrimAndCase(Definer &d)
+{
     d.fn("Trim", 1, 1, [](R &, VL &a) {
         const QString s = str(a[0]);
         qsizetype b = 0, e = s.size();
@@ -264,6 +275,11 @@ void defineStrings(Definer &d)
             c = QChar(char16_t(c.unicode() - 32));
         return Value(QString(c));
     }, types::chr());
+}
+
+// Comparing texts.
+void defineComparisons(Definer &d)
+{
     auto compareText = [](R &, VL &a) {
         const QString x = str(a[0]), y = str(a[1]);
         const qsizetype n = std::min(x.size(), y.size());
@@ -296,6 +312,11 @@ void defineStrings(Definer &d)
     d.fn("SameText", 2, 2, [](R &, VL &a) { return Value(str(a[0]).compare(str(a[1]), Qt::CaseInsensitive) == 0); }, tBool());
     d.fn("AnsiSameText", 2, 2, [](R &, VL &a) { return Value(str(a[0]).compare(str(a[1]), Qt::CaseInsensitive) == 0); }, tBool());
     d.fn("SameStr", 2, 2, [](R &, VL &a) { return Value(str(a[0]) == str(a[1])); }, tBool());
+}
+
+// Parts of texts and arrays, and their lengths.
+void defineCopying(Definer &d)
+{
     d.fn("Concat", 1, -1, [](R &, VL &a) {
         QString out;
         for (const Value &v : a)
@@ -377,6 +398,11 @@ void defineStrings(Definer &d)
         a[1] = Value(s);
         return Value();
     }).ByRef = {1};
+}
+
+// Replacing, quoting and repeating.
+void defineBuilding(Definer &d)
+{
     d.fn("StringReplace", 4, 4, [](R &, VL &a) {
         QString s = str(a[0]);
         const QString from = str(a[1]), to = str(a[2]);
@@ -431,6 +457,11 @@ void defineStrings(Definer &d)
         std::reverse(s.begin(), s.end());
         return Value(s);
     }, tStr());
+}
+
+// Searching texts.
+void defineSearching(Definer &d)
+{
     d.fn("ContainsText", 2, 2, [](R &, VL &a) { return Value(str(a[0]).contains(str(a[1]), Qt::CaseInsensitive)); }, tBool());
     d.fn("ContainsStr", 2, 2, [](R &, VL &a) { return Value(str(a[0]).contains(str(a[1]))); }, tBool());
     d.fn("StartsText", 2, 2, [](R &, VL &a) { return Value(str(a[1]).startsWith(str(a[0]), Qt::CaseInsensitive)); }, tBool());
@@ -443,6 +474,11 @@ void defineStrings(Definer &d)
         const QString sub = str(a[0]);
         return Value(sub.isEmpty() ? std::int64_t(0) : std::int64_t(str(a[1]).indexOf(sub) + 1));
     }, tInt());
+}
+
+// Characters, delimiters, Booleans and line breaks.
+void defineCharacters(Definer &d)
+{
     d.fn("Chr", 1, 1, [](R &, VL &a) {
         const std::int64_t c = num(a[0]);
         if (c < 0 || c > 0xFFFF)
@@ -930,7 +966,14 @@ void DefineRuntimeLibrary(SymbolTable &system)
 {
     Definer d(system);
     defineTypes(system);
-    defineStrings(d);
+    defineIntegerTexts(d);
+    defineFloatTexts(d);
+    defineTrimAndCase(d);
+    defineComparisons(d);
+    defineCopying(d);
+    defineBuilding(d);
+    defineSearching(d);
+    defineCharacters(d);
     defineNumbers(d);
     defineDates(d);
     defineFiles(d);

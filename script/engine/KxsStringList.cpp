@@ -301,30 +301,31 @@ void StringListInstance::setSorted(bool sorted)
     Sorted = sorted;
 }
 
-void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
+namespace {
+
+using R = Runtime;
+using I = Instance;
+using VL = ValueList;
+
+// An index argument as an int; one beyond the int range stays outside every list.
+int idx(const Value &v) { return int(std::clamp<std::int64_t>(v.toInt(), INT32_MIN, INT32_MAX)); }
+
+// The items and their objects; Strings is the default property.
+void defineItems(ScriptClass *tstrings)
 {
-    using R = Runtime;
-    using I = Instance;
-    using VL = ValueList;
-    auto idx = [](const Value &v) { return int(std::clamp<std::int64_t>(v.toInt(), INT32_MIN, INT32_MAX)); };
-
-    tstringlist->addConstructor(QStringLiteral("Create"), 0, 1, [](R &rt, ScriptClass &cls, VL &) {
-        return rt.newObject(cls, std::make_unique<StringListInstance>(), true);
-    });
-
     tstrings->addProperty(QStringLiteral("Count"), [](R &, I &s, const VL &) { return Value(listOf(s).count()); });
     tstrings->addProperty(
         QStringLiteral("Capacity"), [](R &, I &s, const VL &) { return Value(listOf(s).count()); },
         [](R &, I &, const VL &, const Value &) {});
-    auto &strings = tstrings->addProperty(
+    tstrings->addProperty(
         QStringLiteral("Strings"),
-        [idx](R &, I &s, const VL &i) {
+        [](R &, I &s, const VL &i) {
             StringListInstance &l = listOf(s);
             const int k = idx(i[0]);
             l.checkIndex(k);
             return Value(l.Items[k]);
         },
-        [idx](R &, I &s, const VL &i, const Value &v) {
+        [](R &, I &s, const VL &i, const Value &v) {
             StringListInstance &l = listOf(s);
             const int k = idx(i[0]);
             l.checkIndex(k);
@@ -333,23 +334,27 @@ void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
             l.Items[k] = v.toString();
         },
         1);
-    (void)strings;
     tstrings->setDefaultProperty(QStringLiteral("Strings"));
     tstrings->addProperty(
         QStringLiteral("Objects"),
-        [idx](R &, I &s, const VL &i) {
+        [](R &, I &s, const VL &i) {
             StringListInstance &l = listOf(s);
             const int k = idx(i[0]);
             l.checkIndex(k);
             return l.Objects[size_t(k)];
         },
-        [idx](R &, I &s, const VL &i, const Value &v) {
+        [](R &, I &s, const VL &i, const Value &v) {
             StringListInstance &l = listOf(s);
             const int k = idx(i[0]);
             l.checkIndex(k);
             l.Objects[size_t(k)] = v;
         },
         1);
+}
+
+// The list as one text, and how that text is cut into items.
+void defineTexts(ScriptClass *tstrings)
+{
     tstrings->addProperty(
         QStringLiteral("Text"), [](R &, I &s, const VL &) { return Value(listOf(s).text()); },
         [](R &, I &s, const VL &, const Value &v) { listOf(s).setText(v.toString()); });
@@ -381,12 +386,17 @@ void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
     tstrings->addProperty(
         QStringLiteral("LineBreak"), [](R &, I &s, const VL &) { return Value(listOf(s).LineBreak); },
         [](R &, I &s, const VL &, const Value &v) { listOf(s).LineBreak = v.toString(); });
+}
+
+// NAME=value items.
+void defineNameValues(ScriptClass *tstrings)
+{
     tstrings->addProperty(
         QStringLiteral("Values"), [](R &, I &s, const VL &i) { return Value(listOf(s).value(i[0].toString())); },
         [](R &, I &s, const VL &i, const Value &v) { listOf(s).setValue(i[0].toString(), v.toString()); }, 1);
     tstrings->addProperty(
         QStringLiteral("Names"),
-        [idx](R &, I &s, const VL &i) {
+        [](R &, I &s, const VL &i) {
             StringListInstance &l = listOf(s);
             const int k = idx(i[0]);
             l.checkIndex(k);
@@ -395,13 +405,18 @@ void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
         {}, 1);
     tstrings->addProperty(
         QStringLiteral("ValueFromIndex"),
-        [idx](R &, I &s, const VL &i) {
+        [](R &, I &s, const VL &i) {
             StringListInstance &l = listOf(s);
             const int k = idx(i[0]);
             l.checkIndex(k);
             return Value(l.valueFromIndex(k));
         },
         {}, 1);
+}
+
+// Whether the list keeps itself sorted, how items compare, what becomes of duplicates.
+void defineOrder(ScriptClass *tstrings)
+{
     tstrings->addProperty(
         QStringLiteral("Sorted"), [](R &, I &s, const VL &) { return Value(listOf(s).Sorted); },
         [](R &, I &s, const VL &, const Value &v) { listOf(s).setSorted(v.toBool()); });
@@ -416,14 +431,23 @@ void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
     tstrings->addProperty(
         QStringLiteral("Duplicates"), [](R &, I &s, const VL &) { return Value(std::int64_t(listOf(s).Dups)); },
         [](R &, I &s, const VL &, const Value &v) { listOf(s).Dups = Duplicates(std::clamp<std::int64_t>(v.toInt(), 0, 2)); });
+}
 
+// Adding and removing items.
+void defineEditing(ScriptClass *tstrings)
+{
     tstrings->addMethod(QStringLiteral("Add"), 1, 1, [](R &, I &s, VL &a) { return Value(listOf(s).add(a[0].toString())); }, true);
     tstrings->addMethod(QStringLiteral("AddObject"), 2, 2, [](R &, I &s, VL &a) { return Value(listOf(s).add(a[0].toString(), a[1])); }, true);
     tstrings->addMethod(QStringLiteral("Append"), 1, 1, [](R &, I &s, VL &a) { listOf(s).add(a[0].toString()); return Value(); });
-    tstrings->addMethod(QStringLiteral("Insert"), 2, 2, [idx](R &, I &s, VL &a) { listOf(s).insert(idx(a[0]), a[1].toString()); return Value(); });
-    tstrings->addMethod(QStringLiteral("InsertObject"), 3, 3, [idx](R &, I &s, VL &a) { listOf(s).insert(idx(a[0]), a[1].toString(), a[2]); return Value(); });
-    tstrings->addMethod(QStringLiteral("Delete"), 1, 1, [idx](R &, I &s, VL &a) { listOf(s).removeAt(idx(a[0])); return Value(); });
+    tstrings->addMethod(QStringLiteral("Insert"), 2, 2, [](R &, I &s, VL &a) { listOf(s).insert(idx(a[0]), a[1].toString()); return Value(); });
+    tstrings->addMethod(QStringLiteral("InsertObject"), 3, 3, [](R &, I &s, VL &a) { listOf(s).insert(idx(a[0]), a[1].toString(), a[2]); return Value(); });
+    tstrings->addMethod(QStringLiteral("Delete"), 1, 1, [](R &, I &s, VL &a) { listOf(s).removeAt(idx(a[0])); return Value(); });
     tstrings->addMethod(QStringLiteral("Clear"), 0, 0, [](R &, I &s, VL &) { listOf(s).clear(); return Value(); });
+}
+
+// Looking items up.
+void defineSearching(ScriptClass *tstrings)
+{
     tstrings->addMethod(QStringLiteral("IndexOf"), 1, 1, [](R &, I &s, VL &a) { return Value(listOf(s).indexOf(a[0].toString())); }, true);
     tstrings->addMethod(QStringLiteral("IndexOfName"), 1, 1, [](R &, I &s, VL &a) { return Value(listOf(s).indexOfName(a[0].toString())); }, true);
     tstrings->addMethod(QStringLiteral("IndexOfObject"), 1, 1, [](R &, I &s, VL &a) {
@@ -433,8 +457,13 @@ void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
                 return Value(i);
         return Value(-1);
     }, true);
+}
+
+// Sorting and moving items, and finding one in a sorted list.
+void defineMoving(ScriptClass *tstrings)
+{
     tstrings->addMethod(QStringLiteral("Sort"), 0, 0, [](R &, I &s, VL &) { listOf(s).sort(); return Value(); });
-    tstrings->addMethod(QStringLiteral("Exchange"), 2, 2, [idx](R &, I &s, VL &a) {
+    tstrings->addMethod(QStringLiteral("Exchange"), 2, 2, [](R &, I &s, VL &a) {
         StringListInstance &l = listOf(s);
         const int x = idx(a[0]), y = idx(a[1]);
         l.checkIndex(x);
@@ -445,7 +474,7 @@ void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
         std::swap(l.Objects[size_t(x)], l.Objects[size_t(y)]);
         return Value();
     });
-    tstrings->addMethod(QStringLiteral("Move"), 2, 2, [idx](R &, I &s, VL &a) {
+    tstrings->addMethod(QStringLiteral("Move"), 2, 2, [](R &, I &s, VL &a) {
         StringListInstance &l = listOf(s);
         const int from = idx(a[0]), to = idx(a[1]);
         if (from == to)
@@ -466,6 +495,11 @@ void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
         a[1] = Value(index);
         return Value(found);
     }, true).ByRef = {1};
+}
+
+// Copying from another list.
+void defineCopying(ScriptClass *tstrings)
+{
     tstrings->addMethod(QStringLiteral("AddStrings"), 1, 1, [](R &, I &s, VL &a) {
         StringListInstance &src = StringListOf(a[0]);
         StringListInstance &l = listOf(s);
@@ -491,6 +525,11 @@ void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
     });
     tstrings->addMethod(QStringLiteral("BeginUpdate"), 0, 0, [](R &, I &, VL &) { return Value(); });
     tstrings->addMethod(QStringLiteral("EndUpdate"), 0, 0, [](R &, I &, VL &) { return Value(); });
+}
+
+// Reading and writing files.
+void defineFiles(ScriptClass *tstrings)
+{
     tstrings->addMethod(QStringLiteral("LoadFromFile"), 1, 1, [](R &, I &s, VL &a) {
         StringListInstance &l = listOf(s);
         const QString path = a[0].toString();
@@ -519,6 +558,24 @@ void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
         }
         return Value();
     });
+}
+
+} // namespace
+
+void DefineStringListClasses(ScriptClass *tstrings, ScriptClass *tstringlist)
+{
+    tstringlist->addConstructor(QStringLiteral("Create"), 0, 1, [](R &rt, ScriptClass &cls, VL &) {
+        return rt.newObject(cls, std::make_unique<StringListInstance>(), true);
+    });
+    defineItems(tstrings);
+    defineTexts(tstrings);
+    defineNameValues(tstrings);
+    defineOrder(tstrings);
+    defineEditing(tstrings);
+    defineSearching(tstrings);
+    defineMoving(tstrings);
+    defineCopying(tstrings);
+    defineFiles(tstrings);
 }
 
 } // namespace kxs

@@ -41,6 +41,11 @@ using ZelQtBridge::TQObjectInstance;
 // script and are dropped when it is compiled again.
 struct TzelFormScripter::Facades
 {
+    explicit Facades(TzelFormScripter &host) : Host(host) {}
+    // Defines the classes in `scope`, each by its own routine, parents first.
+    void DefineAll(kxs::SymbolTable &scope);
+
+    TzelFormScripter &Host;
     ScriptClass *Component = nullptr;
     ScriptClass *Control = nullptr;
     ScriptClass *Form = nullptr;
@@ -59,6 +64,21 @@ struct TzelFormScripter::Facades
     // The receiver of every connection the host makes: going with the host, it takes
     // them all along, so no signal reaches a host that is gone.
     QObject Context;
+
+private:
+    Value Wrap(QObject *o) { return Host.WrapObject(o); }
+    template <typename Signal, typename Sender>
+    void BindEvent(QObject *o, const QString &event, Signal signal, Sender *sender);
+    void AddEventProperty(ScriptClass *cls, const QString &name, std::function<void(QObject *)> bind);
+    void DefineComponent(kxs::SymbolTable &scope);
+    void DefineControl(kxs::SymbolTable &scope);
+    void DefineWindows(kxs::SymbolTable &scope);
+    void DefineEdits(kxs::SymbolTable &scope);
+    void DefineButton(kxs::SymbolTable &scope);
+    void DefineMenuItem(kxs::SymbolTable &scope);
+    void DefineTimer(kxs::SymbolTable &scope);
+    void DefinePageControl(kxs::SymbolTable &scope);
+    void DefineScripter(kxs::SymbolTable &scope);
 };
 
 namespace {
@@ -216,7 +236,7 @@ public:
 
 } // namespace
 
-TzelFormScripter::TzelFormScripter(QWidget *owner) : m_facades(std::make_unique<Facades>())
+TzelFormScripter::TzelFormScripter(QWidget *owner) : m_facades(std::make_unique<Facades>(*this))
 {
     if (!owner || !owner->isWindow())
         owner = owner ? owner->window() : QApplication::activeWindow();
@@ -445,83 +465,120 @@ void TzelFormScripter::DefineFacades()
     if (m_facadesDefined)
         return;
     m_facadesDefined = true;
-    Facades &f = *m_facades;
-    kxs::SymbolTable &scope = host();
-    auto wrapFn = [this](QObject *o) { return WrapObject(o); };
-    // Connects a signal once per object and event; the script's handler is looked up
-    // when the signal comes, so assigning another one needs no new connection.
-    auto bindEvent = [this](QObject *o, const QString &event, auto signal, auto *sender) {
-        const QPair<const QObject *, QString> key(o, event);
-        if (m_facades->Connections.contains(key))
-            return;
-        QPointer<QObject> guard(o);
-        // A later object at the same address must not inherit the handler.
-        QObject::connect(o, &QObject::destroyed, &m_facades->Context, [this, key] {
-            m_facades->Handlers.remove(key);
-            m_facades->Connections.remove(key);
-        });
-        m_facades->Connections.insert(key, QObject::connect(sender, signal, &m_facades->Context, [this, guard, key]() {
-            if (!guard)
-                return;
-            const Value handler = m_facades->Handlers.value(key);
-            if (handler.type() != kxs::VType::Method)
-                return;
-            QObject *previous = ZelQtBridge::SignallingObject();
-            ZelQtBridge::SignallingObject() = guard.data();
-            try {
-                callMethod(handler, {WrapObject(guard.data())});
-            } catch (...) {
-                if (OnEventError)
-                    OnEventError(std::current_exception(), key.second);
-                else
-                    qWarning("script error in %s", qPrintable(key.second));
-            }
-            ZelQtBridge::SignallingObject() = previous;
-        }));
-    };
-    auto eventProperty = [this](ScriptClass *cls, const QString &name, std::function<void(QObject *)> bind) {
-        kxs::PropertyInfo &p = cls->addProperty(
-            name,
-            [this, name](Runtime &, Instance &self, const ValueList &) {
-                return m_facades->Handlers.value({ObjectOf(self), name});
-            },
-            [this, name, bind](Runtime &, Instance &self, const ValueList &, const Value &v) {
-                QObject *o = ObjectOf(self);
-                m_facades->Handlers.insert({o, name}, v);
-                bind(o);
-            });
-        p.IsEvent = true;
-    };
+    m_facades->DefineAll(host());
+}
 
-    // --- TComponent ------------------------------------------------------------------------
-    f.Component = scope.defineClass(QStringLiteral("TComponent"));
-    f.Component->addProperty(
+namespace {
+
+// The properties that read and write a control's caption or its text.
+void AddCaptionProperty(ScriptClass *cls)
+{
+    cls->addProperty(
+        QStringLiteral("Caption"), [](Runtime &, Instance &self, const ValueList &) { return Value(CaptionOf(ObjectOf(self))); },
+        [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetCaptionOf(ObjectOf(self), v.toString()); });
+}
+
+void AddTextProperty(ScriptClass *cls)
+{
+    cls->addProperty(
+        QStringLiteral("Text"), [](Runtime &, Instance &self, const ValueList &) { return Value(TextOf(ObjectOf(self))); },
+        [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetTextOf(ObjectOf(self), v.toString()); });
+}
+
+} // namespace
+
+void TzelFormScripter::Facades::DefineAll(kxs::SymbolTable &scope)
+{
+    DefineComponent(scope);
+    DefineControl(scope);
+    DefineWindows(scope);
+    DefineEdits(scope);
+    DefineButton(scope);
+    DefineMenuItem(scope);
+    DefineTimer(scope);
+    DefinePageControl(scope);
+    DefineScripter(scope);
+}
+
+// Connects a signal once per object and event; the script's handler is looked up
+// when the signal comes, so assigning another one needs no new connection.
+template <typename Signal, typename Sender>
+void TzelFormScripter::Facades::BindEvent(QObject *o, const QString &event, Signal signal, Sender *sender)
+{
+    const QPair<const QObject *, QString> key(o, event);
+    if (Connections.contains(key))
+        return;
+    QPointer<QObject> guard(o);
+    // A later object at the same address must not inherit the handler.
+    QObject::connect(o, &QObject::destroyed, &Context, [this, key] {
+        Handlers.remove(key);
+        Connections.remove(key);
+    });
+    Connections.insert(key, QObject::connect(sender, signal, &Context, [this, guard, key]() {
+        if (!guard)
+            return;
+        const Value handler = Handlers.value(key);
+        if (handler.type() != kxs::VType::Method)
+            return;
+        QObject *previous = ZelQtBridge::SignallingObject();
+        ZelQtBridge::SignallingObject() = guard.data();
+        try {
+            Host.callMethod(handler, {Wrap(guard.data())});
+        } catch (...) {
+            if (Host.OnEventError)
+                Host.OnEventError(std::current_exception(), key.second);
+            else
+                qWarning("script error in %s", qPrintable(key.second));
+        }
+        ZelQtBridge::SignallingObject() = previous;
+    }));
+}
+
+// An event property (OnClick): it holds the script's handler and connects the signal.
+void TzelFormScripter::Facades::AddEventProperty(ScriptClass *cls, const QString &name, std::function<void(QObject *)> bind)
+{
+    kxs::PropertyInfo &p = cls->addProperty(
+        name, [this, name](Runtime &, Instance &self, const ValueList &) { return Handlers.value({ObjectOf(self), name}); },
+        [this, name, bind](Runtime &, Instance &self, const ValueList &, const Value &v) {
+            QObject *o = ObjectOf(self);
+            Handlers.insert({o, name}, v);
+            bind(o);
+        });
+    p.IsEvent = true;
+}
+
+void TzelFormScripter::Facades::DefineComponent(kxs::SymbolTable &scope)
+{
+    Component = scope.defineClass(QStringLiteral("TComponent"));
+    Component->addProperty(
         QStringLiteral("Name"), [](Runtime &, Instance &self, const ValueList &) { return Value(ObjectOf(self)->objectName()); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { ObjectOf(self)->setObjectName(v.toString()); });
-    f.Component->addProperty(
+    Component->addProperty(
         QStringLiteral("Tag"), [](Runtime &, Instance &self, const ValueList &) { return Value(std::int64_t(ObjectOf(self)->property("Tag").toLongLong())); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { ObjectOf(self)->setProperty("Tag", qlonglong(v.toInt())); });
-    f.Component->addProperty(QStringLiteral("Owner"), [wrapFn](Runtime &, Instance &self, const ValueList &) { return wrapFn(ObjectOf(self)->parent()); });
-    f.Component->addProperty(QStringLiteral("ComponentCount"), [](Runtime &, Instance &self, const ValueList &) {
+    Component->addProperty(QStringLiteral("Owner"), [this](Runtime &, Instance &self, const ValueList &) { return Wrap(ObjectOf(self)->parent()); });
+    Component->addProperty(QStringLiteral("ComponentCount"), [](Runtime &, Instance &self, const ValueList &) {
         return Value(std::int64_t(ComponentsOf(ObjectOf(self)).size()));
     });
-    f.Component->addProperty(
+    Component->addProperty(
         QStringLiteral("Components"),
-        [wrapFn](Runtime &, Instance &self, const ValueList &index) {
+        [this](Runtime &, Instance &self, const ValueList &index) {
             const QObjectList list = ComponentsOf(ObjectOf(self));
             const std::int64_t i = index.at(0).toInt();
             if (i < 0 || i >= list.size())
                 kxs::Raise("EListError", QStringLiteral("List index out of bounds (%1)").arg(i));
-            return wrapFn(list.at(int(i)));
+            return Wrap(list.at(int(i)));
         },
         {}, 1);
-    f.Component->addMethod(
+    Component->addMethod(
         QStringLiteral("FindComponent"), 1, 1,
-        [wrapFn](Runtime &, Instance &self, ValueList &args) { return wrapFn(FindNamed(ObjectOf(self), args[0].toString())); }, true);
+        [this](Runtime &, Instance &self, ValueList &args) { return Wrap(FindNamed(ObjectOf(self), args[0].toString())); }, true);
+}
 
-    // --- TControl ------------------------------------------------------------------------------
-    f.Control = scope.defineClass(QStringLiteral("TControl"), f.Component);
-    ScriptClass *c = f.Control;
+void TzelFormScripter::Facades::DefineControl(kxs::SymbolTable &scope)
+{
+    Control = scope.defineClass(QStringLiteral("TControl"), Component);
+    ScriptClass *c = Control;
     c->addProperty(
         QStringLiteral("Visible"), [](Runtime &, Instance &self, const ValueList &) { return Value(VisibleOf(ObjectOf(self))); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetVisibleOf(ObjectOf(self), v.toBool()); });
@@ -579,44 +636,40 @@ void TzelFormScripter::DefineFacades()
                 w->setGeometry(r);
             });
     }
-    c->addProperty(QStringLiteral("Parent"), [wrapFn](Runtime &, Instance &self, const ValueList &) { return wrapFn(WidgetOf(self)->parentWidget()); });
+    c->addProperty(QStringLiteral("Parent"), [this](Runtime &, Instance &self, const ValueList &) { return Wrap(WidgetOf(self)->parentWidget()); });
     c->addMethod(QStringLiteral("Show"), 0, 0, [](Runtime &, Instance &self, ValueList &) { SetVisibleOf(ObjectOf(self), true); return Value(); });
     c->addMethod(QStringLiteral("Hide"), 0, 0, [](Runtime &, Instance &self, ValueList &) { SetVisibleOf(ObjectOf(self), false); return Value(); });
     c->addMethod(QStringLiteral("SetFocus"), 0, 0, [](Runtime &, Instance &self, ValueList &) { WidgetOf(self)->setFocus(); return Value(); });
     c->addMethod(QStringLiteral("Repaint"), 0, 0, [](Runtime &, Instance &self, ValueList &) { WidgetOf(self)->repaint(); return Value(); });
-    auto captionProp = [](ScriptClass *cls) {
-        cls->addProperty(
-            QStringLiteral("Caption"), [](Runtime &, Instance &self, const ValueList &) { return Value(CaptionOf(ObjectOf(self))); },
-            [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetCaptionOf(ObjectOf(self), v.toString()); });
-    };
-    auto textProp = [](ScriptClass *cls) {
-        cls->addProperty(
-            QStringLiteral("Text"), [](Runtime &, Instance &self, const ValueList &) { return Value(TextOf(ObjectOf(self))); },
-            [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetTextOf(ObjectOf(self), v.toString()); });
-    };
+}
 
-    // --- TForm, panels, labels ---------------------------------------------------------------------
-    f.Form = scope.defineClass(QStringLiteral("TForm"), f.Control);
-    captionProp(f.Form);
-    f.Form->addMethod(QStringLiteral("Close"), 0, 0, [](Runtime &, Instance &self, ValueList &) { WidgetOf(self)->close(); return Value(); });
-    f.Form->addProperty(QStringLiteral("WindowState"), [](Runtime &, Instance &self, const ValueList &) {
+// TForm, TPanel and TLabel.
+void TzelFormScripter::Facades::DefineWindows(kxs::SymbolTable &scope)
+{
+    Form = scope.defineClass(QStringLiteral("TForm"), Control);
+    AddCaptionProperty(Form);
+    Form->addMethod(QStringLiteral("Close"), 0, 0, [](Runtime &, Instance &self, ValueList &) { WidgetOf(self)->close(); return Value(); });
+    Form->addProperty(QStringLiteral("WindowState"), [](Runtime &, Instance &self, const ValueList &) {
         const Qt::WindowStates s = WidgetOf(self)->windowState();
         return Value(s.testFlag(Qt::WindowMinimized) ? 1 : s.testFlag(Qt::WindowMaximized) ? 2 : 0);
     });
-    f.Panel = scope.defineClass(QStringLiteral("TPanel"), f.Control);
-    captionProp(f.Panel);
-    f.Label = scope.defineClass(QStringLiteral("TLabel"), f.Control);
-    captionProp(f.Label);
+    Panel = scope.defineClass(QStringLiteral("TPanel"), Control);
+    AddCaptionProperty(Panel);
+    Label = scope.defineClass(QStringLiteral("TLabel"), Control);
+    AddCaptionProperty(Label);
+}
 
-    // --- edits, combos, memos ---------------------------------------------------------------------------
-    f.Edit = scope.defineClass(QStringLiteral("TEdit"), f.Control);
-    textProp(f.Edit);
-    f.ComboBox = scope.defineClass(QStringLiteral("TComboBox"), f.Control);
-    textProp(f.ComboBox);
-    f.ComboBox->addProperty(
+// TEdit, TComboBox and TMemo.
+void TzelFormScripter::Facades::DefineEdits(kxs::SymbolTable &scope)
+{
+    Edit = scope.defineClass(QStringLiteral("TEdit"), Control);
+    AddTextProperty(Edit);
+    ComboBox = scope.defineClass(QStringLiteral("TComboBox"), Control);
+    AddTextProperty(ComboBox);
+    ComboBox->addProperty(
         QStringLiteral("ItemIndex"), [](Runtime &, Instance &self, const ValueList &) { return Value(qobject_cast<QComboBox *>(ObjectOf(self))->currentIndex()); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { qobject_cast<QComboBox *>(ObjectOf(self))->setCurrentIndex(int(v.toInt())); });
-    f.ComboBox->addProperty(
+    ComboBox->addProperty(
         QStringLiteral("Items"),
         [](Runtime &, Instance &self, const ValueList &) {
             auto *combo = qobject_cast<QComboBox *>(ObjectOf(self));
@@ -631,40 +684,43 @@ void TzelFormScripter::DefineFacades()
             if (!v.toString().isEmpty())
                 combo->addItems(v.toString().split(QStringLiteral("\r\n")));
         });
-    f.Memo = scope.defineClass(QStringLiteral("TMemo"), f.Control);
-    textProp(f.Memo);
-    f.Memo->addProperty(
+    Memo = scope.defineClass(QStringLiteral("TMemo"), Control);
+    AddTextProperty(Memo);
+    Memo->addProperty(
         QStringLiteral("Lines"), [](Runtime &, Instance &self, const ValueList &) { return Value(TextOf(ObjectOf(self))); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetTextOf(ObjectOf(self), v.toString()); });
+}
 
-    // --- TButton ---------------------------------------------------------------------------------------
-    f.Button = scope.defineClass(QStringLiteral("TButton"), f.Control);
-    captionProp(f.Button);
-    f.Button->addProperty(
+void TzelFormScripter::Facades::DefineButton(kxs::SymbolTable &scope)
+{
+    Button = scope.defineClass(QStringLiteral("TButton"), Control);
+    AddCaptionProperty(Button);
+    Button->addProperty(
         QStringLiteral("Down"), [](Runtime &, Instance &self, const ValueList &) { return Value(qobject_cast<QAbstractButton *>(ObjectOf(self))->isChecked()); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { qobject_cast<QAbstractButton *>(ObjectOf(self))->setChecked(v.toBool()); });
-    f.Button->addMethod(QStringLiteral("Click"), 0, 0, [](Runtime &, Instance &self, ValueList &) {
+    Button->addMethod(QStringLiteral("Click"), 0, 0, [](Runtime &, Instance &self, ValueList &) {
         qobject_cast<QAbstractButton *>(ObjectOf(self))->click();
         return Value();
     });
-    eventProperty(f.Button, QStringLiteral("OnClick"), [bindEvent](QObject *o) {
-        auto *b = qobject_cast<QAbstractButton *>(o);
-        bindEvent(o, QStringLiteral("OnClick"), &QAbstractButton::clicked, b);
+    AddEventProperty(Button, QStringLiteral("OnClick"), [this](QObject *o) {
+        BindEvent(o, QStringLiteral("OnClick"), &QAbstractButton::clicked, qobject_cast<QAbstractButton *>(o));
     });
-    f.Button->addConstructor(QStringLiteral("Create"), 1, 1, [this](Runtime &rt, ScriptClass &cls, ValueList &args) {
+    Button->addConstructor(QStringLiteral("Create"), 1, 1, [](Runtime &rt, ScriptClass &cls, ValueList &args) {
         QObject *owner = ObjectOf(args[0]);
         auto *button = new QPushButton(qobject_cast<QWidget *>(owner));
         if (owner && !qobject_cast<QWidget *>(owner))
             button->setParent(nullptr);
         return rt.newObject(cls, std::make_unique<TQObjectInstance>(button, !button->parent()), !button->parent());
     });
+}
 
-    // --- TMenuItem -------------------------------------------------------------------------------------
-    f.MenuItem = scope.defineClass(QStringLiteral("TMenuItem"), f.Component);
-    ScriptClass *m = f.MenuItem;
-    captionProp(m);
+void TzelFormScripter::Facades::DefineMenuItem(kxs::SymbolTable &scope)
+{
+    MenuItem = scope.defineClass(QStringLiteral("TMenuItem"), Component);
+    ScriptClass *m = MenuItem;
+    AddCaptionProperty(m);
     for (const char *name : {"Visible", "Enabled", "Hint"})
-        if (const kxs::PropertyInfo *p = f.Control->findProperty(kxs::Fold(QString::fromLatin1(name))))
+        if (const kxs::PropertyInfo *p = Control->findProperty(kxs::Fold(QString::fromLatin1(name))))
             m->addProperty(p->Name, p->Get, p->Set);
     m->addProperty(
         QStringLiteral("Checked"), [](Runtime &, Instance &self, const ValueList &) { return Value(ActionOf(ObjectOf(self))->isChecked()); },
@@ -683,13 +739,13 @@ void TzelFormScripter::DefineFacades()
     });
     m->addProperty(
         QStringLiteral("Items"),
-        [wrapFn](Runtime &, Instance &self, const ValueList &index) {
+        [this](Runtime &, Instance &self, const ValueList &index) {
             QMenu *menu = MenuOf(ObjectOf(self));
             const std::int64_t i = index.at(0).toInt();
             if (!menu || i < 0 || i >= menu->actions().size())
                 kxs::Raise("EListError", QStringLiteral("List index out of bounds (%1)").arg(i));
             QAction *a = menu->actions().at(int(i));
-            return wrapFn(a->menu() ? static_cast<QObject *>(a->menu()) : a);
+            return Wrap(a->menu() ? static_cast<QObject *>(a->menu()) : a);
         },
         {}, 1);
     m->setDefaultProperty(QStringLiteral("Items"));
@@ -721,36 +777,43 @@ void TzelFormScripter::DefineFacades()
         ActionOf(ObjectOf(self))->trigger();
         return Value();
     });
-    eventProperty(m, QStringLiteral("OnClick"), [bindEvent](QObject *o) {
-        bindEvent(o, QStringLiteral("OnClick"), &QAction::triggered, ActionOf(o));
+    AddEventProperty(m, QStringLiteral("OnClick"), [this](QObject *o) {
+        BindEvent(o, QStringLiteral("OnClick"), &QAction::triggered, ActionOf(o));
     });
     m->addConstructor(QStringLiteral("Create"), 1, 1, [](Runtime &rt, ScriptClass &cls, ValueList &args) {
         QObject *owner = ObjectOf(args[0]);
         auto *action = new QAction(owner);
         return rt.newObject(cls, std::make_unique<TQObjectInstance>(action, !owner), !owner);
     });
+}
 
-    // --- TTimer, TPageControl ----------------------------------------------------------------------------
-    f.Timer = scope.defineClass(QStringLiteral("TTimer"), f.Component);
-    f.Timer->addProperty(
+void TzelFormScripter::Facades::DefineTimer(kxs::SymbolTable &scope)
+{
+    Timer = scope.defineClass(QStringLiteral("TTimer"), Component);
+    Timer->addProperty(
         QStringLiteral("Enabled"), [](Runtime &, Instance &self, const ValueList &) { return Value(qobject_cast<QTimer *>(ObjectOf(self))->isActive()); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) {
             auto *t = qobject_cast<QTimer *>(ObjectOf(self));
             v.toBool() ? t->start() : t->stop();
         });
-    f.Timer->addProperty(
+    Timer->addProperty(
         QStringLiteral("Interval"), [](Runtime &, Instance &self, const ValueList &) { return Value(qobject_cast<QTimer *>(ObjectOf(self))->interval()); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { qobject_cast<QTimer *>(ObjectOf(self))->setInterval(int(v.toInt())); });
-    eventProperty(f.Timer, QStringLiteral("OnTimer"), [bindEvent](QObject *o) {
-        bindEvent(o, QStringLiteral("OnTimer"), &QTimer::timeout, qobject_cast<QTimer *>(o));
+    AddEventProperty(Timer, QStringLiteral("OnTimer"), [this](QObject *o) {
+        BindEvent(o, QStringLiteral("OnTimer"), &QTimer::timeout, qobject_cast<QTimer *>(o));
     });
-    f.PageControl = scope.defineClass(QStringLiteral("TPageControl"), f.Control);
+}
+
+// Over a tab widget or a stack of pages.
+void TzelFormScripter::Facades::DefinePageControl(kxs::SymbolTable &scope)
+{
+    PageControl = scope.defineClass(QStringLiteral("TPageControl"), Control);
     auto pageIndex = [](QObject *o) {
         if (auto *t = qobject_cast<QTabWidget *>(o))
             return t->currentIndex();
         return qobject_cast<QStackedWidget *>(o)->currentIndex();
     };
-    f.PageControl->addProperty(
+    PageControl->addProperty(
         QStringLiteral("ActivePageIndex"), [pageIndex](Runtime &, Instance &self, const ValueList &) { return Value(pageIndex(ObjectOf(self))); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) {
             QObject *o = ObjectOf(self);
@@ -759,18 +822,21 @@ void TzelFormScripter::DefineFacades()
             else
                 qobject_cast<QStackedWidget *>(o)->setCurrentIndex(int(v.toInt()));
         });
-    f.PageControl->addProperty(QStringLiteral("ActivePage"), [wrapFn](Runtime &, Instance &self, const ValueList &) {
+    PageControl->addProperty(QStringLiteral("ActivePage"), [this](Runtime &, Instance &self, const ValueList &) {
         QObject *o = ObjectOf(self);
         if (auto *t = qobject_cast<QTabWidget *>(o))
-            return wrapFn(t->currentWidget());
-        return wrapFn(qobject_cast<QStackedWidget *>(o)->currentWidget());
+            return Wrap(t->currentWidget());
+        return Wrap(qobject_cast<QStackedWidget *>(o)->currentWidget());
     });
+}
 
-    // --- the host itself, records, shortcut texts --------------------------------------------------------------
-    f.Scripter = scope.defineClass(QStringLiteral("TzelFormScripter"));
-    f.Scripter->addProperty(
-        QStringLiteral("Debugging"), [this](Runtime &, Instance &, const ValueList &) { return Value(m_debugging); },
-        [this](Runtime &, Instance &, const ValueList &, const Value &v) { m_debugging = v.toBool(); });
+// The host itself, the rectangle records and the shortcut texts.
+void TzelFormScripter::Facades::DefineScripter(kxs::SymbolTable &scope)
+{
+    Scripter = scope.defineClass(QStringLiteral("TzelFormScripter"));
+    Scripter->addProperty(
+        QStringLiteral("Debugging"), [this](Runtime &, Instance &, const ValueList &) { return Value(Host.m_debugging); },
+        [this](Runtime &, Instance &, const ValueList &, const Value &v) { Host.m_debugging = v.toBool(); });
     scope.defineRecord(QStringLiteral("TRect"), {{QStringLiteral("Left"), kxs::types::integer()},
                                                  {QStringLiteral("Top"), kxs::types::integer()},
                                                  {QStringLiteral("Right"), kxs::types::integer()},

@@ -179,68 +179,133 @@ Value strToDouble(Runtime &rt, VL &a)
     badStrToDoubleArgument(last);
 }
 
-// --- the table ----------------------------------------------------------------------------------------
+// --- wrappers longer than a line ------------------------------------------------------------------
 
-struct Entry
+Value addDistinctStringListItem(Runtime &, VL &a)
 {
-    const char *Name;
-    int MinArgs;
-    int MaxArgs;
-    const char *ParamText;
-    NativeFn Fn;
-    const TypeInfo *Result = nullptr; // nullptr: a Variant
-    bool IsFunction = true;
-    std::vector<int> ByRef = {};
-};
+    ListBridge list(a[0]);
+    const int index = ZelLib::AddDistinctStringListItem(list.list(), a[1].toString());
+    list.writeBack();
+    return Value(index);
+}
+
+Value getNextToken(Runtime &rt, VL &a)
+{
+    QString s = a[0].toString();
+    const QString stop = rt.argCount() > 2 ? a[2].toString() : QString();
+    const QString token = ZelLib::GetNextToken(s, a[1].toString(), stop);
+    a[0] = Value(s);
+    return Value(token);
+}
+
+// PaddingChar defaults to a blank.
+QChar paddingChar(Runtime &rt, VL &a) { return rt.argCount() > 2 ? Char(a[2], u' ') : QChar(u' '); }
+
+Value padLeft(Runtime &rt, VL &a) { return Value(ZelLib::PadLeft(a[0].toString(), Int32(a[1], "TotalWidth"), paddingChar(rt, a))); }
+Value padRight(Runtime &rt, VL &a) { return Value(ZelLib::PadRight(a[0].toString(), Int32(a[1], "TotalWidth"), paddingChar(rt, a))); }
+
+Value removeEmptyStrings(Runtime &, VL &a)
+{
+    ListBridge list(a[0]);
+    ZelLib::RemoveEmptyStrings(list.list(), a[1].toBool());
+    list.writeBack();
+    return Value();
+}
+
+Value separatorStrToArray(Runtime &, VL &a)
+{
+    QStringList values;
+    ZelLib::SeparatorStrToArray(a[0].toString(), Char(a[1]), values);
+    a[2] = Value::stringList(values);
+    return Value();
+}
+
+Value writeCfgBool(Runtime &, VL &a)
+{
+    ListBridge list(a[0]);
+    ZelLib::WriteCfgBool(list.list(), a[1].toString(), a[2].toBool());
+    list.writeBack();
+    return Value();
+}
+
+Value writeCfgInteger(Runtime &, VL &a)
+{
+    ListBridge list(a[0]);
+    ZelLib::WriteCfgInteger(list.list(), a[1].toString(), Int32(a[2], "Value"));
+    list.writeBack();
+    return Value();
+}
+
+Value writeCfgString(Runtime &rt, VL &a)
+{
+    const Value object = rt.argCount() > 3 ? a[3] : Value::nil();
+    if (!IsObjectOrNil(object))
+        ObjectExpected("Obj", "TObject");
+    ListBridge list(a[0]);
+    ZelLib::WriteCfgString(list.list(), a[1].toString(), a[2].toString(), list.slotFor(object));
+    list.writeBack();
+    return Value();
+}
+
+Value doubleToStr(Runtime &rt, VL &a)
+{
+    const QChar separator = rt.argCount() > 2 ? Char(a[2]) : QChar(0);
+    return Value(ZelLib::DoubleToStr(a[0].toDouble(), Int32(a[1], "Decimals"), separator));
+}
+
+Value intToBytes(Runtime &, VL &a)
+{
+    if (a[1].type() != VType::Array)
+        Raise("EVariantError", QStringLiteral("B: an array of Byte expected, not %1").arg(a[1].typeName()));
+    std::vector<std::uint8_t> bytes;
+    if (ArrayData *d = a[1].arrayData())
+        for (const Value &item : d->Items)
+            bytes.push_back(std::uint8_t(item.toInt()));
+    ZelLib::IntToBytes(Int32(a[0], "Value"), bytes);
+    a[1] = byteArray(QByteArrayView(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    return Value();
+}
+
+// The set comes back in the kind it went in: a set, or an integer bit mask.
+Value intToSet(Runtime &, VL &a)
+{
+    const bool wasInteger = a[1].type() == VType::Int;
+    const std::uint64_t before = a[1].type() == VType::Set || wasInteger ? a[1].toSet() : 0;
+    std::array<std::uint8_t, 8> bytes = setBytes(before);
+    ZelLib::IntToSet(Int32(a[0], "Value"), bytes, Int32(a[2], "Size"));
+    const std::uint64_t after = setMask(bytes);
+    a[1] = wasInteger ? Value(std::int64_t(after)) : Value::set(after);
+    return Value();
+}
+
+Value streamToStr(Runtime &, VL &)
+{
+    // Scripts here hold no stream objects: whatever is passed is not one.
+    ObjectExpected("Stream", "TStream");
+}
+
+Value strToSysFloat(Runtime &rt, VL &a)
+{
+    const double def = rt.argCount() > 1 ? a[1].toDouble() : 0.0;
+    return Value(ZelLib::StrToSysFloat(a[0].toString(), def));
+}
+
+// --- the tables, in the order the library has always listed its routines -------------------------------
 
 const TypeInfo *tInt() { return types::integer(); }
 const TypeInfo *tBytes() { return types::dynArrayOf(types::integer()); }
-
-Value proc() { return Value(); }
-
-} // namespace
-
-void TatZelLibLibrary::init(SymbolTable &scope)
+// Texts, and NAME=value lines in string lists.
+std::vector<LibraryRoutine> stringRoutines()
 {
-    const TypeInfo *version = scope.defineRecord(QStringLiteral("TProductVersion"),
-                                                 {{QStringLiteral("Major"), types::integer()},
-                                                  {QStringLiteral("Minor"), types::integer()},
-                                                  {QStringLiteral("Release"), types::integer()},
-                                                  {QStringLiteral("Build"), types::integer()}});
-    scope.defineType(QStringLiteral("TStringDynArray"), types::dynArrayOf(types::string()));
-
-    const std::vector<Entry> entries = {
-        {"AddDistinctStringListItem", 2, 2, "List: TStringList; Value: string",
-         [](Runtime &, VL &a) {
-             ListBridge list(a[0]);
-             const int index = ZelLib::AddDistinctStringListItem(list.list(), a[1].toString());
-             list.writeBack();
-             return Value(index);
-         },
-         tInt()},
+    return {
+        {"AddDistinctStringListItem", 2, 2, "List: TStringList; Value: string", addDistinctStringListItem, tInt()},
         {"Capitalize", 1, 1, "S: string", [](Runtime &, VL &a) { return Value(ZelLib::Capitalize(a[0].toString())); }},
         {"GetFirstPlaceholder", 3, 3, "Text: string; StartChar: Char; EndChar: Char",
          [](Runtime &, VL &a) { return Value(ZelLib::GetFirstPlaceholder(a[0].toString(), Char(a[1]), Char(a[2]))); }},
-        {"GetNextToken", 2, 3, "S: string; Separators: string; Stop: string = ''",
-         [](Runtime &rt, VL &a) {
-             QString s = a[0].toString();
-             const QString stop = rt.argCount() > 2 ? a[2].toString() : QString();
-             const QString token = ZelLib::GetNextToken(s, a[1].toString(), stop);
-             a[0] = Value(s);
-             return Value(token);
-         },
-         nullptr, true, {0}},
+        {"GetNextToken", 2, 3, "S: string; Separators: string; Stop: string = ''", getNextToken, nullptr, true, {0}},
         {"IsEmptyString", 1, 1, "S: string", [](Runtime &, VL &a) { return Value(ZelLib::IsEmptyString(a[0].toString())); }},
-        {"PadLeft", 2, 3, "S: string; TotalWidth: Integer; PaddingChar: Char = ' '",
-         [](Runtime &rt, VL &a) {
-             const QChar pad = rt.argCount() > 2 ? Char(a[2], u' ') : QChar(u' ');
-             return Value(ZelLib::PadLeft(a[0].toString(), Int32(a[1], "TotalWidth"), pad));
-         }},
-        {"PadRight", 2, 3, "S: string; TotalWidth: Integer; PaddingChar: Char = ' '",
-         [](Runtime &rt, VL &a) {
-             const QChar pad = rt.argCount() > 2 ? Char(a[2], u' ') : QChar(u' ');
-             return Value(ZelLib::PadRight(a[0].toString(), Int32(a[1], "TotalWidth"), pad));
-         }},
+        {"PadLeft", 2, 3, "S: string; TotalWidth: Integer; PaddingChar: Char = ' '", padLeft},
+        {"PadRight", 2, 3, "S: string; TotalWidth: Integer; PaddingChar: Char = ' '", padRight},
         {"ReadCfgBool", 3, 3, "Strings: TStringList; AName: string; ADefault: Boolean",
          [](Runtime &, VL &a) {
              ListBridge list(a[0]);
@@ -257,55 +322,24 @@ void TatZelLibLibrary::init(SymbolTable &scope)
              ListBridge list(a[0]);
              return Value(ZelLib::ReadCfgString(list.list(), a[1].toString(), a[2].toString()));
          }},
-        {"RemoveEmptyStrings", 2, 2, "Strings: TStringList; TrimLines: Boolean",
-         [](Runtime &, VL &a) {
-             ListBridge list(a[0]);
-             ZelLib::RemoveEmptyStrings(list.list(), a[1].toBool());
-             list.writeBack();
-             return proc();
-         },
-         nullptr, false},
-        {"SeparatorStrToArray", 3, 3, "S: string; Separator: Char; Values: TStringDynArray",
-         [](Runtime &, VL &a) {
-             QStringList values;
-             ZelLib::SeparatorStrToArray(a[0].toString(), Char(a[1]), values);
-             a[2] = Value::stringList(values);
-             return proc();
-         },
-         nullptr, false, {2}},
+        {"RemoveEmptyStrings", 2, 2, "Strings: TStringList; TrimLines: Boolean", removeEmptyStrings, nullptr, kProcedure},
+        {"SeparatorStrToArray", 3, 3, "S: string; Separator: Char; Values: TStringDynArray", separatorStrToArray, nullptr,
+         kProcedure, {2}},
         {"SubString", 3, 3, "S: string; Index: Integer; Separator: Char",
          [](Runtime &, VL &a) { return Value(ZelLib::SubString(a[0].toString(), Int32(a[1], "Index"), Char(a[2]))); }},
         {"TitleCase", 1, 1, "S: string", [](Runtime &, VL &a) { return Value(ZelLib::TitleCase(a[0].toString())); }},
-        {"WriteCfgBool", 3, 3, "Strings: TStringList; Name: string; Value: Boolean",
-         [](Runtime &, VL &a) {
-             ListBridge list(a[0]);
-             ZelLib::WriteCfgBool(list.list(), a[1].toString(), a[2].toBool());
-             list.writeBack();
-             return proc();
-         },
-         nullptr, false},
-        {"WriteCfgInteger", 3, 3, "Strings: TStringList; Name: string; Value: Integer",
-         [](Runtime &, VL &a) {
-             ListBridge list(a[0]);
-             ZelLib::WriteCfgInteger(list.list(), a[1].toString(), Int32(a[2], "Value"));
-             list.writeBack();
-             return proc();
-         },
-         nullptr, false},
-        {"WriteCfgString", 3, 4, "Strings: TStringList; Name: string; Value: string; Obj: TObject = nil",
-         [](Runtime &rt, VL &a) {
-             const Value object = rt.argCount() > 3 ? a[3] : Value::nil();
-             if (!IsObjectOrNil(object))
-                 ObjectExpected("Obj", "TObject");
-             ListBridge list(a[0]);
-             ZelLib::WriteCfgString(list.list(), a[1].toString(), a[2].toString(), list.slotFor(object));
-             list.writeBack();
-             return proc();
-         },
-         nullptr, false},
-        {"AnsiCharToBytes", 1, 1, "",
-         [](Runtime &, VL &a) { return byteArray(ansi(a[0]).left(1)); },
-         tBytes()},
+        {"WriteCfgBool", 3, 3, "Strings: TStringList; Name: string; Value: Boolean", writeCfgBool, nullptr, kProcedure},
+        {"WriteCfgInteger", 3, 3, "Strings: TStringList; Name: string; Value: Integer", writeCfgInteger, nullptr, kProcedure},
+        {"WriteCfgString", 3, 4, "Strings: TStringList; Name: string; Value: string; Obj: TObject = nil", writeCfgString,
+         nullptr, kProcedure},
+    };
+}
+
+// Numbers, Booleans, bytes and sets to and from other kinds.
+std::vector<LibraryRoutine> conversionRoutines()
+{
+    return {
+        {"AnsiCharToBytes", 1, 1, "", [](Runtime &, VL &a) { return byteArray(ansi(a[0]).left(1)); }, tBytes()},
         {"AnsiStringToBytes", 1, 1, "", [](Runtime &, VL &a) { return byteArray(ansi(a[0])); }, tBytes()},
         {"BoolToInt", 1, 1, "Value: Boolean", [](Runtime &, VL &a) { return Value(int(ZelLib::BoolToInt(a[0].toBool()))); }, tInt()},
         {"BoolToParamStr", 1, 1, "Value: Boolean", [](Runtime &, VL &a) { return Value(ZelLib::BoolToParamStr(a[0].toBool())); }},
@@ -315,36 +349,10 @@ void TatZelLibLibrary::init(SymbolTable &scope)
          [](Runtime &, VL &a) { return ansiText(QByteArray(1, ZelLib::ByteToAnsiChar(Byte(a[0], "Value")))); }},
         {"DateTimeToCaption", 1, 1, "DateTime: TDateTime",
          [](Runtime &, VL &a) { return Value(ZelLib::DateTimeToCaption(a[0].toDouble())); }},
-        {"DoubleToStr", 2, 3, "X: Double; Decimals: Integer; Separator: Char = #0",
-         [](Runtime &rt, VL &a) {
-             const QChar separator = rt.argCount() > 2 ? Char(a[2]) : QChar(0);
-             return Value(ZelLib::DoubleToStr(a[0].toDouble(), Int32(a[1], "Decimals"), separator));
-         }},
-        {"IntToBytes", 2, 2, "Value: Integer; B: array of Byte",
-         [](Runtime &, VL &a) {
-             if (a[1].type() != VType::Array)
-                 Raise("EVariantError", QStringLiteral("B: an array of Byte expected, not %1").arg(a[1].typeName()));
-             std::vector<std::uint8_t> bytes;
-             if (ArrayData *d = a[1].arrayData())
-                 for (const Value &item : d->Items)
-                     bytes.push_back(std::uint8_t(item.toInt()));
-             ZelLib::IntToBytes(Int32(a[0], "Value"), bytes);
-             a[1] = byteArray(QByteArrayView(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
-             return proc();
-         },
-         nullptr, false, {1}},
+        {"DoubleToStr", 2, 3, "X: Double; Decimals: Integer; Separator: Char = #0", doubleToStr},
+        {"IntToBytes", 2, 2, "Value: Integer; B: array of Byte", intToBytes, nullptr, kProcedure, {1}},
         {"IntToByteStr", 1, 1, "Value: Integer", [](Runtime &, VL &a) { return ansiText(ZelLib::IntToByteStr(Int32(a[0], "Value"))); }},
-        {"IntToSet", 3, 3, "Value: Integer; ASet; Size: Integer",
-         [](Runtime &, VL &a) {
-             const bool wasInteger = a[1].type() == VType::Int;
-             const std::uint64_t before = a[1].type() == VType::Set || wasInteger ? a[1].toSet() : 0;
-             std::array<std::uint8_t, 8> bytes = setBytes(before);
-             ZelLib::IntToSet(Int32(a[0], "Value"), bytes, Int32(a[2], "Size"));
-             const std::uint64_t after = setMask(bytes);
-             a[1] = wasInteger ? Value(std::int64_t(after)) : Value::set(after);
-             return proc();
-         },
-         nullptr, false, {1}},
+        {"IntToSet", 3, 3, "Value: Integer; ASet; Size: Integer", intToSet, nullptr, kProcedure, {1}},
         {"IntToSignedStr", 1, 1, "Value: Integer", [](Runtime &, VL &a) { return Value(ZelLib::IntToSignedStr(Int32(a[0], "Value"))); }},
         {"IsDoubleOK", 1, 1, "X: Double", [](Runtime &, VL &a) { return Value(ZelLib::IsDoubleOK(a[0].toDouble())); }},
         {"IsInteger", 1, 1, "Value: string", [](Runtime &, VL &a) { return Value(ZelLib::IsInteger(a[0].toString())); }},
@@ -358,20 +366,19 @@ void TatZelLibLibrary::init(SymbolTable &scope)
          [](Runtime &, VL &a) { return Value(ZelLib::SetToInt(setBytes(setOf(a[0])), Int32(a[1], "Size"))); }, tInt()},
         {"SmallIntToByteStr", 1, 1, "Value: SmallInt",
          [](Runtime &, VL &a) { return ansiText(ZelLib::SmallIntToByteStr(SmallInt(a[0], "Value"))); }},
-        {"StreamToStr", 1, 1, "Stream: TStream",
-         [](Runtime &, VL &) -> Value {
-             // Scripts here hold no stream objects: whatever is passed is not one.
-             ObjectExpected("Stream", "TStream");
-         }},
+        {"StreamToStr", 1, 1, "Stream: TStream", streamToStr},
         {"StrToDouble", 2, 3, "S: string; Decimals: Integer; AutoDetectSeparator: Boolean = False", strToDouble},
-        {"StrToSysFloat", 1, 2, "Value: string; Default: Double = 0",
-         [](Runtime &rt, VL &a) {
-             const double def = rt.argCount() > 1 ? a[1].toDouble() : 0.0;
-             return Value(ZelLib::StrToSysFloat(a[0].toString(), def));
-         }},
+        {"StrToSysFloat", 1, 2, "Value: string; Default: Double = 0", strToSysFloat},
         {"SysFloatToStr", 1, 1, "Value: Extended", [](Runtime &, VL &a) { return Value(ZelLib::SysFloatToStr(a[0].toDouble())); }},
         {"VarToInt", 1, 1, "Value: Variant", [](Runtime &, VL &a) { return Value(ZelLib::VarToInt(toVariant(a[0]))); }, tInt()},
         {"VarToDouble", 1, 1, "Value: Variant", [](Runtime &, VL &a) { return Value(ZelLib::VarToDouble(toVariant(a[0]))); }},
+    };
+}
+
+// File names, folders and the machine.
+std::vector<LibraryRoutine> fileRoutines()
+{
+    return {
         {"AddBackSlash", 1, 1, "AFileName: string", [](Runtime &, VL &a) { return Value(ZelLib::AddBackSlash(a[0].toString())); }},
         {"AddSlash", 1, 1, "AFileName: string", [](Runtime &, VL &a) { return Value(ZelLib::AddSlash(a[0].toString())); }},
         {"CheckDir", 1, 1, "ADir: string", [](Runtime &, VL &a) { return Value(ZelLib::CheckDir(a[0].toString())); }},
@@ -392,6 +399,13 @@ void TatZelLibLibrary::init(SymbolTable &scope)
         {"IsDirectoryWriteable", 1, 1, "ADir: string",
          [](Runtime &, VL &a) { return Value(ZelLib::IsDirectoryWriteable(a[0].toString())); }},
         {"IsInternetConnected", 0, 0, "", [](Runtime &, VL &) { return Value(ZelLib::IsInternetConnected()); }},
+    };
+}
+
+// Product versions, as values of the record type `version` the library defined.
+std::vector<LibraryRoutine> versionRoutines(const TypeInfo *version)
+{
+    return {
         {"EncodeProdVersion", 4, 4, "Major: Cardinal; Minor: Cardinal; Release: Cardinal; Build: Cardinal",
          [version](Runtime &, VL &a) {
              return versionValue(version, ZelLib::EncodeProdVersion(Cardinal(a[0], "Major"), Cardinal(a[1], "Minor"),
@@ -406,6 +420,13 @@ void TatZelLibLibrary::init(SymbolTable &scope)
          }},
         {"StrToProdVersion", 1, 1, "S: string",
          [version](Runtime &, VL &a) { return versionValue(version, ZelLib::StrToProdVersion(a[0].toString())); }},
+    };
+}
+
+// Colours, and the last of the byte texts.
+std::vector<LibraryRoutine> colourRoutines()
+{
+    return {
         {"BackgroundToTextColor", 1, 1, "BackgroundColor: TColor",
          [](Runtime &, VL &a) { return Value(ZelLib::BackgroundToTextColor(Color(a[0], "BackgroundColor"))); }, tInt()},
         {"ColorToAlphaColor", 1, 1, "Value: TColor",
@@ -418,22 +439,36 @@ void TatZelLibLibrary::init(SymbolTable &scope)
          [](Runtime &, VL &a) { return Value(ZelLib::SetBrightness(Color(a[0], "AColor"), float(a[1].toDouble()))); }, tInt()},
         {"WordToByteStr", 1, 1, "Value: Word", [](Runtime &, VL &a) { return ansiText(ZelLib::WordToByteStr(Word(a[0], "Value"))); }},
     };
-    for (const Entry &e : entries) {
-        NativeRoutine &r = scope.defineRoutine(QString::fromLatin1(e.Name), e.MinArgs, e.MaxArgs, e.Fn, e.IsFunction);
-        r.ParamText = QString::fromLatin1(e.ParamText);
-        r.ResultType = e.Result;
-        r.ByRef = e.ByRef;
-    }
+}
 
-    // The value colours of measured values and the program's own colours (red in the low byte).
-    scope.defineConstant(QStringLiteral("clOK"), Value(0x00F000));
-    scope.defineConstant(QStringLiteral("clCLViolated"), Value(0x00F0F0));
-    scope.defineConstant(QStringLiteral("clSLViolated"), Value(0x0000F0));
-    scope.defineConstant(QStringLiteral("clRLViolated"), Value(0xF000F0));
-    scope.defineConstant(QStringLiteral("clZelCtrlBackground"), Value(0x3B3B3B));
-    scope.defineConstant(QStringLiteral("clZelSelected"), Value(0x9D7D5B));
-    scope.defineConstant(QStringLiteral("clZelCorpRed"), Value(0x1B15AF));
-    scope.defineConstant(QStringLiteral("clZelOrange"), Value(0x0070F0));
+// The value colours of measured values and the program's own colours (red in the low byte).
+void defineColourConstants(SymbolTable &scope)
+{
+    const std::pair<const char *, int> colours[] = {
+        {"clOK", 0x00F000},          {"clCLViolated", 0x00F0F0},        {"clSLViolated", 0x0000F0},
+        {"clRLViolated", 0xF000F0},  {"clZelCtrlBackground", 0x3B3B3B}, {"clZelSelected", 0x9D7D5B},
+        {"clZelCorpRed", 0x1B15AF},  {"clZelOrange", 0x0070F0},
+    };
+    for (const auto &[name, value] : colours)
+        scope.defineConstant(QString::fromLatin1(name), Value(value));
+}
+
+} // namespace
+
+void TatZelLibLibrary::init(SymbolTable &scope)
+{
+    const TypeInfo *version = scope.defineRecord(QStringLiteral("TProductVersion"),
+                                                 {{QStringLiteral("Major"), types::integer()},
+                                                  {QStringLiteral("Minor"), types::integer()},
+                                                  {QStringLiteral("Release"), types::integer()},
+                                                  {QStringLiteral("Build"), types::integer()}});
+    scope.defineType(QStringLiteral("TStringDynArray"), types::dynArrayOf(types::string()));
+    DefineRoutines(scope, stringRoutines());
+    DefineRoutines(scope, conversionRoutines());
+    DefineRoutines(scope, fileRoutines());
+    DefineRoutines(scope, versionRoutines(version));
+    DefineRoutines(scope, colourRoutines());
+    defineColourConstants(scope);
 }
 
 } // namespace kxs

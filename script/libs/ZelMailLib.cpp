@@ -80,63 +80,54 @@ void defineEMailClass(kxs::SymbolTable &scope)
     });
 }
 
-kxs::NativeRoutine &defineText(kxs::SymbolTable &scope, const QString &name, int args, const QString &paramText,
-                               kxs::NativeFn fn, const kxs::TypeInfo *result)
-{
-    kxs::NativeRoutine &routine = scope.defineRoutine(name, args, args, std::move(fn));
-    routine.ParamText = paramText;
-    routine.ResultType = result;
-    return routine;
-}
-
 int indexArgument(const kxs::Value &v)
 {
     const std::int64_t n = v.toInt();
     return n < INT32_MIN || n > INT32_MAX ? -1 : int(n); // out of range names nothing
 }
 
+kxs::Value mapiSendMail(kxs::Runtime &, kxs::ValueList &a)
+{
+    QStringList attachments;
+    const bool given = !a[4].isNil();
+    if (given)
+        attachments = kxs::StringListOf(a[4]).Items;
+    return kxs::Value(std::int64_t(MapiControl::MAPISendMail(qintptr(a[0].toInt()), a[1].toString(), a[2].toString(),
+                                                             a[3].toString(), given ? &attachments : nullptr)));
+}
+
 } // namespace
 
 void TatZelMailLibrary::init(kxs::SymbolTable &scope)
 {
+    using kxs::Runtime;
+    using kxs::Value;
+    using VL = kxs::ValueList;
     defineEMailClass(scope);
-
     const kxs::TypeInfo *text = kxs::types::string();
     const kxs::TypeInfo *integer = kxs::types::integer();
-    defineText(scope, QStringLiteral("GetSSLModesText"), 0, QString(),
-               [](kxs::Runtime &, kxs::ValueList &) { return kxs::Value(GetSSLModesText()); }, text);
-    defineText(scope, QStringLiteral("SSLModeFromText"), 1, QStringLiteral("Value: string"),
-               [](kxs::Runtime &, kxs::ValueList &a) { return kxs::Value(SSLModeFromText(a[0].toString())); }, integer);
-    defineText(scope, QStringLiteral("SSLModeToText"), 1, QStringLiteral("SSLMode: TIdSSLMode"),
-               [](kxs::Runtime &, kxs::ValueList &a) { return kxs::Value(SSLModeToText(indexArgument(a[0]))); }, text);
-    defineText(scope, QStringLiteral("GetSSLVersionsText"), 0, QString(),
-               [](kxs::Runtime &, kxs::ValueList &) { return kxs::Value(GetSSLVersionsText()); }, text);
-    defineText(scope, QStringLiteral("SSLVersionFromText"), 1, QStringLiteral("VersionName: string"),
-               [](kxs::Runtime &, kxs::ValueList &a) { return kxs::Value(SSLVersionFromText(a[0].toString())); },
-               integer);
-    defineText(scope, QStringLiteral("SSLVersionToText"), 1, QStringLiteral("SSLVersion: Integer"),
-               [](kxs::Runtime &, kxs::ValueList &a) { return kxs::Value(SSLVersionToText(indexArgument(a[0]))); },
-               text);
-    defineText(scope, QStringLiteral("GetTLSModes"), 0, QString(),
-               [](kxs::Runtime &, kxs::ValueList &) { return kxs::Value(GetTLSModes()); }, text);
-    defineText(scope, QStringLiteral("TLSModeFromText"), 1, QStringLiteral("Value: string"),
-               [](kxs::Runtime &, kxs::ValueList &a) { return kxs::Value(TLSModeFromText(a[0].toString())); }, integer);
-    defineText(scope, QStringLiteral("TLSModeToText"), 1, QStringLiteral("TLSMode: TIdUseTLS"),
-               [](kxs::Runtime &, kxs::ValueList &a) { return kxs::Value(TLSModeToText(indexArgument(a[0]))); }, text);
-    defineText(
-        scope, QStringLiteral("MAPISendMail"), 5,
-        QStringLiteral("Handle: HWND; Subject: string; Body: string; Recipients: string; AttachmentFileNames: TStrings"),
-        [](kxs::Runtime &, kxs::ValueList &a) {
-            QStringList attachments;
-            const bool given = !a[4].isNil();
-            if (given)
-                attachments = kxs::StringListOf(a[4]).Items;
-            return kxs::Value(std::int64_t(MapiControl::MAPISendMail(qintptr(a[0].toInt()), a[1].toString(),
-                                                                     a[2].toString(), a[3].toString(),
-                                                                     given ? &attachments : nullptr)));
-        },
-        integer);
-
+    kxs::DefineRoutines(
+        scope,
+        {
+            {"GetSSLModesText", 0, 0, "", [](Runtime &, VL &) { return Value(GetSSLModesText()); }, text},
+            {"SSLModeFromText", 1, 1, "Value: string", [](Runtime &, VL &a) { return Value(SSLModeFromText(a[0].toString())); },
+             integer},
+            {"SSLModeToText", 1, 1, "SSLMode: TIdSSLMode",
+             [](Runtime &, VL &a) { return Value(SSLModeToText(indexArgument(a[0]))); }, text},
+            {"GetSSLVersionsText", 0, 0, "", [](Runtime &, VL &) { return Value(GetSSLVersionsText()); }, text},
+            {"SSLVersionFromText", 1, 1, "VersionName: string",
+             [](Runtime &, VL &a) { return Value(SSLVersionFromText(a[0].toString())); }, integer},
+            {"SSLVersionToText", 1, 1, "SSLVersion: Integer",
+             [](Runtime &, VL &a) { return Value(SSLVersionToText(indexArgument(a[0]))); }, text},
+            {"GetTLSModes", 0, 0, "", [](Runtime &, VL &) { return Value(GetTLSModes()); }, text},
+            {"TLSModeFromText", 1, 1, "Value: string", [](Runtime &, VL &a) { return Value(TLSModeFromText(a[0].toString())); },
+             integer},
+            {"TLSModeToText", 1, 1, "TLSMode: TIdUseTLS",
+             [](Runtime &, VL &a) { return Value(TLSModeToText(indexArgument(a[0]))); }, text},
+            {"MAPISendMail", 5, 5,
+             "Handle: HWND; Subject: string; Body: string; Recipients: string; AttachmentFileNames: TStrings",
+             mapiSendMail, integer},
+        });
     scope.defineConstant(QStringLiteral("DefaultSSLVersion"), kxs::Value(DefaultSSLVersion));
 }
 

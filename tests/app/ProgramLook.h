@@ -1,7 +1,7 @@
 #pragma once
 // The program's own look (style, palette, style sheet) for the length of a scope, so
 // that sizes are those users see; the test application's look comes back after it.
-#include "app/main/KXMStyle.h"
+#include "app/controls/KXMStyle.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -46,9 +46,9 @@ s.close()"
 listening() { "$python" -c "import socket; socket.create_connection(('127.0.0.1', $1), timeout=1).close()" 2>/dev/null; }
 rss_kb() { awk '/^VmRSS/{print $2}' "/proc/$1/status"; }
 alive() { kill -0 "$1" 2>/dev/null; }
-# waits until a file exists
+# waits until a file exists; generous, as a loaded CI machine runs sanitizer builds slowly
 wait_file() {
-  for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq 300); do [ -e "$1" ] && return 0; sleep 0.1; done
   return 1
 }
 
@@ -115,7 +115,8 @@ cp "$t/bin/kxmonitor" "$t/bin/sysdata" "$t/bin2/"
 "$t/bin2/kxmonitor" PROJECT=Door AUTOREFRESH=YES "TCPPORT=$taken" >"$t/kxmonitor2.log" 2>&1 &
 pid2=$!
 pids+=("$pid2")
-sleep 4
+# the refusal is written once the window is built; wait for it rather than for a fixed time
+for _ in $(seq 300); do grep -q "$taken" "$t/kxmonitor2.log" && break; alive "$pid2" || break; sleep 0.1; done
 alive "$pid2" && ok "running with the port taken" || { cat "$t/kxmonitor2.log"; fail "the program ended when its port was taken"; }
 grep -q "$taken" "$t/kxmonitor2.log" && ok "the error names port $taken" || fail "no error naming the port: $(cat "$t/kxmonitor2.log")"
 

@@ -13,6 +13,7 @@
 // <program> is the program file whose folder holds the "sysdata" profile and so the
 // station's settings (folders, language); the project shown is "Door".
 #include "app/controls/KXImages.h"
+#include "app/controls/KXMStyle.h"
 #include "app/controls/ZelButtonGroup.h"
 #include "app/dialogs/KXAbout.h"
 #include "app/dialogs/KXApplication.h"
@@ -24,7 +25,6 @@
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMPageEditor.h"
-#include "app/main/KXMStyle.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
 #include "core/KXProject.h"
@@ -194,7 +194,7 @@ void ErrorDialog(TMainForm &form)
 
 void AboutBox(TMainForm &form)
 {
-    TKXAboutBox *box = ShowAboutBox(&form, form.App());
+    TKXAboutBox *box = ShowAboutBox(&form, form.App().LocalStationName(), form.App().VendorFileName());
     Shot(box, QStringLiteral("about"));
     box->close();
 }

@@ -5,7 +5,7 @@
 # The generator is a plain host program: no Qt, and none of the sanitizer or
 # fuzzer instrumentation of the surrounding build, which it does not need to run.
 add_executable(kxtextgen ${CMAKE_CURRENT_LIST_DIR}/TextGen.cpp)
-set_property(TARGET kxtextgen PROPERTY COMPILE_OPTIONS -Wall -Wextra)
+set_property(TARGET kxtextgen PROPERTY COMPILE_OPTIONS ${KX_WARNINGS})
 set_property(TARGET kxtextgen PROPERTY AUTOMOC OFF)
 set_property(TARGET kxtextgen PROPERTY LINK_OPTIONS "")
 

@@ -4,7 +4,7 @@
 #include "support/SmallDisk.h"
 
 #include "app/dialogs/KXAbout.h"
-#include "app/service/KXMeasFileText.h"
+#include "app/model/KXMeasFileText.h"
 #include "app/service/KXSampleFilesDlg.h"
 #include "app/service/KXSessionLogView.h"
 #include "app/settings/KXSettingsDlg.h"

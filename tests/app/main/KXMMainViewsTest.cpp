@@ -6,7 +6,7 @@
 
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMPageView.h"
-#include "app/main/KXMViewRules.h"
+#include "app/model/KXMViewRules.h"
 #include "core/KXData.h"
 #include "core/KXSessionLog.h"
 #include "core/platform/KxRecordTableModel.h"

@@ -3,8 +3,8 @@
 #include "MainFormFixture.h"
 
 #include "app/ProgramLook.h"
+#include "app/controls/KXMStyle.h"
 #include "app/main/KXMFilesGrid.h"
-#include "app/main/KXMStyle.h"
 
 #include <QFile>
 #include <QHeaderView>

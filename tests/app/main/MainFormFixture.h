@@ -9,7 +9,7 @@
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
-#include "app/settings/SettingsTestEnv.h"
+#include "support/SettingsTestEnv.h"
 #include "core/KXFormatFile.h"
 #include "core/KXMsg.h"
 #include "core/KXProject.h"

@@ -1,7 +1,7 @@
 #include "app/settings/KXMApp.h"
 
-#include "SettingsTestEnv.h"
-#include "app/settings/ZelSysInfo.h"
+#include "support/SettingsTestEnv.h"
+#include "app/model/ZelSysInfo.h"
 #include "core/KXProject.h"
 #include "core/KXShift.h"
 #include "core/ZelLang.h"

@@ -2,12 +2,12 @@
 // every control round-trips through the dialog into the station's settings file and
 // back, bad input commits nothing, Cancel writes nothing.
 #include "app/dialogs/KXDialogService.h"
+#include "app/model/KXSettingsRules.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
-#include "app/settings/KXSettingsRules.h"
 #include "app/ProgramLook.h"
 #include "app/WheelTurn.h"
-#include "app/settings/SettingsTestEnv.h"
+#include "support/SettingsTestEnv.h"
 #include "core/KXLibColors.h"
 #include "core/KXMsg.h"
 #include "core/KXProject.h"

@@ -1,8 +1,8 @@
 // The settings dialog's pages on their own: what a page is loaded with, it gives back.
+#include "app/model/KXSettingsRules.h"
 #include "app/settings/KXSettingsAdvancedPage.h"
 #include "app/settings/KXSettingsChartsPage.h"
 #include "app/settings/KXSettingsGeneralPage.h"
-#include "app/settings/KXSettingsRules.h"
 #include "app/settings/KXSettingsViewPage.h"
 #include "core/platform/KxIniFile.h"
 

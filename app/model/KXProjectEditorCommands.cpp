@@ -1,6 +1,6 @@
 // The editing commands of the project editor. Each one runs as one command of the
 // table (BeginCommand), so Undo reverts it as a whole, and leaves the table in id order.
-#include "app/editors/KXProjectEditorDoc.h"
+#include "app/model/KXProjectEditorDoc.h"
 
 #include "core/KXLibConvert.h"
 

@@ -1,4 +1,4 @@
-#include "app/editors/KXProjectEditorTable.h"
+#include "app/model/KXProjectEditorTable.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "app/editors/KXProjectEditorDoc.h"
+#include "app/model/KXProjectEditorDoc.h"
 
 #include "core/KXFeature.h"
 #include "core/KXProjectFile.h"

@@ -1,4 +1,4 @@
-#include "app/settings/KXStartParams.h"
+#include "app/model/KXStartParams.h"
 
 #include "core/KXLibConvert.h"
 #include "core/KXLibGeometry.h"

@@ -1,7 +1,7 @@
 // Saving the project file and its layout file. Both are built completely in memory and
 // each replaces its file atomically; the project file is held back until the layout
 // file is on disk, so a failure of either leaves the project file as it was.
-#include "app/editors/KXProjectEditorDoc.h"
+#include "app/model/KXProjectEditorDoc.h"
 
 #include "core/KXProjectFile.h"
 #include "core/platform/KxError.h"

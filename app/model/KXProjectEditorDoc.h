@@ -3,7 +3,7 @@
 // keyword values with the choices the folder offers, and the characteristics table.
 // Reading, the editing commands and saving are operations of this class (one source
 // file each), so they run and are tested without a window.
-#include "app/editors/KXProjectEditorTable.h"
+#include "app/model/KXProjectEditorTable.h"
 #include "core/platform/KxDateTime.h"
 
 #include <QChar>

@@ -1,4 +1,4 @@
-#include "app/settings/ZelSysInfo.h"
+#include "app/model/ZelSysInfo.h"
 
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "app/settings/KXUserIni.h"
+#include "app/model/KXUserIni.h"
 
 #include "core/KXLibConvert.h"
 #include "core/KXLibFiles.h"

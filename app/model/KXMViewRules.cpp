@@ -1,4 +1,4 @@
-#include "app/main/KXMViewRules.h"
+#include "app/model/KXMViewRules.h"
 
 #include "core/KXLibFiles.h"
 #include "core/ZelLang.h"

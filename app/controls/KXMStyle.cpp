@@ -1,4 +1,4 @@
-#include "app/main/KXMStyle.h"
+#include "app/controls/KXMStyle.h"
 
 #include <QApplication>
 #include <QFile>

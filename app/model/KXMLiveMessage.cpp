@@ -1,4 +1,4 @@
-#include "app/main/KXMLiveMessage.h"
+#include "app/model/KXMLiveMessage.h"
 
 #include "core/KXLibConvert.h"
 #include "core/platform/KxTextFile.h"

@@ -1,6 +1,6 @@
-#include "app/settings/KXSettings.h"
+#include "app/model/KXSettings.h"
 
-#include "SettingsTestEnv.h"
+#include "support/SettingsTestEnv.h"
 
 #include "core/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"

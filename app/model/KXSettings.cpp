@@ -1,4 +1,4 @@
-#include "app/settings/KXSettings.h"
+#include "app/model/KXSettings.h"
 
 #include "core/KXLibConvert.h"
 #include "core/KXLibFiles.h"

@@ -1,5 +1,5 @@
 // Rules of the file list, the status bar and the page view that need no window.
-#include "app/main/KXMViewRules.h"
+#include "app/model/KXMViewRules.h"
 
 #include "core/ZelLang.h"
 

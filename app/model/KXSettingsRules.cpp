@@ -1,4 +1,4 @@
-#include "app/settings/KXSettingsRules.h"
+#include "app/model/KXSettingsRules.h"
 
 #include "core/KXLibConvert.h"
 #include "core/ZelLib.h"

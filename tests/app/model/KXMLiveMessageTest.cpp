@@ -1,6 +1,6 @@
 // The live TCP notices: framing per connection, the entries of a message, and the
 // texts shown of them.
-#include "app/main/KXMLiveMessage.h"
+#include "app/model/KXMLiveMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // reading rules, shared by every reader here: lines by byte-order mark or code page,
 // blank lines skipped, "$" lines are keywords wherever they stand, the first other line
 // is the header, fields split at TAB and trimmed.
-#include "app/editors/KXProjectEditorDoc.h"
+#include "app/model/KXProjectEditorDoc.h"
 
 #include "core/KXLibConvert.h"
 #include "core/ZelLang.h"

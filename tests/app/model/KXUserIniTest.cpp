@@ -1,6 +1,6 @@
-#include "app/settings/KXUserIni.h"
+#include "app/model/KXUserIni.h"
 
-#include "SettingsTestEnv.h"
+#include "support/SettingsTestEnv.h"
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxIniFile.h"
 

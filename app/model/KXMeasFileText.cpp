@@ -1,4 +1,4 @@
-#include "app/service/KXMeasFileText.h"
+#include "app/model/KXMeasFileText.h"
 
 #include "core/ZelLang.h"
 #include "core/platform/KxError.h"
