@@ -58,7 +58,7 @@ QString VersionMajorMinorRelease()
 } // namespace
 
 TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), FScript(std::make_unique<TKXMFormScript>(*this))
 {
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -118,7 +118,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     SelectLayout(otFeatTable, false);
 
     // 13: the live refresh with its TCP server; the server opens only in live mode.
-    CreateLiveRefresh();
+    FLive = new TKXMLiveMode(*this, *FTopBand, *FStatus);
 
     // 14: the page editor keeps the state of editing, the file list the anchor of
     // its selection.
@@ -164,8 +164,6 @@ void TMainForm::CreateControls()
     setCentralWidget(central);
 
     FStatus = new TKXMStatusPanels(statusBar());
-    RefreshTimer = new QTimer(this);
-    RefreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
     // Stand-ins that carry the names scripts know; the dialogs themselves come from
     // the dialog service when they are needed.
     for (const char *name : {"AppEvents", "PrintDialog", "SavePdfDlg", "PDF", "DSrcFiles"}) {
@@ -209,8 +207,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     // The close action is "close and free"; the main script's OnClose sees it and
     // cannot change it.
-    FClosing = true;
-    RunCloseScript();
+    FScript->RunClose(FTerminating);
     event->accept();
 }
 
@@ -262,7 +259,7 @@ void TMainForm::InitFromSettings()
     FBrowser->SetRecentCounts({settings.Recent1Count, settings.Recent2Count, settings.Recent3Count, // 4
                                settings.Recent4Count});
     FBrowser->SetRecentMode(FApp->RecentSampleCount());      // 5
-    RefreshTimer->setInterval(settings.LiveInterval * 1000); // 6
+    FLive->SetInterval(settings.LiveInterval);               // 6
     LoadPageObjects();                                       // 7
     RepaintMonitor();
 }

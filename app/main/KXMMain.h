@@ -16,6 +16,9 @@
 //   KXMMainOutput.cpp   printing, PDF and the diagnostic SVG
 //   KXMMainZip.cpp      project ZIP export and import
 //   KXMMainEdit.cpp     page editing: the editor, the design panel, the properties frame
+#include "app/main/KXMFormScript.h"
+#include "app/main/KXMLiveMode.h"
+#include "app/main/KXMOutput.h"
 #include "app/main/KXMProjectBrowser.h"
 #include "app/model/KXMViewRules.h"
 #include "app/model/KXUserIni.h"
@@ -187,57 +190,57 @@ public:
     // The page editor (for tests and the benchmark).
     TKXMPageEditor *PageEditor() const { return FPageEditor; }
 
-    // --- live refresh (KXMMainLive.cpp) ------------------------------------------------------------
+    // --- live refresh (the live mode's) -----------------------------------------------------------
     // Switches live mode on or off by the settings' method: the refresh timer, or the
     // TCP server (opened first; a port that cannot be opened leaves live mode off and
     // raises an error that names the port).
-    void ToolBtnTimerClick();
+    void ToolBtnTimerClick() { FLive->Toggle(); }
     // Live mode off, whichever way it worked: the timer stopped, the server closed.
-    void StopLiveMode();
-    void SetLiveMode(bool on);
-    bool LiveMode() const;
+    void StopLiveMode() { FLive->Stop(); }
+    void SetLiveMode(bool on) { FLive->SetOn(on); }
+    bool LiveMode() const { return FLive && FLive->IsOn(); }
     // One tick of the refresh timer: new files in, the newest selected, the page shown.
-    void RefreshTimerTimer();
-    void DoNewFile();
+    void RefreshTimerTimer() { FLive->Tick(); }
+    void DoNewFile() { FLive->NewFile(); }
     // Shows what a TCP notice asks for; errors are reported and logged.
-    void HandleLiveNotice(const TKXMLiveNotice &notice);
-    TKXMLiveRefresh &LiveRefresh() const { return *FLive; }
+    void HandleLiveNotice(const TKXMLiveNotice &notice) { FLive->HandleNotice(notice); }
+    TKXMLiveRefresh &LiveRefresh() const { return FLive->Refresh(); }
     // Timer refreshes that found something new, and notices handled, so far.
-    int LiveRefreshCount() const { return FLiveRefreshCount; }
-    int LiveNoticeCount() const { return FLiveNoticeCount; }
+    int LiveRefreshCount() const { return FLive->RefreshCount(); }
+    int LiveNoticeCount() const { return FLive->NoticeCount(); }
     // Hears of a new newest file (the main script's "OnNewFile"); the argument is
     // whether the refresh timer runs.
     std::function<void(bool timerEnabled)> OnNewFile;
 
-    // --- the main script (KXMMainScript.cpp) ----------------------------------------------------------
+    // --- the main script ---------------------------------------------------------------------------
     // Loads "KXMMain" of the script folder, when there is one, and runs its "OnCreate".
     // Errors do not stop the start; they are logged as "Script error".
-    void LoadFormScript();
+    void LoadFormScript() { FScript->Load(); }
     // Runs a routine of the main script when it has one; the result is not wanted.
     // Script errors are thrown.
-    void RunScriptRoutine(const QString &name, const kxs::ValueList &values = {});
+    void RunScriptRoutine(const QString &name, const kxs::ValueList &values = {}) { FScript->Run(name, values); }
     // The main script's host; nullptr without a main script.
-    TzelFormScripter *Scripter() const { return FScripter.get(); }
+    TzelFormScripter *Scripter() const { return FScript->Scripter(); }
     // The menu items "Script 1" to "Script 5" (1-based).
-    void MIExtraScriptClick(int index);
-    // Prints the pages without asking (the script routine "PrintReport").
-    void ScriptPrintReport();
+    void MIExtraScriptClick(int index) { FScript->RunMenuItem(index); }
+    // Prints the pages without asking (the script routine "PrintReport"): the printer
+    // as it is set up, no print dialog, no paper setting.
+    void ScriptPrintReport() { PrintPages(); }
 
-    // --- output (KXMMainOutput.cpp) -----------------------------------------------------------------
-    void MIPrintClick();
-    void ToolBtnPrintClick();
+    // --- output (the output's) ------------------------------------------------------------------------
+    void MIPrintClick() { FOutput->PrintWithDialog(); }
+    void ToolBtnPrintClick() { FOutput->PrintOnButton(); }
     // Prints the pages the printer's range names (all, the page shown, From..To) and
-    // returns to the page shown, also after an error. A printer that does not begin
-    // is reported, and the next print gets a printer object of its own.
-    void PrintPages();
+    // returns to the page shown, also after an error.
+    void PrintPages() { FOutput->PrintPages(); }
     // The program's printer; it keeps the last print range.
-    QPrinter &Printer();
-    void FileSaveAs1Execute();
-    void ToolBtnSaveClick();
-    void ExportPdf();
+    QPrinter &Printer() { return FOutput->Printer(); }
+    void FileSaveAs1Execute() { FOutput->SaveAsPdf(); }
+    void ToolBtnSaveClick() { FOutput->SaveAsPdf(); }
+    void ExportPdf() { FOutput->ExportPdf(); }
     // The page shown as SVG in the temporary folder, for diagnosis; returns the file
     // written (empty when none).
-    QString SaveDebugEMF();
+    QString SaveDebugEMF() { return FOutput->SaveDebugSvg(); }
 
     // --- project ZIP export and import (KXMMainZip.cpp) ------------------------------------------------
     void MIFileExportClick();
@@ -274,8 +277,6 @@ private:
     void FormCreate(const QStringList &arguments, const QString &exeName);
     void FormShow();
     void FormActivate();
-    // The main script's "OnClose"; its errors are reported and the window closes all the same.
-    void RunCloseScript();
     // Gives the panels their sizes once the window has its own: splitters share out
     // only the room they have.
     void ApplyPanelSizes();
@@ -320,20 +321,6 @@ private:
     void ShowMeasFileView();
     bool PageGestureEvent(QGestureEvent *event);
 
-    // --- live refresh (KXMMainLive.cpp) --------------------------------------------------------------
-    void CreateLiveRefresh();
-    void RefreshLive();
-    void ShowLiveNotice(const TKXMLiveNotice &notice);
-    // What the page a notice shows depends on, besides the data folder.
-    QString LiveNoticeState(const QString &message) const;
-    void UpdateLiveStatus();
-
-    // --- output and archives (KXMMainOutput.cpp, KXMMainZip.cpp) ----------------------------------------
-    void ConnectOutputActions();
-    // The printer is a printer of the system, not a file.
-    bool PrintsOnInstalledPrinter();
-    // The selected tree node is a project file ("*.seq", or "*.mseq" with `multi`).
-    bool ProjectNodeSelected(bool multi) const;
     // --- page editing (KXMMainEdit.cpp) ------------------------------------------------------------
     void CreatePageEditor();
     void DestroyPageEditor();
@@ -341,31 +328,18 @@ private:
 
     // --- fields ------------------------------------------------------------------------------------
     std::unique_ptr<TKXMApp> FApp;
-    std::unique_ptr<TzelFormScripter> FScripter;
+    std::unique_ptr<TKXMFormScript> FScript;
     TKXMonitorMode FMode = kxmMonitor;
     TScreenMode FScreenMode = smNormal;
     bool FEditing = false;
-    TObjType FNewObj = otUndef;
     int FDefaultPage = 1;
-    int FCurrentResizeBtn = 0;
-    QString FFileName;
-    QString FRecentMeasID;
-    int FZoomDelta = 0;
     bool FShown = false;
     bool FStartMaximized = true;
     int FCancelledBoxes = 0; // by CloseOnRequest
     bool FTerminating = false; // the system asked the program to end
     bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
     int FTreeWidth = TKXMProjectBrowser::TreePanelWidth; // wanted sizes of the panels, applied by ApplyPanelSizes
-    bool FClosing = false;
     std::unique_ptr<TKXMFullScreenHost> FFullScreenHost; // holds the page view in full-window and full-screen mode
-    TKXMLiveRefresh *FLive = nullptr;
-    bool FLiveMode = false;
-    int FLiveRefreshCount = 0;
-    int FLiveNoticeCount = 0;
-    QString FLiveNoticeState; // LiveNoticeState after the last notice that found its file
-    std::unique_ptr<QPrinter> FPrinter;
-    bool FPrinting = false;
     KXMViewRules::TKXMSwipe FSwipe;                // the page swipe under way
 
     // Controls the window's code reaches often; every other one is found by name.
@@ -378,5 +352,6 @@ private:
     TKXMPageArea *FPageArea = nullptr;
     TKXMDesignPanel *FDesign = nullptr;
     TKXMPageEditor *FPageEditor = nullptr;
-    QTimer *RefreshTimer = nullptr;
+    TKXMLiveMode *FLive = nullptr;
+    TKXMOutput *FOutput = nullptr;
 };

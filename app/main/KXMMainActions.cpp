@@ -33,7 +33,9 @@ void TMainForm::ConnectActions()
         connect(FActions->ScriptItem(i), &QAction::triggered, this, [this, i] { MIExtraScriptClick(i); });
     ConnectPageActions();
     ConnectBrowser();
-    ConnectOutputActions();
+    FOutput = new TKXMOutput(*this);
+    connect(FActions->Action("MIFileExport"), &QAction::triggered, this, &TMainForm::MIFileExportClick);
+    connect(FActions->Action("MIFileImport"), &QAction::triggered, this, &TMainForm::MIFileImportClick);
     ConnectServiceActions();
 }
 
@@ -53,6 +55,6 @@ void TMainForm::UpdateMenus()
     TKXMMenuState state;
     state.ProjectLoaded = FApp && !FApp->Project().SEQName().isEmpty();
     state.Editing = FEditing;
-    state.LiveMode = FLiveMode;
+    state.LiveMode = LiveMode();
     FActions->UpdateMenus(state);
 }
