@@ -124,7 +124,6 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // its selection.
     FDefaultPage = 1;
     SetEditing(false);
-    FScreenMode = smNormal;
 
     ReadUserIni();      // 15
     InitFromSettings(); // 16

@@ -19,6 +19,7 @@
 #include "app/main/KXMFormScript.h"
 #include "app/main/KXMLiveMode.h"
 #include "app/main/KXMOutput.h"
+#include "app/main/KXMPageNavigation.h"
 #include "app/main/KXMProjectBrowser.h"
 #include "app/model/KXMViewRules.h"
 #include "app/model/KXUserIni.h"
@@ -78,10 +79,6 @@ enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
 enum TKXMonitorMode : int { kxmMonitor, kxmDashboard };
-
-// How the page view is shown: inside the window, filling a borderless window, or
-// filling the screen.
-enum TScreenMode : int { smNormal, smFullWindow, smFullScreen };
 
 class TMainForm : public QMainWindow
 {
@@ -156,9 +153,11 @@ public:
     void RepaintMonitor();
     void LoadPageObjects();
     void SelectLayout(int layout, bool force = false);
-    void SetScreenMode(int mode);
+    void SetScreenMode(int mode) { FNavigation->SetScreenMode(mode); }
     // The page view as the buttons of the bottom bar show it.
     void ShowSEQView();
+    // The tool row's page field and buttons for the page shown.
+    void UpdatePageNavigation();
     void UpdateScanList();
     // The status bar's warning list (", " between warnings): the triangle shows while
     // it is not empty, the list is its tool tip.
@@ -167,7 +166,7 @@ public:
     void RemoveStatusWarning(const QString &text);
     QString StatusWarning() const;
     void SetStatusFileName(const QString &fileName);
-    TScreenMode ScreenMode() const { return FScreenMode; }
+    TScreenMode ScreenMode() const { return FNavigation->ScreenMode(); }
     int DefaultPage() const { return FDefaultPage; }
     bool Editing() const { return FEditing; }
 
@@ -263,13 +262,12 @@ public:
     void ShowAtStart();
 
     // The borderless window of the full modes; none before the first switch.
-    QWidget *FullScreenHost() const;
+    QWidget *FullScreenHost() const { return FNavigation->FullScreenHost(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -309,17 +307,12 @@ private:
     // --- page (KXMMainPage.cpp) --------------------------------------------------------------------
     void ConnectPageActions();
     void UpdatePageRects();
-    void UpdatePageNavigation();
     // The trend charts of one feature, or of every feature (none).
     void ComboFeaturesChange(const QString &feature);
-    // Page keys of the page view; in the full modes the host window's keys.
-    void PaintBoxKeyDown(QKeyEvent *event);
-    bool FullScreenKeyDown(int key);
     // The buttons of the bottom bar (TKXMPageArea::TView).
     void BottomBarClick(int view);
     // The first selected measurement file as it stands in its file.
     void ShowMeasFileView();
-    bool PageGestureEvent(QGestureEvent *event);
 
     // --- page editing (KXMMainEdit.cpp) ------------------------------------------------------------
     void CreatePageEditor();
@@ -330,7 +323,6 @@ private:
     std::unique_ptr<TKXMApp> FApp;
     std::unique_ptr<TKXMFormScript> FScript;
     TKXMonitorMode FMode = kxmMonitor;
-    TScreenMode FScreenMode = smNormal;
     bool FEditing = false;
     int FDefaultPage = 1;
     bool FShown = false;
@@ -339,8 +331,7 @@ private:
     bool FTerminating = false; // the system asked the program to end
     bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
     int FTreeWidth = TKXMProjectBrowser::TreePanelWidth; // wanted sizes of the panels, applied by ApplyPanelSizes
-    std::unique_ptr<TKXMFullScreenHost> FFullScreenHost; // holds the page view in full-window and full-screen mode
-    KXMViewRules::TKXMSwipe FSwipe;                // the page swipe under way
+    std::unique_ptr<TKXMPageNavigation> FNavigation; // page keys, swipes and the full modes
 
     // Controls the window's code reaches often; every other one is found by name.
     TKXMActions *FActions = nullptr;

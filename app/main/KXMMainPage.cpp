@@ -40,22 +40,6 @@ const QColor PageBackgroundLight(0xff, 0xff, 0xff);
 void TMainForm::ConnectPageActions()
 {
     TKXMMonitorTools &tools = *FPageArea->Tools();
-    tools.OnPageStep = [this](TKXMPageStep step) {
-        const int count = FApp->Project().GroupCount();
-        if (step == TKXMPageStep::First)
-            GoToPage(1);
-        else if (step == TKXMPageStep::Prior && CurrentPage() > 1)
-            GoToPage(CurrentPage() - 1);
-        else if (step == TKXMPageStep::Next && CurrentPage() < count)
-            GoToPage(CurrentPage() + 1);
-        else if (step == TKXMPageStep::Last)
-            GoToPage(count);
-    };
-    tools.OnPageEntered = [this](std::optional<int> page) {
-        if (page && *page != CurrentPage())
-            GoToPage(*page);
-        UpdatePageNavigation();
-    };
     tools.OnLayoutChosen = [this](int layout) { SelectLayout(layout); };
     tools.OnFeatureChosen = [this](const QString &feature) { ComboFeaturesChange(feature); };
     tools.OnRefresh = [this] { RepaintMonitor(); };
@@ -71,18 +55,7 @@ void TMainForm::ConnectPageActions()
         LoadPageObjects();
         RepaintMonitor();
     };
-    connect(FActions->Action("MIFullScreen"), &QAction::triggered, this, [this] { SetScreenMode(smFullScreen); });
-    connect(FActions->Action("MIFullWindow"), &QAction::triggered, this, [this] { SetScreenMode(smFullWindow); });
-    connect(FTopBand->FullScreenButton(), &QToolButton::clicked, this, [this] { SetScreenMode(smFullScreen); });
-
-    TKXMPageView *view = FPageArea->PageView();
-    connect(view, &TzelPaintBox::KeyDown, this, [this](QKeyEvent *event) { PaintBoxKeyDown(event); });
-    view->installEventFilter(this);
-    for (QWidget *swiped : {static_cast<QWidget *>(view), FPageArea->PagePanel(), FPageArea->MonitorPanel()}) {
-        swiped->grabGesture(Qt::PanGesture);
-        swiped->grabGesture(Qt::SwipeGesture);
-        swiped->installEventFilter(this);
-    }
+    FNavigation = std::make_unique<TKXMPageNavigation>(*this, *FActions, *FTopBand);
 }
 
 // --- pages and layouts -------------------------------------------------------------------------
@@ -171,53 +144,6 @@ void TMainForm::UpdatePageRects()
     UpdatePageNavigation();
 }
 
-void TMainForm::PaintBoxKeyDown(QKeyEvent *event)
-{
-    if (FScreenMode != smNormal) {
-        if (FullScreenKeyDown(event->key()))
-            event->accept();
-        return;
-    }
-    if (event->modifiers().testFlag(Qt::ControlModifier) || FApp->Report().Objects().SelectedCount() > 0)
-        return;
-    const int count = FApp->Project().GroupCount();
-    const int page = CurrentPage();
-    switch (event->key()) {
-    case Qt::Key_End:
-        GoToPage(count);
-        break;
-    case Qt::Key_Home:
-        GoToPage(1);
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_PageUp:
-        if (page > 1)
-            GoToPage(page - 1);
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_PageDown:
-        if (page < count)
-            GoToPage(page + 1);
-        break;
-    default:
-        return;
-    }
-    event->accept();
-}
-
-bool TMainForm::FullScreenKeyDown(int key)
-{
-    if (key == Qt::Key_Escape) {
-        SetScreenMode(smNormal);
-        return true;
-    }
-    const int page = KXMViewRules::FullScreenKeyPage(key, CurrentPage(), FApp->Project().GroupCount());
-    if (page <= 0)
-        return false;
-    GoToPage(page);
-    return true;
-}
-
 void TMainForm::SetDisplayMode()
 {
     const bool projectNode = FApp && !FApp->Project().SEQName().isEmpty();
@@ -286,75 +212,7 @@ void TMainForm::UpdateScanList()
                                            FPageArea->CurrentTab() == TKXMPageArea::TabScans);
 }
 
-// --- screen modes --------------------------------------------------------------------------------
-
-void TMainForm::SetScreenMode(int mode)
-{
-    if (mode < smNormal || mode > smFullScreen)
-        mode = smNormal;
-    if (mode == FScreenMode && (mode == smNormal || (FFullScreenHost && FFullScreenHost->isVisible())))
-        return;
-    FScreenMode = TScreenMode(mode);
-    if (FScreenMode == smNormal) {
-        if (FFullScreenHost) {
-            FPageArea->TakeBackPageView();
-            FFullScreenHost->hide();
-        }
-        FPageArea->PageView()->setFocus();
-        RepaintMonitor();
-        return;
-    }
-    if (FEditing)
-        SetEditing(false);
-    // One host window, made at the first switch and kept for the next.
-    if (!FFullScreenHost) {
-        FFullScreenHost = std::make_unique<TKXMFullScreenHost>(this);
-        FFullScreenHost->OnKey = [this](int key) { return FullScreenKeyDown(key); };
-        FFullScreenHost->OnClick = [this] { SetScreenMode(smNormal); };
-    }
-    FFullScreenHost->ShowView(FPageArea->PageView(), FScreenMode == smFullScreen, geometry());
-}
-
-QWidget *TMainForm::FullScreenHost() const
-{
-    return FFullScreenHost.get();
-}
-
-// --- gestures and the wheel ------------------------------------------------------------------------
-
-bool TMainForm::PageGestureEvent(QGestureEvent *event)
-{
-    if (auto *swipe = static_cast<QSwipeGesture *>(event->gesture(Qt::SwipeGesture))) {
-        if (swipe->state() == Qt::GestureFinished) {
-            if (swipe->horizontalDirection() == QSwipeGesture::Left && CurrentPage() < FApp->Project().GroupCount())
-                GoToPage(CurrentPage() + 1);
-            else if (swipe->horizontalDirection() == QSwipeGesture::Right && CurrentPage() > 1)
-                GoToPage(CurrentPage() - 1);
-        }
-        event->accept(swipe);
-        return true;
-    }
-    if (auto *pan = static_cast<QPanGesture *>(event->gesture(Qt::PanGesture))) {
-        QWidget *page = FPageArea->PagePanel();
-        const int x = int(page->mapFromGlobal(pan->hotSpot()).x() + pan->offset().x());
-        if (pan->state() == Qt::GestureStarted)
-            FSwipe.Start = x;
-        if (pan->state() == Qt::GestureFinished || pan->state() == Qt::GestureCanceled) {
-            page->move(0, page->y());
-            FPageArea->MonitorPanel()->layout()->invalidate();
-            RepaintMonitor();
-        } else {
-            const KXMViewRules::TKXMSwipeStep step =
-                KXMViewRules::PageSwipe(FSwipe, x, page->width(), CurrentPage(), FApp->Project().GroupCount());
-            if (step.PageDelta != 0)
-                GoToPage(CurrentPage() + step.PageDelta);
-            page->move(step.PageLeft, page->y());
-        }
-        event->accept(pan);
-        return true;
-    }
-    return false;
-}
+// --- the wheel -------------------------------------------------------------------------------------
 
 void TMainForm::wheelEvent(QWheelEvent *event)
 {
@@ -366,14 +224,6 @@ void TMainForm::wheelEvent(QWheelEvent *event)
         return;
     }
     QMainWindow::wheelEvent(event);
-}
-
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Gesture &&
-        (watched == FPageArea->PageView() || watched == FPageArea->PagePanel() || watched == FPageArea->MonitorPanel()))
-        return PageGestureEvent(static_cast<QGestureEvent *>(event));
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // --- status bar ------------------------------------------------------------------------------------

@@ -94,8 +94,8 @@ void TMainForm::ApplyStartParams()
         LoadPageObjects();
         RepaintMonitor();
     }
-    if (FFullScreenHost && FFullScreenHost->isVisible() && FScreenMode == smFullWindow)
-        FFullScreenHost->setGeometry(geometry());
+    if (QWidget *host = FullScreenHost(); host && host->isVisible() && ScreenMode() == smFullWindow)
+        host->setGeometry(geometry());
 }
 
 void TMainForm::ApplyWindowStartParam(int kind, const QString &value)
