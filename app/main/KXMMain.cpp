@@ -58,12 +58,14 @@ QString VersionMajorMinorRelease()
 } // namespace
 
 TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent)
-    : QMainWindow(parent), FScript(std::make_unique<TKXMFormScript>(*this))
+    : QMainWindow(parent), FScript(std::make_unique<TKXMFormScript>(*this)),
+      FUserIni(std::make_unique<TKXMUserIni>(*this))
 {
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateActions();
     CreateControls();
+    FStartParams = std::make_unique<TKXMStartParams>(*this, *FTopBand);
     FActions->CreateMenus(FTopBand->FullScreenButton());
     FActions->CreateTreePopup(FBrowser->Tree());
     ConnectActions();
@@ -101,7 +103,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     FApp->Report().OnWarning = [this](const QString &text) { FStatus->AddWarning(text); };
     CreatePageEditor();
 
-    ReadCommandLine(arguments);                            // 5
+    FApp->StartParams() = KXStartParams::ReadCommandLine(arguments); // 5
     FStatus->SetStation(FApp->ExeStationName());           // 6
     KXConst::AddLog(QStringLiteral("Application started"), // 7
                     FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
@@ -122,10 +124,9 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
 
     // 14: the page editor keeps the state of editing, the file list the anchor of
     // its selection.
-    FDefaultPage = 1;
     SetEditing(false);
 
-    ReadUserIni();      // 15
+    FUserIni->Read();   // 15
     InitFromSettings(); // 16
     UpdatePageRects();  // 17-18: the file list sizes its columns as it fills
     TranslateMainForm(); // 19
@@ -186,7 +187,7 @@ void TMainForm::FormShow()
     // The window manager may give the window its size only after the show.
     QTimer::singleShot(0, this, [this] { ApplyPanelSizes(); });
     FApp->ExecParams();
-    ApplyStartParams();
+    FStartParams->Apply();
     update();
 }
 
@@ -215,7 +216,8 @@ bool TMainForm::FormDestroy()
     if (!FApp)
         return FSettingsSaved;
     try {
-        WriteUserIni();
+        if (!FUserIni->Write())
+            FSettingsSaved = false;
     } catch (const std::exception &error) {
         // The window goes all the same. Closed by the user, the user learns why the
         // next start forgot; ended by the system, nobody is there to answer a box.
@@ -240,8 +242,9 @@ bool TMainForm::FormDestroy()
 void TMainForm::ApplyPanelSizes()
 {
     const int across = SplitterTree->width();
-    if (across > FTreeWidth)
-        SplitterTree->setSizes({FTreeWidth, across - FTreeWidth});
+    const int tree = FUserIni->TreeWidth();
+    if (across > tree)
+        SplitterTree->setSizes({tree, across - tree});
     FBrowser->ApplyFilesHeight();
     const int centre = SplitterShapeProps->width();
     const int design = FDesign->KeptWidth();
@@ -341,7 +344,7 @@ void TMainForm::CloseOnRequest()
 
 void TMainForm::ShowAtStart()
 {
-    if (FStartMaximized) {
+    if (FUserIni->StartMaximized()) {
         // Without a window manager nobody maximises the window: it takes the screen's
         // free area itself, and remembers it as maximised.
         if (const QScreen *where = screen())

@@ -21,6 +21,8 @@
 #include "app/main/KXMOutput.h"
 #include "app/main/KXMPageNavigation.h"
 #include "app/main/KXMProjectBrowser.h"
+#include "app/main/KXMStartParams.h"
+#include "app/main/KXMUserIni.h"
 #include "app/model/KXMViewRules.h"
 #include "app/model/KXUserIni.h"
 #include "layout/KXGraphObjects.h"
@@ -167,7 +169,7 @@ public:
     QString StatusWarning() const;
     void SetStatusFileName(const QString &fileName);
     TScreenMode ScreenMode() const { return FNavigation->ScreenMode(); }
-    int DefaultPage() const { return FDefaultPage; }
+    int DefaultPage() const { return FStartParams->DefaultPage(); }
     bool Editing() const { return FEditing; }
 
     // --- project tree and file list --------------------------------------------------------------
@@ -245,17 +247,13 @@ public:
     void MIFileExportClick();
     void MIFileImportClick();
 
-    // --- start parameters and User.ini -----------------------------------------------------------
-    void ReadCommandLine(const QStringList &arguments);
-    void ApplyStartParams();
-    void ApplyViewStartParam();
-    void ApplyWindowStartParam(int kind, const QString &value);
-    // The user's User.ini, or for reading one beside the program when the user has none.
-    QString UserIniPath(bool forWriting) const;
-    void ReadUserIni();
-    void WriteUserIni();
-    // What User.ini keeps, as the window holds it now.
-    KXUserIni::TUserIniValues UserIniValues() const;
+    // --- start parameters -------------------------------------------------------------------------
+    // "VIEW": the full modes at the first activation.
+    void ApplyViewStartParam() { FStartParams->ApplyView(); }
+
+    // Gives the panels their sizes once the window has its own: splitters share out
+    // only the room they have.
+    void ApplyPanelSizes();
 
     // Shows the window for the first time: maximised unless User.ini keeps a normal
     // placement.
@@ -275,9 +273,6 @@ private:
     void FormCreate(const QStringList &arguments, const QString &exeName);
     void FormShow();
     void FormActivate();
-    // Gives the panels their sizes once the window has its own: splitters share out
-    // only the room they have.
-    void ApplyPanelSizes();
     void CreateControls();
 
     // --- menus and actions (KXMMainActions.cpp) ----------------------------------------------------
@@ -322,15 +317,14 @@ private:
     // --- fields ------------------------------------------------------------------------------------
     std::unique_ptr<TKXMApp> FApp;
     std::unique_ptr<TKXMFormScript> FScript;
+    std::unique_ptr<TKXMStartParams> FStartParams;
+    std::unique_ptr<TKXMUserIni> FUserIni;
     TKXMonitorMode FMode = kxmMonitor;
     bool FEditing = false;
-    int FDefaultPage = 1;
     bool FShown = false;
-    bool FStartMaximized = true;
     int FCancelledBoxes = 0; // by CloseOnRequest
     bool FTerminating = false; // the system asked the program to end
     bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
-    int FTreeWidth = TKXMProjectBrowser::TreePanelWidth; // wanted sizes of the panels, applied by ApplyPanelSizes
     std::unique_ptr<TKXMPageNavigation> FNavigation; // page keys, swipes and the full modes
 
     // Controls the window's code reaches often; every other one is found by name.

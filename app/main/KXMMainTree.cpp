@@ -127,7 +127,7 @@ void TMainForm::TreeChangeProject(const QString &path)
     if (FMode == kxmMonitor)
         FApp->Report().SetKXMFileName(kx::ChangeFileExt(path, u".kxm"));
     SetStatusFileName(QFileInfo(path).fileName());
-    GoToPage(FDefaultPage);
+    GoToPage(DefaultPage());
     UpdateFormatWarning();
 }
 
@@ -180,7 +180,7 @@ void TMainForm::ProjectAfterLoad()
     if (FApp->Project().LoadOrder() == loBottomUp) {
         if (FMode == kxmMonitor)
             FApp->Report().SetKXMFileName(kx::ChangeFileExt(FApp->Project().LoadedFileName(), u".kxm"));
-        GoToPage(FDefaultPage);
+        GoToPage(DefaultPage());
     }
 }
 
