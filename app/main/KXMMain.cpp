@@ -128,7 +128,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
 
     FUserIni->Read();   // 15
     InitFromSettings(); // 16
-    UpdatePageRects();  // 17-18: the file list sizes its columns as it fills
+    UpdatePageNavigation(); // 17-18: the file list sizes its columns as it fills
     TranslateMainForm(); // 19
     UpdateMenus();       // without a main script the menus follow their items
     LoadFormScript();    // 20

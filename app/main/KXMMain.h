@@ -1,82 +1,39 @@
 #pragma once
-// The main window: the project tree and file list at the left, the page of the
-// selected project in the centre, the tool band on top and the status bar below.
-// It owns the application object and with it the project, the renderer and the
-// settings.
-//
-// One class over several files, one per theme:
-//   KXMMain.cpp         creation order, show, activation, close, destruction,
-//                       settings, error routing
-//   KXMMainLayout.cpp   the controls, panels and their sizes
-//   KXMMainActions.cpp  menus and actions, their captions and their state
-//   KXMMainTree.cpp     the project tree and the file list
-//   KXMMainPage.cpp     the page view: navigation, layouts, painting
-//   KXMMainParams.cpp   start parameters and User.ini
-//   KXMMainLive.cpp     live refresh by timer and by TCP
-//   KXMMainOutput.cpp   printing, PDF and the diagnostic SVG
-//   KXMMainZip.cpp      project ZIP export and import
-//   KXMMainEdit.cpp     page editing: the editor, the design panel, the properties frame
+// The main window, where the pieces meet: the project browser at the left, the page
+// area in the centre with the design panel beside it, the top band and the status
+// bar. It owns the application object (the project, the renderer, the settings) and
+// the classes with their own state: the actions, the page navigation, the page
+// editor, live mode, the output, the main script, the start parameters and User.ini.
+// The window's routines decide what follows a selection, a page change, editing or
+// new settings, and forward the commands that belong to one piece.
 #include "app/main/KXMFormScript.h"
 #include "app/main/KXMLiveMode.h"
 #include "app/main/KXMOutput.h"
 #include "app/main/KXMPageNavigation.h"
 #include "app/main/KXMProjectBrowser.h"
+#include "app/main/KXMServiceCommands.h"
 #include "app/main/KXMStartParams.h"
 #include "app/main/KXMUserIni.h"
-#include "app/model/KXMViewRules.h"
-#include "app/model/KXUserIni.h"
-#include "layout/KXGraphObjects.h"
 #include "script/engine/KxsValue.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
 #include <functional>
 #include <memory>
 
-class QAction;
-class QActionGroup;
-class QButtonGroup;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPlainTextEdit;
 class QPrinter;
 class QSplitter;
-class QStackedWidget;
-class QTabBar;
-class QTableView;
-class QTableWidget;
-class QTimer;
-class QToolBar;
-class QToolButton;
-class QTreeWidgetItem;
-class TKXMApp;
-class TzelFormScripter;
-class TzelDirectoryTreeView;
-class TKXMPageView;
-class TKXMFilesGrid;
-class TKXScanView;
-class TzelPaintBox;
-class QGestureEvent;
-class QKeyEvent;
 class QWheelEvent;
-class TKXMFileSelection;
 class TKXMActions;
+class TKXMApp;
 class TKXMDesignPanel;
-class TKXMFullScreenHost;
 class TKXMPageArea;
+class TKXMPageEditor;
 class TKXMStatusPanels;
 class TKXMTopBand;
-class TKXMLiveRefresh;
-struct TKXMLiveNotice;
-class TKXMPageEditor;
-class TKXObjectPropsFrame;
+class TzelFormScripter;
 enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
@@ -87,8 +44,6 @@ class TMainForm : public QMainWindow
     Q_OBJECT
 
 public:
-    // Sizes of the window's fixed parts, pixels at 100 % scale.
-
     // Builds the window and its application object in the order the program
     // relies on (see FormCreate). `arguments` are the start parameters
     // (NAME=value), the program's own name excluded.
@@ -137,17 +92,8 @@ public:
     // settings file could not be written: the program must not end as if it had been.
     bool FormDestroy();
 
-    // --- session log, about and service functions (KXMMainService.cpp) -------------------------
     // The hidden service mode: the Service menu and the "TXT" view of the selected file.
-    void ToggleServiceMode();
-    void UpdateServiceControls();
-    void MIHelpSystemLogClick();
-    void HelpAbout1Execute();
-    void MIExtraSampleDataClick();
-    // Raises an error on purpose; it reaches the error dialog as any unhandled error does.
-    void ForceException1Click();
-    // Shows the first selected measurement file as raw text; nothing when none is selected.
-    void BtnMeasFileClick();
+    void ToggleServiceMode() { FService->ToggleServiceMode(); }
 
     // --- page view -----------------------------------------------------------------------------
     void GoToPage(int page);
@@ -281,7 +227,6 @@ private:
     // The project editor's menu items (KXMMainProjectEditor.cpp).
     void ConnectProjectEditorActions();
     void RunProjectEditorFor(const QString &path);
-    void ConnectServiceActions();
 
     // --- tree and files (KXMMainTree.cpp) ------------------------------------------------------------
     void ConnectBrowser();
@@ -297,11 +242,9 @@ private:
     bool CanShowAcrossProjects() const;
     // The status warning for a project without format columns.
     void UpdateFormatWarning();
-    void ComboFeaturesChange();
 
     // --- page (KXMMainPage.cpp) --------------------------------------------------------------------
     void ConnectPageActions();
-    void UpdatePageRects();
     // The trend charts of one feature, or of every feature (none).
     void ComboFeaturesChange(const QString &feature);
     // The buttons of the bottom bar (TKXMPageArea::TView).
@@ -339,4 +282,5 @@ private:
     TKXMPageEditor *FPageEditor = nullptr;
     TKXMLiveMode *FLive = nullptr;
     TKXMOutput *FOutput = nullptr;
+    TKXMServiceCommands *FService = nullptr;
 };

@@ -28,7 +28,6 @@ void TMainForm::ConnectActions()
     connect(FActions->Action("FileExit1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
     connect(FActions->Action("FileNew1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
     connect(FTopBand->CloseButton(), &QToolButton::clicked, FActions->Action("FileExit1"), &QAction::trigger);
-    connect(FActions->Action("ForceException1"), &QAction::triggered, this, &TMainForm::ForceException1Click);
     for (int i = 1; i <= TKXMActions::ScriptItemCount; ++i)
         connect(FActions->ScriptItem(i), &QAction::triggered, this, [this, i] { MIExtraScriptClick(i); });
     ConnectPageActions();
@@ -36,7 +35,7 @@ void TMainForm::ConnectActions()
     FOutput = new TKXMOutput(*this);
     connect(FActions->Action("MIFileExport"), &QAction::triggered, this, &TMainForm::MIFileExportClick);
     connect(FActions->Action("MIFileImport"), &QAction::triggered, this, &TMainForm::MIFileImportClick);
-    ConnectServiceActions();
+    FService = new TKXMServiceCommands(*this, *FActions);
 }
 
 void TMainForm::TranslateMainForm()

@@ -139,11 +139,6 @@ void TMainForm::UpdatePageNavigation()
     FPageArea->Tools()->ShowPage(CurrentPage(), FApp->Project().GroupCount());
 }
 
-void TMainForm::UpdatePageRects()
-{
-    UpdatePageNavigation();
-}
-
 void TMainForm::SetDisplayMode()
 {
     const bool projectNode = FApp && !FApp->Project().SEQName().isEmpty();
