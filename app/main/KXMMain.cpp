@@ -1,7 +1,6 @@
 // The main window's life: creation in the order the program relies on, the first
 // show and activation, closing and destruction, settings, and where errors go.
 #include "app/main/KXMMain.h"
-#include "script/host/ZelScripter.h"
 
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXExceptionDlg.h"
@@ -9,13 +8,12 @@
 #include "app/main/KXMActions.h"
 #include "app/main/KXMControlFactory.h"
 #include "app/main/KXMDesignPanel.h"
-#include "app/main/KXMFullScreenHost.h"
+#include "app/main/KXMMainWidgets.h"
 #include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"
-#include "app/main/KXMMainWidgets.h"
-#include "app/main/KXMPageView.h"
 #include "app/model/KXStartParams.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
@@ -33,7 +31,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>

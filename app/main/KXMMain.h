@@ -270,7 +270,8 @@ private:
     bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
     std::unique_ptr<TKXMPageNavigation> FNavigation; // page keys, swipes and the full modes
 
-    // Controls the window's code reaches often; every other one is found by name.
+    // The pieces the window owns, children in its object tree; every other control is
+    // found by name.
     TKXMActions *FActions = nullptr;
     TKXMTopBand *FTopBand = nullptr;
     TKXMStatusPanels *FStatus = nullptr;

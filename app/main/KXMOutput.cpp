@@ -2,6 +2,7 @@
 
 #include "app/controls/ZelControls.h"
 #include "app/dialogs/KXDialogService.h"
+#include "app/main/KXMControlFactory.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageOutput.h"
 #include "app/settings/KXMApp.h"
@@ -15,26 +16,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolButton>
-
-namespace {
-
-// The hourglass while pages are drawn.
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
-
-} // namespace
 
 TKXMOutput::TKXMOutput(TMainForm &form) : QObject(&form), m_form(form)
 {
@@ -101,7 +87,7 @@ void TKXMOutput::PrintPages()
         return;
     const int page = m_form.CurrentPage();
     m_printing = true;
-    const TWaitCursor wait;
+    const KXMControls::TWaitCursor wait;
     const auto restore = qScopeGuard([this, page] {
         m_printing = false;
         m_form.GoToPage(page);
@@ -144,7 +130,7 @@ void TKXMOutput::ExportPdf()
     if (fileName.isEmpty())
         return;
     const int page = m_form.CurrentPage();
-    const TWaitCursor wait;
+    const KXMControls::TWaitCursor wait;
     const auto restore = qScopeGuard([this, page] { m_form.GoToPage(page); });
     KXReport::TKXPdfOptions options;
     options.Title = project.Name();
