@@ -8,7 +8,6 @@
 #include "app/main/KXMActions.h"
 #include "app/main/KXMControlFactory.h"
 #include "app/main/KXMDesignPanel.h"
-#include "app/main/KXMMainWidgets.h"
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"

@@ -4,7 +4,6 @@
 #include "app/main/KXMCaptions.h"
 #include "app/main/KXMControlFactory.h"
 #include "app/main/KXMFilesGrid.h"
-#include "app/main/KXMMainWidgets.h"
 #include "app/model/KXMViewRules.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXData.h"
@@ -686,4 +685,11 @@ void TKXMProjectBrowser::ComboFilterDropDown(int index)
         values.removeLast();
     combo->addItems(values);
     combo->setEditText(text);
+}
+
+void TKXMFilterCombo::showPopup()
+{
+    if (OnDropDown)
+        OnDropDown();
+    QComboBox::showPopup();
 }

@@ -8,13 +8,14 @@
 // each new selection (another tree node, files picked by hand, the recent mode or a
 // filter changed) is told through SelectionChanged, and the main window decides what
 // follows.
+#include <QComboBox>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
-class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,18 @@ class TKXMApp;
 class TKXMFileSelection;
 class TKXMFilesGrid;
 class TzelDirectoryTreeView;
+
+// A field filter's combo: fills its list when it opens, by mouse or by keyboard.
+class TKXMFilterCombo : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+
+    std::function<void()> OnDropDown;
+};
 
 // What changed in the browser.
 enum class TKXMSelectionChange {

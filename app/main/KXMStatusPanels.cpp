@@ -1,10 +1,12 @@
 #include "app/main/KXMStatusPanels.h"
 
 #include "app/main/KXMControlFactory.h"
-#include "app/main/KXMMainWidgets.h"
 #include "app/model/KXMViewRules.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QPainter>
+#include <QPolygonF>
 #include <QStatusBar>
 
 using KXMControls::Named;
@@ -72,4 +74,35 @@ void TKXMStatusPanels::SetLiveMarked(bool on)
     m_live->setStyleSheet(on ? QStringLiteral("QLabel { background: #2e7d32; color: white; "
                                               "font-weight: bold; padding: 0 6px; }")
                              : QString());
+}
+
+TKXMStatusWarning::TKXMStatusWarning(QWidget *parent) : QWidget(parent) {}
+
+void TKXMStatusWarning::SetWarnings(const QString &warnings)
+{
+    if (warnings == m_warnings)
+        return;
+    m_warnings = warnings;
+    setToolTip(warnings);
+    update();
+}
+
+void TKXMStatusWarning::paintEvent(QPaintEvent *)
+{
+    if (m_warnings.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(2, 3, -2, -3);
+    const QPolygonF triangle({QPointF(r.left(), r.bottom() - 1), QPointF(r.center().x(), r.top()),
+                              QPointF(r.right(), r.bottom() - 1)});
+    p.setPen(QColor(0x3b, 0x3b, 0x3b));
+    p.setBrush(QColor(0xff, 0xff, 0x00));
+    p.drawPolygon(triangle);
+    QFont f = font();
+    f.setPointSize(8);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(r.adjusted(0, 2, 0, 0), Qt::AlignCenter, QStringLiteral("!"));
 }

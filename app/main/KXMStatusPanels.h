@@ -4,10 +4,29 @@
 // name and the live refresh's state.
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 class QLabel;
 class QStatusBar;
-class TKXMStatusWarning;
+
+// Status panel 0: a yellow warning triangle while the page has warnings; the
+// warnings themselves are its tool tip.
+class TKXMStatusWarning : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TKXMStatusWarning(QWidget *parent = nullptr);
+    // The warnings, joined by ", "; empty: no triangle.
+    const QString &Warnings() const { return m_warnings; }
+    void SetWarnings(const QString &warnings);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_warnings;
+};
 
 class TKXMStatusPanels : public QObject
 {

@@ -2,10 +2,12 @@
 
 #include "app/main/KXMCaptions.h"
 #include "app/main/KXMControlFactory.h"
-#include "app/main/KXMMainWidgets.h"
 #include "core/ZelLang.h"
 
 #include <QAction>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QToolBar>
 
 using namespace KXMCaptions;
@@ -70,4 +72,45 @@ TKXMTopBand::TKXMTopBand(QWidget *parent) : QWidget(parent)
 void TKXMTopBand::Translate()
 {
     Apply(*this, Captions);
+}
+
+namespace {
+const QString LogoText = QStringLiteral("KX Monitor");
+constexpr int LogoMargin = 14;
+} // namespace
+
+TKXMLogo::TKXMLogo(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setCursor(Qt::ArrowCursor);
+}
+
+QSize TKXMLogo::sizeHint() const
+{
+    QFont f = font();
+    f.setPointSizeF(15);
+    f.setBold(true);
+    return {QFontMetrics(f).horizontalAdvance(LogoText) + 2 * LogoMargin + 30, 50};
+}
+
+void TKXMLogo::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int mid = height() / 2;
+    // A gauge's gap in two bars: the mark of a program that measures gaps.
+    const QColor accent(0x7f, 0xa7, 0xcf);
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    p.drawRoundedRect(QRectF(LogoMargin, mid - 11, 7, 22), 2, 2);
+    p.setBrush(QColor(0xd8, 0xe0, 0xe8));
+    p.drawRoundedRect(QRectF(LogoMargin + 11, mid - 11, 7, 22), 2, 2);
+
+    QFont f = font();
+    f.setPointSizeF(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0xe6, 0xea, 0xee));
+    p.drawText(QRect(LogoMargin + 26, 0, width() - LogoMargin - 26, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               LogoText);
 }

@@ -7,6 +7,19 @@
 
 class QToolButton;
 
+// The program's name as a word mark at the right end of the top band.
+class TKXMLogo : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TKXMLogo(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 class TKXMTopBand : public QWidget
 {
     Q_OBJECT
