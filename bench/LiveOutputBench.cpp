@@ -17,6 +17,8 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/main/KXMLiveRefresh.h"
 #include "app/main/KXMMain.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXData.h"
 #include "core/KXProject.h"
@@ -65,7 +67,7 @@ struct TLiveWindow
     {
         Form.resize(1600, 900);
         Form.show();
-        WaitFor([this] { return Form.PaintCount() > 0; });
+        WaitFor([this] { return Form.PageArea().PageView()->PagePaintCount() > 0; });
         Form.ToolBtnTimerClick();
         Client.connectToHost(QHostAddress::LocalHost, quint16(station.Port));
         if (!Client.waitForConnected(5000))
@@ -82,10 +84,10 @@ struct TLiveWindow
     void Notice(const QByteArray &message)
     {
         const int notices = Form.LiveNoticeCount();
-        const int paints = Form.PaintCount();
+        const int paints = Form.PageArea().PageView()->PagePaintCount();
         Client.write(message + "\r\n");
         Client.flush();
-        WaitFor([&] { return Form.LiveNoticeCount() > notices && Form.PaintCount() > paints; });
+        WaitFor([&] { return Form.LiveNoticeCount() > notices && Form.PageArea().PageView()->PagePaintCount() > paints; });
     }
 
     TMainForm Form;
@@ -136,7 +138,7 @@ void TimerTickWithoutNewFile(benchmark::State &state, bool scan)
     TMainForm form({QStringLiteral("PROJECT=Door")}, station.Exe());
     form.resize(1600, 900);
     form.show();
-    TLiveWindow::WaitFor([&] { return form.PaintCount() > 0; });
+    TLiveWindow::WaitFor([&] { return form.PageArea().PageView()->PagePaintCount() > 0; });
     // A station that runs for weeks: the folder's last new file came a while ago, and
     // the timer has looked at it once since.
     const QString data = station.Path("data");
@@ -144,7 +146,7 @@ void TimerTickWithoutNewFile(benchmark::State &state, bool scan)
     const struct timespec times[2] = {{aMinuteAgo, 0}, {aMinuteAgo, 0}};
     utimensat(AT_FDCWD, QFile::encodeName(data).constData(), times, 0);
     form.RefreshTimerTimer();
-    const int paints = form.PaintCount();
+    const int paints = form.PageArea().PageView()->PagePaintCount();
     for (auto _ : state) {
         if (scan)
             form.LiveRefresh().FolderWatch().Reset();
@@ -152,7 +154,7 @@ void TimerTickWithoutNewFile(benchmark::State &state, bool scan)
         QCoreApplication::processEvents(); // a repaint, if one was asked for
     }
     state.counters["refreshes"] = form.LiveRefreshCount();
-    state.counters["repaints"] = form.PaintCount() - paints;
+    state.counters["repaints"] = form.PageArea().PageView()->PagePaintCount() - paints;
 }
 void BM_TimerTickWithoutNewFile20000(benchmark::State &state)
 {
@@ -173,7 +175,7 @@ void BM_TimerTickNewFile20000(benchmark::State &state)
     TMainForm form({QStringLiteral("PROJECT=Door")}, station.Exe());
     form.resize(1600, 900);
     form.show();
-    TLiveWindow::WaitFor([&] { return form.PaintCount() > 0; });
+    TLiveWindow::WaitFor([&] { return form.PageArea().PageView()->PagePaintCount() > 0; });
     form.SetLiveMode(true);
     const QString data = station.Path("data");
     const QStringList files = QDir(data).entryList({"Door*.txt"}, QDir::Files, QDir::Name);
@@ -247,7 +249,7 @@ void BM_ExportPdf20Pages(benchmark::State &state)
 {
     TLiveStation &station = Station125();
     TMainForm form({}, station.Exe());
-    if (!form.SelectTreePath(QStringLiteral("Door20.seq")))
+    if (!form.Browser().SelectTreePath(QStringLiteral("Door20.seq")))
         qFatal("the project of 20 pages is not in the tree");
     KXDialogs::TKXQueuedDialogService dialogs;
     KXDialogs::TKXDialogServiceScope scope(dialogs);

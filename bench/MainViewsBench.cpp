@@ -15,6 +15,8 @@
 
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMMain.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXData.h"
 #include "core/KXMsg.h"
@@ -76,8 +78,8 @@ std::unique_ptr<TMainForm> ShownForm(const TStation &station, const QString &pro
     QApplication::processEvents();
     // The 125 newest files chosen, as a station keeping 125 files has them (all of
     // 100,000 would be read otherwise).
-    form->SetRecentMode(125);
-    if (!form->SelectTreePath(project))
+    form->Browser().SetRecentMode(125);
+    if (!form->Browser().SelectTreePath(project))
         qFatal("no project %s", qPrintable(project));
     QApplication::processEvents();
     return form;
@@ -86,7 +88,7 @@ std::unique_ptr<TMainForm> ShownForm(const TStation &station, const QString &pro
 // Waits until the page view has painted a page more than `before`.
 void WaitForPaint(const TMainForm &form, int before)
 {
-    while (form.PaintCount() <= before)
+    while (form.PageArea().PageView()->PagePaintCount() <= before)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -103,7 +105,7 @@ void BM_PageRepaint1080p(benchmark::State &state)
     static TStation station(int(kxbench::scaled(125, 20)), 125, {QStringLiteral("Door")});
     auto form = ShownForm(station, QStringLiteral("Door"));
     form->SelectLayout(otFeatTable, true);
-    QWidget *view = form->PaintBox();
+    QWidget *view = form->PageArea().PageView();
     view->setFixedSize(1920, 1080);
     QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
     view->render(&image); // the first paint lays out and caches
@@ -161,8 +163,8 @@ void BM_TreeSwitchTo20000FilesFolder(benchmark::State &state)
     auto form = ShownForm(station, QStringLiteral("Door"));
     bool other = true;
     for (auto _ : state) {
-        const int before = form->PaintCount();
-        form->SelectTreePath(other ? QStringLiteral("Door2") : QStringLiteral("Door"));
+        const int before = form->PageArea().PageView()->PagePaintCount();
+        form->Browser().SelectTreePath(other ? QStringLiteral("Door2") : QStringLiteral("Door"));
         WaitForPaint(*form, before);
         other = !other;
     }
@@ -179,7 +181,7 @@ void BM_SelectionChangeOf125Files(benchmark::State &state)
     const QPoint firstRow = grid->visualRect(grid->model()->index(0, 0)).center();
     bool all = true;
     for (auto _ : state) {
-        const int before = form->PaintCount();
+        const int before = form->PageArea().PageView()->PagePaintCount();
         if (all) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
             QApplication::sendEvent(grid, &press);

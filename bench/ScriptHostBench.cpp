@@ -113,7 +113,7 @@ void ReadCharStatistics(benchmark::State &state, bool cold)
     TMainForm form({}, station.Exe());
     TzelFormScripter *host = form.Scripter();
     TFeatureList &points = form.App().Project().Points();
-    if (!host || !form.SelectTreePath(QStringLiteral("Chars400.seq"))) {
+    if (!host || !form.Browser().SelectTreePath(QStringLiteral("Chars400.seq"))) {
         state.SkipWithError("the main window has no script host or no project");
         return;
     }

@@ -14,11 +14,13 @@
 //   QT_QPA_PLATFORM=xcb build/release/bench/StartupBench   (on an X display)
 #include "BenchStation.h"
 
-#include "app/controls/KXMStyle.h"
 #include "app/dialogs/KXApplication.h"
 #include "app/controls/KXImages.h"
 #include "app/main/KXMDeferredWork.h"
 #include "app/main/KXMMain.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageView.h"
+#include "app/controls/KXMStyle.h"
 #include "core/KXProject.h"
 
 #include <QApplication>
@@ -93,7 +95,7 @@ int RunChild(int argc, char **argv)
     TKXDMImages images;
     form.resize(1600, 900);
     form.show();
-    while (form.PaintCount() == 0)
+    while (form.PageArea().PageView()->PagePaintCount() == 0)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     report();
     const auto waiting = [&form] {
@@ -102,7 +104,8 @@ int RunChild(int argc, char **argv)
     };
     while (waiting())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    for (const int painted = form.PaintCount(); form.PaintCount() == painted;)
+    for (const int painted = form.PageArea().PageView()->PagePaintCount();
+         form.PageArea().PageView()->PagePaintCount() == painted;)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     std::printf("complete\n");
     std::fflush(stdout);

@@ -1,15 +1,19 @@
 // The main window's life: creation in the order the program relies on, the first
 // show and activation, closing and destruction, settings, and where errors go.
 #include "app/main/KXMMain.h"
-#include "script/host/ZelScripter.h"
 
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/ZelProgress.h"
+#include "app/main/KXMActions.h"
+#include "app/main/KXMControlFactory.h"
 #include "app/main/KXMDeferredWork.h"
-#include "app/main/KXMFilesGrid.h"
-#include "app/main/KXMMainWidgets.h"
+#include "app/main/KXMDesignPanel.h"
+#include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
+#include "app/main/KXMScanPage.h"
+#include "app/main/KXMStatusPanels.h"
+#include "app/main/KXMTopBand.h"
 #include "app/model/KXStartParams.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
@@ -27,7 +31,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -52,14 +55,16 @@ QString VersionMajorMinorRelease()
 } // namespace
 
 TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), FScript(std::make_unique<TKXMFormScript>(*this)),
+      FUserIni(std::make_unique<TKXMUserIni>(*this))
 {
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateActions();
     CreateControls();
-    CreateMainMenu();
-    CreateTreePopup();
+    FStartParams = std::make_unique<TKXMStartParams>(*this, *FTopBand);
+    FActions->CreateMenus(FTopBand->FullScreenButton());
+    FActions->CreateTreePopup(FBrowser->Tree());
     ConnectActions();
     ConnectProjectEditorActions();
     FormCreate(arguments, exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
@@ -89,48 +94,80 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
 
     // 4: objects placed while a page loads measure their texts on the page view's
     // canvas, at the screen's resolution.
-    FPageView->SetReport(&FApp->Report());
-    FApp->Report().SetCanvas(FPageView->Canvas());
+    FPageArea->PageView()->SetReport(&FApp->Report());
+    FApp->Report().SetCanvas(FPageArea->PageView()->Canvas());
     // A layout file that cannot be read or written leaves the page as it is; the
     // status bar says so (the session log has the line).
-    FApp->Report().OnWarning = [this](const QString &text) {
-        StatusPanelWarning->SetWarnings(KXMViewRules::AddStatusWarning(StatusPanelWarning->Warnings(), text));
-    };
+    FApp->Report().OnWarning = [this](const QString &text) { FStatus->AddWarning(text); };
     CreatePageEditor();
 
-    ReadCommandLine(arguments);                          // 5
-    StatusPanelStation->setText(FApp->ExeStationName()); // 6
+    FApp->StartParams() = KXStartParams::ReadCommandLine(arguments); // 5
+    FStatus->SetStation(FApp->ExeStationName());           // 6
     KXConst::AddLog(QStringLiteral("Application started"), // 7
                     FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
     KXConst::AddLog(QStringLiteral("SEQ directory"), FApp->Settings().SeqDir);
 
     // 8: the properties frame comes with page editing; its panel is in place.
-    BindFileList(); // 9
+    FBrowser->Bind(*FApp); // 9
 
-    ShowPageCtrlPage(0); // 10: the page control shows no tabs; the monitor first
+    FPageArea->ShowTab(TKXMPageArea::TabMonitor); // 10: the page control shows no tabs; the monitor first
 
-    FScanView = std::make_unique<TKXScanView>(&FApp->Project()); // 11
+    FPageArea->ScanPage()->Bind(FApp->Project()); // 11
 
     FMode = kxmMonitor; // 12
     SelectLayout(otFeatTable, false);
 
     // 13: the live refresh with its TCP server; the server opens only in live mode.
-    CreateLiveRefresh();
+    FLive = new TKXMLiveMode(*this, *FTopBand, *FStatus);
 
-    FCurrentResizeBtn = 0; // 14
-    FDefaultPage = 1;
+    // 14: the page editor keeps the state of editing, the file list the anchor of
+    // its selection.
     SetEditing(false);
-    FNewObj = otUndef;
-    FRecentMeasID = LangText(ZelLang::txtNone);
-    FScreenMode = smNormal;
-    FZoomDelta = 0;
 
-    ReadUserIni();      // 15
+    FUserIni->Read();   // 15
     InitFromSettings(); // 16
-    UpdatePageRects();  // 17-18: the file list sizes its columns as it fills
+    UpdatePageNavigation(); // 17-18: the file list sizes its columns as it fills
     TranslateMainForm(); // 19
     UpdateMenus();       // without a main script the menus follow their items
     LoadFormScript();    // 20
+}
+
+void TMainForm::CreateControls()
+{
+    auto *central = KXMControls::Named<QWidget>("PnlClient", this);
+    auto *layout = KXMControls::Column(central);
+    FTopBand = new TKXMTopBand(this);
+    layout->addWidget(FTopBand);
+
+    SplitterTree = KXMControls::Named<QSplitter>("SplitterTree", central, Qt::Horizontal);
+    SplitterTree->setChildrenCollapsible(false);
+    SplitterTree->setHandleWidth(4);
+    FBrowser = new TKXMProjectBrowser(this);
+    SplitterTree->addWidget(FBrowser);
+
+    SplitterShapeProps = KXMControls::Named<QSplitter>("SplitterShapeProps", SplitterTree, Qt::Horizontal);
+    SplitterShapeProps->setChildrenCollapsible(false);
+    SplitterShapeProps->setHandleWidth(4);
+    FPageArea = new TKXMPageArea(this);
+    SplitterShapeProps->addWidget(FPageArea);
+    FDesign = new TKXMDesignPanel(this);
+    SplitterShapeProps->addWidget(FDesign);
+    SplitterShapeProps->setStretchFactor(0, 1);
+    SplitterShapeProps->setStretchFactor(1, 0);
+    SplitterTree->addWidget(SplitterShapeProps);
+    SplitterTree->setStretchFactor(0, 0);
+    SplitterTree->setStretchFactor(1, 1);
+    SplitterTree->setSizes({TKXMProjectBrowser::TreePanelWidth, 1000});
+    layout->addWidget(SplitterTree, 1);
+    setCentralWidget(central);
+
+    FStatus = new TKXMStatusPanels(statusBar());
+    // Stand-ins that carry the names scripts know; the dialogs themselves come from
+    // the dialog service when they are needed.
+    for (const char *name : {"AppEvents", "PrintDialog", "SavePdfDlg", "PDF", "DSrcFiles"}) {
+        auto *holder = new QObject(this);
+        holder->setObjectName(QLatin1String(name));
+    }
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -148,7 +185,7 @@ void TMainForm::FormShow()
     // The window manager may give the window its size only after the show.
     QTimer::singleShot(0, this, [this] { ApplyPanelSizes(); });
     FApp->ExecParams();
-    ApplyStartParams();
+    FStartParams->Apply();
     update();
 }
 
@@ -168,8 +205,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     // The close action is "close and free"; the main script's OnClose sees it and
     // cannot change it.
-    FClosing = true;
-    RunCloseScript();
+    FScript->RunClose(FTerminating);
     event->accept();
 }
 
@@ -178,7 +214,8 @@ bool TMainForm::FormDestroy()
     if (!FApp)
         return FSettingsSaved;
     try {
-        WriteUserIni();
+        if (!FUserIni->Write())
+            FSettingsSaved = false;
     } catch (const std::exception &error) {
         // The window goes all the same. Closed by the user, the user learns why the
         // next start forgot; ended by the system, nobody is there to answer a box.
@@ -190,13 +227,12 @@ bool TMainForm::FormDestroy()
         else
             KXMsg::ShowMsg(text);
     }
-    FPageView->SetReport(nullptr);
+    FPageArea->PageView()->SetReport(nullptr);
     FApp->Report().SetCanvas(nullptr);
     FApp->Report().OnWarning = nullptr;
     FApp->Project().AfterLoadProject = nullptr;
-    FilesGrid->setModel(nullptr);
-    FSelection.reset();
-    FScanView.reset();
+    FBrowser->Unbind();
+    FPageArea->ScanPage()->Unbind();
     FApp.reset();
     return FSettingsSaved;
 }
@@ -204,33 +240,26 @@ bool TMainForm::FormDestroy()
 void TMainForm::ApplyPanelSizes()
 {
     const int across = SplitterTree->width();
-    if (across > FTreeWidth)
-        SplitterTree->setSizes({FTreeWidth, across - FTreeWidth});
-    const int down = SplitterFiles->height();
-    // Without a height of the user's, the file list, which is worked in all day, gets
-    // the larger share of the column; the tree of a few projects needs little room.
-    const int files = FFilesHeight > 0 ? FFilesHeight : std::max(FilesPanelHeight, down * 3 / 5);
-    if (down > files)
-        SplitterFiles->setSizes({down - files, files});
+    const int tree = FUserIni->TreeWidth();
+    if (across > tree)
+        SplitterTree->setSizes({tree, across - tree});
+    FBrowser->ApplyFilesHeight();
     const int centre = SplitterShapeProps->width();
-    if (PnlDesign->isVisible() && centre > FDesignWidth)
-        SplitterShapeProps->setSizes({centre - FDesignWidth, FDesignWidth});
+    const int design = FDesign->KeptWidth();
+    if (FDesign->isVisible() && centre > design)
+        SplitterShapeProps->setSizes({centre - design, design});
 }
 
 void TMainForm::InitFromSettings()
 {
     const TKXSettings &settings = FApp->Settings();
-    InitTree(); // 1
+    FBrowser->InitTree(); // 1
     // 2: the scan list comes with the scan view.
-    UpdateFilterPanels(); // 3
-    const std::uint16_t counts[RecentButtonCount] = {settings.Recent1Count, settings.Recent2Count,
-                                                      settings.Recent3Count, settings.Recent4Count};
-    for (int i = 0; i < RecentButtonCount; ++i) { // 4
-        RecentBtn[i]->setProperty("Tag", int(counts[i]));
-        RecentBtn[i]->setText(counts[i] == 0 ? LangText(ZelLang::txtAll) : QString::number(counts[i]));
-    }
-    SetRecentMode(FApp->RecentSampleCount());               // 5
-    RefreshTimer->setInterval(settings.LiveInterval * 1000); // 6
+    FBrowser->UpdateFilterPanels(); // 3
+    FBrowser->SetRecentCounts({settings.Recent1Count, settings.Recent2Count, settings.Recent3Count, // 4
+                               settings.Recent4Count});
+    FBrowser->SetRecentMode(FApp->RecentSampleCount());      // 5
+    FLive->SetInterval(settings.LiveInterval);               // 6
     LoadPageObjects();                                       // 7
     RepaintMonitor();
 }
@@ -313,7 +342,7 @@ void TMainForm::CloseOnRequest()
 
 void TMainForm::ShowAtStart()
 {
-    if (FStartMaximized) {
+    if (FUserIni->StartMaximized()) {
         // Without a window manager nobody maximises the window: it takes the screen's
         // free area itself, and remembers it as maximised.
         if (const QScreen *where = screen())

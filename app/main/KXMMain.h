@@ -1,24 +1,19 @@
 #pragma once
-// The main window: the project tree and file list at the left, the page of the
-// selected project in the centre, the tool band on top and the status bar below.
-// It owns the application object and with it the project, the renderer and the
-// settings.
-//
-// One class over several files, one per theme:
-//   KXMMain.cpp         creation order, show, activation, close, destruction,
-//                       settings, error routing
-//   KXMMainLayout.cpp   the controls, panels and their sizes
-//   KXMMainActions.cpp  menus and actions, their captions and their state
-//   KXMMainTree.cpp     the project tree and the file list
-//   KXMMainPage.cpp     the page view: navigation, layouts, painting
-//   KXMMainParams.cpp   start parameters and User.ini
-//   KXMMainLive.cpp     live refresh by timer and by TCP
-//   KXMMainOutput.cpp   printing, PDF and the diagnostic SVG
-//   KXMMainZip.cpp      project ZIP export and import
-//   KXMMainEdit.cpp     page editing: the editor, the design panel, the properties frame
-#include "app/model/KXMViewRules.h"
-#include "app/model/KXUserIni.h"
-#include "layout/KXGraphObjects.h"
+// The main window, where the pieces meet: the project browser at the left, the page
+// area in the centre with the design panel beside it, the top band and the status
+// bar. It owns the application object (the project, the renderer, the settings) and
+// the classes with their own state: the actions, the page navigation, the page
+// editor, live mode, the output, the main script, the start parameters and User.ini.
+// The window's routines decide what follows a selection, a page change, editing or
+// new settings, and forward the commands that belong to one piece.
+#include "app/main/KXMFormScript.h"
+#include "app/main/KXMLiveMode.h"
+#include "app/main/KXMOutput.h"
+#include "app/main/KXMPageNavigation.h"
+#include "app/main/KXMProjectBrowser.h"
+#include "app/main/KXMServiceCommands.h"
+#include "app/main/KXMStartParams.h"
+#include "app/main/KXMUserIni.h"
 #include "script/engine/KxsValue.h"
 
 #include <QMainWindow>
@@ -29,71 +24,29 @@
 #include <functional>
 #include <memory>
 
-class QAction;
-class QActionGroup;
-class QButtonGroup;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPlainTextEdit;
 class QPrinter;
 class QSplitter;
-class QStackedWidget;
-class QTabBar;
-class QTableView;
-class QTableWidget;
-class QTimer;
-class QToolBar;
-class QToolButton;
 class QTreeWidgetItem;
-class TKXMApp;
-class TzelFormScripter;
-class TzelDirectoryTreeView;
-class TKXMPageView;
-class TKXMFilesGrid;
-class TKXScanView;
-class TzelPaintBox;
-class QGestureEvent;
-class QKeyEvent;
 class QWheelEvent;
-class TKXMFileSelection;
-class TKXMStatusWarning;
-class TKXMLiveRefresh;
-struct TKXMLiveNotice;
-class TKXMPageEditor;
-class TKXObjectPropsFrame;
+class TKXMActions;
+class TKXMApp;
 class TKXMDeferredWork;
+class TKXMDesignPanel;
+class TKXMPageArea;
+class TKXMPageEditor;
+class TKXMStatusPanels;
+class TKXMTopBand;
+class TzelFormScripter;
 enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
 enum TKXMonitorMode : int { kxmMonitor, kxmDashboard };
-
-// How the page view is shown: inside the window, filling a borderless window, or
-// filling the screen.
-enum TScreenMode : int { smNormal, smFullWindow, smFullScreen };
 
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // Sizes of the window's fixed parts, pixels at 100 % scale.
-    static constexpr int TopBandHeight = 50;
-    static constexpr int ToolButtonSize = 50;
-    static constexpr int TreePanelWidth = 260;
-    static constexpr int FilesPanelHeight = 356;
-    static constexpr int FilesPanelMinWidth = 190;
-    static constexpr int FilesPanelMinHeight = 50;
-    static constexpr int BottomBarHeight = 25;
-    static constexpr int DesignPanelWidth = 300;
-    static constexpr int StatusPanelWidths[4] = {20, 250, 200, 100};
-    static constexpr int FilterPanelCount = 5;
-    static constexpr int RecentButtonCount = 4;
-    static constexpr int ScriptItemCount = 5;
-
     // Builds the window and its application object in the order the program
     // relies on (see FormCreate). `arguments` are the start parameters
     // (NAME=value), the program's own name excluded.
@@ -103,6 +56,12 @@ public:
     ~TMainForm() override;
 
     TKXMApp &App() const { return *FApp; }
+    // The project tree and the file list.
+    TKXMProjectBrowser &Browser() const { return *FBrowser; }
+    // The page control with the page view, and the bottom bar.
+    TKXMPageArea &PageArea() const { return *FPageArea; }
+    // The design panel with the properties frame.
+    TKXMDesignPanel &Design() const { return *FDesign; }
 
     // --- life cycle ----------------------------------------------------------------------------
     // Applies the settings to the tree, filters, recent buttons, timer and page.
@@ -136,17 +95,8 @@ public:
     // settings file could not be written: the program must not end as if it had been.
     bool FormDestroy();
 
-    // --- session log, about and service functions (KXMMainService.cpp) -------------------------
     // The hidden service mode: the Service menu and the "TXT" view of the selected file.
-    void ToggleServiceMode();
-    void UpdateServiceControls();
-    void MIHelpSystemLogClick();
-    void HelpAbout1Execute();
-    void MIExtraSampleDataClick();
-    // Raises an error on purpose; it reaches the error dialog as any unhandled error does.
-    void ForceException1Click();
-    // Shows the first selected measurement file as raw text; nothing when none is selected.
-    void BtnMeasFileClick();
+    void ToggleServiceMode() { FService->ToggleServiceMode(); }
 
     // --- page view -----------------------------------------------------------------------------
     void GoToPage(int page);
@@ -154,11 +104,12 @@ public:
     void RepaintMonitor();
     void LoadPageObjects();
     void SelectLayout(int layout, bool force = false);
-    void SetScreenMode(int mode);
+    void SetScreenMode(int mode) { FNavigation->SetScreenMode(mode); }
     // The page view as the buttons of the bottom bar show it.
     void ShowSEQView();
+    // The tool row's page field and buttons for the page shown.
+    void UpdatePageNavigation();
     void UpdateScanList();
-    void ZoomScan(float delta);
     // The status bar's warning list (", " between warnings): the triangle shows while
     // it is not empty, the list is its tool tip.
     void SetStatusWarning(const QString &text);
@@ -166,8 +117,8 @@ public:
     void RemoveStatusWarning(const QString &text);
     QString StatusWarning() const;
     void SetStatusFileName(const QString &fileName);
-    TScreenMode ScreenMode() const { return FScreenMode; }
-    int DefaultPage() const { return FDefaultPage; }
+    TScreenMode ScreenMode() const { return FNavigation->ScreenMode(); }
+    int DefaultPage() const { return FStartParams->DefaultPage(); }
     bool Editing() const { return FEditing; }
 
     // --- project tree and file list --------------------------------------------------------------
@@ -177,121 +128,97 @@ public:
     // The newest files selected as the recent mode says; the anchor moves to the
     // index's current record; the page is repainted.
     void SelectRecentFiles();
+    // Selects the project the start names. Unless `readValuesNow` (a start in live
+    // mode), its first page shows before the values of its files are read: they
+    // follow in the next turn of the event loop.
+    void SelectStartProject(QTreeWidgetItem *node, bool readValuesNow);
     void LoadSelection();
     void ClearPage();
     // No project: the file name in the status bar emptied, the project cleared, the
     // page repainted.
     void ClearProjectView();
-    // The count label: selected/loaded/total files of the index.
-    void UpdateFileCount();
-    // The filter inputs (combos, date pickers, days) into the index's filters, and
-    // the filter applied.
-    void ApplyFilterInputs();
-    void UpdateFilterPanels();
-    void SizeFileColumns();
-    // Newest files selected automatically; -1 manual.
-    void SetRecentMode(int count);
-    // Selects the tree node of a project as the tree knows it (relative to the root,
-    // "/" or "\" between names, the extension optional); false when there is none.
-    bool SelectTreePath(const QString &path);
-    QString SelectedTreePath() const;
-    // The node of such a project; none when the tree has no such node.
-    QTreeWidgetItem *FindTreeItem(const QString &path) const;
-    // Makes `item` the tree's selection and loads it, also when it was selected before.
-    void SelectTreeItem(QTreeWidgetItem *item);
 
     // --- page editing ----------------------------------------------------------------------------
     void SetEditing(bool editing);
     void SetDisplayMode();
-    // The page editor and the properties frame (for tests and the benchmark).
+    // The page editor (for tests and the benchmark).
     TKXMPageEditor *PageEditor() const { return FPageEditor; }
-    // The properties frame, made at the first use.
-    TKXObjectPropsFrame *PropsFrame();
 
-    // --- live refresh (KXMMainLive.cpp) ------------------------------------------------------------
+    // --- live refresh (the live mode's) -----------------------------------------------------------
     // Switches live mode on or off by the settings' method: the refresh timer, or the
     // TCP server (opened first; a port that cannot be opened leaves live mode off and
     // raises an error that names the port).
-    void ToolBtnTimerClick();
+    void ToolBtnTimerClick() { FLive->Toggle(); }
     // Live mode off, whichever way it worked: the timer stopped, the server closed.
-    void StopLiveMode();
-    void SetLiveMode(bool on);
-    bool LiveMode() const;
+    void StopLiveMode() { FLive->Stop(); }
+    void SetLiveMode(bool on) { FLive->SetOn(on); }
+    bool LiveMode() const { return FLive && FLive->IsOn(); }
     // One tick of the refresh timer: new files in, the newest selected, the page shown.
-    void RefreshTimerTimer();
-    void DoNewFile();
+    void RefreshTimerTimer() { FLive->Tick(); }
+    void DoNewFile() { FLive->NewFile(); }
     // Shows what a TCP notice asks for; errors are reported and logged.
-    void HandleLiveNotice(const TKXMLiveNotice &notice);
-    TKXMLiveRefresh &LiveRefresh() const { return *FLive; }
+    void HandleLiveNotice(const TKXMLiveNotice &notice) { FLive->HandleNotice(notice); }
+    TKXMLiveRefresh &LiveRefresh() const { return FLive->Refresh(); }
     // Timer refreshes that found something new, and notices handled, so far.
-    int LiveRefreshCount() const { return FLiveRefreshCount; }
-    int LiveNoticeCount() const { return FLiveNoticeCount; }
+    int LiveRefreshCount() const { return FLive->RefreshCount(); }
+    int LiveNoticeCount() const { return FLive->NoticeCount(); }
     // Hears of a new newest file (the main script's "OnNewFile"); the argument is
     // whether the refresh timer runs.
     std::function<void(bool timerEnabled)> OnNewFile;
 
-    // --- the main script (KXMMainScript.cpp) ----------------------------------------------------------
+    // --- the main script ---------------------------------------------------------------------------
     // Loads "KXMMain" of the script folder, when there is one, and runs its "OnCreate".
     // Errors do not stop the start; they are logged as "Script error".
-    void LoadFormScript();
+    void LoadFormScript() { FScript->Load(); }
     // Runs a routine of the main script when it has one; the result is not wanted.
     // Script errors are thrown.
-    void RunScriptRoutine(const QString &name, const kxs::ValueList &values = {});
+    void RunScriptRoutine(const QString &name, const kxs::ValueList &values = {}) { FScript->Run(name, values); }
     // The main script's host; nullptr without a main script.
-    TzelFormScripter *Scripter() const { return FScripter.get(); }
+    TzelFormScripter *Scripter() const { return FScript->Scripter(); }
     // The menu items "Script 1" to "Script 5" (1-based).
-    void MIExtraScriptClick(int index);
-    // Prints the pages without asking (the script routine "PrintReport").
-    void ScriptPrintReport();
+    void MIExtraScriptClick(int index) { FScript->RunMenuItem(index); }
+    // Prints the pages without asking (the script routine "PrintReport"): the printer
+    // as it is set up, no print dialog, no paper setting.
+    void ScriptPrintReport() { PrintPages(); }
 
-    // --- output (KXMMainOutput.cpp) -----------------------------------------------------------------
-    void MIPrintClick();
-    void ToolBtnPrintClick();
+    // --- output (the output's) ------------------------------------------------------------------------
+    void MIPrintClick() { FOutput->PrintWithDialog(); }
+    void ToolBtnPrintClick() { FOutput->PrintOnButton(); }
     // Prints the pages the printer's range names (all, the page shown, From..To) and
-    // returns to the page shown, also after an error. A printer that does not begin
-    // is reported, and the next print gets a printer object of its own.
-    void PrintPages();
+    // returns to the page shown, also after an error.
+    void PrintPages() { FOutput->PrintPages(); }
     // The program's printer; it keeps the last print range.
-    QPrinter &Printer();
-    void FileSaveAs1Execute();
-    void ToolBtnSaveClick();
-    void ExportPdf();
+    QPrinter &Printer() { return FOutput->Printer(); }
+    void FileSaveAs1Execute() { FOutput->SaveAsPdf(); }
+    void ToolBtnSaveClick() { FOutput->SaveAsPdf(); }
+    void ExportPdf() { FOutput->ExportPdf(); }
     // The page shown as SVG in the temporary folder, for diagnosis; returns the file
     // written (empty when none).
-    QString SaveDebugEMF();
+    QString SaveDebugEMF() { return FOutput->SaveDebugSvg(); }
 
     // --- project ZIP export and import (KXMMainZip.cpp) ------------------------------------------------
     void MIFileExportClick();
     void MIFileImportClick();
 
-    // --- start parameters and User.ini -----------------------------------------------------------
-    void ReadCommandLine(const QStringList &arguments);
-    void ApplyStartParams();
-    void ApplyViewStartParam();
-    void ApplyWindowStartParam(int kind, const QString &value);
-    // The user's User.ini, or for reading one beside the program when the user has none.
-    QString UserIniPath(bool forWriting) const;
-    void ReadUserIni();
-    void WriteUserIni();
-    // What User.ini keeps, as the window holds it now.
-    KXUserIni::TUserIniValues UserIniValues() const;
+    // --- start parameters -------------------------------------------------------------------------
+    // "VIEW": the full modes at the first activation.
+    void ApplyViewStartParam() { FStartParams->ApplyView(); }
+
+    // Gives the panels their sizes once the window has its own: splitters share out
+    // only the room they have.
+    void ApplyPanelSizes();
 
     // Shows the window for the first time: maximised unless User.ini keeps a normal
     // placement.
     void ShowAtStart();
 
-    // The page area the renderer draws into (for tests and the benchmark).
-    QWidget *PaintBox() const;
-    // Number of page paints so far (the benchmark waits for the first).
-    int PaintCount() const;
     // The borderless window of the full modes; none before the first switch.
-    QWidget *FullScreenHost() const;
+    QWidget *FullScreenHost() const { return FNavigation->FullScreenHost(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -299,197 +226,71 @@ private:
     void FormCreate(const QStringList &arguments, const QString &exeName);
     void FormShow();
     void FormActivate();
-    // The main script's "OnClose"; its errors are reported and the window closes all the same.
-    void RunCloseScript();
-    // Gives the panels their sizes once the window has its own: splitters share out
-    // only the room they have.
-    void ApplyPanelSizes();
-
-    // --- controls (KXMMainLayout.cpp) ------------------------------------------------------------
     void CreateControls();
-    QWidget *CreateTopBand();
-    QWidget *CreateTreePanel();
-    QWidget *CreateFilesPanel();
-    QWidget *CreateFilterDatePanels();
-    QWidget *CreateFilterPanel(int index);
-    QWidget *CreateRecentPanel();
-    QWidget *CreateMainPanel();
-    QWidget *CreateMonitorPage();
-    QWidget *CreateMonitorTools();
-    QWidget *CreateDashboardTools();
-    QWidget *CreateScansPage();
-    QWidget *CreateSEQPage();
-    QWidget *CreateMeasFilePage();
-    QWidget *CreateBottomBar();
-    QWidget *CreateDesignPanel();
-    void CreateStatusBar();
-    void CreateNonVisual();
-    void ShowPageCtrlPage(int index);
 
     // --- menus and actions (KXMMainActions.cpp) ----------------------------------------------------
     void CreateActions();
-    void CreateMainMenu();
-    void CreateTreePopup();
     void ConnectActions();
     // The project editor's menu items (KXMMainProjectEditor.cpp).
     void ConnectProjectEditorActions();
     void RunProjectEditorFor(const QString &path);
-    QAction *NamedAction(const QString &name, QObject *parent);
-    void ConnectServiceActions();
-    QMenu *NamedMenu(const QString &name, QWidget *parent);
 
     // --- tree and files (KXMMainTree.cpp) ------------------------------------------------------------
-    void InitTree();
-    void ConnectTreeActions();
+    void ConnectBrowser();
+    // What follows a new selection in the project browser.
+    void BrowserSelectionChanged(TKXMSelectionChange change);
     void ProjectAfterLoad();
-    void BindFileList();
     // The three kinds of tree node: a folder of projects shown together, one project
     // file, anything else (nothing shown).
-    void TreeChangeAcrossProjects(QTreeWidgetItem *node);
+    void TreeChangeAcrossProjects();
     void TreeChangeProject(const QString &path);
     void TreeChangeNothing();
     // A folder's projects can be shown together only with the shared format file.
     bool CanShowAcrossProjects() const;
     // The status warning for a project without format columns.
     void UpdateFormatWarning();
-    void PopupTreePopup();
-    void MITreeDeleteClick();
-    void FilesGridCellClick(int column, Qt::KeyboardModifiers modifiers);
-    void FilesGridKeyUp(int key, Qt::KeyboardModifiers modifiers);
-    void PopupFilterClick(int itemIndex);
-    void ComboFilterDropDown(int index);
-    void ComboFeaturesChange();
-    // Sizes within a filter panel or the date window's panels.
-    void PnlFilterResize(QWidget *panel);
 
     // --- page (KXMMainPage.cpp) --------------------------------------------------------------------
-    void CreatePageView(QWidget *parent);
     void ConnectPageActions();
-    void UpdatePageRects();
-    void UpdatePageNavigation();
-    void UpdateLayoutButtons();
-    void EditPageNoExit();
-    // Page keys of the page view; in the full modes the host window's keys.
-    void PaintBoxKeyDown(QKeyEvent *event);
-    bool FullScreenKeyDown(int key);
-    // The buttons of the bottom bar: monitor, scans, SEQ, TXT, dashboard.
-    void BottomBarClick(int button);
-    void BtnNewDashboardClick();
-    void TabCtrlDashboardsChange();
+    // The trend charts of one feature, or of every feature (none).
+    void ComboFeaturesChange(const QString &feature);
+    // The buttons of the bottom bar (TKXMPageArea::TView).
+    void BottomBarClick(int view);
     // The first selected measurement file as it stands in its file.
     void ShowMeasFileView();
-    bool PageGestureEvent(QGestureEvent *event);
-    // Gestures on the page, mouse and wheel on the scan view; true when used.
-    bool PageViewEvent(QObject *watched, QEvent *event);
 
-    // --- live refresh (KXMMainLive.cpp) --------------------------------------------------------------
-    void CreateLiveRefresh();
-    void RefreshLive();
-    void ShowLiveNotice(const TKXMLiveNotice &notice);
-    // What the page a notice shows depends on, besides the data folder.
-    QString LiveNoticeState(const QString &message) const;
-    void UpdateLiveStatus();
-
-    // --- output and archives (KXMMainOutput.cpp, KXMMainZip.cpp) ----------------------------------------
-    void ConnectOutputActions();
-    // The printer is a printer of the system, not a file.
-    bool PrintsOnInstalledPrinter();
-    // The selected tree node is a project file ("*.seq", or "*.mseq" with `multi`).
-    bool ProjectNodeSelected(bool multi) const;
     // --- page editing (KXMMainEdit.cpp) ------------------------------------------------------------
     void CreatePageEditor();
     void DestroyPageEditor();
     void EditingChanged();
-    void TranslatePageEditor();
 
     // --- fields ------------------------------------------------------------------------------------
     std::unique_ptr<TKXMApp> FApp;
-    std::unique_ptr<TzelFormScripter> FScripter;
+    std::unique_ptr<TKXMFormScript> FScript;
+    std::unique_ptr<TKXMStartParams> FStartParams;
+    std::unique_ptr<TKXMUserIni> FUserIni;
     TKXMonitorMode FMode = kxmMonitor;
-    TScreenMode FScreenMode = smNormal;
     bool FEditing = false;
-    TObjType FNewObj = otUndef;
-    int FDefaultPage = 1;
-    int FCurrentResizeBtn = 0;
-    QString FFileName;
-    QString FRecentMeasID;
-    int FZoomDelta = 0;
-    bool FUpdatingDateFilter = false;
     bool FShown = false;
-    bool FStartMaximized = true;
     int FCancelledBoxes = 0; // by CloseOnRequest
     bool FTerminating = false; // the system asked the program to end
     bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
-    int FTreeWidth = TreePanelWidth;     // wanted sizes of the panels, applied by ApplyPanelSizes
-    int FFilesHeight = 0; // 0: none stored, the files panel takes its default share
-    int FDesignWidth = DesignPanelWidth;
-    int FScanListWidth = 150; // the scan list's, kept while the scan view is hidden
-    bool FClosing = false;
-    std::unique_ptr<QWidget> FFullScreenHost; // holds the page view in full-window and full-screen mode
-    TKXMLiveRefresh *FLive = nullptr;
-    bool FLiveMode = false;
-    int FLiveRefreshCount = 0;
-    int FLiveNoticeCount = 0;
-    QString FLiveNoticeState; // LiveNoticeState after the last notice that found its file
+    std::unique_ptr<TKXMPageNavigation> FNavigation; // page keys, swipes and the full modes
     QPointer<TKXMDeferredWork> FStartValues; // the start's values, read after its first page
     bool FDeferStartValues = false;          // set while the start selects its project
-    std::unique_ptr<QPrinter> FPrinter;
-    bool FPrinting = false;
-    std::unique_ptr<TKXMFileSelection> FSelection; // the file list's click and key rules
-    std::unique_ptr<TKXScanView> FScanView;        // the scan view's file, chart, zoom and panning
-    KXMViewRules::TKXMSwipe FSwipe;                // the page swipe under way
 
-    // Controls the window's code reaches often; every other one is found by name.
-    QWidget *PnlTop = nullptr;
-    QToolBar *ToolBar = nullptr;
-    QToolButton *ToolBtnTimer = nullptr;
-    QToolButton *ToolBtnFullScreen = nullptr;
-    QWidget *PnlTree = nullptr;
+    // The pieces the window owns, children in its object tree; every other control is
+    // found by name.
+    TKXMActions *FActions = nullptr;
+    TKXMTopBand *FTopBand = nullptr;
+    TKXMStatusPanels *FStatus = nullptr;
+    TKXMProjectBrowser *FBrowser = nullptr;
     QSplitter *SplitterTree = nullptr;
-    QSplitter *SplitterFiles = nullptr;
     QSplitter *SplitterShapeProps = nullptr;
-    TzelDirectoryTreeView *Tree = nullptr;
-    QWidget *PnlFiles = nullptr;
-    QWidget *PnlFilterDate = nullptr;
-    QWidget *PnlFilterDays = nullptr;
-    QDateEdit *StartDatePicker = nullptr;
-    QDateEdit *EndDatePicker = nullptr;
-    QLineEdit *EditFilterDays = nullptr;
-    QWidget *PnlFilter[FilterPanelCount] = {};
-    QLabel *LFilterField[FilterPanelCount] = {};
-    QComboBox *ComboFilter[FilterPanelCount] = {};
-    QToolButton *RecentBtn[RecentButtonCount] = {};
-    QButtonGroup *RecentGroup = nullptr;
-    QLabel *LDateFilter = nullptr;
-    QLabel *LRecentMeasurements = nullptr;
-    TKXMFilesGrid *FilesGrid = nullptr;
-    QLabel *LFileCount = nullptr;
-    QWidget *PnlMain = nullptr;
-    QStackedWidget *PageCtrl = nullptr;
-    QWidget *PnlMonitor = nullptr;
-    QWidget *PnlPage = nullptr;
-    TKXMPageView *FPageView = nullptr;
+    TKXMPageArea *FPageArea = nullptr;
+    TKXMDesignPanel *FDesign = nullptr;
     TKXMPageEditor *FPageEditor = nullptr;
-    TKXObjectPropsFrame *FPropsFrame = nullptr;
-    QWidget *PnlMonitorTools = nullptr;
-    QWidget *PnlDashboardTools = nullptr;
-    QLineEdit *EditPageNo = nullptr;
-    QComboBox *ComboFeatures = nullptr;
-    QButtonGroup *LayoutGroup = nullptr;
-    QListWidget *ScanListBox = nullptr;
-    TzelPaintBox *PaintBoxScan = nullptr;
-    QPlainTextEdit *SEQHeaderMemo = nullptr;
-    QTableWidget *SEQGrid = nullptr;
-    QPlainTextEdit *MemoMeasFile = nullptr;
-    QWidget *PnlBottom = nullptr;
-    QWidget *PnlDesign = nullptr;
-    QLabel *PnlObjectsTitle = nullptr;
-    TKXMStatusWarning *StatusPanelWarning = nullptr;
-    QLabel *StatusPanelFileName = nullptr;
-    QLabel *StatusPanelStation = nullptr;
-    QLabel *StatusPanelLive = nullptr;
-    QTimer *RefreshTimer = nullptr;
-    QMenu *PopupTree = nullptr;
-    QMenu *PopupFilterFields = nullptr;
-    QMenu *FullScreenMenu = nullptr;
+    TKXMLiveMode *FLive = nullptr;
+    TKXMOutput *FOutput = nullptr;
+    TKXMServiceCommands *FService = nullptr;
 };

@@ -22,7 +22,7 @@ void TMainForm::ConnectProjectEditorActions()
     };
     // The tree's paths are relative to the SEQ folder.
     const auto treePath = [this] {
-        const QString path = SelectedTreePath();
+        const QString path = FBrowser->SelectedTreePath();
         return QFileInfo(path).isAbsolute() ? path : QDir(FApp->Settings().SeqDir).filePath(path);
     };
     connectItem("MITreeNewProject", treePath);
@@ -35,15 +35,8 @@ void TMainForm::RunProjectEditorFor(const QString &path)
     try {
         if (RunProjectEditor(path, FApp->Settings(), this)) {
             // The tree reads its nodes anew; the project shown stays shown, read again
-            // (the editor may have changed it), rather than being closed with its node.
-            const QString shown = SelectedTreePath();
-            {
-                const QSignalBlocker blocker(Tree);
-                Tree->RefreshNodes();
-            }
-            if (QTreeWidgetItem *node = shown.isEmpty() ? nullptr : Tree->FindNode(shown))
-                SelectTreeItem(node);
-            else if (!shown.isEmpty())
+            // (the editor may have changed it); gone with its node, it is closed.
+            if (!FBrowser->RefreshNodes())
                 TreeChange();
         }
     } catch (...) {

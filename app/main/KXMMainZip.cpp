@@ -14,7 +14,7 @@
 void TMainForm::MIFileExportClick()
 {
     TKXProject &project = FApp->Project();
-    if (project.SEQName().isEmpty() || FLiveMode)
+    if (project.SEQName().isEmpty() || LiveMode())
         return;
     const QString fileName = KXDialogs::DialogService().SaveFileName(
         this, QString(), QDir(FApp->Settings().SeqDir).filePath(project.SEQName() + QStringLiteral(".zip")),
@@ -27,7 +27,7 @@ void TMainForm::MIFileExportClick()
 
 void TMainForm::MIFileImportClick()
 {
-    if (FLiveMode)
+    if (LiveMode())
         return;
     const TKXSettings &settings = FApp->Settings();
     const QString fileName = KXDialogs::DialogService().OpenFileName(this, QString(), settings.SeqDir,

@@ -22,6 +22,8 @@
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/editors/KXProjectEditor.h"
 #include "app/main/KXMMain.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageView.h"
 #include "app/main/KXMPageEditor.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
@@ -134,7 +136,7 @@ void EditingViews(TMainForm &form)
             }
         if (form.PageEditor() && form.PageEditor()->OnSelectionChanged)
             form.PageEditor()->OnSelectionChanged();
-        form.PaintBox()->update();
+        form.PageArea().PageView()->update();
         Shot(&form, QStringLiteral("edit-%1").arg(QLatin1String(entry.Name)));
         all.ClearSelection();
         form.SetEditing(false);

@@ -71,10 +71,10 @@ protected:
         form = NewForm();
         form->resize(1280, 800);
         form->show();
-        ASSERT_TRUE(form->SelectTreePath("Door"));
+        ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
         form->GoToPage(1);
         form->SetEditing(true);
-        frame = form->PropsFrame();
+        frame = form->Design().PropsFrame();
         frame->SetMeasUnits(0);
         frame->OnPropsChanged = [this](QObject *) { ++changes; };
     }

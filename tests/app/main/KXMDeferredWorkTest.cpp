@@ -139,7 +139,7 @@ TEST_F(DeferredStartTest, TheStartsFirstPageShowsBeforeItsValuesWhichFollow)
     EXPECT_EQ(data.SelectedCount(), 0) << "the values wait for the first page";
     for (int i = 0; i < 100 && data.SelectedCount() == 0; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_GT(form->PaintCount(), 0);
+    EXPECT_GT(form->PageArea().PageView()->PagePaintCount(), 0);
     EXPECT_EQ(data.SelectedCount(), 12);
     EXPECT_EQ(Str(Find<QLabel>(*form, "LFileCount")->text()).find("12"), 0u);
 }
@@ -151,7 +151,7 @@ TEST_F(DeferredStartTest, InputBeforeTheFirstPaintFindsTheValuesRead)
     form->show();
     ASSERT_EQ(form->App().Project().Data().SelectedCount(), 0);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-    QApplication::sendEvent(form->PaintBox(), &key);
+    QApplication::sendEvent(form->PageArea().PageView(), &key);
     EXPECT_EQ(form->App().Project().Data().SelectedCount(), 12);
     EXPECT_EQ(form->CurrentPage(), 2) << "the key itself still acts";
 }
@@ -167,7 +167,7 @@ TEST_F(DeferredStartTest, ALiveStartAndALaterChoiceReadTheValuesAtOnce)
 
     auto form = NewForm();
     form->show();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     EXPECT_EQ(form->App().Project().Data().SelectedCount(), 12);
 }
 

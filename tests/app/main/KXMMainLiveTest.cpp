@@ -107,7 +107,7 @@ protected:
     // The page as the view draws it: its pixels of the warning's red.
     static int WarningPixels(TMainForm &form)
     {
-        const QImage shot = form.PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot = form.PageArea().PageView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         int red = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
@@ -118,7 +118,7 @@ protected:
     }
     static bool PageShown(TMainForm &form)
     {
-        return static_cast<TKXMPageView *>(form.PaintBox())->PageVisible() && form.CurrentPage() > 0;
+        return static_cast<TKXMPageView *>(form.PageArea().PageView())->PageVisible() && form.CurrentPage() > 0;
     }
     static int LogLines(const QString &caption) { return int(KXConst::SessionLog().Text().count(caption)); }
 
@@ -130,7 +130,7 @@ protected:
 TEST_F(MainFormLiveTest, TheToolButtonOpensAndClosesTheServer)
 {
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     auto *button = Find<QToolButton>(*form, "ToolBtnTimer");
     button->click();
     EXPECT_TRUE(form->LiveMode());
@@ -163,7 +163,7 @@ TEST_F(MainFormLiveTest, APortThatIsTakenLeavesLiveModeOffAndNamesThePort)
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress::Any, quint16(port)));
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     try {
         form->ToolBtnTimerClick();
         FAIL() << "no error";
@@ -202,7 +202,7 @@ TEST_F(MainFormLiveTest, ANoticeSelectsItsFileAndKeepsThePage)
     const QStringList files = DataFiles();
     ASSERT_GE(files.size(), 3);
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->GoToPage(2);
     form->ToolBtnTimerClick();
     auto client = Connect();
@@ -239,7 +239,7 @@ TEST_F(MainFormLiveTest, NoticesWaitingTogetherGiveWayToTheLastPerProject)
     AddSecondProject();
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
     // Two for the project shown: only the last is handled.
@@ -265,7 +265,7 @@ TEST_F(MainFormLiveTest, AMessageInTwoChunksWaitsForItsEnd)
 {
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
     client->write("FILEN");
@@ -280,7 +280,7 @@ TEST_F(MainFormLiveTest, EachConnectionHasItsOwnBuffer)
 {
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto first = Connect();
     auto second = Connect();
@@ -302,7 +302,7 @@ TEST_F(MainFormLiveTest, AFloodWithoutMarkerClosesOnlyThatConnection)
 {
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto good = Connect();
     auto flood = Connect();
@@ -323,14 +323,14 @@ TEST_F(MainFormLiveTest, SeqSwitchesTheProjectFoundInTheTreeOnly)
     AddSecondProject();
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
 
     // The tree switches to the other project; the data folder holds none of its
     // measurements, so nothing is selected and the project view is cleared.
     ASSERT_TRUE(Send(*client, "SEQ=Door2.seq FILENAME=*\r\n", *form, 1));
-    EXPECT_TRUE(form->SelectedTreePath().endsWith("/Door2.seq"));
+    EXPECT_TRUE(form->Browser().SelectedTreePath().endsWith("/Door2.seq"));
     EXPECT_EQ(Str(form->App().Project().SEQName()), "");
     EXPECT_EQ(Str(Find<QLabel>(*form, "StatusPanel1")->text()), "");
 
@@ -356,7 +356,7 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileAndIgnoresQuietTicks)
 {
     WriteStationSettings({"Live Method=0", "Refresh Interval=1"});
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     int newFiles = 0;
     bool timerRanDuringNewFile = true;
     form->OnNewFile = [&](bool timerEnabled) {
@@ -401,7 +401,7 @@ TEST_F(MainFormLiveTest, AnErrorInARefreshIsReportedAndTheTimerGoesOn)
 {
     WriteStationSettings({"Live Method=0", "Refresh Interval=1"});
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->OnNewFile = [](bool) { throw EInOutError("the gauge's share is gone"); };
     form->ToolBtnTimerClick();
     auto *timer = Find<QTimer>(*form, "RefreshTimer");
@@ -458,7 +458,7 @@ TEST_F(MainFormLiveTest, AProjectThatFailsToLoadDuringANoticeOpensNoBox)
     env.dir().write("seq/Broken.seq", broken);
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
     KXConst::SessionLog().Clear();
@@ -483,7 +483,7 @@ TEST_F(MainFormLiveTest, TheNoticeAfterAMissStartsAfresh)
 {
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
 
@@ -515,7 +515,7 @@ TEST_F(MainFormLiveTest, AMissShowsAnEmptyPageWithItsWarning)
     auto form = NewForm();
     form->resize(1000, 700);
     form->show();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
     EXPECT_EQ(WarningPixels(*form), 0);
@@ -547,7 +547,7 @@ TEST_F(MainFormLiveTest, TheSameNoticeAgainWithNothingChangedCostsNothing)
     SetFolderTime(env.dir().file("data"), QDateTime::currentDateTime().addSecs(-60));
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
     const QByteArray notice = "FILENAME=" + Quoted(files[1]) + "\r\n";
@@ -559,7 +559,7 @@ TEST_F(MainFormLiveTest, TheSameNoticeAgainWithNothingChangedCostsNothing)
     EXPECT_EQ(CurrentMeasID(*form), files[1]);
 
     // Something changed: a file picked by hand, a new file, another notice.
-    form->SetRecentMode(-1);
+    form->Browser().SetRecentMode(-1);
     ASSERT_TRUE(Send(*client, notice, *form, 3));
     EXPECT_EQ(LogLines("Meas. files loaded"), loads + 1);
     EXPECT_EQ(form->App().RecentSampleCount(), 1);
@@ -574,7 +574,7 @@ TEST_F(MainFormLiveTest, ABurstOfNoticesLeavesTheEventLoopServed)
     AddSecondProject();
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
 
@@ -609,7 +609,7 @@ TEST_F(MainFormLiveTest, ConnectionsBeyondTheLimitAreClosedAtOnceAndIdleOnesAfte
 {
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     KXConst::SessionLog().Clear();
     const int limit = TKXMLiveRefresh::ConnectionLimit();
@@ -660,11 +660,11 @@ TEST_F(MainFormLiveTest, AutoRefreshOnAfterAFilePickedByHandShowsTheNewest)
     WriteStationSettings({"Live Method=0", "Refresh Interval=1"});
     const QStringList files = DataFiles();
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     TKXData &data = form->App().Project().Data();
     // A file picked by hand: manual selection.
     ASSERT_TRUE(data.DataSet().Locate(TKXData::dfMeasID, files[0]));
-    form->SetRecentMode(-1);
+    form->Browser().SetRecentMode(-1);
     data.UnselectAllRecords();
     data.SelectRecord(&data.DataSet());
     form->LoadSelection();
@@ -679,7 +679,7 @@ TEST_F(MainFormLiveTest, AutoRefreshOnAfterAFilePickedByHandShowsTheNewest)
     // A click in the list while live: the next tick selects the newest again, even
     // though nothing new came.
     ASSERT_TRUE(data.DataSet().Locate(TKXData::dfMeasID, files[2]));
-    form->SetRecentMode(-1);
+    form->Browser().SetRecentMode(-1);
     data.UnselectAllRecords();
     data.SelectRecord(&data.DataSet());
     form->RefreshTimerTimer();
@@ -701,7 +701,7 @@ TEST_F(MainFormLiveTest, TimerLiveModeAcrossProjectsStartsFromAnEmptyDataFolder)
         QFile::rename(env.dir().file("data/" + name), env.dir().file("stock/" + name));
     WriteStationSettings({"Live Method=0", "Refresh Interval=1", "FMS File=" + line + "/Door.fmt"});
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Line1"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Line1"));
     EXPECT_EQ(form->App().Project().Data().TotalCount(), 0);
     form->ToolBtnTimerClick();
     auto *timer = Find<QTimer>(*form, "RefreshTimer");

@@ -64,7 +64,7 @@ protected:
     std::unique_ptr<TMainForm> FormOnPage(int page)
     {
         auto form = NewForm();
-        EXPECT_TRUE(form->SelectTreePath("Door.seq"));
+        EXPECT_TRUE(form->Browser().SelectTreePath("Door.seq"));
         form->GoToPage(page);
         form->Printer().setOutputFormat(QPrinter::PdfFormat);
         form->Printer().setOutputFileName(printed);
@@ -204,7 +204,7 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
     for (const auto &[format, size] : {std::pair{9, QSizeF(841.89, 595.28)}, std::pair{259, QSizeF(1058.27, 595.28)}}) {
         WriteStationSettings({QStringLiteral("Page Size=%1").arg(format)});
         auto form = NewForm();
-        ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+        ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
         form->GoToPage(2);
         const QString file = out.file(QStringLiteral("door-%1.pdf").arg(format));
         dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(file));

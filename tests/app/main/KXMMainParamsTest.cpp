@@ -156,7 +156,7 @@ TEST_F(MainFormParamsTest, UserIniKeepsTheWindowFromOneRunToTheNext)
         form->show();
         QApplication::processEvents();
         form->SelectLayout(otStatsTable);
-        form->SetRecentMode(10);
+        form->Browser().SetRecentMode(10);
         form->App().Project().Data().SetFilterDays(14);
         form->close();
     } // the window writes User.ini and the station's settings when it goes
@@ -165,7 +165,7 @@ TEST_F(MainFormParamsTest, UserIniKeepsTheWindowFromOneRunToTheNext)
     EXPECT_EQ(ini.ReadInteger("Monitor", "Recent Object", 0), otStatsTable);
     EXPECT_EQ(ini.ReadInteger("Monitor", "Recent Selection Mode", -5), 10);
     EXPECT_EQ(ini.ReadInteger("Monitor", "Days", 0), 14);
-    EXPECT_EQ(ini.ReadInteger("File List", "Width", 0), TMainForm::TreePanelWidth);
+    EXPECT_EQ(ini.ReadInteger("File List", "Width", 0), TKXMProjectBrowser::TreePanelWidth);
     EXPECT_TRUE(ini.SectionExists("Window"));
     EXPECT_FALSE(ini.ReadString("General", "Last saved", "").isEmpty());
     EXPECT_FALSE(ini.ValueExists("Shape Props", "Width")); // read, never written
@@ -182,11 +182,11 @@ TEST_F(MainFormParamsTest, AManualSelectionIsNotWritten)
 {
     {
         auto form = NewForm();
-        form->SetRecentMode(5);
+        form->Browser().SetRecentMode(5);
     }
     {
         auto form = NewForm();
-        form->SetRecentMode(-1);
+        form->Browser().SetRecentMode(-1);
     }
     kx::TMemIniFile ini(UserIni());
     EXPECT_EQ(ini.ReadInteger("Monitor", "Recent Selection Mode", -5), 5);

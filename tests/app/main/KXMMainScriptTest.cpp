@@ -87,7 +87,7 @@ TEST_F(MainScriptTest, SnippetsReachTheApplicationTheWindowAndItsControls)
 TEST_F(MainScriptTest, TheProjectShowsItsPointsAndStatistics)
 {
     auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     const TKXProject &project = form->App().Project();
     ASSERT_GT(project.Points().Count(), 0);
     EXPECT_EQ(Str(Run(*form, "Result := App.Project.Name + '/' + IntToStr(App.Project.PointCount);")),

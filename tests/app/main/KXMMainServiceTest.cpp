@@ -74,7 +74,7 @@ TEST_F(MainFormServiceTest, TxtShowsTheFirstSelectedFileAndNothingWithoutSelecti
 {
     auto form = NewForm();
     form->ToggleServiceMode();
-    ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     TKXData &data = form->App().Project().Data();
     auto *memo = Find<QPlainTextEdit>(*form, "MemoMeasFile");
 
@@ -196,7 +196,7 @@ TEST_F(MainFormServiceTest, SampleFilesAreCheckedWrittenAndListed)
 {
     auto form = NewForm();
     form->ToggleServiceMode();
-    ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     const QStringList before = DataFiles();
     auto answer = [](const QString &count) {
         return TKXDialogAnswer::Acting([count](QDialog &dialog) {

@@ -8,6 +8,8 @@
 #include "support/CaptionFit.h"
 
 #include "app/main/KXMPageView.h"
+#include "app/main/KXMStatusPanels.h"
+#include "app/main/KXMTopBand.h"
 #include "core/KXSessionLog.h"
 #include "layout/KXReport.h"
 
@@ -88,21 +90,21 @@ TEST_F(MainFormTest, FixedPartsKeepTheirSizes)
     form->resize(780, 560);
     form->show();
     QApplication::processEvents();
-    EXPECT_EQ(Find<QWidget>(*form, "PnlTop")->height(), TMainForm::TopBandHeight);
-    EXPECT_EQ(Find<QWidget>(*form, "PnlBottom")->height(), TMainForm::BottomBarHeight);
+    EXPECT_EQ(Find<QWidget>(*form, "PnlTop")->height(), TKXMTopBand::TopBandHeight);
+    EXPECT_EQ(Find<QWidget>(*form, "PnlBottom")->height(), TKXMPageArea::BottomBarHeight);
     for (const char *name : {"ToolBtnClose", "ToolBtnSave", "ToolBtnPrint", "ToolBtnTimer"}) {
-        EXPECT_EQ(Find<QWidget>(*form, name)->height(), TMainForm::ToolButtonSize) << name;
-        EXPECT_EQ(Find<QWidget>(*form, name)->width(), TMainForm::ToolButtonSize) << name;
+        EXPECT_EQ(Find<QWidget>(*form, name)->height(), TKXMTopBand::ToolButtonSize) << name;
+        EXPECT_EQ(Find<QWidget>(*form, name)->width(), TKXMTopBand::ToolButtonSize) << name;
     }
-    EXPECT_EQ(Find<QWidget>(*form, "PnlTree")->width(), TMainForm::TreePanelWidth);
-    EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->height(), TMainForm::FilesPanelHeight);
+    EXPECT_EQ(Find<QWidget>(*form, "PnlTree")->width(), TKXMProjectBrowser::TreePanelWidth);
+    EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->height(), TKXMProjectBrowser::FilesPanelHeight);
     EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->minimumWidth(), 190);
     EXPECT_EQ(Find<QWidget>(*form, "PnlFiles")->minimumHeight(), 50);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Find<QWidget>(*form, QString("StatusPanel%1").arg(i).toLatin1())->width(),
-                  TMainForm::StatusPanelWidths[i]);
+                  TKXMStatusPanels::StatusPanelWidths[i]);
     // The last panel (the live state) takes the rest of the bar, at least its width.
-    EXPECT_EQ(Find<QWidget>(*form, "StatusPanel3")->minimumWidth(), TMainForm::StatusPanelWidths[3]);
+    EXPECT_EQ(Find<QWidget>(*form, "StatusPanel3")->minimumWidth(), TKXMStatusPanels::StatusPanelWidths[3]);
     EXPECT_EQ(Find<QLabel>(*form, "StatusPanel2")->alignment() & Qt::AlignRight, Qt::AlignRight);
     EXPECT_TRUE(Find<QToolButton>(*form, "ToolBtnTimer")->isCheckable());
     EXPECT_EQ(Find<QToolButton>(*form, "ToolBtnFullScreen")->popupMode(), QToolButton::MenuButtonPopup);
@@ -118,7 +120,7 @@ TEST_F(MainFormTest, TheFileListHasTheLargerShareOfTheLeftColumnOnATallScreen)
     QApplication::processEvents();
     const int files = Find<QWidget>(*form, "PnlFiles")->height();
     EXPECT_GT(files, Find<QWidget>(*form, "Tree")->height());
-    EXPECT_GT(files, TMainForm::FilesPanelHeight);
+    EXPECT_GT(files, TKXMProjectBrowser::FilesPanelHeight);
 }
 
 TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
@@ -127,7 +129,7 @@ TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
     auto form = NewForm();
     form->resize(1024, 768);
     form->show();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
         ZelLang::SetCurrentLanguage(language);
         form->TranslateMainForm();
@@ -141,7 +143,7 @@ TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
                 objects.SelectItem(objects.GetItem(i), true);
                 break;
             }
-        form->PropsFrame()->UpdateControls();
+        form->Design().PropsFrame()->UpdateControls();
         QApplication::processEvents();
         EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlDesign")), "") << int(language);
         objects.ClearSelection();
@@ -155,9 +157,9 @@ TEST_F(MainFormTest, KeysReachTheCommandsAlsoWithThePageFocused)
     form->resize(1280, 800);
     form->show();
     QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->GoToPage(1);
-    QWidget *page = form->PaintBox();
+    QWidget *page = form->PageArea().PageView();
     page->setFocus();
     ASSERT_TRUE(page->hasFocus());
 
@@ -289,7 +291,7 @@ TEST_F(MainFormTest, MenusShowWhatTheyOfferAndFollowTheProject)
     EXPECT_TRUE(Find<QAction>(*form, "MISettings")->isEnabled());
     EXPECT_TRUE(Find<QAction>(*form, "MISettings")->isVisible());
 
-    ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     for (const char *name : {"MIFileExport", "MIFileSaveAs", "MIPrint"})
         EXPECT_TRUE(Find<QAction>(*form, name)->isEnabled()) << name;
 
@@ -315,16 +317,16 @@ TEST_F(MainFormTest, AChosenProjectShowsItsFirstPage)
     auto form = NewForm();
     form->resize(780, 560);
     form->show();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
     EXPECT_EQ(form->CurrentPage(), 1);
     EXPECT_GT(form->App().Report().ObjectCount(), 0);
     EXPECT_GT(form->App().Project().Data().SelectedCount(), 0);
     EXPECT_EQ(Str(Find<QLabel>(*form, "StatusPanel1")->text()), "Door.seq");
-    auto *view = static_cast<TKXMPageView *>(form->PaintBox());
+    auto *view = static_cast<TKXMPageView *>(form->PageArea().PageView());
     EXPECT_FALSE(view->PageViewport().IsEmpty());
     view->grab(); // paints
-    EXPECT_GT(form->PaintCount(), 0);
+    EXPECT_GT(form->PageArea().PageView()->PagePaintCount(), 0);
     form->GoToPage(99);
     EXPECT_EQ(form->CurrentPage(), form->App().Project().GroupCount());
     form->GoToPage(-4);
@@ -334,8 +336,8 @@ TEST_F(MainFormTest, AChosenProjectShowsItsFirstPage)
 TEST_F(MainFormTest, ACollapsedPageViewDrawsNothing)
 {
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
-    auto *view = static_cast<TKXMPageView *>(form->PaintBox());
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
+    auto *view = static_cast<TKXMPageView *>(form->PageArea().PageView());
     view->setMinimumSize(0, 0);
     view->resize(0, 0);
     EXPECT_TRUE(view->PageViewport().IsEmpty());

@@ -140,7 +140,7 @@ TEST_F(MainViewsTest, ClicksAndKeysChooseFilesAsTheListRulesSay)
         {"Ctrl+A", {click(2), key(Qt::Key_A, Qt::ControlModifier)}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
     };
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     ASSERT_EQ(Grid(*form)->model()->rowCount(), 12);
     for (const auto &c : cases) {
         for (const Step &step : c.Steps) {
@@ -162,7 +162,7 @@ TEST_F(MainViewsTest, RecentButtonsSelectTheNewestAndAManualFilterChangeSelectsN
 {
     WriteStationSettings({"Filter Count=2"});
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     Find<QToolButton>(*form, "Recent2Btn")->click(); // 5 newest
     EXPECT_EQ(SelectedRows(*form), (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(Find<QToolButton>(*form, "Recent2Btn")->isChecked());
@@ -193,7 +193,7 @@ TEST_F(MainViewsTest, ChoosingAFilterFieldKeepsTheValueAndTheLabelFollows)
 {
     WriteStationSettings({"Filter Count=2"});
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     auto *combo = Find<QComboBox>(*form, "ComboFilter1");
     combo->setEditText("Red");
     auto *popup = Find<QMenu>(*form, "PopupFilterFields");
@@ -212,7 +212,7 @@ TEST_F(MainViewsTest, TreeNodesLoadAProjectAFolderOfProjectsOrNothing)
     // One project file.
     {
         auto form = ShownForm();
-        ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+        ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
         EXPECT_EQ(form->App().Project().LoadOrder(), loTopDown);
         EXPECT_EQ(Str(form->App().Report().KXMFileName()), Str(SeqDir() + "/Door.kxm"));
         EXPECT_TRUE(Find<QToolButton>(*form, "Btn_PageEdit")->isEnabled());
@@ -225,8 +225,8 @@ TEST_F(MainViewsTest, TreeNodesLoadAProjectAFolderOfProjectsOrNothing)
     {
         auto form = ShownForm();
         auto *tree = Find<QTreeWidget>(*form, "Tree");
-        ASSERT_TRUE(form->SelectTreePath("Door.seq"));
-        form->SelectTreeItem(tree->topLevelItem(0));
+        ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
+        form->Browser().SelectTreeItem(tree->topLevelItem(0));
         EXPECT_TRUE(form->App().Project().SEQName().isEmpty());
         EXPECT_EQ(form->App().Project().Data().LoadedCount(), 0);
         EXPECT_EQ(Grid(*form)->model()->rowCount(), 0);
@@ -240,7 +240,7 @@ TEST_F(MainViewsTest, TreeNodesLoadAProjectAFolderOfProjectsOrNothing)
         WriteStationSettings({"FMS File=" + SeqDir() + "/Door.fmt"});
         auto form = ShownForm();
         auto *tree = Find<QTreeWidget>(*form, "Tree");
-        form->SelectTreeItem(tree->topLevelItem(0));
+        form->Browser().SelectTreeItem(tree->topLevelItem(0));
         EXPECT_EQ(form->App().Project().LoadOrder(), loBottomUp);
         EXPECT_EQ(Str(form->App().Project().SubSEQNames()), "Door");
         EXPECT_EQ(form->App().Project().Data().LoadedCount(), 12);
@@ -255,7 +255,7 @@ TEST_F(MainViewsTest, AProjectWithoutFormatGetsTheWarningAndTheTriangle)
 {
     QFile::remove(SeqDir() + "/Door.fmt");
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     messages.Clear();
     EXPECT_EQ(Str(form->StatusWarning()), "FMS/FMT: No format file loaded");
     auto *triangle = Find<QWidget>(*form, "StatusPanel0");
@@ -291,7 +291,7 @@ TEST_F(MainViewsTest, ALayoutFileOnAFullDiskKeepsItsBytesAndTheStatusBarWarns)
     env.dir().write("full/Door.kxm", before);
     disk.Fill();
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     form->GoToPage(2);
     form->GoToPage(3);
     EXPECT_EQ(readBytes(layout), before);
@@ -302,7 +302,7 @@ TEST_F(MainViewsTest, ALayoutFileOnAFullDiskKeepsItsBytesAndTheStatusBarWarns)
 TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
 {
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     const int count = form->App().Project().GroupCount();
     ASSERT_GE(count, 2);
     form->GoToPage(0);
@@ -325,7 +325,7 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     EXPECT_EQ(form->CurrentPage(), 2);
 
     // Keys of the page view.
-    QWidget *view = form->PaintBox();
+    QWidget *view = form->PageArea().PageView();
     QTest::keyClick(view, Qt::Key_End);
     EXPECT_EQ(form->CurrentPage(), count);
     QTest::keyClick(view, Qt::Key_Right);
@@ -339,14 +339,14 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->isVisible());
     EXPECT_TRUE(host->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(form->PaintBox()->window(), host);
+    EXPECT_EQ(form->PageArea().PageView()->window(), host);
     QTest::keyClick(view, Qt::Key_Left);
     EXPECT_EQ(form->CurrentPage(), count);
     QTest::keyClick(view, Qt::Key_Right);
     EXPECT_EQ(form->CurrentPage(), 1);
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(form->ScreenMode(), smNormal);
-    EXPECT_EQ(form->PaintBox()->window(), form.get());
+    EXPECT_EQ(form->PageArea().PageView()->window(), form.get());
     EXPECT_FALSE(host->isVisible());
     form->SetScreenMode(smFullWindow);
     EXPECT_EQ(form->FullScreenHost(), host);
@@ -359,8 +359,8 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
 TEST_F(MainViewsTest, PixelsOfThePageTheWarningAndTheChosenFiles)
 {
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
-    auto *view = static_cast<TKXMPageView *>(form->PaintBox());
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
+    auto *view = static_cast<TKXMPageView *>(form->PageArea().PageView());
     const TRect page = view->PageViewport();
     ASSERT_FALSE(page.IsEmpty());
     const QImage plain = view->grab().toImage();
@@ -385,7 +385,7 @@ TEST_F(MainViewsTest, PixelsOfThePageTheWarningAndTheChosenFiles)
 TEST_F(MainViewsTest, DashboardNamesThatAreNoFileNamesAreRefused)
 {
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     Find<QToolButton>(*form, "BtnDashboard")->click();
     EXPECT_TRUE(Find<QWidget>(*form, "PnlDashboardTools")->isVisibleTo(form.get()));
     EXPECT_FALSE(Find<QWidget>(*form, "PnlMonitorTools")->isVisibleTo(form.get()));
@@ -418,7 +418,7 @@ TEST_F(MainViewsTest, DashboardNamesThatAreNoFileNamesAreRefused)
 TEST_F(MainViewsTest, SEQViewSplitsHeaderLinesAndTable)
 {
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     Find<QToolButton>(*form, "BtnSEQ")->click();
     EXPECT_EQ(Find<QStackedWidget>(*form, "PageCtrl")->currentIndex(), 2);
     const QStringList seq = form->App().Project().SEQ();
@@ -432,14 +432,14 @@ TEST_F(MainViewsTest, SEQViewSplitsHeaderLinesAndTable)
     EXPECT_EQ(grid->rowCount(), seq.size() - dollar);
     EXPECT_GE(grid->columnCount(), 5);
     // A tree change refills it while it shows.
-    form->SelectTreeItem(Find<QTreeWidget>(*form, "Tree")->topLevelItem(0));
+    form->Browser().SelectTreeItem(Find<QTreeWidget>(*form, "Tree")->topLevelItem(0));
     EXPECT_EQ(memo->toPlainText(), "");
 }
 
 TEST_F(MainViewsTest, TheTXTViewShowsTheFirstChosenFileOrNothing)
 {
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     Click(*form, 0);
     Find<QToolButton>(*form, "BtnMeasFile")->click();
     auto *memo = Find<QPlainTextEdit>(*form, "MemoMeasFile");
@@ -459,7 +459,7 @@ TEST_F(MainViewsTest, TreeDeleteRemovesOnlyADeletedProjectFile)
     auto *popup = Find<QMenu>(*form, "PopupTree");
 
     // A ".seq" file offers no delete and keeps its file.
-    ASSERT_TRUE(form->SelectTreePath("Door.seq"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     emit tree->customContextMenuRequested(QPoint(1, 1));
     popup->hide();
     EXPECT_FALSE(remove->isVisible());
@@ -467,22 +467,22 @@ TEST_F(MainViewsTest, TreeDeleteRemovesOnlyADeletedProjectFile)
     EXPECT_TRUE(QFile::exists(SeqDir() + "/Door.seq"));
 
     // Upper-case ".MSEQ" is a project file like the others.
-    ASSERT_TRUE(form->SelectTreePath("Upper.MSEQ"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Upper.MSEQ"));
     emit tree->customContextMenuRequested(QPoint(1, 1));
     popup->hide();
     EXPECT_TRUE(remove->isVisible());
     remove->trigger();
     EXPECT_FALSE(QFile::exists(SeqDir() + "/Upper.MSEQ"));
-    EXPECT_EQ(form->FindTreeItem("Upper.MSEQ"), nullptr);
+    EXPECT_EQ(form->Browser().FindTreeItem("Upper.MSEQ"), nullptr);
 
     // A file that cannot be deleted keeps its node, with a message.
-    ASSERT_TRUE(form->SelectTreePath("Old.mseq"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Old.mseq"));
     QFile::setPermissions(SeqDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     messages.Clear();
     remove->trigger();
     QFile::setPermissions(SeqDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (QFile::exists(SeqDir() + "/Old.mseq")) { // root may delete anyway
-        EXPECT_NE(form->FindTreeItem("Old.mseq"), nullptr);
+        EXPECT_NE(form->Browser().FindTreeItem("Old.mseq"), nullptr);
         ASSERT_EQ(messages.Messages().size(), 1);
         EXPECT_TRUE(messages.Messages()[0].Msg.contains("Old.mseq"));
     }
@@ -492,7 +492,7 @@ TEST_F(MainViewsTest, TreeDeleteRemovesOnlyADeletedProjectFile)
 TEST_F(MainViewsTest, PageMappingNeedsAViewportAndAPage)
 {
     auto form = NewForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     const TKXReport &report = form->App().Report();
     const TKXMPageMapping mapping = TKXMPageView::ComputePageMapping(report, 96, {0, 0, 1920, 1080});
     ASSERT_TRUE(mapping.Valid);
@@ -511,7 +511,7 @@ TEST_F(MainViewsTest, PageMappingNeedsAViewportAndAPage)
 TEST_F(MainViewsTest, TheScanViewListsTheCurrentFilesProfilesAndDrawsTheOneChosen)
 {
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     Click(*form, 0);
     const QString measurement = form->App().Project().Data().DataSet().AsString(TKXData::dfFileName);
     const QString base = measurement.left(measurement.lastIndexOf('.'));
@@ -550,7 +550,7 @@ TEST_F(MainViewsTest, TheScanViewListsTheCurrentFilesProfilesAndDrawsTheOneChose
 TEST_F(MainViewsTest, TheTrendChartButtonAndTheFeatureListChooseTheTrendLayouts)
 {
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     auto *features = Find<QComboBox>(*form, "ComboFeatures");
     EXPECT_FALSE(features->isVisibleTo(form.get()));
     ASSERT_GE(features->count(), 2); // an empty line, then the project's feature types
@@ -571,20 +571,20 @@ TEST_F(MainViewsTest, TheTrendChartButtonAndTheFeatureListChooseTheTrendLayouts)
 TEST_F(MainViewsTest, SavingInTheProjectEditorKeepsTheProjectShown)
 {
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->GoToPage(2);
-    const QString shown = form->SelectedTreePath();
+    const QString shown = form->Browser().SelectedTreePath();
     const int files = form->App().Project().Data().TotalCount();
     ASSERT_GT(files, 0);
     // The editor closes as after a save.
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
     Find<QAction>(*form, "MITreeNewProject")->trigger();
     ASSERT_EQ(dialogs.Pending(), 0) << "the editor ran";
-    EXPECT_EQ(Str(form->SelectedTreePath()), Str(shown));
+    EXPECT_EQ(Str(form->Browser().SelectedTreePath()), Str(shown));
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
     EXPECT_EQ(form->App().Project().Data().TotalCount(), files);
     EXPECT_GT(form->CurrentPage(), 0);
-    EXPECT_TRUE(static_cast<TKXMPageView *>(form->PaintBox())->PageVisible());
+    EXPECT_TRUE(static_cast<TKXMPageView *>(form->PageArea().PageView())->PageVisible());
 }
 
 TEST_F(MainViewsTest, TheDaysLabelSaysWhatTheDateWindowCounts)
@@ -609,7 +609,7 @@ TEST_F(MainViewsTest, AFilterComboOpenedByKeyboardOrMouseListsTheValuesInTheInde
 {
     WriteStationSettings({"Filter Count=2"});
     auto form = ShownForm();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     auto *combo = Find<QComboBox>(*form, "ComboFilter1"); // the trace id
     const auto opened = [&](const std::function<void()> &open) {
         combo->clear();
@@ -647,7 +647,7 @@ TEST_F(MainViewsTest, TheNameColumnFitsTheNamesOfAProjectWhoseNameIsNoPrefix)
         const char *Shown; // what a row shows of "Door_<date> <time>"
     } cases[] = {{"Door.seq", "date and time"}, {"Front doors of line 1.mseq", "the whole name"}};
     for (const auto &c : cases) {
-        ASSERT_TRUE(form->SelectTreePath(c.Node)) << c.Node;
+        ASSERT_TRUE(form->Browser().SelectTreePath(c.Node)) << c.Node;
         QApplication::processEvents();
         TKXData &data = form->App().Project().Data();
         ASSERT_GT(data.TotalCount(), 0) << c.Node;

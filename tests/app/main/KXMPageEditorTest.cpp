@@ -36,9 +36,9 @@ protected:
         form = NewForm();
         form->resize(1280, 800);
         form->show();
-        ASSERT_TRUE(form->SelectTreePath("Door"));
+        ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
         editor = form->PageEditor();
-        view = static_cast<TKXMPageView *>(form->PaintBox());
+        view = static_cast<TKXMPageView *>(form->PageArea().PageView());
         QApplication::clipboard()->clear();
     }
 
@@ -434,8 +434,8 @@ TEST_F(PageEditorTest, TheScopeSwitchChangesTheSelectedObjectOnly)
     StartEditing(1);
     SelectOnly("Obj3");
     TKXCustomObj *obj = Objects().SelectedItem();
-    form->PropsFrame()->UpdateControls();
-    auto *allProjects = form->PropsFrame()->findChild<QCheckBox *>("SwitchAllProjects");
+    form->Design().PropsFrame()->UpdateControls();
+    auto *allProjects = form->Design().PropsFrame()->findChild<QCheckBox *>("SwitchAllProjects");
     ASSERT_TRUE(allProjects->isEnabled());
     EXPECT_FALSE(allProjects->isChecked()); // scope 14: this project
     allProjects->click();
@@ -443,7 +443,7 @@ TEST_F(PageEditorTest, TheScopeSwitchChangesTheSelectedObjectOnly)
     EXPECT_TRUE(ReadAll(SeqDir() + "/Default.kxm").contains(obj->ObjName().toUtf8() + "="));
 
     Objects().SelectItem(ObjNamed("Obj10"), false);
-    form->PropsFrame()->UpdateControls();
+    form->Design().PropsFrame()->UpdateControls();
     EXPECT_FALSE(allProjects->isEnabled());
 }
 

@@ -68,7 +68,7 @@ protected:
     std::unique_ptr<TMainForm> FormOnProject()
     {
         auto form = NewForm();
-        EXPECT_TRUE(form->SelectTreePath("Door.seq"));
+        EXPECT_TRUE(form->Browser().SelectTreePath("Door.seq"));
         return form;
     }
     // The selected measurement files in the index's order.
@@ -152,7 +152,7 @@ TEST_F(ProjectZipTest, ImportingTheExportRestoresTheProject)
     // unpacked and finds its measurements.
     form.reset();
     auto next = NewForm();
-    ASSERT_TRUE(next->SelectTreePath("Line1/Door.seq"));
+    ASSERT_TRUE(next->Browser().SelectTreePath("Line1/Door.seq"));
     EXPECT_EQ(Str(next->App().Project().SEQName()), "Door");
     EXPECT_GT(next->App().Project().Data().SelectedCount(), 0);
 }

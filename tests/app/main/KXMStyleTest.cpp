@@ -121,7 +121,7 @@ TEST_F(MainStyleTest, TheFileListsNamesAndDatesReadOnSelectedAndOtherRows)
     auto form = NewForm();
     form->resize(1280, 800);
     form->show();
-    ASSERT_TRUE(form->SelectTreePath("Door"));
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     auto *grid = Find<TKXMFilesGrid>(*form, "FilesGrid");
     ASSERT_NE(grid, nullptr);
     ASSERT_GE(grid->model()->rowCount(), 4);

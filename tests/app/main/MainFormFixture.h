@@ -4,7 +4,10 @@
 // folder with sample measurements, and a user of its own (home and configuration in a
 // temporary folder). Message boxes and dialogs are recorded, never shown.
 #include "app/dialogs/KXDialogService.h"
+#include "app/main/KXMDesignPanel.h"
 #include "app/main/KXMMain.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
 #include "support/SettingsTestEnv.h"
 #include "core/KXFormatFile.h"

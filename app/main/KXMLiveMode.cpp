@@ -1,16 +1,12 @@
-// Live refresh: the page follows new measurements, picked up by the refresh timer or
-// announced over TCP.
-//
-// A station is left alone with live mode on for weeks, so no miss may stick: a tick
-// or a notice that finds nothing leaves a page that says so, and the next tick or
-// notice starts afresh from the project the tree shows. Nothing on the network path
-// waits for a user: what a message box would say during a notice goes to the session
-// log and the status bar's warning.
-#include "app/main/KXMMain.h"
+#include "app/main/KXMLiveMode.h"
 
 #include "app/controls/ZelControls.h"
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/main/KXMLiveRefresh.h"
+#include "app/main/KXMMain.h"
+#include "app/main/KXMStatusPanels.h"
+#include "app/main/KXMTopBand.h"
+#include "app/model/KXMLiveMessage.h"
 #include "app/model/KXMViewRules.h"
 #include "app/model/KXStartParams.h"
 #include "app/settings/KXMApp.h"
@@ -25,7 +21,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -49,17 +44,6 @@ QString NewestMeasID(const TKXData &data)
 // The entry of the status bar's warning list about live notices.
 const QString LiveWarningPrefix = QStringLiteral("Live notice");
 
-// Puts `text` as the live notices' entry into the warning list, replacing the one
-// before; the list separates its entries by ", ", so the text holds none.
-void SetLiveWarning(TMainForm &form, const QString &text)
-{
-    const QString others = KXMViewRules::RemoveStatusWarning(form.StatusWarning(), LiveWarningPrefix);
-    QString entry = KXMLive::DisplayText(text).simplified();
-    entry.replace(QStringLiteral(", "), QStringLiteral("; "));
-    entry = LiveWarningPrefix + QStringLiteral(": ") + entry;
-    form.SetStatusWarning(others.isEmpty() ? entry : others + QStringLiteral(", ") + entry);
-}
-
 // Stands in for the message box while a notice is handled: a box would hold the
 // network path until someone answers it, at a station where nobody may be. What it
 // would say goes to the session log; a question gets its cautious answer.
@@ -81,108 +65,115 @@ public:
 
 } // namespace
 
-void TMainForm::CreateLiveRefresh()
+TKXMLiveMode::TKXMLiveMode(TMainForm &form, TKXMTopBand &topBand, TKXMStatusPanels &status)
+    : QObject(&form), m_form(form), m_topBand(topBand), m_status(status)
 {
-    FLive = new TKXMLiveRefresh(RefreshTimer, this);
-    FLive->OnTick = [this] { RefreshTimerTimer(); };
-    FLive->OnNotice = [this](const TKXMLiveNotice &notice) { HandleLiveNotice(notice); };
-    FLive->OnStatus = [this](const QString &text) {
-        StatusPanelLive->setText(text);
-        StatusPanelLive->setToolTip(text);
-    };
-    connect(ToolBtnTimer, &QToolButton::clicked, this, [this] { ToolBtnTimerClick(); });
+    m_timer = new QTimer(&form);
+    m_timer->setObjectName(QStringLiteral("RefreshTimer"));
+    m_refresh = new TKXMLiveRefresh(m_timer, &form);
+    m_refresh->OnTick = [this] { Tick(); };
+    m_refresh->OnNotice = [this](const TKXMLiveNotice &notice) { HandleNotice(notice); };
+    m_refresh->OnStatus = [this](const QString &text) { m_status.SetLiveText(text); };
+    connect(m_topBand.TimerButton(), &QToolButton::clicked, this, [this] { Toggle(); });
 }
 
-bool TMainForm::LiveMode() const
+void TKXMLiveMode::SetInterval(int seconds)
 {
-    return FLiveMode;
+    m_timer->setInterval(seconds * 1000);
 }
 
-void TMainForm::ToolBtnTimerClick()
+void TKXMLiveMode::SetWarning(const QString &text)
+{
+    // The notices' entry of the warning list replaces the one before; the list
+    // separates its entries by ", ", so the text holds none.
+    const QString others = KXMViewRules::RemoveStatusWarning(m_form.StatusWarning(), LiveWarningPrefix);
+    QString entry = KXMLive::DisplayText(text).simplified();
+    entry.replace(QStringLiteral(", "), QStringLiteral("; "));
+    entry = LiveWarningPrefix + QStringLiteral(": ") + entry;
+    m_form.SetStatusWarning(others.isEmpty() ? entry : others + QStringLiteral(", ") + entry);
+}
+
+void TKXMLiveMode::Toggle()
 {
     // One click means what the button shows: down, live mode goes off with whatever
     // of it still runs; up, it comes on by the settings' method.
-    if (FLiveMode) {
-        StopLiveMode();
+    if (m_on) {
+        Stop();
     } else {
-        const TKXSettings &settings = FApp->Settings();
+        const TKXSettings &settings = m_form.App().Settings();
         QString error;
         if (settings.LiveMethod == lmTCP) {
             // The port first: live mode is switched on only once something listens.
-            FLive->SetMessageEnd(settings.LiveTCPMessageEnd);
-            if (FLive->Listen(FApp->TCPPort(), error))
-                SetLiveMode(true);
+            m_refresh->SetMessageEnd(settings.LiveTCPMessageEnd);
+            if (m_refresh->Listen(m_form.App().TCPPort(), error))
+                SetOn(true);
             else
-                SetLiveMode(false);
+                SetOn(false);
         } else {
-            SetLiveMode(true);
-            FLive->FolderWatch().Reset(); // the first tick looks at the folder
-            FLive->StartTimer();
+            SetOn(true);
+            m_refresh->FolderWatch().Reset(); // the first tick looks at the folder
+            m_refresh->StartTimer();
         }
         if (!error.isEmpty()) {
             KXConst::AddLog(QStringLiteral("Live refresh"), error);
             throw EInOutError(error);
         }
         // A file picked by hand gives way to the newest at once, as at every tick.
-        if (FApp->RecentSampleCount() == -1)
-            SetRecentMode(1);
+        if (m_form.App().RecentSampleCount() == -1)
+            m_form.Browser().SetRecentMode(1);
     }
-    if (!FApp->Project().SubSEQNames().isEmpty()) {
-        SelectRecentFiles();
-        LoadSelection();
+    if (!m_form.App().Project().SubSEQNames().isEmpty()) {
+        m_form.SelectRecentFiles();
+        m_form.LoadSelection();
     }
-    RepaintMonitor();
+    m_form.RepaintMonitor();
 }
 
-void TMainForm::StopLiveMode()
+void TKXMLiveMode::Stop()
 {
-    FLive->StopTimer();
-    FLive->Close();
-    SetLiveMode(false);
+    m_refresh->StopTimer();
+    m_refresh->Close();
+    SetOn(false);
 }
 
-void TMainForm::SetLiveMode(bool on)
+void TKXMLiveMode::SetOn(bool on)
 {
-    FLiveMode = on;
-    TKXReport &report = FApp->Report();
-    TKXData &data = FApp->Project().Data();
+    m_on = on;
+    TKXReport &report = m_form.App().Report();
+    TKXData &data = m_form.App().Project().Data();
     if (on) {
-        report.SetContentFilter(FApp->Settings().LiveContent);
-        data.SetIgnoreCount(FApp->Settings().LiveSampleOffset);
+        report.SetContentFilter(m_form.App().Settings().LiveContent);
+        data.SetIgnoreCount(m_form.App().Settings().LiveSampleOffset);
     } else {
         report.SetContentFilter(lcfShowAll);
         report.SetWarning(QString());
         data.SetIgnoreCount(0);
-        RemoveStatusWarning(LiveWarningPrefix);
-        FLiveNoticeState.clear();
+        m_form.RemoveStatusWarning(LiveWarningPrefix);
+        m_noticeState.clear();
     }
-    ToolBtnTimer->setChecked(on);
-    UpdateLiveStatus();
-    UpdateMenus();
+    m_topBand.TimerButton()->setChecked(on);
+    UpdateStatus();
+    m_form.UpdateMenus();
 }
 
-void TMainForm::UpdateLiveStatus()
+void TKXMLiveMode::UpdateStatus()
 {
     // Live mode shows in the status bar, whichever way it works: marked while it is on,
     // with the TCP server's own state (listening, connected, received) or the timer's
     // interval.
-    StatusPanelLive->setProperty("live", FLiveMode);
-    StatusPanelLive->setStyleSheet(FLiveMode ? QStringLiteral("QLabel { background: #2e7d32; color: white; "
-                                                              "font-weight: bold; padding: 0 6px; }")
-                                             : QString());
-    if (FLive->Listening())
+    m_status.SetLiveMarked(m_on);
+    if (m_refresh->Listening())
         return;
-    const QString text = FLiveMode ? ZelLang::LangText(ZelLang::txtAutoRefresh)
-                                         + QStringLiteral(" (%1 s)").arg(RefreshTimer->interval() / 1000.0)
+    const QString text = m_on ? ZelLang::LangText(ZelLang::txtAutoRefresh)
+                                         + QStringLiteral(" (%1 s)").arg(m_timer->interval() / 1000.0)
                                    : QString();
-    StatusPanelLive->setText(text);
-    StatusPanelLive->setToolTip(text);
+    m_status.SetLiveText(text);
 }
 
-void TMainForm::RefreshTimerTimer()
+void TKXMLiveMode::Tick()
 {
     try {
-        RefreshLive();
+        RefreshFiles();
     } catch (...) {
         // The timer starts again all the same (the controller sees to it) unless live
         // mode went off; the user learns what stopped this refresh, and so does the
@@ -193,19 +184,19 @@ void TMainForm::RefreshTimerTimer()
     }
 }
 
-void TMainForm::RefreshLive()
+void TKXMLiveMode::RefreshFiles()
 {
-    TKXProject &project = FApp->Project();
+    TKXProject &project = m_form.App().Project();
     // Nothing to watch without a project, or a folder of projects, in the tree. A folder
     // whose data folder was empty at start has no project loaded yet: it is watched.
     if (project.SubSEQNames().isEmpty())
         return;
     TKXData &data = project.Data();
-    const int page = CurrentPage();
+    const int page = m_form.CurrentPage();
     // A file picked by hand gives way to the newest at every tick.
-    const bool picked = FApp->RecentSampleCount() == -1;
+    const bool picked = m_form.App().RecentSampleCount() == -1;
     if (picked)
-        SetRecentMode(1);
+        m_form.Browser().SetRecentMode(1);
     const QString newestBefore = NewestMeasID(data);
 
     const bool addNew = data.LoadOrder() == loTopDown;
@@ -214,7 +205,7 @@ void TMainForm::RefreshLive()
     // page stays as it is.
     const bool sameWindow = data.FilterText() == data.DataSet().Filter();
     const bool unchanged = sameWindow && !picked;
-    if (addNew && !FLive->FolderWatch().MustScan(data.Directory(), QDateTime::currentMSecsSinceEpoch())) {
+    if (addNew && !m_refresh->FolderWatch().MustScan(data.Directory(), QDateTime::currentMSecsSinceEpoch())) {
         if (unchanged)
             return;
     } else {
@@ -228,96 +219,96 @@ void TMainForm::RefreshLive()
     }
 
     data.UpdateFilter();
-    SelectRecentFiles();
-    LoadSelection();
+    m_form.SelectRecentFiles();
+    m_form.LoadSelection();
     data.LocateFirstSelected();
     if (MeasIDAt(data.DataSet()) != newestBefore)
-        DoNewFile();
-    ++FLiveRefreshCount;
+        NewFile();
+    ++m_refreshCount;
     if (addNew)
-        RepaintMonitor();
+        m_form.RepaintMonitor();
     else
-        GoToPage(page);
+        m_form.GoToPage(page);
 }
 
-void TMainForm::DoNewFile()
+void TKXMLiveMode::NewFile()
 {
-    if (FScreenMode != smNormal && FFullScreenHost)
-        FFullScreenHost->activateWindow();
+    if (QWidget *host = m_form.FullScreenHost(); host && m_form.ScreenMode() != smNormal)
+        host->activateWindow();
     // The main script's "OnNewFile" hears of it; during a refresh the timer is stopped.
-    if (OnNewFile)
-        OnNewFile(RefreshTimer->isActive());
+    if (m_form.OnNewFile)
+        m_form.OnNewFile(m_timer->isActive());
 }
 
-void TMainForm::HandleLiveNotice(const TKXMLiveNotice &notice)
+void TKXMLiveMode::HandleNotice(const TKXMLiveNotice &notice)
 {
     TLiveNoticeMsgSink sink;
     try {
         {
             const KXMsg::TKXMsgSinkScope scope(sink);
-            ShowLiveNotice(notice);
+            ShowNotice(notice);
         }
         if (sink.Last.isEmpty())
-            RemoveStatusWarning(LiveWarningPrefix);
+            m_form.RemoveStatusWarning(LiveWarningPrefix);
         else
-            SetLiveWarning(*this, sink.Last);
+            SetWarning(sink.Last);
     } catch (...) {
         // Told in the session log and the status bar, never in a box: the notices that
         // follow must not wait for someone to close it.
         const QString message = ExceptionMessage(std::current_exception());
         KXConst::AddLog(QStringLiteral("Live notice error"), message);
-        SetLiveWarning(*this, message);
-        RepaintMonitor();
+        SetWarning(message);
+        m_form.RepaintMonitor();
     }
 }
 
-QString TMainForm::LiveNoticeState(const QString &message) const
+QString TKXMLiveMode::NoticeState(const QString &message) const
 {
     // What a notice depends on besides the data folder: when all of it is as the last
     // notice left it, the same notice again would show the same page.
-    const TKXProject &project = FApp->Project();
+    const TKXProject &project = m_form.App().Project();
     const TKXData &data = project.Data();
     const QFileInfo projectFile(project.LoadedFileName());
     return QStringList{message,
-                       SelectedTreePath(),
+                       m_form.Browser().SelectedTreePath(),
                        project.SEQName(),
                        projectFile.exists() ? QString::number(projectFile.lastModified().toMSecsSinceEpoch())
                                                   + u'/' + QString::number(projectFile.size())
                                             : QString(),
                        data.FilterText(),
-                       QString::number(FApp->RecentSampleCount()),
+                       QString::number(m_form.App().RecentSampleCount()),
                        QString::number(data.TotalCount()),
                        QString::number(data.SelectedCount()),
-                       QString::number(CurrentPage()),
-                       FApp->Report().Warning()}
+                       QString::number(m_form.CurrentPage()),
+                       m_form.App().Report().Warning()}
         .join(QChar(0));
 }
 
-void TMainForm::ShowLiveNotice(const TKXMLiveNotice &notice)
+void TKXMLiveMode::ShowNotice(const TKXMLiveNotice &notice)
 {
-    TKXProject &project = FApp->Project();
+    TKXProject &project = m_form.App().Project();
     TKXData &data = project.Data();
-    TKXReport &report = FApp->Report();
+    TKXReport &report = m_form.App().Report();
 
     // The same notice again, with nothing changed since, would show the same page: a
     // gauge that repeats itself costs nothing.
     const bool folderSeen =
-        !FLive->NoticeFolderWatch().MustScan(data.Directory(), QDateTime::currentMSecsSinceEpoch());
-    if (folderSeen && !FLiveNoticeState.isEmpty() && FLiveNoticeState == LiveNoticeState(notice.Message)) {
-        ++FLiveNoticeCount;
+        !m_refresh->NoticeFolderWatch().MustScan(data.Directory(), QDateTime::currentMSecsSinceEpoch());
+    if (folderSeen && !m_noticeState.isEmpty() && m_noticeState == NoticeState(notice.Message)) {
+        ++m_noticeCount;
         return;
     }
-    FLiveNoticeState.clear();
+    m_noticeState.clear();
 
     report.SetWarning(notice.Warning);
-    const int page = project.GroupCount() > 0 ? CurrentPage() : 0;
-    if (FApp->RecentSampleCount() == -1)
-        SetRecentMode(1);
+    const int page = project.GroupCount() > 0 ? m_form.CurrentPage() : 0;
+    if (m_form.App().RecentSampleCount() == -1)
+        m_form.Browser().SetRecentMode(1);
 
     if (!notice.Seq.isEmpty()) {
         // Only a node of the tree: a name that leads outside it finds none.
-        if (QTreeWidgetItem *node = FindTreeItem(notice.Seq)) {
-            SelectTreeItem(node);
+        if (QTreeWidgetItem *node = m_form.Browser().FindTreeItem(notice.Seq)) {
+            m_form.Browser().SelectTreeItem(node);
         } else {
             data.Clear();
             if (report.Warning().isEmpty())
@@ -327,8 +318,8 @@ void TMainForm::ShowLiveNotice(const TKXMLiveNotice &notice)
     } else if (project.SubSEQNames().isEmpty()) {
         // A notice that found nothing left no project: this one starts afresh with the
         // project the tree shows.
-        if (QTreeWidgetItem *node = Tree->currentItem())
-            SelectTreeItem(node);
+        if (QTreeWidgetItem *node = m_form.Browser().Tree()->currentItem())
+            m_form.Browser().SelectTreeItem(node);
     } else {
         data.LoadFiles(project.SubSEQNames(), data.LoadOrder() == loTopDown ? lmAddNewFiles : lmUpdateAll);
     }
@@ -336,25 +327,25 @@ void TMainForm::ShowLiveNotice(const TKXMLiveNotice &notice)
     data.UpdateFilter();
     data.UnselectAllRecords();
     data.Select(KXMLive::SelectPattern(notice.FileName));
-    LoadSelection();
+    m_form.LoadSelection();
     const bool found = data.LocateFirstSelected();
     if (!found) {
-        ClearProjectView();
-        ClearPage();
+        m_form.ClearProjectView();
+        m_form.ClearPage();
         if (report.Warning().isEmpty())
-            report.SetWarning(FApp->Settings().LiveMessage_FileNotFound + QStringLiteral("\r\n")
+            report.SetWarning(m_form.App().Settings().LiveMessage_FileNotFound + QStringLiteral("\r\n")
                               + KXMLive::DisplayText(kx::ChangeFileExt(notice.FileName, u"")));
     }
-    ++FLiveNoticeCount;
+    ++m_noticeCount;
 
-    const QStringList &params = FApp->StartParams();
+    const QStringList &params = m_form.App().StartParams();
     if (page > 0)
-        GoToPage(page);
+        m_form.GoToPage(page);
     else if (KXStartParams::HasParam(params, u"PAGE"))
-        GoToPage(KXStartParams::ParamNumber(KXStartParams::ParamValue(params, u"PAGE")).value_or(CurrentPage()));
+        m_form.GoToPage(KXStartParams::ParamNumber(KXStartParams::ParamValue(params, u"PAGE")).value_or(m_form.CurrentPage()));
     else
-        RepaintMonitor();
+        m_form.RepaintMonitor();
     // A notice that found nothing is never skipped: the next one starts afresh.
     if (found)
-        FLiveNoticeState = LiveNoticeState(notice.Message);
+        m_noticeState = NoticeState(notice.Message);
 }

@@ -1,8 +1,7 @@
-// The main script: "KXMMain" of the script folder, loaded as the last start step.
-// It sees the window's controls by name, "App" and "Form", and the routine
-// "PrintReport"; the window calls its "OnCreate", "OnNewFile", "OnClose" and the
-// handlers of the menu items "Script 1" to "Script 5".
+#include "app/main/KXMFormScript.h"
+
 #include "app/dialogs/KXExceptionDlg.h"
+#include "app/main/KXMDesignPanel.h"
 #include "app/main/KXMMain.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXMsg.h"
@@ -47,11 +46,17 @@ TKXMScriptUi &ScriptUi()
 
 } // namespace
 
-void TMainForm::LoadFormScript()
+TKXMFormScript::TKXMFormScript(TMainForm &form) : m_form(form)
 {
-    FScripter.reset();
-    OnNewFile = nullptr;
-    const QString dir = FApp->ScriptDir();
+}
+
+TKXMFormScript::~TKXMFormScript() = default;
+
+void TKXMFormScript::Load()
+{
+    m_scripter.reset();
+    m_form.OnNewFile = nullptr;
+    const QString dir = m_form.App().ScriptDir();
     const QString fileName = dir + QStringLiteral("/KXMMain");
     if (dir.isEmpty() || !QFileInfo(fileName).isFile())
         return;
@@ -59,78 +64,72 @@ void TMainForm::LoadFormScript()
     kxs::RegisterScriptLibraries();
     // Scripts reach every control of the window by name, the properties frame's
     // too; without a script the frame waits until the page is first edited.
-    PropsFrame();
-    FScripter = std::make_unique<TzelFormScripter>(this);
-    FScripter->setUi(&ScriptUi());
-    FScripter->OnEventError = [](const std::exception_ptr &error, const QString &where) {
+    m_form.Design().PropsFrame();
+    m_scripter = std::make_unique<TzelFormScripter>(&m_form);
+    m_scripter->setUi(&ScriptUi());
+    m_scripter->OnEventError = [](const std::exception_ptr &error, const QString &where) {
         KXConst::AddLog(QStringLiteral("Script error"), ExceptionMessage(error));
-        AppExceptionHandler(error, where);
+        TMainForm::AppExceptionHandler(error, where);
     };
     // Only after a timer refresh that brought a new first file: the timer is
     // stopped then. A script that fails there ends live mode, visibly and wholly (the
     // timer with it), rather than leaving a refresh that fails on every tick.
-    OnNewFile = [this](bool timerEnabled) {
+    m_form.OnNewFile = [this](bool timerEnabled) {
         try {
-            RunScriptRoutine(QStringLiteral("OnNewFile"), {kxs::Value(timerEnabled)});
+            Run(QStringLiteral("OnNewFile"), {kxs::Value(timerEnabled)});
         } catch (...) {
-            StopLiveMode();
+            m_form.StopLiveMode();
             throw;
         }
     };
     try {
-        QStringList path = FScripter->searchPath();
+        QStringList path = m_scripter->searchPath();
         path << dir;
-        FScripter->setSearchPath(path);
-        FScripter->DefineMethod(QStringLiteral("PrintReport"), 0, 0, [this](kxs::ValueList &) {
-            ScriptPrintReport();
+        m_scripter->setSearchPath(path);
+        m_scripter->DefineMethod(QStringLiteral("PrintReport"), 0, 0, [this](kxs::ValueList &) {
+            m_form.ScriptPrintReport();
             return kxs::Value();
         });
-        FScripter->DefineClassByMetaObject(TKXMApp::staticMetaObject);
-        FScripter->AddObject(QStringLiteral("App"), FApp.get());
-        FScripter->AddObject(QStringLiteral("Form"), this);
-        FScripter->LoadScriptFile(fileName);
-        RunScriptRoutine(QStringLiteral("OnCreate"));
-        UpdateMenus();
+        m_scripter->DefineClassByMetaObject(TKXMApp::staticMetaObject);
+        m_scripter->AddObject(QStringLiteral("App"), &m_form.App());
+        m_scripter->AddObject(QStringLiteral("Form"), &m_form);
+        m_scripter->LoadScriptFile(fileName);
+        Run(QStringLiteral("OnCreate"));
+        m_form.UpdateMenus();
     } catch (...) {
         // The start goes on and the host stays; the session log tells what failed.
         KXConst::AddLog(QStringLiteral("Script error"), ExceptionMessage(std::current_exception()));
     }
 }
 
-void TMainForm::RunScriptRoutine(const QString &name, const kxs::ValueList &values)
+void TKXMFormScript::Run(const QString &name, const kxs::ValueList &values)
 {
-    if (FScripter && FScripter->ExistsScriptRoutine(name))
-        FScripter->ExecuteMethod(name, values);
+    if (m_scripter && m_scripter->ExistsScriptRoutine(name))
+        m_scripter->ExecuteMethod(name, values);
 }
 
-void TMainForm::MIExtraScriptClick(int index)
+void TKXMFormScript::RunMenuItem(int index)
 {
     try {
-        RunScriptRoutine(QStringLiteral("MIExtraScript%1Click").arg(index));
+        Run(QStringLiteral("MIExtraScript%1Click").arg(index));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         KXConst::AddLog(QStringLiteral("Script error"), ExceptionMessage(error));
-        AppExceptionHandler(error, QStringLiteral("MIExtraScript%1").arg(index));
+        TMainForm::AppExceptionHandler(error, QStringLiteral("MIExtraScript%1").arg(index));
     }
 }
 
-void TMainForm::RunCloseScript()
+void TKXMFormScript::RunClose(bool terminating)
 {
     // The close action is "close and free" (2) whatever the script does.
     try {
-        RunScriptRoutine(QStringLiteral("OnClose"), {kxs::Value(2)});
+        Run(QStringLiteral("OnClose"), {kxs::Value(2)});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         KXConst::AddLog(QStringLiteral("Script error"), ExceptionMessage(error));
-        if (FTerminating)
+        if (terminating)
             qWarning("%s", qPrintable(ExceptionMessage(error)));
         else
-            AppExceptionHandler(error, QStringLiteral("OnClose"));
+            TMainForm::AppExceptionHandler(error, QStringLiteral("OnClose"));
     }
-}
-
-void TMainForm::ScriptPrintReport()
-{
-    // The printer as it is set up: no print dialog, no paper setting.
-    PrintPages();
 }

@@ -1,0 +1,68 @@
+#pragma once
+// Live mode of the main window: switched on and off by the settings' method (the
+// refresh timer or the TCP server), and what the page does on a timer tick or a TCP
+// notice. The refresh controller listens and ticks; this class decides what the
+// page shows then, through the window's own routines.
+//
+// A station is left alone with live mode on for weeks, so no miss may stick: a tick
+// or a notice that finds nothing leaves a page that says so, and the next tick or
+// notice starts afresh from the project the tree shows.
+#include <QObject>
+#include <QString>
+
+class QTimer;
+class TKXMLiveRefresh;
+class TKXMStatusPanels;
+class TKXMTopBand;
+class TMainForm;
+struct TKXMLiveNotice;
+
+class TKXMLiveMode : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The refresh timer ("RefreshTimer") and the controller are the form's children.
+    TKXMLiveMode(TMainForm &form, TKXMTopBand &topBand, TKXMStatusPanels &status);
+
+    // The timer button: down, live mode goes off; up, it comes on by the settings'
+    // method (a port that cannot be opened leaves it off and raises an error that
+    // names the port).
+    void Toggle();
+    // Off, whichever way it worked: the timer stopped, the server closed.
+    void Stop();
+    void SetOn(bool on);
+    bool IsOn() const { return m_on; }
+    // One tick of the refresh timer: new files in, the newest selected, the page shown.
+    void Tick();
+    // A new newest file: the full-screen host comes to the front and the window's
+    // OnNewFile hears of it.
+    void NewFile();
+    // Shows what a TCP notice asks for; errors go to the session log and the status
+    // bar's warning, never into a box.
+    void HandleNotice(const TKXMLiveNotice &notice);
+    void SetInterval(int seconds);
+
+    TKXMLiveRefresh &Refresh() const { return *m_refresh; }
+    // Timer refreshes that found something new, and notices handled, so far.
+    int RefreshCount() const { return m_refreshCount; }
+    int NoticeCount() const { return m_noticeCount; }
+
+private:
+    void RefreshFiles();
+    void ShowNotice(const TKXMLiveNotice &notice);
+    // What the page a notice shows depends on, besides the data folder.
+    QString NoticeState(const QString &message) const;
+    void UpdateStatus();
+    void SetWarning(const QString &text);
+
+    TMainForm &m_form;
+    TKXMTopBand &m_topBand;
+    TKXMStatusPanels &m_status;
+    QTimer *m_timer = nullptr;
+    TKXMLiveRefresh *m_refresh = nullptr;
+    bool m_on = false;
+    int m_refreshCount = 0;
+    int m_noticeCount = 0;
+    QString m_noticeState; // NoticeState after the last notice that found its file
+};

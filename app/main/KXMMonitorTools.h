@@ -1,0 +1,53 @@
+#pragma once
+// The tool row above the page in monitor mode ("PnlMonitorTools"): page navigation
+// with the page field, the six layout buttons, the feature list of the trend charts,
+// repaint and page editing. It shows the page, layout and editing state it is given
+// and tells what the user asks for through its events; the window acts on them.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+
+// The navigation buttons.
+enum class TKXMPageStep { First, Prior, Next, Last };
+
+class TKXMMonitorTools : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TKXMMonitorTools(QWidget *parent);
+
+    // The page field: "page / count", disabled without pages.
+    void ShowPage(int page, int count);
+    // The button of `layout` down; the feature list only with the trend charts.
+    void ShowLayout(int layout);
+    // The features the trend chart can show; the first entry (none) chosen.
+    void SetFeatures(const QStringList &features);
+    QToolButton *EditButton() const { return m_edit; }
+    void Translate();
+
+    std::function<void(TKXMPageStep step)> OnPageStep;
+    // A page typed into the page field; none when the text is no number.
+    std::function<void(std::optional<int> page)> OnPageEntered;
+    // A layout button: a trend chart button asks for the layout of the feature chosen.
+    std::function<void(int layout)> OnLayoutChosen;
+    // The feature list: a feature, or none for the charts of every feature.
+    std::function<void(const QString &feature)> OnFeatureChosen;
+    std::function<void()> OnRefresh;
+    std::function<void()> OnEditClicked;
+
+private:
+    void PageFieldLeft();
+
+    QLineEdit *m_pageNo = nullptr;
+    QButtonGroup *m_layouts = nullptr;
+    QComboBox *m_features = nullptr;
+    QToolButton *m_edit = nullptr;
+};

@@ -1,0 +1,160 @@
+#include "app/main/KXMOutput.h"
+
+#include "app/controls/ZelControls.h"
+#include "app/dialogs/KXDialogService.h"
+#include "app/main/KXMControlFactory.h"
+#include "app/main/KXMMain.h"
+#include "app/main/KXMPageOutput.h"
+#include "app/settings/KXMApp.h"
+#include "core/KXMsg.h"
+#include "core/KXProject.h"
+#include "core/ZelLang.h"
+#include "core/platform/KxPath.h"
+#include "layout/KXReport.h"
+#include "layout/KXReportOutput.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QToolButton>
+
+TKXMOutput::TKXMOutput(TMainForm &form) : QObject(&form), m_form(form)
+{
+    auto action = [&form](const char *name) { return form.findChild<QAction *>(QLatin1String(name)); };
+    auto button = [&form](const char *name) { return form.findChild<QToolButton *>(QLatin1String(name)); };
+    connect(action("MIPrint"), &QAction::triggered, this, [this] { PrintWithDialog(); });
+    connect(button("ToolBtnPrint"), &QToolButton::clicked, this, [this] { PrintOnButton(); });
+    // There is no printer to swap in for the PDF: the PDF writer is the program's own.
+    connect(action("FileSaveAs1"), &QAction::triggered, this, [this] { SaveAsPdf(); });
+    connect(button("ToolBtnSave"), &QToolButton::clicked, this, [this] { SaveAsPdf(); });
+    connect(action("MIFileSave"), &QAction::triggered, this, [this] { SaveAsPdf(); });
+    connect(action("SavetoDebugEMF1"), &QAction::triggered, this, [this] { SaveDebugSvg(); });
+}
+
+TKXMOutput::~TKXMOutput() = default;
+
+QPrinter &TKXMOutput::Printer()
+{
+    if (!m_printer) {
+        // Made at the first use: asking the print system for its printers takes a while.
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // The print button names the printer it prints on.
+        const QString name = m_printer->printerName();
+        m_form.findChild<QToolButton *>(QStringLiteral("ToolBtnPrint"))
+            ->setToolTip(ZelLang::LangText(ZelLang::txtPrint) + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
+    }
+    return *m_printer;
+}
+
+bool TKXMOutput::PrintsOnInstalledPrinter()
+{
+    return Printer().outputFormat() == QPrinter::NativeFormat && !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+bool TKXMOutput::ProjectNodeSelected(bool multi) const
+{
+    const QString name = m_form.Browser().NodeText().toLower();
+    return name.endsWith(QStringLiteral(".seq")) || (multi && name.endsWith(QStringLiteral(".mseq")));
+}
+
+void TKXMOutput::PrintWithDialog()
+{
+    // Without an installed printer the print dialog still offers printing to a file.
+    KXMPageOutput::SetPrinterPaper(Printer(), m_form.App().Report().PageSetup().PageSize);
+    if (KXDialogs::DialogService().PrintSetup(&m_form, Printer()))
+        PrintPages();
+}
+
+void TKXMOutput::PrintOnButton()
+{
+    // Printing to a file asks where each time: the button never writes over a file
+    // the user has not seen named.
+    if (!PrintsOnInstalledPrinter()) {
+        PrintWithDialog();
+        return;
+    }
+    KXMPageOutput::SetPrinterPaper(Printer(), m_form.App().Report().PageSetup().PageSize);
+    PrintPages();
+}
+
+void TKXMOutput::PrintPages()
+{
+    if (!ProjectNodeSelected(true) || m_printing)
+        return;
+    const int page = m_form.CurrentPage();
+    m_printing = true;
+    const KXMControls::TWaitCursor wait;
+    const auto restore = qScopeGuard([this, page] {
+        m_printing = false;
+        m_form.GoToPage(page);
+    });
+    QPrinter &printer = Printer();
+    const QList<int> pages =
+        KXMPageOutput::PagesToPrint(KXMPageOutput::PrinterRange(printer), printer.fromPage(), printer.toPage(), page,
+                                    m_form.App().Project().GroupCount());
+    if (pages.isEmpty())
+        return;
+    if (KXMPageOutput::PrintPages(m_form.App().Report(), printer, pages,
+                                  m_form.App().AppName() + QStringLiteral(", ") + m_form.App().Project().Name()))
+        return;
+    // A printer that did not begin may stay busy and refuse every later setting: the
+    // next print starts on a printer object of its own.
+    const QString message = printer.outputFormat() == QPrinter::PdfFormat
+                                ? ZelLang::LangText(ZelLang::txtPrintFileNotWritten, {printer.outputFileName()})
+                                : ZelLang::LangText(ZelLang::txtPrintNotStarted, {printer.printerName()});
+    m_printer.reset();
+    KXDialogs::DialogService().MessageBox(&m_form, message, {KXMsg::mbOK});
+}
+
+void TKXMOutput::SaveAsPdf()
+{
+    m_form.RepaintMonitor();
+    ExportPdf();
+}
+
+void TKXMOutput::ExportPdf()
+{
+    TKXProject &project = m_form.App().Project();
+    if (project.SEQName().isEmpty())
+        return;
+    const QString node = m_form.Browser().NodeText();
+    const QString proposal =
+        !node.isEmpty() ? kx::ChangeFileExt(node, u".pdf") : project.SEQName() + QStringLiteral(".pdf");
+    const QString fileName = KXDialogs::DialogService().SaveFileName(
+        &m_form, QString(), QDir(m_form.App().Settings().SeqDir).filePath(proposal), QStringLiteral("*.pdf (*.pdf)"),
+        QStringLiteral("pdf"));
+    if (fileName.isEmpty())
+        return;
+    const int page = m_form.CurrentPage();
+    const KXMControls::TWaitCursor wait;
+    const auto restore = qScopeGuard([this, page] { m_form.GoToPage(page); });
+    KXReport::TKXPdfOptions options;
+    options.Title = project.Name();
+    options.Creator = m_form.App().AppName();
+    options.Resolution = 600;
+    // Written beside the target under another name and put in its place only when
+    // complete: a failure leaves an earlier PDF of that name as it was.
+    KXReport::ExportPdf(m_form.App().Report(), fileName, options);
+    m_form.statusBar()->showMessage(
+        ZelLang::LangText(ZelLang::txtPdfSaved, {QFileInfo(fileName).fileName(), QString::number(project.GroupCount())}),
+        KXMViewRules::StatusMessageTime);
+}
+
+QString TKXMOutput::SaveDebugSvg()
+{
+    if (!ProjectNodeSelected(false))
+        return QString();
+    const int page = m_form.CurrentPage();
+    const auto restore = qScopeGuard([this, page] { m_form.GoToPage(page); });
+    m_form.LoadPageObjects();
+    const QString fileName =
+        QDir(QDir::tempPath()).filePath(kx::ChangeFileExt(m_form.Browser().NodeText(), u".svg"));
+    // A diagnostic aid: when it cannot be written, nothing else is wrong.
+    if (!KXMPageOutput::SaveDebugSvg(m_form.App().Report(), fileName, m_form.App().Project().Name()))
+        return QString();
+    return fileName;
+}

@@ -1,0 +1,153 @@
+#include "app/main/KXMUserIni.h"
+
+#include "app/main/KXMDesignPanel.h"
+#include "app/main/KXMMain.h"
+#include "app/main/KXMPageArea.h"
+#include "app/main/KXMScanPage.h"
+#include "app/settings/KXMApp.h"
+#include "core/KXData.h"
+#include "core/KXMeasFile.h"
+#include "core/KXProject.h"
+#include "core/KXSessionLog.h"
+#include "core/ZelWin.h"
+#include "core/platform/KxError.h"
+#include "core/platform/KxIniFile.h"
+#include "layout/KXReport.h"
+#include "script/host/ZelWinForms.h"
+
+TKXMUserIni::TKXMUserIni(TMainForm &form) : m_form(form), m_treeWidth(TKXMProjectBrowser::TreePanelWidth)
+{
+}
+
+QString TKXMUserIni::Path(bool forWriting) const
+{
+    return KXUserIni::UserIniPath(forWriting, m_form.App().BinaryDir());
+}
+
+KXUserIni::TUserIniValues TKXMUserIni::Values() const
+{
+    TKXData &data = m_form.App().Project().Data();
+    KXUserIni::TUserIniValues values;
+    values.TreeWidth = m_treeWidth;
+    values.FilesHeight = m_form.Browser().FilesHeight();
+    values.DesignWidth = m_form.Design().KeptWidth();
+    values.RecentObject = m_form.App().Report().Layout();
+    values.Days = data.FilterDays();
+    values.Shifts = data.FilterShifts();
+    // Without a date window the stored one is kept for the next run, not the
+    // beginning of time the index stands for then.
+    const bool windowed = data.DateTimeFilter() != dtfOff;
+    values.StartDate = windowed ? data.StartDate() : data.StoredStartDate();
+    values.EndDate = windowed ? data.EndDate() : data.StoredEndDate();
+    for (int i = 0; i < int(values.Filters.size()); ++i)
+        if (const TKXFilter *filter = data.GetFilter(i); filter && filter->Field() != phfNone)
+            values.Filters[size_t(i)] = filter->Field();
+    values.RecentSelectionMode = m_form.App().RecentSampleCount();
+    values.ScanListWidth = m_form.PageArea().ScanPage()->ListWidth();
+    return values;
+}
+
+void TKXMUserIni::Read()
+{
+    // A User.ini that cannot be read gives the defaults, and is never written over.
+    const QString path = Path(false);
+    std::unique_ptr<kx::TMemIniFile> file;
+    try {
+        file = std::make_unique<kx::TMemIniFile>(path);
+    } catch (const EKXError &error) {
+        m_form.App().ReportUnreadableSettingsFile(path, error.Message());
+        file = std::make_unique<kx::TMemIniFile>();
+    }
+    kx::TMemIniFile &ini = *file;
+
+    ZelWin::TWindowPlacement placement;
+    const QRect now = m_form.geometry();
+    placement.Left = now.x();
+    placement.Top = now.y();
+    placement.Width = now.width();
+    placement.Height = now.height();
+    placement.WindowState = ZelWin::wsMaximized;
+    if (ZelWin::ReadPlacementSection(ini, KXUserIni::SectionWindow.toString(), placement)) {
+        const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
+        if (!monitors.isEmpty()) {
+            const ZelWin::TRestoredPlacement restored =
+                ZelWin::RestorePlacement(placement, true, monitors, ZelWin::PrimaryMonitorIndex());
+            m_form.setGeometry(restored.Bounds.Left, restored.Bounds.Top, restored.Bounds.Width, restored.Bounds.Height);
+            m_startMaximized = restored.Maximized;
+        }
+    }
+
+    TKXData &data = m_form.App().Project().Data();
+    // What the file does not say, the monitor takes from the defaults of a first
+    // start (30 days, 1 shift, a window ending today), not from an index that has not
+    // been set up yet.
+    KXUserIni::TUserIniValues current = Values();
+    const KXUserIni::TUserIniValues firstStart;
+    current.Days = firstStart.Days;
+    current.Shifts = firstStart.Shifts;
+    current.EndDate = kx::Date() + KXMeasFile::LastSecondOfDay;
+    KXUserIni::TUserIniLimits limits;
+    limits.MinTreeWidth = TKXMProjectBrowser::FilesPanelMinWidth;
+    limits.MinFilesHeight = TKXMProjectBrowser::FilesPanelMinHeight;
+    const KXUserIni::TUserIniValues values = KXUserIni::ReadUserIniValues(ini, current, kx::Date(), limits);
+
+    m_treeWidth = values.TreeWidth;
+    m_form.Browser().SetFilesHeight(values.FilesHeight);
+    m_form.Design().SetKeptWidth(values.DesignWidth);
+    m_form.PageArea().ScanPage()->SetListWidth(values.ScanListWidth);
+    m_form.ApplyPanelSizes();
+    m_form.SelectLayout(values.RecentObject, false);
+    data.SetFilterDays(values.Days);
+    data.SetFilterShifts(values.Shifts);
+    data.SetStartDate(values.StartDate);
+    data.SetEndDate(values.EndDate);
+    for (int i = 0; i < int(values.Filters.size()); ++i)
+        if (TKXFilter *filter = data.GetFilter(i))
+            filter->SetField(values.Filters[size_t(i)]);
+    m_form.App().SetRecentSampleCount(values.RecentSelectionMode);
+}
+
+bool TKXMUserIni::Write()
+{
+    // The station's settings first. Either file failing must not cost the other: the
+    // first failure is raised once both have been tried. A file that could not be read
+    // at the start was reported then, once, and keeps what it holds.
+    std::exception_ptr failure;
+    bool saved = true;
+    const auto attempt = [&](const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const EKxIniWriteError &error) {
+            if (m_form.App().UnreadableSettingsFiles().contains(error.FileName())) {
+                saved = false;
+                KXConst::AddLog(QStringLiteral("Settings not saved"), error.Message());
+            } else if (!failure) {
+                failure = std::current_exception();
+            }
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    attempt([this] { m_form.App().WriteSettings(); });
+    attempt([this] {
+        const QString path = Path(true);
+        if (m_form.App().UnreadableSettingsFiles().contains(path))
+            throw EKxIniWriteError(
+                QStringLiteral("The file %1 could not be read at the start and is therefore not written").arg(path), path);
+        kx::TMemIniFile ini(path);
+        const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
+        ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(),
+                                      ZelWin::PlacementToStore(ZelWinForms::GeometryOf(m_form), monitors));
+
+        m_treeWidth = m_form.Browser().width();
+        m_form.Browser().KeepFilesHeight();
+        m_form.Design().KeepWidth();
+        const KXUserIni::TUserIniValues values = Values();
+        KXUserIni::WriteUserIniValues(ini, values, kx::Now());
+        ini.UpdateFile();
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+    return saved;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What the main window keeps in User.ini from one run to the next: its placement,
+// the sizes of its panels, the layout shown, the date window, the field filters and
+// the recent selection mode. The file's sections and rules are the model's
+// (KXUserIni); this class takes the values from the window and gives them back.
+#include "app/model/KXUserIni.h"
+
+#include <QString>
+
+class TMainForm;
+
+class TKXMUserIni
+{
+public:
+    explicit TKXMUserIni(TMainForm &form);
+
+    // The user's User.ini, or for reading one beside the program when the user has none.
+    QString Path(bool forWriting) const;
+    // A file that cannot be read gives the defaults, and is never written over.
+    void Read();
+    // The station's settings first, then User.ini. Either file failing must not cost
+    // the other: the first failure is raised once both have been tried. False when a
+    // file that could not be read at the start was left as it is (logged).
+    bool Write();
+    // What User.ini keeps, as the window holds it now.
+    KXUserIni::TUserIniValues Values() const;
+
+    // The width the tree panel should have; kept while the window is shown.
+    int TreeWidth() const { return m_treeWidth; }
+    // User.ini keeps no normal placement: the window starts maximised.
+    bool StartMaximized() const { return m_startMaximized; }
+
+private:
+    TMainForm &m_form;
+    int m_treeWidth;
+    bool m_startMaximized = true;
+};
