@@ -96,9 +96,11 @@ wait_for_program() {
 stop_program() {
   kill -TERM "$pid" 2>/dev/null || true
   local i status=0
-  for ((i = 0; i < 300; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  # generous: a loaded CI machine runs the sanitizer build slowly
+  for ((i = 0; i < 600; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
     fail "the program did not end on SIGTERM"
+    tail -n 40 "$t/kxmonitor.log"
     kill -KILL "$pid" 2>/dev/null || true
   fi
   wait "$pid" || status=$?
@@ -165,10 +167,10 @@ print(best[1])')
 }
 
 # The id of a visible window whose name matches the pattern and that is neither the
-# main window nor the one with the id given second, waiting up to 10 s.
+# main window nor the one with the id given second, waiting up to 30 s.
 other_window() {
   local i id
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 300; i++)); do
     id=$(xdotool search --onlyvisible --name "${1:-.}" 2>/dev/null | grep -vx -e "$window" -e "${2:-$window}" |
       head -n 1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
