@@ -90,8 +90,9 @@ int RunChild(int argc, char **argv)
         report();
         return 0;
     }
+    KXMStyle::ApplyStyleAndPalette(app);
     TMainForm form({QStringLiteral("PROJECT=Door")}, QString::fromLocal8Bit(argv[2]));
-    KXMStyle::ApplyStyle(app);
+    KXMStyle::ApplyStyleSheet(app);
     TKXDMImages images;
     form.resize(1600, 900);
     form.show();

@@ -64,9 +64,19 @@ double ContrastRatio(const QColor &a, const QColor &b)
 
 QString ApplyStyle(QApplication &app)
 {
+    ApplyStyleAndPalette(app);
+    return ApplyStyleSheet(app);
+}
+
+void ApplyStyleAndPalette(QApplication &app)
+{
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     app.setPalette(SlateGrayPalette());
+}
+
+QString ApplyStyleSheet(QApplication &app)
+{
     QFile sheet(QStringLiteral(":/style/KXMSlateGray.qss"));
     if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text))
         return QStringLiteral("The visual style \"%1\" cannot be loaded: %2").arg(QLatin1String(StyleName),

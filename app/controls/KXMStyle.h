@@ -28,4 +28,10 @@ double ContrastRatio(const QColor &a, const QColor &b);
 // success, else what went wrong; the program then goes on with the standard look.
 QString ApplyStyle(QApplication &app);
 
+// The same in two steps, for a start that builds its window in between: the style and
+// palette before the controls are made, so none is polished twice for them; the style
+// sheet once the controls stand, as it restyles a control each time it is reparented.
+void ApplyStyleAndPalette(QApplication &app);
+QString ApplyStyleSheet(QApplication &app);
+
 } // namespace KXMStyle

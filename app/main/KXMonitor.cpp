@@ -22,10 +22,12 @@ int main(int argc, char *argv[])
     // A script's e-mail on its way shows a bar that can cancel it; the window stays alive.
     kx::TzelEMail::SetSendWatchFactory(&MailSendWatch);
 
+    // The style and palette come before the window, so no control is polished again
+    // for them; the style sheet applies once to the finished window: cheaper than
+    // restyling every control as it is made.
+    KXMStyle::ApplyStyleAndPalette(app);
     TMainForm form(QApplication::arguments().mid(1));
-    // The style sheet applies once to the finished window: cheaper than restyling
-    // every control as it is made.
-    const QString styleError = KXMStyle::ApplyStyle(app);
+    const QString styleError = KXMStyle::ApplyStyleSheet(app);
     TKXDMImages images; // sizes the glyphs of each window's tool buttons as it activates
     if (!styleError.isEmpty())
         KXMsg::ShowMsg(styleError);

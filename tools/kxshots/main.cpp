@@ -214,8 +214,9 @@ int main(int argc, char *argv[])
     InstallKXMsgDlg();
     KXDialogs::InstallColourChooser();
 
+    KXMStyle::ApplyStyleAndPalette(app);
     TMainForm form({QStringLiteral("PROJECT=Door")}, QString::fromLocal8Bit(argv[1]));
-    KXMStyle::ApplyStyle(app);
+    KXMStyle::ApplyStyleSheet(app);
     TKXDMImages images;
     form.setGeometry(0, 0, 1600, 900);
     form.show();
