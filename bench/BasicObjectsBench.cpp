@@ -42,8 +42,8 @@ std::vector<std::unique_ptr<TKXTextField>> MakeFields(TKXProject &project, int c
             dataField->SetCurrentLayout(otFeatTable);
             field = std::move(dataField);
         }
-        field->SetBoundsRect(TRect::Bounds(i % columns * cellWidth + 12, i / columns * cellHeight + 12,
-                                           cellWidth - 24, cellHeight - 24));
+        field->SetBoundsRect(TRect::Bounds(i % columns * cellWidth + 12, i / columns * cellHeight + 12, cellWidth - 24,
+                                           cellHeight - 24));
         field->Font().Size = 10;
         fields.push_back(std::move(field));
     }

@@ -42,18 +42,18 @@ inline void WriteFile(const QString &path, const QByteArray &bytes)
 // The entry point of a benchmark program that draws: painting text needs a Qt
 // application (of the class given; widgets need a QApplication), which stays
 // offscreen unless a platform is asked for.
-#define KX_BENCHMARK_MAIN_WITH_APP(ApplicationClass)                                                        \
-    int main(int argc, char **argv)                                                                        \
-    {                                                                                                      \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                                       \
-        benchmark::Initialize(&argc, argv);                                                                \
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))                                            \
-            return 1;                                                                                      \
-        ApplicationClass app(argc, argv);                                                                  \
-        benchmark::RunSpecifiedBenchmarks();                                                               \
-        benchmark::Shutdown();                                                                             \
-        return 0;                                                                                          \
+#define KX_BENCHMARK_MAIN_WITH_APP(ApplicationClass)                                                                   \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                            \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                                   \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))                                                        \
+            return 1;                                                                                                  \
+        ApplicationClass app(argc, argv);                                                                              \
+        benchmark::RunSpecifiedBenchmarks();                                                                           \
+        benchmark::Shutdown();                                                                                         \
+        return 0;                                                                                                      \
     }
 
 #define KX_BENCHMARK_MAIN_WITH_GUI() KX_BENCHMARK_MAIN_WITH_APP(QGuiApplication)

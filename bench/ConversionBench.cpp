@@ -36,7 +36,8 @@ const QStringList &measurementLines()
         for (long long i = 0; i < lineCount; ++i) {
             QStringList fields;
             fields << QString::number(i % 500 + 1) << chars[i % 4] << number(random, 5, 3) << "0.000"
-                   << "-0.500" << "0.500" << (i % 7 ? "$0020" : "$0100") << QStringLiteral("P_%1").arg(i % 97)
+                   << "-0.500"
+                   << "0.500" << (i % 7 ? "$0020" : "$0100") << QStringLiteral("P_%1").arg(i % 97)
                    << number(random, 1, 3) << QString::number(i % 30);
             out << fields.join(u'\t');
         }

@@ -109,7 +109,7 @@ TBenchData &DashboardPageData()
     return data;
 }
 
-template<class T>
+template <class T>
 void Prepare(T &obj, TBenchData &data = Data())
 {
     obj.SetDataSource(&data.Points, &data.Records);

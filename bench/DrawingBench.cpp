@@ -50,8 +50,8 @@ std::vector<std::unique_ptr<BenchTextField>> MakeFields(int count)
     for (int i = 0; i < count; ++i) {
         auto field = std::make_unique<BenchTextField>(
             QStringLiteral("Point P%1\r\nGap %2 mm, Flush -0.%3 mm").arg(i).arg(1 + i % 7).arg(i % 10));
-        field->SetBoundsRect(TRect::Bounds(i % columns * cellWidth + 12, i / columns * cellHeight + 12,
-                                           cellWidth - 24, cellHeight - 24));
+        field->SetBoundsRect(TRect::Bounds(i % columns * cellWidth + 12, i / columns * cellHeight + 12, cellWidth - 24,
+                                           cellHeight - 24));
         field->SetColor(0xE5FFFFFF);
         field->SetPenColor(0xFFA9A9A9);
         field->SetPenSize(0.5f);
@@ -76,10 +76,7 @@ void Repaint(QImage &screen, const std::vector<std::unique_ptr<BenchTextField>> 
         field->Draw(g);
 }
 
-QImage Screen()
-{
-    return QImage(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-}
+QImage Screen() { return QImage(1920, 1080, QImage::Format_ARGB32_Premultiplied); }
 
 void RepaintTextFields(benchmark::State &state, bool warm)
 {

@@ -23,15 +23,22 @@ QString ObjectString(int i)
     switch (i % 4) {
     case 0:
         return QStringLiteral("Left,(),2,15,%1,,,,,,P%2,(1118 900),0,14,,,,,,,,,,,,,E5FFFFFF,%3,0,3.9.0")
-            .arg(font).arg(i).arg(bounds);
+            .arg(font)
+            .arg(i)
+            .arg(bounds);
     case 1:
-        return QStringLiteral("None,(),6,15,%1,,\"Note %2, checked\",0,1,,,(-1 -1),0,14,,,,,,,,,,,,,E5FFFFFF,%3,0,3.9.0")
-            .arg(font).arg(i).arg(bounds);
+        return QStringLiteral(
+                   "None,(),6,15,%1,,\"Note %2, checked\",0,1,,,(-1 -1),0,14,,,,,,,,,,,,,E5FFFFFF,%3,0,3.9.0")
+            .arg(font)
+            .arg(i)
+            .arg(bounds);
     case 2:
         return QStringLiteral("None,(),8,15,%1,,,,,,,(-1 -1),0,14,,,,,,,,,,,,,00FFFFFF,%2,0,3.9.0").arg(font, bounds);
     default:
         return QStringLiteral("None,(),4,15,%1,,,,,,P%2,(2000 700),0,14,,,,,,,,,,,,,E5FFFFFF,%3,0,3.9.0")
-            .arg(font).arg(i).arg(bounds);
+            .arg(font)
+            .arg(i)
+            .arg(bounds);
     }
 }
 

@@ -74,7 +74,7 @@ struct TLiveWindow
             qFatal("no connection to the live server");
         WaitFor([this] { return Form.LiveRefresh().ConnectionCount() == 1; });
     }
-    template<typename F>
+    template <typename F>
     static void WaitFor(F done)
     {
         while (!done())
@@ -87,7 +87,8 @@ struct TLiveWindow
         const int paints = Form.PageArea().PageView()->PagePaintCount();
         Client.write(message + "\r\n");
         Client.flush();
-        WaitFor([&] { return Form.LiveNoticeCount() > notices && Form.PageArea().PageView()->PagePaintCount() > paints; });
+        WaitFor(
+            [&] { return Form.LiveNoticeCount() > notices && Form.PageArea().PageView()->PagePaintCount() > paints; });
     }
 
     TMainForm Form;
@@ -156,15 +157,9 @@ void TimerTickWithoutNewFile(benchmark::State &state, bool scan)
     state.counters["refreshes"] = form.LiveRefreshCount();
     state.counters["repaints"] = form.PageArea().PageView()->PagePaintCount() - paints;
 }
-void BM_TimerTickWithoutNewFile20000(benchmark::State &state)
-{
-    TimerTickWithoutNewFile(state, false);
-}
+void BM_TimerTickWithoutNewFile20000(benchmark::State &state) { TimerTickWithoutNewFile(state, false); }
 BENCHMARK(BM_TimerTickWithoutNewFile20000)->Unit(benchmark::kMillisecond);
-void BM_TimerTickScanWithoutNewFile20000(benchmark::State &state)
-{
-    TimerTickWithoutNewFile(state, true);
-}
+void BM_TimerTickScanWithoutNewFile20000(benchmark::State &state) { TimerTickWithoutNewFile(state, true); }
 BENCHMARK(BM_TimerTickScanWithoutNewFile20000)->Unit(benchmark::kMillisecond);
 
 // A timer tick over 20,000 files when a new measurement came since the last tick: the
@@ -183,7 +178,7 @@ void BM_TimerTickNewFile20000(benchmark::State &state)
     newest.open(QIODevice::ReadOnly);
     const QByteArray model = newest.readAll();
     form.RefreshTimerTimer(); // the live refresh's first look
-    static int arrivals = 0; // over repetitions too: each file newer than all before
+    static int arrivals = 0;  // over repetitions too: each file newer than all before
     for (auto _ : state) {
         state.PauseTiming();
         // Stamped a second apart, later than any file before: the newest each time.

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QStringList kColumns = {"TRACE", "DATE", "TIME", "USER1", "USER2",
+const QStringList kColumns = {"TRACE",     "DATE",      "TIME",  "USER1", "USER2",
                               "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"};
 
 // A file of `lines` values of points P0, P1, … with two characteristics each.

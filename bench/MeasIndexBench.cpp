@@ -40,7 +40,7 @@
 
 namespace {
 
-const QStringList kColumns = {"TRACE", "DATE", "TIME", "USER1", "USER2",
+const QStringList kColumns = {"TRACE",     "DATE",      "TIME",  "USER1", "USER2",
                               "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"};
 
 // The first file is written at this moment, every further one a second later.
@@ -169,9 +169,8 @@ void BM_RawFloor(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadFloor(path));
     state.counters["files"] = folder.Count();
-    state.counters["time_per_file"] = benchmark::Counter(double(folder.Count()),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["time_per_file"] = benchmark::Counter(
+        double(folder.Count()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RawFloor)->Arg(Files20k())->Arg(Files100k())->Unit(benchmark::kMillisecond);
 
@@ -191,9 +190,8 @@ void LoadFiles(benchmark::State &state, int count, int maxFileCount)
     }
     state.counters["files"] = folder.Count();
     state.counters["records"] = double(data.DataSet().RecordCount());
-    state.counters["time_per_file"] = benchmark::Counter(double(folder.Count()),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["time_per_file"] = benchmark::Counter(
+        double(folder.Count()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_LoadFiles(benchmark::State &state) { LoadFiles(state, int(state.range(0)), 0); }

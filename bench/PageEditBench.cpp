@@ -30,7 +30,8 @@ struct EditFixture
         QDir().mkpath(dir.filePath("SEQ"));
         const QDir examples(QStringLiteral(KX_SOURCE_DIR "/examples/SEQ"));
         for (const char *name : {"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png"})
-            QFile::copy(examples.filePath(QLatin1String(name)), dir.filePath(QStringLiteral("SEQ/") + QLatin1String(name)));
+            QFile::copy(examples.filePath(QLatin1String(name)),
+                        dir.filePath(QStringLiteral("SEQ/") + QLatin1String(name)));
         TKXProjectSettings settings;
         settings.SeqDir = dir.filePath("SEQ");
         settings.MeasDir = dir.filePath("Data");
@@ -48,8 +49,8 @@ struct EditFixture
         for (int i = 0; report->ObjectCount() < objectCount; ++i) {
             const int x = main.Left + (i * 97) % (main.Width() - 300);
             const int y = main.Top + (i * 53) % (main.Height() - 120);
-            TKXCustomObj *obj = report->Objects().CreateItem(&project, i % 2 ? otTextField : otFrame,
-                                                             ScopeProjectPage, QString());
+            TKXCustomObj *obj =
+                report->Objects().CreateItem(&project, i % 2 ? otTextField : otFrame, ScopeProjectPage, QString());
             obj->SetBoundsRect(TRect{x, y, x + 280, y + 100});
             if (i % 2)
                 obj->SetFieldAsString(ofContent, QStringLiteral("Text %1").arg(i));

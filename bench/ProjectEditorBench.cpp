@@ -19,14 +19,16 @@ const int kFiles = 3;
 // 20 groups of 20 points with 5 characteristics each (2,000 rows) per file.
 QByteArray SeqFile(int file, int chars)
 {
-    QByteArray out = "$PROJECTNAME Part" + QByteArray::number(file) + "\r\n$SHORTDESC Bench part\r\n"
-                     "GROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tNOM_VALUE\tMIN_VALUE\tMAX_VALUE\tBMP_IMAGE\tBMP_COL\tBMP_ROW\tID\r\n";
+    QByteArray out =
+        "$PROJECTNAME Part" + QByteArray::number(file)
+        + "\r\n$SHORTDESC Bench part\r\n"
+          "GROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tNOM_VALUE\tMIN_VALUE\tMAX_VALUE\tBMP_IMAGE\tBMP_COL\tBMP_ROW\tID\r\n";
     for (int i = 0; i < chars; ++i) {
         const QByteArray group = "Group " + QByteArray::number(file) + "_" + QByteArray::number(i / 100);
         const QByteArray point = "P" + QByteArray::number(i / 5);
-        out += group + '\t' + point + '\t' + point + "_L" + QByteArray::number(i % 5) +
-               "\tGap\t4.0\t3.5\t4.5\tpart.png\t" + QByteArray::number(i % 640) + '\t' +
-               QByteArray::number(i % 480) + "\tD" + QByteArray::number(i) + "\r\n";
+        out += group + '\t' + point + '\t' + point + "_L" + QByteArray::number(i % 5)
+               + "\tGap\t4.0\t3.5\t4.5\tpart.png\t" + QByteArray::number(i % 640) + '\t' + QByteArray::number(i % 480)
+               + "\tD" + QByteArray::number(i) + "\r\n";
     }
     return out;
 }

@@ -18,8 +18,11 @@ constexpr int PointsPerGroup = 40;
 // point, forty points per group.
 QString SeqText(int chars)
 {
-    QStringList lines{"$PROJECTNAME Bench", "$SHORTDESC Generated for the benchmark", "$FORMAT Bench.fmt",
-                      "$PICKLIST Picklist.dat", "$DEPENDS Bench.fmt door.kxb",
+    QStringList lines{"$PROJECTNAME Bench",
+                      "$SHORTDESC Generated for the benchmark",
+                      "$FORMAT Bench.fmt",
+                      "$PICKLIST Picklist.dat",
+                      "$DEPENDS Bench.fmt door.kxb",
                       "ID\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tNDECIMALS\tALGORITHM\tFORMULA\tBMP_Image\tBMP_Col\t"
                       "BMP_Row\tBMLabelX\tBMLabelY\tNOM_VALUE\tMIN_VALUE\tMAX_VALUE\tRMIN_VALUE\tRMAX_VALUE"};
     const char *features[CharsPerPoint] = {"Gap", "Flush", ""};

@@ -22,8 +22,11 @@ int CharCount() { return int(kxbench::scaled(2000, 30)); }
 // points per group, every group on the same part picture.
 QString SeqText(int chars)
 {
-    QStringList lines{"$PROJECTNAME Bench", "$SHORTDESC Generated for the benchmark", "$FORMAT Bench.fmt",
-                      "$PICKLIST Bench.uif", "$DEPENDS Bench.fmt Bench.uif part.png",
+    QStringList lines{"$PROJECTNAME Bench",
+                      "$SHORTDESC Generated for the benchmark",
+                      "$FORMAT Bench.fmt",
+                      "$PICKLIST Bench.uif",
+                      "$DEPENDS Bench.fmt Bench.uif part.png",
                       "ID\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tNDECIMALS\tALGORITHM\tFORMULA\tGAGE\tBMP_Image\t"
                       "BMP_Col\tBMP_Row\tBMLabelX\tBMLabelY\tNOM_VALUE\tMIN_VALUE\tMAX_VALUE\tRMIN_VALUE\tRMAX_VALUE"};
     const char *features[CharsPerPoint] = {"Gap", "Flush", ""};

@@ -24,10 +24,10 @@ enum Field { ID, FILENAME, SEQNAME, MEASID, TRACEID, DATE, SELECTED, READSTATE, 
 
 QList<TKxFieldDef> IndexFields()
 {
-    QList<TKxFieldDef> fields{{"ID", TKxFieldType::Integer, {}},        {"FILENAME", TKxFieldType::String, {}},
-                              {"SEQNAME", TKxFieldType::String, {}},    {"MEASID", TKxFieldType::String, {}},
-                              {"TRACEID", TKxFieldType::String, {}},    {"DATE", TKxFieldType::DateTime, "ddddd hh:nn"},
-                              {"SELECTED", TKxFieldType::Integer, {}},  {"READSTATE", TKxFieldType::Integer, {}}};
+    QList<TKxFieldDef> fields{{"ID", TKxFieldType::Integer, {}},       {"FILENAME", TKxFieldType::String, {}},
+                              {"SEQNAME", TKxFieldType::String, {}},   {"MEASID", TKxFieldType::String, {}},
+                              {"TRACEID", TKxFieldType::String, {}},   {"DATE", TKxFieldType::DateTime, "ddddd hh:nn"},
+                              {"SELECTED", TKxFieldType::Integer, {}}, {"READSTATE", TKxFieldType::Integer, {}}};
     for (int i = 1; i <= 10; ++i)
         fields.append({QStringLiteral("USER%1").arg(i), TKxFieldType::String, {}});
     return fields;

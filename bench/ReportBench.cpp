@@ -43,8 +43,8 @@ void writePicture(const QString &fileName)
     QPainter painter(&picture);
     painter.setPen(QPen(Qt::black, size.width() / 200.0));
     painter.setBrush(QColor(190, 190, 200));
-    painter.drawRoundedRect(QRectF(size.width() * 0.1, size.height() * 0.1, size.width() * 0.8,
-                                   size.height() * 0.8), 40, 40);
+    painter.drawRoundedRect(QRectF(size.width() * 0.1, size.height() * 0.1, size.width() * 0.8, size.height() * 0.8),
+                            40, 40);
     painter.setBrush(QColor(150, 200, 240));
     painter.drawRect(QRectF(size.width() * 0.3, size.height() * 0.2, size.width() * 0.4, size.height() * 0.25));
     painter.end();
@@ -69,10 +69,11 @@ QPoint borderSpot(int i, int n)
 
 QString projectText()
 {
-    QStringList lines{QStringLiteral("$PROJECTNAME Report benchmark"), QStringLiteral("$FORMAT Bench.fmt"),
-                      QStringLiteral("ID\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tNDECIMALS\tALGORITHM\tFORMULA\tGAGE\t"
-                                     "BMP_Image\tBMP_Col\tBMP_Row\tBMLabelX\tBMLabelY\tNOM_VALUE\tMIN_VALUE\tMAX_VALUE\t"
-                                     "RMIN_VALUE\tRMAX_VALUE")};
+    QStringList lines{
+        QStringLiteral("$PROJECTNAME Report benchmark"), QStringLiteral("$FORMAT Bench.fmt"),
+        QStringLiteral("ID\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tNDECIMALS\tALGORITHM\tFORMULA\tGAGE\t"
+                       "BMP_Image\tBMP_Col\tBMP_Row\tBMLabelX\tBMLabelY\tNOM_VALUE\tMIN_VALUE\tMAX_VALUE\t"
+                       "RMIN_VALUE\tRMAX_VALUE")};
     int id = 0;
     for (int g = 1; g <= groupCount(); ++g) {
         const int points = g == 2 ? pointsOfLoadedPage() : pointsPerGroup();
@@ -83,8 +84,12 @@ QString projectText()
                 const bool gap = qstrcmp(feature, "Gap") == 0;
                 lines.append(QStringLiteral("%1\tG%2\t%3\t%3_%4\t%4\t2\tHYBRID(2)\t=S%5\tG1\tpart.jpg\t%6\t%7\t%6\t%7\t"
                                             "%8\t%9\t%10\t-10.00\t15.00")
-                                 .arg(++id).arg(g).arg(point, QLatin1String(feature)).arg(gap ? 1 : 7)
-                                 .arg(spot.x()).arg(spot.y())
+                                 .arg(++id)
+                                 .arg(g)
+                                 .arg(point, QLatin1String(feature))
+                                 .arg(gap ? 1 : 7)
+                                 .arg(spot.x())
+                                 .arg(spot.y())
                                  .arg(gap ? "4.00" : "0.00", gap ? "3.30" : "-0.80", gap ? "4.70" : "0.80"));
             }
         }

@@ -37,9 +37,9 @@ void BM_CreateSampleFiles(benchmark::State &state)
     const auto chars = largeProject(int(kxbench::scaled(300, 30)));
     TKXSampleFormat format;
     format.Layout.FieldSeparator = u';';
-    format.Layout.Columns = {"SEQNAME", "TRACE", "DATE", "TIME", "USER1", "USER2", "USER3", "GROUPNAME",
-                             "POINTNAME", "LABEL", "FEATURE", "NOMINAL", "MINSPECLIMIT", "MAXSPECLIMIT",
-                             "VALUE", "STATUS", "PROFILE"};
+    format.Layout.Columns = {"SEQNAME",      "TRACE",        "DATE",      "TIME",   "USER1",   "USER2",
+                             "USER3",        "GROUPNAME",    "POINTNAME", "LABEL",  "FEATURE", "NOMINAL",
+                             "MINSPECLIMIT", "MAXSPECLIMIT", "VALUE",     "STATUS", "PROFILE"};
     std::optional<QTemporaryDir> dir;
     for (auto _ : state) {
         state.PauseTiming(); // removing the last folder and making a new one are not measured

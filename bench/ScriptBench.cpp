@@ -51,10 +51,11 @@ QString callSource(long long n)
 
 QString sortSource(long long n)
 {
-    return QStringLiteral("function Workload: Int64;\nvar I: Integer; Seed: Int64; L: TStringList;\nbegin\n"
-                          "  L := TStringList.Create;\n  Seed := 12345;\n  for I := 1 to %1 do\n  begin\n"
-                          "    Seed := (Seed * 1103515245 + 12345) mod 2147483648;\n"
-                          "    L.Add('line ' + IntToStr(Seed));\n  end;\n  L.Sort;\n  Result := L.Count;\n  L.Free;\nend;\n")
+    return QStringLiteral(
+               "function Workload: Int64;\nvar I: Integer; Seed: Int64; L: TStringList;\nbegin\n"
+               "  L := TStringList.Create;\n  Seed := 12345;\n  for I := 1 to %1 do\n  begin\n"
+               "    Seed := (Seed * 1103515245 + 12345) mod 2147483648;\n"
+               "    L.Add('line ' + IntToStr(Seed));\n  end;\n  L.Sort;\n  Result := L.Count;\n  L.Free;\nend;\n")
         .arg(n);
 }
 
@@ -96,12 +97,12 @@ QString fpcProgram(int kind)
     QString path;
     const QString fpc = QStandardPaths::findExecutable(QStringLiteral("fpc"));
     if (!fpc.isEmpty() && dir.isValid()) {
-        const QString source = QStringLiteral("program Bench;\nuses SysUtils, Classes, BaseUnix, Unix;\n")
-                               + workloadSource(kind)
-                               + QStringLiteral("function MicroNow: Int64;\nvar T: TTimeVal;\nbegin\n  fpGetTimeOfDay(@T, nil);\n"
-                                                "  Result := Int64(T.tv_sec) * 1000000 + T.tv_usec;\nend;\n"
-                                                "var T0: Int64; R: Int64;\nbegin\n  T0 := MicroNow;\n  R := Workload;\n"
-                                                "  WriteLn(MicroNow - T0, ' ', R);\nend.\n");
+        const QString source =
+            QStringLiteral("program Bench;\nuses SysUtils, Classes, BaseUnix, Unix;\n") + workloadSource(kind)
+            + QStringLiteral("function MicroNow: Int64;\nvar T: TTimeVal;\nbegin\n  fpGetTimeOfDay(@T, nil);\n"
+                             "  Result := Int64(T.tv_sec) * 1000000 + T.tv_usec;\nend;\n"
+                             "var T0: Int64; R: Int64;\nbegin\n  T0 := MicroNow;\n  R := Workload;\n"
+                             "  WriteLn(MicroNow - T0, ' ', R);\nend.\n");
         const QString pas = dir.filePath(QStringLiteral("bench%1.pas").arg(kind));
         QFile f(pas);
         if (f.open(QIODevice::WriteOnly)) {
@@ -179,7 +180,8 @@ void BM_Cpp(benchmark::State &state)
                 seed = (seed * 1103515245 + 12345) % 2147483648LL;
                 l.append(QStringLiteral("line ") + QString::number(seed));
             }
-            std::sort(l.begin(), l.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+            std::sort(l.begin(), l.end(),
+                      [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
             benchmark::DoNotOptimize(l.size());
         }
         }
@@ -195,11 +197,12 @@ QString bigScript(int lines)
     QString s = QStringLiteral("var Total: Integer;\n");
     int n = 1;
     for (int r = 0; n < lines; ++r) {
-        s += QStringLiteral("function Routine%1(A: Integer; const S: string): Integer;\n"
-                            "var I, K: Integer;\nbegin\n  K := 0;\n  for I := 1 to A do\n"
-                            "    if (I mod 3 = 0) or (Length(S) > I) then K := K + I * 2 else K := K - 1;\n"
-                            "  case K of\n    0..9: Total := Total + 1;\n  else\n    Total := Total + Length(IntToStr(K));\n"
-                            "  end;\n  Result := K;\nend;\n")
+        s += QStringLiteral(
+                 "function Routine%1(A: Integer; const S: string): Integer;\n"
+                 "var I, K: Integer;\nbegin\n  K := 0;\n  for I := 1 to A do\n"
+                 "    if (I mod 3 = 0) or (Length(S) > I) then K := K + I * 2 else K := K - 1;\n"
+                 "  case K of\n    0..9: Total := Total + 1;\n  else\n    Total := Total + Length(IntToStr(K));\n"
+                 "  end;\n  Result := K;\nend;\n")
                  .arg(r);
         n += 13;
     }

@@ -50,10 +50,11 @@ QString MainScript(int lines)
     QString text = QStringLiteral("var Count: Integer;\n");
     int n = 1;
     for (int r = 0; n < lines - 8; ++r) {
-        text += QStringLiteral("procedure Routine%1(A: Integer);\nvar I, S: Integer;\nbegin\n  S := 0;\n"
-                               "  for I := 1 to A do S := S + I * %1;\n  if S > 10 then MIItem0.Caption := IntToStr(S);\n"
-                               "  Count := Count + S mod 7;\nend;\n")
-                    .arg(r);
+        text +=
+            QStringLiteral("procedure Routine%1(A: Integer);\nvar I, S: Integer;\nbegin\n  S := 0;\n"
+                           "  for I := 1 to A do S := S + I * %1;\n  if S > 10 then MIItem0.Caption := IntToStr(S);\n"
+                           "  Count := Count + S mod 7;\nend;\n")
+                .arg(r);
         n += 8;
     }
     text += QStringLiteral("procedure OnNewFile(TimerEnabled: Boolean);\nbegin\n  Count := Count + 1;\nend;\n");
@@ -97,7 +98,8 @@ class TScriptStation : public kxbench::TBenchStation
 public:
     TScriptStation()
     {
-        WriteSettings(QStringLiteral("Script Directory=%1\r\nRecentFiles1=%2\r\n").arg(Path("script")).arg(Measurements()));
+        WriteSettings(
+            QStringLiteral("Script Directory=%1\r\nRecentFiles1=%2\r\n").arg(Path("script")).arg(Measurements()));
         WriteExampleCopies(QStringLiteral("Chars400"), int(scaled(400, 60)));
         WriteSamples(QStringLiteral("Chars400"), Measurements());
         kxbench::WriteFile(Path("script/KXMMain"), "procedure OnCreate;\nbegin\nend;\n");

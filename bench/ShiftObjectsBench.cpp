@@ -45,11 +45,11 @@ struct TWeekOfData
             for (size_t c = 0; c < Chars.size(); ++c)
                 Chars[c]->AddActual(id, date, (m + static_cast<long long>(c)) % 37 == 0 ? 4.5 : 3.5, QString());
         }
-        Config = kxtest::ShiftConfigOf({"[Shifts]", "1=06:00;14:30;Early", "2=14:30;22:00;Late",
-                                        "3=22:00;06:00;Night", "[Rounds]", "1=06:00;08:13;", "2=08:13;10:30;",
-                                        "3=10:30;12:42;", "4=12:42;14:30;", "5=14:30;16:42;", "6=16:42;19:00;",
-                                        "7=19:00;20:42;", "8=20:42;22:00;", "9=22:00;00:00;", "10=00:00;02:30;",
-                                        "11=02:30;04:30;", "12=04:30;06:00;"});
+        Config =
+            kxtest::ShiftConfigOf({"[Shifts]", "1=06:00;14:30;Early", "2=14:30;22:00;Late", "3=22:00;06:00;Night",
+                                   "[Rounds]", "1=06:00;08:13;", "2=08:13;10:30;", "3=10:30;12:42;", "4=12:42;14:30;",
+                                   "5=14:30;16:42;", "6=16:42;19:00;", "7=19:00;20:42;", "8=20:42;22:00;",
+                                   "9=22:00;00:00;", "10=00:00;02:30;", "11=02:30;04:30;", "12=04:30;06:00;"});
     }
 
     kxtest::TDashboardData Data;
@@ -63,7 +63,7 @@ TWeekOfData &Week()
     return week;
 }
 
-template<class T>
+template <class T>
 void Prepare(T &object)
 {
     object.SetDataSource(&Week().Data.Points, &Week().Data.Records);
@@ -94,7 +94,7 @@ void LineCycleChartOfTheNight(TKXRiruLineCycleChart &chart)
     chart.SetCycleFieldId(3);
 }
 
-template<class T>
+template <class T>
 void Compute(benchmark::State &state, void (*setUp)(T &), bool warm)
 {
     kx::ClockOverride clock(Now);
@@ -111,7 +111,7 @@ void Compute(benchmark::State &state, void (*setUp)(T &), bool warm)
 
 // A repaint: "Warm" with the statuses and texts of the paint before kept, "Cold" after
 // a data change with no text kept.
-template<class T>
+template <class T>
 void Repaint(benchmark::State &state, void (*setUp)(T &), bool warm)
 {
     kx::ClockOverride clock(Now);

@@ -36,7 +36,6 @@
 
 namespace {
 
-
 // A program folder of its own whose station settings open a copy of the example
 // project and a data folder of `files` sample measurements.
 class TStation : public kxbench::TBenchStation
@@ -177,8 +176,10 @@ void BM_StartToFirstPageVsBareWindow(benchmark::State &state)
     state.counters["ratio"] = bare > 0 ? main / bare : 0;
     state.counters["resident_MB"] = double(resident) / 1024.0;
 }
-BENCHMARK(BM_StartToFirstPageVsBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
-    kxbench::smokeRun() ? 1 : 10);
+BENCHMARK(BM_StartToFirstPageVsBareWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kxbench::smokeRun() ? 1 : 10);
 
 // The start with a data folder of 20,000 measurement files (the index keeps the
 // newest of them, up to the settings' file count), process start to first page.
@@ -194,8 +195,10 @@ void BM_StartWith20000Files(benchmark::State &state)
     state.counters["start_ms"] = total / double(state.iterations()) * 1000;
     state.counters["complete_ms"] = complete / double(state.iterations()) * 1000;
 }
-BENCHMARK(BM_StartWith20000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
-    kxbench::smokeRun() ? 1 : 5);
+BENCHMARK(BM_StartWith20000Files)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kxbench::smokeRun() ? 1 : 5);
 
 } // namespace
 

@@ -61,8 +61,8 @@ void FillChar(TChar &c, const QStringList &ids, ValueSource &values)
 
 void PerValue(benchmark::State &state, long long values)
 {
-    state.counters["per_value"] = benchmark::Counter(
-        double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_value"] =
+        benchmark::Counter(double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["values"] = double(values);
 }
 

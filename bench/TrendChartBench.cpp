@@ -37,7 +37,7 @@ class TrendPage
 public:
     TrendPage(int features, int measurements)
         : m_table(std::make_shared<kx::TKxRecordTable>(
-              fields(), kx::TKxRecordTable::OrderByFields(fields(), {{DateField, true}}))),
+            fields(), kx::TKxRecordTable::OrderByFields(fields(), {{DateField, true}}))),
           m_cursor(m_table)
     {
         for (int f = 0; f < features; ++f) {

@@ -26,10 +26,7 @@ bool Earlier(kx::TDateTime a, kx::TDateTime b)
 
 } // namespace
 
-bool TActuals::Slot::Effective() const
-{
-    return selected && KXLib::IsDoubleOK(value);
-}
+bool TActuals::Slot::Effective() const { return selected && KXLib::IsDoubleOK(value); }
 
 TActuals::TActuals() = default;
 TActuals::~TActuals() = default;
@@ -132,19 +129,16 @@ int TActuals::IndexOf(const QString &AMeasID) const
 int TActuals::IndexOfEntry(const Entry &entry) const
 {
     const kx::TDateTime date = entry.actual.Date;
-    const auto at = std::lower_bound(m_order.begin(), m_order.end(), entry.arrival,
-                                     [date](const OrderKey &key, uint64_t arrival) {
-                                         if (Earlier(key.date, date))
-                                             return true;
-                                         return !Earlier(date, key.date) && key.arrival < arrival;
-                                     });
+    const auto at =
+        std::lower_bound(m_order.begin(), m_order.end(), entry.arrival, [date](const OrderKey &key, uint64_t arrival) {
+            if (Earlier(key.date, date))
+                return true;
+            return !Earlier(date, key.date) && key.arrival < arrival;
+        });
     return static_cast<int>(at - m_order.begin());
 }
 
-const TActual *TActuals::GetItem(int I) const
-{
-    return I >= 0 && I < Count() ? &m_entries[I]->actual : nullptr;
-}
+const TActual *TActuals::GetItem(int I) const { return I >= 0 && I < Count() ? &m_entries[I]->actual : nullptr; }
 
 double TActuals::GetValue(const QString &MeasID) const
 {
@@ -208,10 +202,7 @@ void TActuals::MarkChanged()
     m_trendPositionsStale = true;
 }
 
-void TActuals::UpdateStats()
-{
-    Rebuild();
-}
+void TActuals::UpdateStats() { Rebuild(); }
 
 const TActuals::Figures &TActuals::Stats() const
 {

@@ -22,8 +22,8 @@ struct TActual
     QString MeasID;       // the measurement file's name; unique within one list
     QString ScanFileName; // the scan profile that belongs to this value
     bool Selected = false;
-    uint32_t Status = 0;  // ZelStatistics::as* bits
-    double Value = 0;     // NaN when the measurement held none
+    uint32_t Status = 0; // ZelStatistics::as* bits
+    double Value = 0;    // NaN when the measurement held none
 };
 
 // The values of one characteristic, oldest first, with the figures over the values
@@ -45,8 +45,7 @@ public:
     int Count() const { return static_cast<int>(m_entries.size()); }
     // Adds a selected value in date order, after values of the same date. When the
     // measurement id is already in the list, returns its index and changes nothing.
-    int Add(const QString &AMeasID, uint32_t Status, const QString &AScanFileName, double AValue,
-            kx::TDateTime ADate);
+    int Add(const QString &AMeasID, uint32_t Status, const QString &AScanFileName, double AValue, kx::TDateTime ADate);
     // Frees the value at `index`; nothing outside the list.
     void Delete(int index);
     void DeleteMeasID(const QString &AMeasID);
@@ -67,27 +66,26 @@ public:
     // for the values of a date range, or visit(measID, status) with a view of the
     // value's own id (valid while the value is in the list; the texts of ids that are
     // one text lie at one place).
-    template<class Visit>
+    template <class Visit>
     void VisitStatuses(Visit visit) const
     {
         WalkSlots([&](const Slot &slot) { visit(slot.status, slot.selected); });
     }
     // The values dated from `first` to `last` (the list is in date order, so they lie
     // together).
-    template<class Visit>
+    template <class Visit>
     void VisitStatusesDated(kx::TDateTime first, kx::TDateTime last, Visit visit) const
     {
         const auto from = std::lower_bound(m_order.begin(), m_order.end(), first,
                                            [](const OrderKey &key, kx::TDateTime date) { return key.date < date; });
-        const auto to = std::upper_bound(from, m_order.end(), last,
-                                         [](kx::TDateTime date, const OrderKey &key) {
-                                             return date < key.date || std::isnan(key.date); // NaN last
-                                         });
+        const auto to = std::upper_bound(from, m_order.end(), last, [](kx::TDateTime date, const OrderKey &key) {
+            return date < key.date || std::isnan(key.date); // NaN last
+        });
         auto slot = m_slots.begin() + (from - m_order.begin());
         for (auto order = from; order != to; ++order, ++slot)
             visit(order->date, slot->status, slot->selected);
     }
-    template<class Visit>
+    template <class Visit>
     void VisitStatusesByID(Visit visit) const
     {
         WalkAlong(m_ids, [&](const Slot &slot, QStringView id) { visit(id, slot.status); });
@@ -187,7 +185,7 @@ private:
     // Calls step(slot) along m_slots, or step(slot, other) along m_slots and a list
     // parallel to it. The blocks of long lists lie apart in memory: the walks ask for
     // those ahead before they need them.
-    template<class Step>
+    template <class Step>
     void WalkSlots(Step step) const
     {
         constexpr std::ptrdiff_t ahead = 64;
@@ -199,7 +197,7 @@ private:
             step(*slot);
         }
     }
-    template<class TOther, class Step>
+    template <class TOther, class Step>
     void WalkAlong(const std::deque<TOther> &others, Step step) const
     {
         constexpr std::ptrdiff_t ahead = 64;
@@ -234,8 +232,8 @@ private:
     // Deques keep both ends cheap: values arrive newest first when files are read
     // from the top of the index and oldest first in live mode.
     std::deque<std::unique_ptr<Entry>> m_entries;
-    std::deque<OrderKey> m_order; // parallel to m_entries
-    std::deque<Slot> m_slots;     // parallel to m_entries
+    std::deque<OrderKey> m_order;  // parallel to m_entries
+    std::deque<Slot> m_slots;      // parallel to m_entries
     std::deque<QStringView> m_ids; // parallel to m_entries: each entry's MeasID
     QHash<QString, Entry *> m_byMeasID;
     uint64_t m_nextArrival = 0;

@@ -4,23 +4,57 @@
 
 // Header, footer and filter fields.
 enum TKXField : int {
-    phfNone, phfProject, phfSEQName, phfGroup, phfLayout, phfImage, phfMeasDate,
-    phfMeasDateTime, phfPageNo, phfPageOfPages, phfFeature, phfTraceID,
-    phfUser1, phfUser2, phfUser3, phfUser4, phfUser5,
-    phfUser6, phfUser7, phfUser8, phfUser9, phfUser10,
+    phfNone,
+    phfProject,
+    phfSEQName,
+    phfGroup,
+    phfLayout,
+    phfImage,
+    phfMeasDate,
+    phfMeasDateTime,
+    phfPageNo,
+    phfPageOfPages,
+    phfFeature,
+    phfTraceID,
+    phfUser1,
+    phfUser2,
+    phfUser3,
+    phfUser4,
+    phfUser5,
+    phfUser6,
+    phfUser7,
+    phfUser8,
+    phfUser9,
+    phfUser10,
     phfCurrentDate
 };
 
 // Which records a field list draws its values from.
 enum TFieldListOption : int {
-    floCurrentRecord, floAllSelectedRecords, floDistinctSelectedRecords,
-    floAllRecords, floDistinctRecords, floFilterContent
+    floCurrentRecord,
+    floAllSelectedRecords,
+    floDistinctSelectedRecords,
+    floAllRecords,
+    floDistinctRecords,
+    floFilterContent
 };
 
 // The statistics results that tables and charts show.
 enum TStatResult : int {
-    statNone, statXBar, statMin, statMax, statRange, statStdDev, statCp, statCpk,
-    statMeff, statOKPercent, statNOKPercent, statLastActual, statLastDeviation, charGage
+    statNone,
+    statXBar,
+    statMin,
+    statMax,
+    statRange,
+    statStdDev,
+    statCp,
+    statCpk,
+    statMeff,
+    statOKPercent,
+    statNOKPercent,
+    statLastActual,
+    statLastDeviation,
+    charGage
 };
 
 // How table cells are coloured by status: plain, stop-light text, stop-light background.

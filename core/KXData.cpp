@@ -22,10 +22,7 @@ const QString kLineBreak = QStringLiteral("\r\n");
 const QString kDateDisplayFormat = QStringLiteral("ddddd hh:nn");
 
 // Which days a date-window end lies on are compared by their day numbers.
-bool IsOnToday(kx::TDateTime value)
-{
-    return kx::IsValidDateTime(value) && kx::DateOf(value) == kx::Date();
-}
+bool IsOnToday(kx::TDateTime value) { return kx::IsValidDateTime(value) && kx::DateOf(value) == kx::Date(); }
 
 } // namespace
 
@@ -187,10 +184,7 @@ bool TKXData::FilterApplies(const TKXFilter &filter)
     return !FilterFieldName(filter.Field()).isEmpty() && !filter.Value().isEmpty();
 }
 
-bool TKXData::ActiveFilters() const
-{
-    return std::any_of(m_filters.begin(), m_filters.end(), FilterApplies);
-}
+bool TKXData::ActiveFilters() const { return std::any_of(m_filters.begin(), m_filters.end(), FilterApplies); }
 
 void TKXData::ClearFilters()
 {
@@ -269,7 +263,8 @@ QString TKXData::FilterText() const
     switch (m_dateTimeFilter) {
     case dtfDate:
         openGroup();
-        text += QStringLiteral("DATE >= ") + DayNumberText(m_startDate) + QStringLiteral(" and DATE <= ") + DayNumberText(m_endDate) + u')';
+        text += QStringLiteral("DATE >= ") + DayNumberText(m_startDate) + QStringLiteral(" and DATE <= ")
+                + DayNumberText(m_endDate) + u')';
         break;
     case dtfDays:
         openGroup();
@@ -286,8 +281,7 @@ QString TKXData::FilterText() const
         break;
     }
     case dtfOff:
-    case dtfHours:
-        break;
+    case dtfHours: break;
     }
     return text;
 }

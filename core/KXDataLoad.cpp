@@ -35,8 +35,8 @@ struct TKXData::TFoundFile
 struct TKXData::TTakenFile
 {
     std::int64_t Seconds;
-    std::uint32_t Found;  // index in the found files
-    std::int32_t Record;  // in the load's batch, -1 while not appended
+    std::uint32_t Found; // index in the found files
+    std::int32_t Record; // in the load's batch, -1 while not appended
 };
 
 namespace {
@@ -79,7 +79,8 @@ private:
     qsizetype m_record;
 };
 
-template <class TRecord> void StoreHeaderValues(TRecord record, const TKXMeasHeaderView &header)
+template <class TRecord>
+void StoreHeaderValues(TRecord record, const TKXMeasHeaderView &header)
 {
     if (!header.TraceID.isEmpty())
         record.SetString(TKXData::dfTraceID, header.TraceID);
@@ -213,7 +214,8 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
                 file.SEQName = other.SEQName;
         }
         if (readWhileScanning)
-            file.Record = AppendRecord(batch, file, entry.Opened ? m_reader.ReadHeaderView(*entry.Opened) : std::nullopt);
+            file.Record =
+                AppendRecord(batch, file, entry.Opened ? m_reader.ReadHeaderView(*entry.Opened) : std::nullopt);
         found.push_back(std::move(file));
     });
 
@@ -245,8 +247,8 @@ void TKXData::LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode)
 
     // The files taken, newest first, stop after the most files kept. The records sort
     // by date as the files do by time stamp, unless headers date them otherwise.
-    const qsizetype taken = m_maxFileCount > 0 ? qMin<qsizetype>(qsizetype(order.size()), m_maxFileCount)
-                                               : qsizetype(order.size());
+    const qsizetype taken =
+        m_maxFileCount > 0 ? qMin<qsizetype>(qsizetype(order.size()), m_maxFileCount) : qsizetype(order.size());
     std::vector<qsizetype> likelyOrder;
     likelyOrder.reserve(size_t(taken));
     std::int64_t maxSeconds = kx::DateTimeToSeconds(m_maxFileTimeStamp);
@@ -281,8 +283,9 @@ void TKXData::LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode)
     if (taken > 0)
         m_dataSet->GotoBookmark(batch.Id(likelyOrder.back()));
     m_allHeadersRead = true;
-    KXConst::AddLog(QStringLiteral("Meas. files loaded"),
-                    m_directory + QStringLiteral(", mask: ") + ASEQFiles + QStringLiteral(", ") + QString::number(taken) + QStringLiteral(" files found"));
+    KXConst::AddLog(QStringLiteral("Meas. files loaded"), m_directory + QStringLiteral(", mask: ") + ASEQFiles
+                                                              + QStringLiteral(", ") + QString::number(taken)
+                                                              + QStringLiteral(" files found"));
 
     m_loadedCount = int(m_table->RecordCount());
     TrimToMaxFileCount();

@@ -39,10 +39,8 @@ namespace {
 // Gives a cursor back the filter it had, on every way out.
 struct TFilterRestore
 {
-    explicit TFilterRestore(kx::TKxCursor &cursor)
-        : Cursor(cursor), Text(cursor.Filter()), Filtered(cursor.Filtered())
-    {
-    }
+    explicit TFilterRestore(kx::TKxCursor &cursor) : Cursor(cursor), Text(cursor.Filter()), Filtered(cursor.Filtered())
+    {}
     ~TFilterRestore()
     {
         Cursor.SetFilter(Text); // read before, so it reads again
@@ -234,8 +232,9 @@ void TKXData::Select(const QString &MeasIDPattern)
         const QString condition = MeasIDLikeCondition(MeasIDPattern);
         const kx::TKxUpdateHold hold(*m_table);
         const TFilterRestore restore(cursor);
-        cursor.SetFilter(restore.Filtered && !restore.Text.isEmpty() ? restore.Text + QStringLiteral(" and (") + condition + u')'
-                                                                     : condition);
+        cursor.SetFilter(restore.Filtered && !restore.Text.isEmpty()
+                             ? restore.Text + QStringLiteral(" and (") + condition + u')'
+                             : condition);
         cursor.SetFiltered(true);
         for (const kx::TKxRecordId id : cursor.VisibleIds())
             SetSelected(cursor, id, true);

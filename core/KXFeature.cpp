@@ -16,7 +16,8 @@ struct TGaugeAlgorithm
 
 // Indexed by id - 1.
 constexpr TGaugeAlgorithm GaugeAlgorithms[] = {
-    {"AUTO", "18|Gap|Flush|Min Gap|Proj Gap|Max Flush|Min Ball|P Rad|S Rad|Edg2Ln|Ctr2Ln|Cn2CnX|Ctr2Ctr|Cir2Ln|Angle|CFlush|EFlush|FlAng|SEdg2Ln"},
+    {"AUTO", "18|Gap|Flush|Min Gap|Proj Gap|Max Flush|Min Ball|P Rad|S "
+             "Rad|Edg2Ln|Ctr2Ln|Cn2CnX|Ctr2Ctr|Cir2Ln|Angle|CFlush|EFlush|FlAng|SEdg2Ln"},
     {"MANUAL", "9|Gap|Flush|Min Gap|Proj Gap|Max Flush|Min Ball|P Rad|S Rad|Angle"},
     {"CALIPER", "10|Gap|EFlush|Dist|SFlush|MinGap|Depth|Height|Angle|CFlush|MinGap2"},
     {"MINGAP", "3|MinGap|ProjGap|Angle"},
@@ -35,7 +36,8 @@ constexpr TGaugeAlgorithm GaugeAlgorithms[] = {
     {"CRNRRAD", "3|Radius|n/a|Angle"},
     {"", ""},
     {"MINBALL", "1|Gap"},
-    {"STANDARD", "15|Gap|Edg2SLn|PLn2SEdg|PCir2SLn|PLn2SCir|Cir2Cir|SFlush|CFlush|MaxFlush|PRad|SRad|Angle|PFlange|SFlange|Min2PLn"},
+    {"STANDARD", "15|Gap|Edg2SLn|PLn2SEdg|PCir2SLn|PLn2SCir|Cir2Cir|SFlush|CFlush|MaxFlush|PRad|SRad|Angle|PFlange|"
+                 "SFlange|Min2PLn"},
     {"BALLGAUGE", "5|Gap|SFlush|EFlush|CFlush|MaxFlush"},
     {"EDGE", "12|Gap|MinBall|P2SLn|S2PLn|EFlush|CFlush|MaxFlush|PRad|SRad|PFlange|SFlange|SAngle"},
     {"HYBRID", "12|Gap|Min Gap|Min Ball|PEdg2Ln|SEdg2Ln|SFlush|CFlush|EFlush|Max Flush|P Rad|S Rad|Angle"},
@@ -110,20 +112,17 @@ QString TKXChar::DeriveSource() const
     return m_sourceIndex < fields.size() ? fields.at(m_sourceIndex) : QString();
 }
 
-QString TKXChar::CharType() const
-{
-    return m_feature.isEmpty() ? Source() : m_feature;
-}
+QString TKXChar::CharType() const { return m_feature.isEmpty() ? Source() : m_feature; }
 
 namespace {
 
-template<typename Value, std::size_t Size>
+template <typename Value, std::size_t Size>
 Value ReadIndexed(const std::array<Value, Size> &values, int index)
 {
     return index >= 1 && index <= static_cast<int>(Size) ? values[index - 1] : Value();
 }
 
-template<typename Value, std::size_t Size>
+template <typename Value, std::size_t Size>
 void WriteIndexed(std::array<Value, Size> &values, int index, const Value &value)
 {
     if (index >= 1 && index <= static_cast<int>(Size))
@@ -157,9 +156,9 @@ int TChar::AddActual(const QString &AMeasID, kx::TDateTime ADate, double AValue,
 {
     constexpr double noWarningLimit = std::numeric_limits<double>::quiet_NaN();
     const TKXChar &kx = *m_kx;
-    const uint32_t status = ZelStatistics::ActualStatus(AValue, kx.RMax_Value(), m_uMask, kx.Max_Value(),
-                                                        noWarningLimit, noWarningLimit, kx.Min_Value(),
-                                                        m_lMask, kx.RMin_Value());
+    const uint32_t status =
+        ZelStatistics::ActualStatus(AValue, kx.RMax_Value(), m_uMask, kx.Max_Value(), noWarningLimit, noWarningLimit,
+                                    kx.Min_Value(), m_lMask, kx.RMin_Value());
     return m_actuals->Add(AMeasID, status, AScanFileName, AValue, ADate);
 }
 
@@ -169,15 +168,9 @@ void TChar::ClearSelection()
     m_actuals->UpdateStats();
 }
 
-double TChar::Cp() const
-{
-    return ZelStatistics::CalcCp(S(), m_kx->Min_Value(), m_kx->Max_Value());
-}
+double TChar::Cp() const { return ZelStatistics::CalcCp(S(), m_kx->Min_Value(), m_kx->Max_Value()); }
 
-double TChar::Cpk() const
-{
-    return ZelStatistics::CalcCpk(S(), m_kx->Min_Value(), m_kx->Max_Value(), Xbar());
-}
+double TChar::Cpk() const { return ZelStatistics::CalcCpk(S(), m_kx->Min_Value(), m_kx->Max_Value(), Xbar()); }
 
 double TChar::Range() const
 {
@@ -196,10 +189,7 @@ void TChar::UpdateStats(bool ForceRefresh)
 
 // --- TCharList ----------------------------------------------------------------------------
 
-TChar *TCharList::Find(const QString &ACharName) const
-{
-    return GetItem(IndexOf(ACharName));
-}
+TChar *TCharList::Find(const QString &ACharName) const { return GetItem(IndexOf(ACharName)); }
 
 int TCharList::IndexOf(const QString &ACharName) const
 {
@@ -334,7 +324,7 @@ TChar *TFeatureList::FindChar(const QString &ASEQName, const QString &AGroup, co
     return nullptr;
 }
 
-template<typename Operation>
+template <typename Operation>
 void TFeatureList::ForEachChar(Operation operation)
 {
     for (TFeature *f : *this)

@@ -32,7 +32,6 @@ QString AlgorithmChannels(int id);
 class TKXChar
 {
 public:
-
     const QString &LabelName() const { return m_labelName; }
     void SetLabelName(const QString &value) { m_labelName = value; }
     const QString &Formula() const { return m_formula; }
@@ -338,7 +337,7 @@ public:
     void UpdateStats(bool ForceRefresh);
 
 private:
-    template<typename Operation>
+    template <typename Operation>
     void ForEachChar(Operation operation);
 };
 

@@ -22,7 +22,8 @@ bool IsSupportedPictureExt(const QString &lowerExt)
 
 QString UnableToReadText(const QString &fileName, const QString &reason)
 {
-    return ZelLang::LangText(ZelLang::txtUnableToReadFile) + QStringLiteral(" (") + fileName + QStringLiteral(")\r\n") + reason;
+    return ZelLang::LangText(ZelLang::txtUnableToReadFile) + QStringLiteral(" (") + fileName + QStringLiteral(")\r\n")
+           + reason;
 }
 
 // The picture of one file, loaded and turned into a bitmap; nothing when the file
@@ -31,7 +32,8 @@ std::optional<TKXPicture> LoadGroupPicture(const QString &fileName)
 {
     const QString ext = kx::ExtractFileExt(fileName).toLower();
     if (!IsSupportedPictureExt(ext)) {
-        KXMsg::ShowMsg(UnableToReadText(fileName, ZelLang::LangText(ZelLang::txtFileTypeNotSupported) + QStringLiteral(": ") + ext));
+        KXMsg::ShowMsg(UnableToReadText(fileName, ZelLang::LangText(ZelLang::txtFileTypeNotSupported)
+                                                      + QStringLiteral(": ") + ext));
         return std::nullopt;
     }
     TKXPicture picture;
@@ -52,13 +54,9 @@ std::optional<TKXPicture> LoadGroupPicture(const QString &fileName)
 
 TKXGroup::TKXGroup(QString name, QString pictureFileName, std::unique_ptr<TKXPicture> picture)
     : m_name(std::move(name)), m_pictureFileName(std::move(pictureFileName)), m_picture(std::move(picture))
-{
-}
+{}
 
-QString TKXGroup::KXMSection() const
-{
-    return m_name + u'=' + m_pictureFileName;
-}
+QString TKXGroup::KXMSection() const { return m_name + u'=' + m_pictureFileName; }
 
 bool TKXGroup::ReadImageFromKXM(kx::TCustomIniFile &KXM, const QString &Key, int &ZoomDelta) const
 {
@@ -78,10 +76,7 @@ int TKXGroupList::Add(const QString &AName, const QString &APictureFileName, std
     return Add(std::make_unique<TKXGroup>(AName, APictureFileName, std::move(APicture)));
 }
 
-TKXGroup *TKXGroupList::Find(const QString &AName) const
-{
-    return GetItem(IndexOf(AName));
-}
+TKXGroup *TKXGroupList::Find(const QString &AName) const { return GetItem(IndexOf(AName)); }
 
 int TKXGroupList::IndexOf(const QString &AName) const
 {

@@ -4,10 +4,7 @@
 
 namespace KXLib {
 
-QString MeasUnitsToStr(uint8_t units)
-{
-    return units == MeasUnitsInch ? QStringLiteral("in") : QStringLiteral("mm");
-}
+QString MeasUnitsToStr(uint8_t units) { return units == MeasUnitsInch ? QStringLiteral("in") : QStringLiteral("mm"); }
 
 QString CharFieldCaption(int field)
 {
@@ -17,8 +14,7 @@ QString CharFieldCaption(int field)
         int TextId;
     };
     static constexpr TFieldText captions[] = {
-        {0, 197},   {1, 293},   {2, 346},   {4, 218},    {16, 308},
-        {64, 357},  {256, 225}, {512, 345}, {1024, 311},
+        {0, 197}, {1, 293}, {2, 346}, {4, 218}, {16, 308}, {64, 357}, {256, 225}, {512, 345}, {1024, 311},
     };
     static constexpr int unknownText = 170;
     for (const TFieldText &caption : captions)
@@ -30,14 +26,10 @@ QString CharFieldCaption(int field)
 QString AggregationCaption(TKXAggregation aggregation)
 {
     switch (aggregation) {
-    case agActual:
-        return ZelLang::LangText(269);
-    case agItem:
-        return ZelLang::LangText(163);
-    case agFeature:
-        return ZelLang::LangText(380);
-    case agCharacteristic:
-        return ZelLang::LangText(291);
+    case agActual: return ZelLang::LangText(269);
+    case agItem: return ZelLang::LangText(163);
+    case agFeature: return ZelLang::LangText(380);
+    case agCharacteristic: return ZelLang::LangText(291);
     }
     return QString();
 }

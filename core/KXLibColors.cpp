@@ -107,10 +107,7 @@ TColor SysColor(int index)
     return index >= 0 && index < int(SystemColors.size()) ? SystemColors[std::size_t(index)] : clBlack;
 }
 
-TColor ColorToRGB(TColor color)
-{
-    return IsSystemColor(color) ? SysColor(color & 0xFF) : color;
-}
+TColor ColorToRGB(TColor color) { return IsSystemColor(color) ? SysColor(color & 0xFF) : color; }
 
 // --- byte order --------------------------------------------------------------------------
 

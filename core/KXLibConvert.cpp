@@ -60,7 +60,7 @@ constexpr int computeMaxExactPow10()
 constexpr int kMaxExactPow10 = computeMaxExactPow10(); // 27 for the x87 80-bit format
 
 // 10^0 .. 10^MaxPower in T (exact while T holds them).
-template<typename T, int MaxPower>
+template <typename T, int MaxPower>
 constexpr std::array<T, MaxPower + 1> makePowersOfTen()
 {
     std::array<T, MaxPower + 1> table{};
@@ -84,11 +84,11 @@ constexpr auto kExactPow10Double = makePowersOfTen<double, kMaxExactPow10Double>
 struct DecimalParts
 {
     bool Negative = false;
-    uint64_t Significand = 0;        // up to 19 leading significant digits
-    int64_t SignificantDigits = 0;   // all significant digits, leading zeros excluded
-    bool DroppedNonZero = false;     // a significant digit beyond the 19th is not 0
-    int64_t Scale = 0;               // power of ten applied to Significand
-    QStringView Mantissa;            // the digits and the mark, for the slow path
+    uint64_t Significand = 0;      // up to 19 leading significant digits
+    int64_t SignificantDigits = 0; // all significant digits, leading zeros excluded
+    bool DroppedNonZero = false;   // a significant digit beyond the 19th is not 0
+    int64_t Scale = 0;             // power of ten applied to Significand
+    QStringView Mantissa;          // the digits and the mark, for the slow path
 };
 
 constexpr int kMaxSignificandDigits = 19;
@@ -166,8 +166,8 @@ std::optional<Extended> slowDecimalToExtended(const DecimalParts &parts)
     // Decimal exponent of the leading digit, to tell overflow from underflow.
     const int64_t leadExponent = parts.Scale + std::min<int64_t>(parts.SignificantDigits, kMaxSignificandDigits) - 1;
     constexpr int maxExp10 = std::numeric_limits<Extended>::max_exponent10;
-    constexpr int minExp10 = std::numeric_limits<Extended>::min_exponent10
-                             - std::numeric_limits<Extended>::digits10 - 2;
+    constexpr int minExp10 =
+        std::numeric_limits<Extended>::min_exponent10 - std::numeric_limits<Extended>::digits10 - 2;
     if (leadExponent > maxExp10)
         return std::nullopt;
     if (leadExponent < minExp10)
@@ -184,8 +184,8 @@ std::optional<Extended> slowDecimalToExtended(const DecimalParts &parts)
     buffer += 'e';
     buffer += std::to_string(lastDigitScale);
     Extended value = 0;
-    const auto result = std::from_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                        std::chars_format::scientific);
+    const auto result =
+        std::from_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     if (result.ec == std::errc::result_out_of_range)
         return leadExponent < 0 ? std::optional<Extended>(Extended(0)) : std::nullopt;
     if (result.ec != std::errc() || !std::isfinite(value))
@@ -203,8 +203,7 @@ std::optional<Extended> decimalToExtended(const DecimalParts &parts)
         // Exact significand and exact power of ten: one correctly rounded operation
         // gives the correctly rounded value.
         const Extended significand = static_cast<Extended>(parts.Significand);
-        value = parts.Scale >= 0 ? significand * kExactPow10[parts.Scale]
-                                 : significand / kExactPow10[-parts.Scale];
+        value = parts.Scale >= 0 ? significand * kExactPow10[parts.Scale] : significand / kExactPow10[-parts.Scale];
     } else {
         const auto slow = slowDecimalToExtended(parts);
         if (!slow)
@@ -220,10 +219,7 @@ constexpr int kMaxRoundingDecimals = 300;
 
 constexpr auto kPow10U64 = makePowersOfTen<uint64_t, kMaxSignificandDigits>(); // 10^0 .. 10^19
 
-bool roundsAt(int decimals)
-{
-    return decimals >= -kMaxRoundingDecimals && decimals <= kMaxRoundingDecimals;
-}
+bool roundsAt(int decimals) { return decimals >= -kMaxRoundingDecimals && decimals <= kMaxRoundingDecimals; }
 
 // The double nearest to the decimal digits[0..n) * 10^scale (digits without leading
 // zeros); infinite beyond the largest double, 0 below the smallest.
@@ -546,10 +542,7 @@ void appendDelimitedItem(QString &out, QStringView item, QChar delimiter, QStrin
 
 // --- NAME=value entries ---------------------------------------------------------------
 
-constexpr char16_t asciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
-}
+constexpr char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; }
 
 // The value that starts at `start`: in double quotes up to the closing one (or the end),
 // otherwise up to the next space (or the end).
@@ -645,17 +638,11 @@ std::optional<int32_t> ReadInteger(QStringView text)
     return negative ? static_cast<int32_t>(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
 }
 
-int32_t StrToIntDef(QStringView text, int32_t def)
-{
-    return ReadInteger(text).value_or(def);
-}
+int32_t StrToIntDef(QStringView text, int32_t def) { return ReadInteger(text).value_or(def); }
 
 // --- floating point -----------------------------------------------------------------------
 
-bool IsDoubleOK(double x)
-{
-    return std::isfinite(x);
-}
+bool IsDoubleOK(double x) { return std::isfinite(x); }
 
 std::optional<long double> ReadFloat(QStringView text, QChar decimalMark)
 {
@@ -716,8 +703,8 @@ double ReadRoundedFloat(QStringView text, QChar decimalMark, int decimals)
     DecimalParts parts;
     if (!parseDecimal(text, decimalMark, parts))
         return missing;
-    const double magnitude = parts.DroppedNonZero ? roundedFromAllDigits(parts, decimals)
-                                                  : roundedFromSignificand(parts, decimals);
+    const double magnitude =
+        parts.DroppedNonZero ? roundedFromAllDigits(parts, decimals) : roundedFromSignificand(parts, decimals);
     if (!std::isfinite(magnitude))
         return missing;
     if (magnitude == 0)
@@ -795,15 +782,9 @@ double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator)
 
 // --- truth values, signed integers, start parameters and entries -------------------------
 
-bool OptionEnabled(uint32_t option, uint32_t options)
-{
-    return (options & option) == option;
-}
+bool OptionEnabled(uint32_t option, uint32_t options) { return (options & option) == option; }
 
-int16_t BoolToInt(bool value)
-{
-    return value ? 1 : 0;
-}
+int16_t BoolToInt(bool value) { return value ? 1 : 0; }
 
 bool ParamStrToBool(const QString &value)
 {
@@ -1014,10 +995,7 @@ int CompareProdVersion(const TProductVersion &v1, const TProductVersion &v2)
     return 0;
 }
 
-TProductVersion ProgramVersion()
-{
-    return {kx::VersionMajor, kx::VersionMinor, kx::VersionRelease, kx::VersionBuild};
-}
+TProductVersion ProgramVersion() { return {kx::VersionMajor, kx::VersionMinor, kx::VersionRelease, kx::VersionBuild}; }
 
 TProductVersion GetAppVersion(const QString &exeName)
 {

@@ -78,10 +78,7 @@ QString AddBackSlash(const QString &fileName)
     return fileName + u'/';
 }
 
-bool PathExists(const QString &name)
-{
-    return !name.isEmpty() && QFileInfo(name).isDir();
-}
+bool PathExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isDir(); }
 
 bool PathIsRelative(QStringView path)
 {
@@ -115,10 +112,7 @@ QString StrToFileName(const QString &s)
 
 // --- files -------------------------------------------------------------------------------
 
-kx::TDateTime GetFileDate(const QString &fileName)
-{
-    return kx::FileModifiedTime(fileName);
-}
+kx::TDateTime GetFileDate(const QString &fileName) { return kx::FileModifiedTime(fileName); }
 
 bool MatchesFileMask(QStringView name, QStringView mask)
 {
@@ -151,10 +145,7 @@ QStringList GetFileList(const QString &filter)
     return names;
 }
 
-QString GetFiles(const QString &filter)
-{
-    return GetFileList(filter).join(QStringLiteral("\r\n"));
-}
+QString GetFiles(const QString &filter) { return GetFileList(filter).join(QStringLiteral("\r\n")); }
 
 // --- folders -----------------------------------------------------------------------------
 
@@ -166,25 +157,13 @@ QString GetUserTempDir()
     return AddBackSlash(folder);
 }
 
-QString GetDocumentsDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
+QString GetDocumentsDir() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
-QString GetPublicDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
+QString GetPublicDir() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
-QString GetUserConfigDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-}
+QString GetUserConfigDir() { return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation); }
 
-QString DefaultProgramDataDir()
-{
-    return AddBackSlash(GetPublicDir()) + ProductFolder.toString();
-}
+QString DefaultProgramDataDir() { return AddBackSlash(GetPublicDir()) + ProductFolder.toString(); }
 
 QString UserIniFileName()
 {

@@ -30,8 +30,8 @@ std::optional<int> roundedToInt(double value)
 
 int saturatedToInt(int64_t value)
 {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // A coordinate as written to a point or rectangle text.
@@ -117,12 +117,9 @@ struct PageFormatInfo
 };
 
 constexpr PageFormatInfo kPageFormats[] = {
-    {1, u"US Letter", u"Letter", 215.9L, 279.4L, 0, 0},
-    {9, u"A4", u"A4", 210.0L, 297.0L, 0, 0},
-    {257, u"Monitor 4:3", u"4:3", 210.0L, 0, 4, 3},
-    {258, u"Monitor 8:5", u"8:5", 210.0L, 0, 8, 5},
-    {259, u"Monitor 16:9", u"16:9", 210.0L, 0, 16, 9},
-    {260, u"Monitor 32:9", u"32:9", 210.0L, 0, 32, 9},
+    {1, u"US Letter", u"Letter", 215.9L, 279.4L, 0, 0}, {9, u"A4", u"A4", 210.0L, 297.0L, 0, 0},
+    {257, u"Monitor 4:3", u"4:3", 210.0L, 0, 4, 3},     {258, u"Monitor 8:5", u"8:5", 210.0L, 0, 8, 5},
+    {259, u"Monitor 16:9", u"16:9", 210.0L, 0, 16, 9},  {260, u"Monitor 32:9", u"32:9", 210.0L, 0, 32, 9},
     {261, u"Monitor 8:9", u"8:9", 210.0L, 0, 8, 9},
 };
 static_assert(std::size(kPageFormats) == PageFormatCodes.size());
@@ -148,19 +145,16 @@ constexpr char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char
 
 bool equalsIgnoringAsciiCase(QStringView a, QStringView b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(),
-                      [](QChar x, QChar y) { return asciiUpper(x.unicode()) == asciiUpper(y.unicode()); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](QChar x, QChar y) {
+               return asciiUpper(x.unicode()) == asciiUpper(y.unicode());
+           });
 }
 
 } // namespace
 
 // --- fonts ----------------------------------------------------------------------------------
 
-QString FontStylesToStr(TFontStyles styles)
-{
-    return QString::number(styles.toInt());
-}
+QString FontStylesToStr(TFontStyles styles) { return QString::number(styles.toInt()); }
 
 TFontStyles StrToFontStyles(QStringView s)
 {
@@ -171,7 +165,7 @@ TFontStyles StrToFontStyles(QStringView s)
 QString FontToStr(const TFontSpec &font)
 {
     return u'(' + font.Name + FontFieldSeparator + QString::number(font.Size) + FontFieldSeparator
-         + FontStylesToStr(font.Style) + FontFieldSeparator + QString::number(font.Color) + u')';
+           + FontStylesToStr(font.Style) + FontFieldSeparator + QString::number(font.Color) + u')';
 }
 
 void StrToFont(const QString &s, TFontSpec &font)
@@ -200,10 +194,7 @@ QString CoordsToStr(int x, int y, double scale)
     return coordinatesText({scaledForWriting(x, scale), scaledForWriting(y, scale)});
 }
 
-QString PointToStr(TPoint point, double scale)
-{
-    return CoordsToStr(point.X, point.Y, scale);
-}
+QString PointToStr(TPoint point, double scale) { return CoordsToStr(point.X, point.Y, scale); }
 
 TPoint StrToPoint(const QString &s, double scale)
 {
@@ -319,10 +310,7 @@ TRect FitRectToRatio(const TRect &rect, int cx, int cy)
     return result;
 }
 
-TRect FitRectToSize(const TRect &rect, TSize size)
-{
-    return FitRectToRatio(rect, size.cx, size.cy);
-}
+TRect FitRectToSize(const TRect &rect, TSize size) { return FitRectToRatio(rect, size.cx, size.cy); }
 
 TPoint RectBorderIntersection(TPoint target, TPoint origin, const TRect &rect)
 {
@@ -349,15 +337,9 @@ TPoint RectBorderIntersection(TPoint target, TPoint origin, const TRect &rect)
 
 // --- page formats -----------------------------------------------------------------------------
 
-bool IsValidPageFormat(int32_t code)
-{
-    return findPageFormat(code) != nullptr;
-}
+bool IsValidPageFormat(int32_t code) { return findPageFormat(code) != nullptr; }
 
-uint16_t ValidPageFormat(int32_t code)
-{
-    return IsValidPageFormat(code) ? uint16_t(code) : PageFormatA4;
-}
+uint16_t ValidPageFormat(int32_t code) { return IsValidPageFormat(code) ? uint16_t(code) : PageFormatA4; }
 
 TSize GetPageSize(uint16_t pageFormat, bool landscape, float scale)
 {
@@ -398,10 +380,7 @@ uint16_t PageFormatFromShortName(const QString &text)
 
 // --- locale ---------------------------------------------------------------------------------
 
-QString GetUserLocaleInfo(int lcType)
-{
-    return GetUserLocaleInfo(lcType, QLocale::system());
-}
+QString GetUserLocaleInfo(int lcType) { return GetUserLocaleInfo(lcType, QLocale::system()); }
 
 QString GetUserLocaleInfo(int lcType, const QLocale &locale)
 {

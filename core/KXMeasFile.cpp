@@ -164,17 +164,15 @@ struct TTimeReading
     bool PlainTimesReadAtOnce = false;
 };
 
-bool StartsWithDigit(QStringView text)
-{
-    return !text.isEmpty() && text.front() >= u'0' && text.front() <= u'9';
-}
+bool StartsWithDigit(QStringView text) { return !text.isEmpty() && text.front() >= u'0' && text.front() <= u'9'; }
 
 const TTimeReading &TimeReading()
 {
     thread_local std::optional<TTimeReading> cached;
     const kx::TFormatSettings &system = kx::FormatSettings();
     if (!cached || cached->Settings.DecimalSeparator != system.DecimalSeparator
-        || cached->Settings.TimeAMString != system.TimeAMString || cached->Settings.TimePMString != system.TimePMString) {
+        || cached->Settings.TimeAMString != system.TimeAMString
+        || cached->Settings.TimePMString != system.TimePMString) {
         cached.emplace(TTimeReading{system});
         cached->Settings.LongTimeFormat = QStringLiteral("hh:nn:ss");
         cached->Settings.TimeSeparator = u':';
@@ -243,10 +241,7 @@ bool SameTextIgnoringCase(QStringView a, QStringView b)
 
 } // namespace
 
-QString GetMeasID(QStringView fileName)
-{
-    return kx::ExtractFileName(fileName);
-}
+QString GetMeasID(QStringView fileName) { return kx::ExtractFileName(fileName); }
 
 QString GetMeasID(const QString &fileName)
 {

@@ -44,9 +44,9 @@ class TFeatureList;
 // A file of a data folder that matches a project's file mask.
 struct TKXMeasFileEntry
 {
-    QString FileName;             // name with extension, without folder
-    QString SEQName;              // the project name whose mask matched
-    kx::TDateTime TimeStamp = 0;  // last write, local time, whole seconds
+    QString FileName;            // name with extension, without folder
+    QString SEQName;             // the project name whose mask matched
+    kx::TDateTime TimeStamp = 0; // last write, local time, whole seconds
 };
 
 namespace KXMeasFile {
@@ -73,8 +73,7 @@ bool MatchesFileMask(QStringView fileName, QStringView seqName, QStringView exte
 // folder and one status query per matching name: no file is opened. A matching name
 // for which `skip` returns true is left out before its status is asked (a live
 // refresh passes over the files it has indexed already). See TKXMeasFolder::Scan.
-std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QStringList &seqNames,
-                                         QStringView extension,
+std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QStringList &seqNames, QStringView extension,
                                          const std::function<bool(const QString &fileName)> &skip = {});
 
 // The name of the scan profile file of a value when the file does not name one: the
@@ -82,8 +81,7 @@ std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QString
 // the characteristic's ID with at least four digits (sffCharId) or its label
 // (sffCharLabel), then ".sgs". "Door_221128 101500.txt" and ID 7 give
 // "Door_221128 101500_0007.sgs".
-QString ScanFileName(QStringView measFileName, int charId, QStringView labelName,
-                     TKXScanFileNameFormat format);
+QString ScanFileName(QStringView measFileName, int charId, QStringView labelName, TKXScanFileNameFormat format);
 QString ScanFileName(QStringView measFileName, const TChar &c, TKXScanFileNameFormat format);
 
 // --- dates and times ----------------------------------------------------------------
@@ -108,8 +106,8 @@ kx::TDateTime TimeStrToTime(QStringView text);
 // The header values of a measurement file, from its first counting line.
 struct TKXMeasHeader
 {
-    QString TraceID;                // "TRACE"
-    std::array<QString, 10> Users;  // "USER1" … "USER10" at 0 … 9
+    QString TraceID;               // "TRACE"
+    std::array<QString, 10> Users; // "USER1" … "USER10" at 0 … 9
     // "DATE" plus "TIME" when both are given and read; empty otherwise (the record
     // then keeps the file's time stamp).
     std::optional<kx::TDateTime> Date;
@@ -204,8 +202,8 @@ public:
         // When the scan opens the files: the file, open for reading, during the call;
         // null for a file that could not be opened (it is found by its status alone).
         TKXMeasFileHandle *Opened;
-        std::int64_t Seconds;       // TimeStamp in whole seconds (kx::DateTimeToSeconds)
-        std::uint64_t Inode;        // the file's number in its file system, as the folder lists it
+        std::int64_t Seconds; // TimeStamp in whole seconds (kx::DateTimeToSeconds)
+        std::uint64_t Inode;  // the file's number in its file system, as the folder lists it
     };
     // Whether to leave out a matching entry, by its name and the file number the folder
     // lists for it.
@@ -303,11 +301,11 @@ public:
     // line of a file wins. Lines that match no characteristic are ignored.
     // With `takeHeader` the header of the first counting line is returned too, and
     // its date, when it has one, is the date the values are stored with.
-    TKXMeasValuesResult ReadValues(const QString &path, const TKXMeasFileRef &file,
-                                   TFeatureList &features, bool takeHeader = false) const;
+    TKXMeasValuesResult ReadValues(const QString &path, const TKXMeasFileRef &file, TFeatureList &features,
+                                   bool takeHeader = false) const;
     // The same for a file's decoded text (State is Read).
-    TKXMeasValuesResult ReadValuesFromText(QStringView text, const TKXMeasFileRef &file,
-                                           TFeatureList &features, bool takeHeader = false) const;
+    TKXMeasValuesResult ReadValuesFromText(QStringView text, const TKXMeasFileRef &file, TFeatureList &features,
+                                           bool takeHeader = false) const;
 
     // Decodes a file's bytes in FileEncoding.
     QString DecodeText(QByteArrayView bytes) const;

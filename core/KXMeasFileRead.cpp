@@ -74,10 +74,7 @@ bool HasUtf16ByteOrderMark(QByteArrayView bytes)
     return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
 }
 
-bool HasByteOrderMark(QByteArrayView bytes)
-{
-    return bytes.startsWith("\xEF\xBB\xBF") || HasUtf16ByteOrderMark(bytes);
-}
+bool HasByteOrderMark(QByteArrayView bytes) { return bytes.startsWith("\xEF\xBB\xBF") || HasUtf16ByteOrderMark(bytes); }
 
 // Where the first line of bytes ends: its first CR or LF byte; -1 when it holds none.
 qsizetype FirstLineEnd(QByteArrayView bytes)
@@ -135,20 +132,13 @@ QByteArray EncodedPath(const QString &path)
 // Whether a line with this character needs the general splitting of delimited text: a
 // quoted field, an item in apostrophes or a "$D$A" line break. Gauge lines hold none of
 // them; split plainly, their fields are the line's own characters.
-bool NeedsDelimitedSplit(QChar c)
-{
-    return c == u'"' || c == u'$' || c == u'\'';
-}
+bool NeedsDelimitedSplit(QChar c) { return c == u'"' || c == u'$' || c == u'\''; }
 
 // What every scan-file name of one measurement file begins with: its name with the
 // extension replaced by "_".
-QString ScanFileStem(QStringView measFileName)
-{
-    return kx::ChangeFileExt(kx::ExtractFileName(measFileName), u"_");
-}
+QString ScanFileStem(QStringView measFileName) { return kx::ChangeFileExt(kx::ExtractFileName(measFileName), u"_"); }
 
-QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelName,
-                             TKXScanFileNameFormat format)
+QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelName, TKXScanFileNameFormat format)
 {
     constexpr QStringView extension = u".sgs";
     if (format == sffCharLabel) {
@@ -217,13 +207,9 @@ TKXMeasFileHandle::TKXMeasFileHandle(int folderFd, const char *encodedName)
 }
 
 TKXMeasFileHandle::TKXMeasFileHandle(TKXMeasFileHandle &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)),
-      m_state(std::exchange(other.m_state, TKXMeasFileState::Missing)),
-      m_sizeHint(other.m_sizeHint),
-      m_modifiedSeconds(other.m_modifiedSeconds),
-      m_atEnd(other.m_atEnd)
-{
-}
+    : m_fd(std::exchange(other.m_fd, -1)), m_state(std::exchange(other.m_state, TKXMeasFileState::Missing)),
+      m_sizeHint(other.m_sizeHint), m_modifiedSeconds(other.m_modifiedSeconds), m_atEnd(other.m_atEnd)
+{}
 
 TKXMeasFileHandle::~TKXMeasFileHandle()
 {
@@ -296,8 +282,7 @@ bool TKXMeasFileHandle::ReadAll(QByteArray &bytes)
 
 namespace KXMeasFile {
 
-QString ScanFileName(QStringView measFileName, int charId, QStringView labelName,
-                     TKXScanFileNameFormat format)
+QString ScanFileName(QStringView measFileName, int charId, QStringView labelName, TKXScanFileNameFormat format)
 {
     return ScanFileNameFromStem(ScanFileStem(measFileName), charId, labelName, format);
 }
@@ -321,8 +306,7 @@ public:
     // outlive it.
     TLineFields(QChar separator, int columnCount, QStringList &storage)
         : m_separator(separator), m_columnCount(columnCount), m_storage(storage)
-    {
-    }
+    {}
 
     // Splits a line; true when it counts (has at least as many fields as columns).
     bool Split(QStringView line)
@@ -346,14 +330,14 @@ public:
         const __m128i apostrophes = _mm_set1_epi16(short(u'\''));
         for (; end - c >= 8; c += 8) {
             const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c));
-            const __m128i quoting = _mm_or_si128(_mm_cmpeq_epi16(chars, quotes),
-                                                 _mm_or_si128(_mm_cmpeq_epi16(chars, dollars),
-                                                              _mm_cmpeq_epi16(chars, apostrophes)));
+            const __m128i quoting =
+                _mm_or_si128(_mm_cmpeq_epi16(chars, quotes),
+                             _mm_or_si128(_mm_cmpeq_epi16(chars, dollars), _mm_cmpeq_epi16(chars, apostrophes)));
             if (_mm_movemask_epi8(quoting) != 0)
                 return SplitDelimited(line);
             // Two bits per matching character: the lower one tells its place.
-            for (unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, separators))) & 0x5555u;
-                 found != 0; found &= found - 1) {
+            for (unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, separators))) & 0x5555u; found != 0;
+                 found &= found - 1) {
                 const QChar *const at = c + std::countr_zero(found) / 2;
                 m_fields.append(QStringView(start, at));
                 start = at + 1;
@@ -654,9 +638,9 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
             continue;
         const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true);
         const QStringView profile = line.Field(m_map.Profile);
-        const QString scanName = profile.isEmpty()
-            ? ScanFileNameFromStem(scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat)
-            : profile.toString();
+        const QString scanName =
+            profile.isEmpty() ? ScanFileNameFromStem(scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat)
+                              : profile.toString();
         // A value of this id that is there already stays (the first line of a file
         // wins); adding tells by the count, one look-up instead of two.
         const int count = c->Actuals().Count();

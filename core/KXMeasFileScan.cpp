@@ -69,8 +69,8 @@ kx::TDateTime LocalTimeStamp(time_t seconds)
     if (!::localtime_r(&seconds, &parts))
         return 0;
     kx::TDateTime value = 0;
-    if (!kx::TryEncodeDateTime(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                               parts.tm_min, qMin(parts.tm_sec, 59), 0, value))
+    if (!kx::TryEncodeDateTime(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+                               qMin(parts.tm_sec, 59), 0, value))
         return 0;
     return value;
 }
@@ -127,7 +127,7 @@ private:
         offset = first.tm_gmtoff;
         const kx::TDateTime expected = LocalTimeStamp(start);
         return expected != 0 && span + offset >= FirstLocal && span + offset < EndLocal
-            && kx::SecondsToDateTime(span + offset + UnixEpochSeconds) == expected;
+               && kx::SecondsToDateTime(span + offset + UnixEpochSeconds) == expected;
     }
 
     struct TSpan
@@ -160,15 +160,11 @@ QString DecodeEntryName(const char *name)
     return QString::fromLatin1(name, qsizetype(length));
 }
 
-bool IsDotEntry(const char *name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
+bool IsDotEntry(const char *name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
 
 } // namespace
 
-std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QStringList &seqNames,
-                                         QStringView extension,
+std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QStringList &seqNames, QStringView extension,
                                          const std::function<bool(const QString &fileName)> &skip)
 {
     std::vector<TKXMeasFileEntry> found;
@@ -293,8 +289,8 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
             }
         }
         const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(modified));
-        visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
-               stamp.Value, file ? &*file : nullptr, stamp.Seconds, entry.Inode});
+        visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())), stamp.Value,
+               file ? &*file : nullptr, stamp.Seconds, entry.Inode});
     };
 
     if (!openFiles || skip) {

@@ -102,9 +102,6 @@ int MsgDlg(const QString &Msg, TMsgDlgButtons AButtons)
     return sink.MsgDlg(Msg, AButtons);
 }
 
-void ShowMsg(const QString &Msg)
-{
-    MsgDlg(Msg, {mbOK});
-}
+void ShowMsg(const QString &Msg) { MsgDlg(Msg, {mbOK}); }
 
 } // namespace KXMsg

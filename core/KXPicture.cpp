@@ -32,10 +32,10 @@ QList<QRgb> makeKxbPalette()
 {
     QList<QRgb> palette(256, qRgb(0, 0, 0)); // 232-255 stay black
     static constexpr QRgb basic[16] = {
-        qRgb(0, 0, 0),       qRgb(0, 0, 128),     qRgb(0, 128, 0),     qRgb(128, 128, 0),
-        qRgb(128, 0, 0),     qRgb(128, 0, 128),   qRgb(255, 165, 0),   qRgb(192, 192, 192),
-        qRgb(105, 105, 105), qRgb(0, 0, 255),     qRgb(0, 255, 0),     qRgb(0, 255, 255),
-        qRgb(255, 0, 0),     qRgb(255, 0, 255),   qRgb(255, 255, 0),   qRgb(255, 255, 255),
+        qRgb(0, 0, 0),       qRgb(0, 0, 128),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(128, 0, 0),     qRgb(128, 0, 128), qRgb(255, 165, 0), qRgb(192, 192, 192),
+        qRgb(105, 105, 105), qRgb(0, 0, 255),   qRgb(0, 255, 0),   qRgb(0, 255, 255),
+        qRgb(255, 0, 0),     qRgb(255, 0, 255), qRgb(255, 255, 0), qRgb(255, 255, 255),
     };
     std::copy(std::begin(basic), std::end(basic), palette.begin());
     // A 6 x 6 x 6 colour cube in steps of 50 (not 51: the brightest level is 250).
@@ -48,8 +48,7 @@ QList<QRgb> makeKxbPalette()
 
 QString pictureName(const QString &sourceName)
 {
-    return sourceName.isEmpty() ? QStringLiteral("The picture")
-                                : QStringLiteral("The picture \"%1\"").arg(sourceName);
+    return sourceName.isEmpty() ? QStringLiteral("The picture") : QStringLiteral("The picture \"%1\"").arg(sourceName);
 }
 
 EFormatError damaged(const QString &sourceName, const QString &reason)
@@ -74,7 +73,8 @@ void openPictureFile(QFile &file)
     if (!QFileInfo(file.fileName()).isFile())
         throw EInOutError(QStringLiteral("%1 does not exist or is not a file.").arg(pictureName(file.fileName())));
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("%1 cannot be read: %2.").arg(pictureName(file.fileName()), file.errorString()));
+        throw EInOutError(
+            QStringLiteral("%1 cannot be read: %2.").arg(pictureName(file.fileName()), file.errorString()));
 }
 
 QByteArray readKxbFile(const QString &fileName)
@@ -90,10 +90,7 @@ QByteArray readKxbFile(const QString &fileName)
     return bytes;
 }
 
-bool isBitmapFormat(const QByteArray &format)
-{
-    return format == "bmp" || format == "dib";
-}
+bool isBitmapFormat(const QByteArray &format) { return format == "bmp" || format == "dib"; }
 
 TPicture readImageFile(const QString &fileName)
 {
@@ -157,7 +154,8 @@ QImage DecodeKxb(QByteArrayView bytes, const QString &sourceName)
 
     QImage image(width, height, QImage::Format_Indexed8);
     if (image.isNull())
-        throw damaged(sourceName, QStringLiteral("there is not enough memory for %1 x %2 pixels").arg(width).arg(height));
+        throw damaged(sourceName,
+                      QStringLiteral("there is not enough memory for %1 x %2 pixels").arg(width).arg(height));
     image.setColorTable(hasTransparentColour ? paletteWithTransparentColour(transparentIndex) : KxbPalette());
     image.fill(0);
 
@@ -188,10 +186,7 @@ bool IsKxbFileName(const QString &fileName)
     return QFileInfo(fileName).suffix().compare(QLatin1String("kxb"), Qt::CaseInsensitive) == 0;
 }
 
-QString OpenDialogFilter()
-{
-    return QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.kxb);;All files (*)");
-}
+QString OpenDialogFilter() { return QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.kxb);;All files (*)"); }
 
 TPicture LoadPictureFile(const QString &fileName)
 {

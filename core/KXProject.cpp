@@ -25,10 +25,7 @@ TKXFileEncoding EncodingOf(int setting)
     }
 }
 
-bool IsFile(const QString &fileName)
-{
-    return !fileName.isEmpty() && QFileInfo(fileName).isFile();
-}
+bool IsFile(const QString &fileName) { return !fileName.isEmpty() && QFileInfo(fileName).isFile(); }
 
 // Whether an existing file lies in the folder or below it, links resolved.
 bool LiesInFolder(const QString &fileName, const QString &folder)
@@ -69,10 +66,7 @@ void TKXProject::ApplySettings(const TKXProjectSettings &ASettings)
     m_data->SetScanFileNameFormat(ASettings.ScanFileNameFormat);
 }
 
-void TKXProject::SetDecimals(int value)
-{
-    m_decimals = std::clamp(value, 0, MaxDecimals);
-}
+void TKXProject::SetDecimals(int value) { m_decimals = std::clamp(value, 0, MaxDecimals); }
 
 QString TKXProject::StandardUIFName()
 {
@@ -132,10 +126,7 @@ void TKXProject::SetGroupIndex(int value)
     m_groupIndex = value;
 }
 
-int TKXProject::GetColumnIndex(const QString &FieldName) const
-{
-    return int(m_columnNames.indexOf(FieldName));
-}
+int TKXProject::GetColumnIndex(const QString &FieldName) const { return int(m_columnNames.indexOf(FieldName)); }
 
 // --- user fields -------------------------------------------------------------------------
 

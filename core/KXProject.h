@@ -77,7 +77,7 @@ struct TKXProjectSettings
 };
 
 // The project's share of any settings record that has these fields.
-template<typename TSettings>
+template <typename TSettings>
 TKXProjectSettings ProjectSettingsOf(const TSettings &settings)
 {
     TKXProjectSettings s;

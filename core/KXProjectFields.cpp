@@ -80,7 +80,8 @@ QString TKXProject::GetFieldValue(TKXField AFieldID, TFieldListOption AListType)
     }
     case phfImage: return u'<' + LangText(ZelLang::txtImage) + u'>';
     case phfPageNo: return QString::number(m_groupIndex + 1);
-    case phfPageOfPages: return QString::number(m_groupIndex + 1) + QStringLiteral(" / ") + QString::number(GroupCount());
+    case phfPageOfPages:
+        return QString::number(m_groupIndex + 1) + QStringLiteral(" / ") + QString::number(GroupCount());
     case phfCurrentDate: return kx::DateToStr(kx::Date());
     default: return QString();
     }

@@ -26,19 +26,14 @@ struct TKeyword
 
 // "$DEPENDS" is not here: its value is a list.
 const TKeyword kKeywords[] = {
-    {u"$PROJECTNAME", &TKXProjectKeywords::ProjectName},
-    {u"$FORMAT", &TKXProjectKeywords::FormatFile},
-    {u"$PICKLIST", &TKXProjectKeywords::PickList},
-    {u"$SEQFILES", &TKXProjectKeywords::SEQFiles},
+    {u"$PROJECTNAME", &TKXProjectKeywords::ProjectName}, {u"$FORMAT", &TKXProjectKeywords::FormatFile},
+    {u"$PICKLIST", &TKXProjectKeywords::PickList},       {u"$SEQFILES", &TKXProjectKeywords::SEQFiles},
     {u"$SHORTDESC", &TKXProjectKeywords::ShortDesc},
 };
 constexpr QStringView kDependsKey = u"$DEPENDS";
 
 // The value begins one blank after the keyword, whatever stands there.
-QString KeywordValue(const QString &line, QStringView key)
-{
-    return line.mid(key.size() + 1);
-}
+QString KeywordValue(const QString &line, QStringView key) { return line.mid(key.size() + 1); }
 
 // At most `length` characters, never half of a surrogate pair.
 QString Truncated(const QString &text, qsizetype length)
@@ -55,18 +50,36 @@ bool IsKeywordLine(const QString &line) { return line.startsWith(u'$'); }
 // --- the table's columns ---
 
 enum TTableColumn {
-    tcLabel, tcPointName, tcGroupName, tcSEQName, tcProject, tcShortDesc, tcNDecimals,
-    tcFeature, tcGage, tcID, tcSource, tcFormula, tcAlgorithm,
-    tcBmpImage, tcBmpCol, tcBmpRow, tcBmLabelX, tcBmLabelY,
-    tcNomValue, tcMinValue, tcMaxValue, tcRMinValue, tcRMaxValue,
+    tcLabel,
+    tcPointName,
+    tcGroupName,
+    tcSEQName,
+    tcProject,
+    tcShortDesc,
+    tcNDecimals,
+    tcFeature,
+    tcGage,
+    tcID,
+    tcSource,
+    tcFormula,
+    tcAlgorithm,
+    tcBmpImage,
+    tcBmpCol,
+    tcBmpRow,
+    tcBmLabelX,
+    tcBmLabelY,
+    tcNomValue,
+    tcMinValue,
+    tcMaxValue,
+    tcRMinValue,
+    tcRMaxValue,
     tcColumnCount
 };
 
 constexpr QStringView kTableColumnNames[tcColumnCount] = {
-    u"LABEL", u"POINTNAME", u"GROUPNAME", u"SEQNAME", u"PROJECT", u"SHORTDESC", u"NDECIMALS",
-    u"FEATURE", u"GAGE", u"ID", u"SOURCE", u"FORMULA", u"ALGORITHM",
-    u"BMP_Image", u"BMP_Col", u"BMP_Row", u"BMLabelX", u"BMLabelY",
-    u"NOM_VALUE", u"MIN_VALUE", u"MAX_VALUE", u"RMIN_VALUE", u"RMAX_VALUE",
+    u"LABEL",    u"POINTNAME", u"GROUPNAME", u"SEQNAME",   u"PROJECT",   u"SHORTDESC",  u"NDECIMALS",  u"FEATURE",
+    u"GAGE",     u"ID",        u"SOURCE",    u"FORMULA",   u"ALGORITHM", u"BMP_Image",  u"BMP_Col",    u"BMP_Row",
+    u"BMLabelX", u"BMLabelY",  u"NOM_VALUE", u"MIN_VALUE", u"MAX_VALUE", u"RMIN_VALUE", u"RMAX_VALUE",
 };
 
 // The fields of one line, looked up by the reader's column names.
@@ -152,8 +165,9 @@ public:
     {
         const auto exact = m_points.constFind({seqName, groupName, pointName});
         // A point without project file stands for every project file.
-        const auto anyFile = seqName.isEmpty() || !m_anyFilePoints ? m_points.cend()
-                                                                   : m_points.constFind({QString(), groupName, pointName});
+        const auto anyFile = seqName.isEmpty() || !m_anyFilePoints
+                                 ? m_points.cend()
+                                 : m_points.constFind({QString(), groupName, pointName});
         const bool haveExact = exact != m_points.cend();
         const bool haveAny = anyFile != m_points.cend();
         if (haveExact || haveAny)
@@ -197,7 +211,7 @@ private:
 
     TFeatureList &m_list;
     QHash<TPointKey, TFoundPoint> m_points; // the first point of each key
-    bool m_anyFilePoints = false; // whether a point has no project file
+    bool m_anyFilePoints = false;           // whether a point has no project file
     QHash<TCharKey, TChar *> m_chars;
 };
 

@@ -80,10 +80,25 @@ struct TKXProjectTable
 
 // The columns of a written (".mseq") project file, in file order.
 enum TKXMseqColumn : int {
-    mcSEQName, mcProject, mcGroupName, mcPointName, mcLabel, mcFeature,
-    mcMinValue, mcNomValue, mcMaxValue, mcRMinValue, mcRMaxValue,
-    mcBmpImage, mcBmpCol, mcBmpRow, mcBmLabelX, mcBmLabelY,
-    mcShortDesc, mcID, mcGage
+    mcSEQName,
+    mcProject,
+    mcGroupName,
+    mcPointName,
+    mcLabel,
+    mcFeature,
+    mcMinValue,
+    mcNomValue,
+    mcMaxValue,
+    mcRMinValue,
+    mcRMaxValue,
+    mcBmpImage,
+    mcBmpCol,
+    mcBmpRow,
+    mcBmLabelX,
+    mcBmLabelY,
+    mcShortDesc,
+    mcID,
+    mcGage
 };
 inline constexpr int MseqColumnCount = mcGage + 1;
 
@@ -97,7 +112,7 @@ struct TKXMseqKeywords
     QString FormatFile;
     QString ProjectName;
     QString PickList;
-    QString SEQFiles; // project names separated by ";"
+    QString SEQFiles;       // project names separated by ";"
     kx::TDateTime Date = 0; // the moment of writing, for "$DATE"
 };
 

@@ -8,10 +8,9 @@
 namespace {
 
 constexpr QStringView kMseqColumnNames[MseqColumnCount] = {
-    u"SEQNAME", u"PROJECT", u"GROUPNAME", u"POINTNAME", u"LABEL", u"FEATURE",
-    u"MIN_VALUE", u"NOM_VALUE", u"MAX_VALUE", u"RMIN_VALUE", u"RMAX_VALUE",
-    u"BMP_IMAGE", u"BMP_COL", u"BMP_ROW", u"BMLABELX", u"BMLABELY",
-    u"SHORTDESC", u"ID", u"GAGE",
+    u"SEQNAME",   u"PROJECT",   u"GROUPNAME",  u"POINTNAME",  u"LABEL",     u"FEATURE", u"MIN_VALUE",
+    u"NOM_VALUE", u"MAX_VALUE", u"RMIN_VALUE", u"RMAX_VALUE", u"BMP_IMAGE", u"BMP_COL", u"BMP_ROW",
+    u"BMLABELX",  u"BMLABELY",  u"SHORTDESC",  u"ID",         u"GAGE",
 };
 constexpr QStringView kLineEnd = u"\r\n";
 constexpr QStringView kLineBreakCode = u"$D$A";
@@ -25,7 +24,7 @@ bool NeedsQuoting(QStringView value, QChar separator)
 {
     const bool inApostrophes = value.size() >= 2 && value.front() == u'\'' && value.back() == u'\'';
     return value.contains(separator) || HasLineBreak(value) || value.startsWith(u'"') || inApostrophes
-        || value.contains(kLineBreakCode);
+           || value.contains(kLineBreakCode);
 }
 
 // A value as it is written: as it stands, or in the quoted form of delimited text;

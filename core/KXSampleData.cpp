@@ -22,17 +22,33 @@ namespace KXSampleData {
 namespace {
 
 enum TSampleField : int {
-    sfSEQName, sfLabel, sfOffset, sfVersion, sfFeature, sfStatus, sfMaxReasLimit, sfMaxSpecLimit,
-    sfNominal, sfMinSpecLimit, sfMinReasLimit, sfDate, sfTime, sfTrace,
-    sfUser1, sfUser10 = sfUser1 + 9, sfValue, sfPointName, sfGroupName,
+    sfSEQName,
+    sfLabel,
+    sfOffset,
+    sfVersion,
+    sfFeature,
+    sfStatus,
+    sfMaxReasLimit,
+    sfMaxSpecLimit,
+    sfNominal,
+    sfMinSpecLimit,
+    sfMinReasLimit,
+    sfDate,
+    sfTime,
+    sfTrace,
+    sfUser1,
+    sfUser10 = sfUser1 + 9,
+    sfValue,
+    sfPointName,
+    sfGroupName,
     sfCount
 };
 
 constexpr std::array<const char16_t *, sfCount> SampleFieldNames = {
-    u"SEQNAME", u"LABEL", u"OFFSET", u"VERSION", u"FEATURE", u"STATUS", u"MAXREASLIMIT",
-    u"MAXSPECLIMIT", u"NOMINAL", u"MINSPECLIMIT", u"MINREASLIMIT", u"DATE", u"TIME", u"TRACE",
-    u"USER1", u"USER2", u"USER3", u"USER4", u"USER5", u"USER6", u"USER7", u"USER8", u"USER9",
-    u"USER10", u"VALUE", u"POINTNAME", u"GROUPNAME",
+    u"SEQNAME",      u"LABEL",   u"OFFSET",       u"VERSION",      u"FEATURE",   u"STATUS",    u"MAXREASLIMIT",
+    u"MAXSPECLIMIT", u"NOMINAL", u"MINSPECLIMIT", u"MINREASLIMIT", u"DATE",      u"TIME",      u"TRACE",
+    u"USER1",        u"USER2",   u"USER3",        u"USER4",        u"USER5",     u"USER6",     u"USER7",
+    u"USER8",        u"USER9",   u"USER10",       u"VALUE",        u"POINTNAME", u"GROUPNAME",
 };
 
 // USER4 always carries the plain cycle number, whatever its caption.
@@ -204,8 +220,7 @@ bool CreateNewFile(const QString &path, const QByteArray &bytes, kx::TDateTime t
     return true;
 }
 
-QString TSampleFileWriter::FieldValue(int field, const TKXSampleChar &c, double value,
-                                      const TMeasurement &m) const
+QString TSampleFileWriter::FieldValue(int field, const TKXSampleChar &c, double value, const TMeasurement &m) const
 {
     if (field >= sfUser1 && field <= sfUser10) {
         const int user = field - sfUser1 + 1;

@@ -67,21 +67,21 @@ struct TKXSampleValue
 // One written file.
 struct TKXSampleFile
 {
-    QString FileName;     // full path
+    QString FileName; // full path
     QString SEQName;
-    int Number = 0;       // the measurement, 0 .. Count - 1
-    kx::TDateTime Time = 0; // measurement time and file modification time
+    int Number = 0;                     // the measurement, 0 .. Count - 1
+    kx::TDateTime Time = 0;             // measurement time and file modification time
     std::vector<TKXSampleValue> Values; // in line order
 };
 
 struct TKXSampleOptions
 {
-    QString Directory;  // the data folder; it must exist
+    QString Directory; // the data folder; it must exist
     // The project names to write files for, one file per name and measurement, each
     // with the characteristics whose SEQName is that name or empty. See FileSEQNames.
     QStringList SEQNames;
-    kx::TDateTime StartTime = 0; // the first measurement is one interval later
-    int Count = 25;              // measurements; a count below 1 writes nothing
+    kx::TDateTime StartTime = 0;       // the first measurement is one interval later
+    int Count = 25;                    // measurements; a count below 1 writes nothing
     std::int64_t IntervalSeconds = 60; // between measurements, at least one second
     // Standard deviation of the values. NaN: per characteristic a sixth of its
     // tolerance (so about one value in two hundred is NOK), 0.25 without limits.

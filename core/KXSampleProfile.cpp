@@ -27,12 +27,12 @@ constexpr int kSurfaceLineColor = 5; // purple
 constexpr int kRadiusColor = 7;      // grey
 
 constexpr int kSquareMarker = 0;
-constexpr double kHalfWidth = 12;    // the scan runs from -12 to 12 mm
+constexpr double kHalfWidth = 12; // the scan runs from -12 to 12 mm
 constexpr double kEdgeRadius = 1.2;
-constexpr double kFaceDepth = 1.5;   // how far down the edge faces the gauge sees
+constexpr double kFaceDepth = 1.5; // how far down the edge faces the gauge sees
 constexpr double kSurfaceStep = 0.5;
 constexpr int kArcSteps = 8;
-constexpr double kNoise = 0.008;     // scanning noise on the surfaces, mm
+constexpr double kNoise = 0.008; // scanning noise on the surfaces, mm
 constexpr double kDefaultGap = 4.0;
 constexpr double kMinGap = 0.2;
 
@@ -64,14 +64,18 @@ class TProfileWriter
 public:
     void Parameter(const QString &name, double value) { m_lines.append(u'$' + name + u' ' + number(value)); }
     void Line(const QString &text) { m_lines.append(text); }
-    void Point(double x, double y, int color) { m_lines.append(number(x) + u' ' + number(y) + u' ' + QString::number(color)); }
+    void Point(double x, double y, int color)
+    {
+        m_lines.append(number(x) + u' ' + number(y) + u' ' + QString::number(color));
+    }
     void Marker(double x, double y, int style, int color)
     {
         m_lines.append(QStringLiteral("POINT %1 %2 %3 %4").arg(number(x), number(y)).arg(style).arg(color));
     }
     void Segment(double x1, double y1, double x2, double y2, int color)
     {
-        m_lines.append(QStringLiteral("LINE %1 %2 %3 %4 %5").arg(number(x1), number(y1), number(x2), number(y2)).arg(color));
+        m_lines.append(
+            QStringLiteral("LINE %1 %2 %3 %4 %5").arg(number(x1), number(y1), number(x2), number(y2)).arg(color));
     }
     void Circle(double cx, double cy, double r, int color)
     {

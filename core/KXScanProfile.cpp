@@ -85,7 +85,7 @@ bool isNonFiniteWord(QStringView s)
     if (!s.isEmpty() && (s.front() == u'+' || s.front() == u'-'))
         s = s.sliced(1);
     return s.compare(u"nan", Qt::CaseInsensitive) == 0 || s.compare(u"inf", Qt::CaseInsensitive) == 0
-        || s.compare(u"infinity", Qt::CaseInsensitive) == 0;
+           || s.compare(u"infinity", Qt::CaseInsensitive) == 0;
 }
 
 // A field that stands for a number, finite or not.
@@ -110,7 +110,7 @@ std::optional<double> coordinate(QStringView field)
 }
 
 // Reads the coordinates at `indexes` of `fields` into `out`; false when one is dropped.
-template<size_t N>
+template <size_t N>
 bool coordinates(const QStringList &fields, const std::array<qsizetype, N> &indexes, std::array<double, N> &out)
 {
     for (size_t i = 0; i < N; ++i) {
@@ -364,11 +364,8 @@ QString joinInFolder(const QString &relative, const QString &scanDir)
 
 // --- TKXScanProfile -----------------------------------------------------------------------------
 
-TKXScanProfile::TKXScanProfile(QStringList lines)
-    : m_lines(std::move(lines))
-    , m_items(TProfileParser().Parse(m_lines))
-{
-}
+TKXScanProfile::TKXScanProfile(QStringList lines) : m_lines(std::move(lines)), m_items(TProfileParser().Parse(m_lines))
+{}
 
 std::optional<TKXProfileExtent> TKXScanProfile::ProfileExtent() const
 {
@@ -410,7 +407,8 @@ TKXScanProfilePtr LoadFile(const QString &path)
     const TFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         return nullptr;
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxFileSize)
         return nullptr;
     const TFileStamp stamp{qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, qint64(st.st_size)};

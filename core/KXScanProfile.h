@@ -53,11 +53,11 @@ struct TKXScanItem
     // profile block or its colour differs from the point before it. A separate flag,
     // so that a real point at (0, 0) joins the polyline like any other.
     bool StartsPolyline = false;
-    int MarkerStyle = 0;     // markers: the style field (-1 when it is no integer)
-    TColor Color = 0;        // the palette colour of the last field
-    double X = 0, Y = 0;     // point, marker, segment start, circle centre
-    double X2 = 0, Y2 = 0;   // segment end
-    double Radius = 0;       // circle
+    int MarkerStyle = 0;   // markers: the style field (-1 when it is no integer)
+    TColor Color = 0;      // the palette colour of the last field
+    double X = 0, Y = 0;   // point, marker, segment start, circle centre
+    double X2 = 0, Y2 = 0; // segment end
+    double Radius = 0;     // circle
 };
 
 // The smallest and largest coordinates of a profile's points.

@@ -63,8 +63,8 @@ void TKXSessionLog::Clear()
 
 QString TKXSessionLog::FormatLine(kx::TDateTime when, const QString &caption, const QString &text)
 {
-    return kx::DateToStr(when) + u' ' + kx::TimeToStr(when) + u'\t' + caption.leftJustified(CaptionWidth)
-           + u' ' + WithCRLF(text);
+    return kx::DateToStr(when) + u' ' + kx::TimeToStr(when) + u'\t' + caption.leftJustified(CaptionWidth) + u' '
+           + WithCRLF(text);
 }
 
 QString TKXSessionLog::DropNote() const

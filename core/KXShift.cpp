@@ -201,8 +201,8 @@ void TKXShiftConfig::EraseSection(const QString &section) { m_ini->EraseSection(
 void TKXShiftConfig::UpdateFile()
 {
     if (!m_loadError.isEmpty())
-        throw EKxIniWriteError(QStringLiteral("Unable to write file %1: it could not be read (%2)")
-                                   .arg(FileName(), m_loadError));
+        throw EKxIniWriteError(
+            QStringLiteral("Unable to write file %1: it could not be read (%2)").arg(FileName(), m_loadError));
     m_ini->UpdateFile();
 }
 
@@ -295,8 +295,8 @@ QStringList TKXShiftConfig::Validate() const
                 try {
                     ReadShiftTime(time);
                 } catch (const EConvertError &error) {
-                    problems << QStringLiteral("[%1] %2=%3: %4").arg(schema, entries.ID(i), entries.Value(i),
-                                                                    error.Message());
+                    problems << QStringLiteral("[%1] %2=%3: %4")
+                                    .arg(schema, entries.ID(i), entries.Value(i), error.Message());
                 }
             }
         }

@@ -87,12 +87,10 @@ public:
     // of 28 November, one step back is the night shift 27 November 22:00 to 28 November
     // 06:00, and in a schema of one shift each step is a day. Any offset costs at most
     // one round through the schema.
-    bool GetShiftTime(const QString &schema, kx::TDateTime time, int shiftOffset, QString &id,
-                      QString &name, kx::TDateTime &startTime, kx::TDateTime &endTime) const;
-    bool GetShiftStartTime(const QString &schema, kx::TDateTime time, int shiftOffset,
-                           kx::TDateTime &startTime) const;
-    bool GetShiftEndTime(const QString &schema, kx::TDateTime time, int shiftOffset,
-                         kx::TDateTime &endTime) const;
+    bool GetShiftTime(const QString &schema, kx::TDateTime time, int shiftOffset, QString &id, QString &name,
+                      kx::TDateTime &startTime, kx::TDateTime &endTime) const;
+    bool GetShiftStartTime(const QString &schema, kx::TDateTime time, int shiftOffset, kx::TDateTime &startTime) const;
+    bool GetShiftEndTime(const QString &schema, kx::TDateTime time, int shiftOffset, kx::TDateTime &endTime) const;
 
     // Every entry whose start or end cannot be read, one text per unreadable time:
     // "[schema] id=value: <the reader's message>". Empty when every entry reads. A

@@ -19,15 +19,9 @@ const QString &NotDefinedName()
 
 } // namespace
 
-TLanguageCode CurrentLanguage()
-{
-    return g_currentLanguage;
-}
+TLanguageCode CurrentLanguage() { return g_currentLanguage; }
 
-void SetCurrentLanguage(TLanguageCode language)
-{
-    g_currentLanguage = language;
-}
+void SetCurrentLanguage(TLanguageCode language) { g_currentLanguage = language; }
 
 TLanguageCode LanguageOfLocale(const QLocale &locale)
 {
@@ -50,10 +44,7 @@ TLanguageCode LanguageOfLocale(const QLocale &locale)
     return SupportedLanguages.Contains(code) ? code : LangEnglish;
 }
 
-TLanguageCode GetDefaultLanguage()
-{
-    return LanguageOfLocale(QLocale::system());
-}
+TLanguageCode GetDefaultLanguage() { return LanguageOfLocale(QLocale::system()); }
 
 TLanguageCode OfferedLanguage(int settingsCode)
 {
@@ -96,10 +87,7 @@ QString LoadText(int id, int language)
     return TextTable::Entry(entry).left(MaxTextLength).toString();
 }
 
-QString LangText(int id)
-{
-    return LoadText(id, CurrentLanguage());
-}
+QString LangText(int id) { return LoadText(id, CurrentLanguage()); }
 
 QString LangText(int id, std::initializer_list<QString> args)
 {

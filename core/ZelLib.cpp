@@ -18,10 +18,7 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= u' ';
-}
+bool isBlankOrControl(QChar c) { return c.unicode() <= u' '; }
 
 QStringView trimmedBlanksAndControls(QStringView s)
 {
@@ -32,34 +29,19 @@ QStringView trimmedBlanksAndControls(QStringView s)
     return s;
 }
 
-constexpr char16_t asciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
-}
+constexpr char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 
-constexpr char16_t asciiLower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
-}
+constexpr char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
 
 } // namespace
 
 // --- KXLib routines on paths -------------------------------------------------------------------
 
-bool PathExists(const QString &name)
-{
-    return KXLib::PathExists(kx::ToLocalSeparators(name));
-}
+bool PathExists(const QString &name) { return KXLib::PathExists(kx::ToLocalSeparators(name)); }
 
-kx::TDateTime GetFileDate(const QString &fileName)
-{
-    return KXLib::GetFileDate(kx::ToLocalSeparators(fileName));
-}
+kx::TDateTime GetFileDate(const QString &fileName) { return KXLib::GetFileDate(kx::ToLocalSeparators(fileName)); }
 
-QString GetFiles(const QString &filter)
-{
-    return KXLib::GetFiles(kx::ToLocalSeparators(filter));
-}
+QString GetFiles(const QString &filter) { return KXLib::GetFiles(kx::ToLocalSeparators(filter)); }
 
 // --- differing from KXLib ------------------------------------------------------------------------
 
@@ -68,10 +50,7 @@ QString AddBackSlash(const QString &fileName)
     return fileName.isEmpty() ? QString() : KXLib::AddBackSlash(kx::ToLocalSeparators(fileName));
 }
 
-int8_t BoolToInt(bool value)
-{
-    return value ? 1 : 0;
-}
+int8_t BoolToInt(bool value) { return value ? 1 : 0; }
 
 float RGBBrightness(TColor color)
 {
@@ -102,10 +81,7 @@ double StrToDouble(QStringView s, int decimals, const kx::TFormatSettings &forma
 
 // --- truth values and numbers ----------------------------------------------------------------------
 
-QString BoolToParamStr(bool value)
-{
-    return value ? QStringLiteral("YES") : QStringLiteral("NO");
-}
+QString BoolToParamStr(bool value) { return value ? QStringLiteral("YES") : QStringLiteral("NO"); }
 
 bool IsInteger(QStringView value)
 {
@@ -113,10 +89,7 @@ bool IsInteger(QStringView value)
     return number && *number != std::numeric_limits<int32_t>::max();
 }
 
-bool IsNumeric(QStringView value)
-{
-    return IsDoubleOK(StrToDouble(value, false));
-}
+bool IsNumeric(QStringView value) { return IsDoubleOK(StrToDouble(value, false)); }
 
 double Rnd(double value, int decimals)
 {
@@ -212,10 +185,7 @@ int32_t ByteStrToInt(QByteArrayView s, int len)
     return int32_t(value);
 }
 
-char ByteToAnsiChar(uint8_t value)
-{
-    return char(value);
-}
+char ByteToAnsiChar(uint8_t value) { return char(value); }
 
 QByteArray IntToByteStr(int32_t value)
 {
@@ -224,10 +194,7 @@ QByteArray IntToByteStr(int32_t value)
     return QByteArray(bytes, 4);
 }
 
-QByteArray SmallIntToByteStr(int16_t value)
-{
-    return WordToByteStr(uint16_t(value));
-}
+QByteArray SmallIntToByteStr(int16_t value) { return WordToByteStr(uint16_t(value)); }
 
 QByteArray WordToByteStr(uint16_t value)
 {
@@ -257,10 +224,7 @@ int32_t SetToInt(std::span<const uint8_t> set, int size)
     return int32_t(value);
 }
 
-QString StreamToStr(QIODevice &stream)
-{
-    return kx::DecodeWindows1252(stream.readAll());
-}
+QString StreamToStr(QIODevice &stream) { return kx::DecodeWindows1252(stream.readAll()); }
 
 // --- Variants ----------------------------------------------------------------------------------------
 
@@ -280,17 +244,12 @@ bool isOrdinalType(int typeId)
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
+    case QMetaType::UChar: return true;
+    default: return false;
     }
 }
 
-bool isFloatType(int typeId)
-{
-    return typeId == QMetaType::Double || typeId == QMetaType::Float;
-}
+bool isFloatType(int typeId) { return typeId == QMetaType::Double || typeId == QMetaType::Float; }
 
 } // namespace
 
@@ -316,10 +275,7 @@ double VarToDouble(const QVariant &value)
 
 // --- texts ---------------------------------------------------------------------------------------------
 
-bool IsEmptyString(QStringView s)
-{
-    return trimmedBlanksAndControls(s).isEmpty();
-}
+bool IsEmptyString(QStringView s) { return trimmedBlanksAndControls(s).isEmpty(); }
 
 namespace {
 
@@ -367,10 +323,8 @@ bool isTitleCaseDelimiter(QChar c)
     case u'.':
     case u'/':
     case u':':
-    case u'?':
-        return true;
-    default:
-        return false;
+    case u'?': return true;
+    default: return false;
     }
 }
 
@@ -588,9 +542,6 @@ TColor IncreaseBrightness(TColor color, float delta)
     return withLightness(color, lightnessOf(color) + double(delta));
 }
 
-TColor SetBrightness(TColor color, float brightness)
-{
-    return withLightness(color, double(brightness));
-}
+TColor SetBrightness(TColor color, float brightness) { return withLightness(color, double(brightness)); }
 
 } // namespace ZelLib

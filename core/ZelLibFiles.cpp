@@ -21,10 +21,7 @@ namespace ZelLib {
 
 namespace {
 
-bool isSeparator(QChar c)
-{
-    return kx::IsPathSeparator(c);
-}
+bool isSeparator(QChar c) { return kx::IsPathSeparator(c); }
 
 } // namespace
 
@@ -56,7 +53,8 @@ QString GetRelativeFileName(const QString &rootDir, const QString &fileName)
     for (qsizetype i = 0; i < root.size(); ++i) {
         const QChar a = root[i];
         const QChar b = fileName[i];
-        const bool same = (isSeparator(a) && isSeparator(b)) || QStringView(&a, 1).compare(QStringView(&b, 1), Qt::CaseInsensitive) == 0;
+        const bool same = (isSeparator(a) && isSeparator(b))
+                          || QStringView(&a, 1).compare(QStringView(&b, 1), Qt::CaseInsensitive) == 0;
         if (!same)
             return fileName;
     }
@@ -90,8 +88,8 @@ QString unescapeMountField(const QByteArray &field)
 bool isNetworkFileSystem(QStringView type)
 {
     static const std::array<QStringView, 15> types = {
-        u"nfs",  u"nfs4", u"cifs",  u"smb3",      u"smbfs",     u"ncpfs",          u"afs",         u"ceph",
-        u"9p",   u"sshfs", u"davfs", u"glusterfs", u"fuse.sshfs", u"fuse.glusterfs", u"fuse.rclone"};
+        u"nfs", u"nfs4",  u"cifs",  u"smb3",      u"smbfs",      u"ncpfs",          u"afs",        u"ceph",
+        u"9p",  u"sshfs", u"davfs", u"glusterfs", u"fuse.sshfs", u"fuse.glusterfs", u"fuse.rclone"};
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
@@ -170,19 +168,19 @@ struct CodePageName
 
 // Windows code pages and the names the converters know them by.
 constexpr CodePageName kCodePages[] = {
-    {437, "IBM437"},       {737, "ibm-737"},      {775, "IBM775"},        {850, "IBM850"},
-    {852, "IBM852"},       {855, "IBM855"},       {857, "IBM857"},        {858, "IBM00858"},
-    {860, "IBM860"},       {861, "IBM861"},       {862, "IBM862"},        {863, "IBM863"},
-    {864, "IBM864"},       {865, "IBM865"},       {866, "IBM866"},        {869, "IBM869"},
-    {874, "windows-874"},  {932, "Shift_JIS"},    {936, "GBK"},           {949, "windows-949"},
-    {950, "Big5"},         {1200, "UTF-16LE"},    {1201, "UTF-16BE"},     {1250, "windows-1250"},
+    {437, "IBM437"},        {737, "ibm-737"},       {775, "IBM775"},        {850, "IBM850"},
+    {852, "IBM852"},        {855, "IBM855"},        {857, "IBM857"},        {858, "IBM00858"},
+    {860, "IBM860"},        {861, "IBM861"},        {862, "IBM862"},        {863, "IBM863"},
+    {864, "IBM864"},        {865, "IBM865"},        {866, "IBM866"},        {869, "IBM869"},
+    {874, "windows-874"},   {932, "Shift_JIS"},     {936, "GBK"},           {949, "windows-949"},
+    {950, "Big5"},          {1200, "UTF-16LE"},     {1201, "UTF-16BE"},     {1250, "windows-1250"},
     {1251, "windows-1251"}, {1253, "windows-1253"}, {1254, "windows-1254"}, {1255, "windows-1255"},
     {1256, "windows-1256"}, {1257, "windows-1257"}, {1258, "windows-1258"}, {12000, "UTF-32LE"},
-    {12001, "UTF-32BE"},   {20127, "US-ASCII"},   {20866, "KOI8-R"},      {21866, "KOI8-U"},
-    {28591, "ISO-8859-1"}, {28592, "ISO-8859-2"}, {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
-    {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"}, {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
-    {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {50220, "ISO-2022-JP"},
-    {51932, "EUC-JP"},     {51949, "EUC-KR"},     {54936, "GB18030"},
+    {12001, "UTF-32BE"},    {20127, "US-ASCII"},    {20866, "KOI8-R"},      {21866, "KOI8-U"},
+    {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},  {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {50220, "ISO-2022-JP"},
+    {51932, "EUC-JP"},      {51949, "EUC-KR"},      {54936, "GB18030"},
 };
 
 bool isUtf8Name(const QString &name)
@@ -233,12 +231,9 @@ std::optional<TZelEncoding> TZelEncoding::FromCodePage(int codePage)
 QString TZelEncoding::Decode(QByteArrayView bytes) const
 {
     switch (m_kind) {
-    case Kind::UTF8:
-        return QString::fromUtf8(bytes);
-    case Kind::Windows1252:
-        return kx::DecodeWindows1252(bytes);
-    case Kind::Converter:
-        break;
+    case Kind::UTF8: return QString::fromUtf8(bytes);
+    case Kind::Windows1252: return kx::DecodeWindows1252(bytes);
+    case Kind::Converter: break;
     }
     QStringDecoder decoder(m_name.toLatin1().constData());
     return decoder.decode(bytes);
@@ -247,8 +242,7 @@ QString TZelEncoding::Decode(QByteArrayView bytes) const
 QByteArray TZelEncoding::Encode(QStringView text) const
 {
     switch (m_kind) {
-    case Kind::UTF8:
-        return text.toUtf8();
+    case Kind::UTF8: return text.toUtf8();
     case Kind::Windows1252: {
         QByteArray out;
         out.reserve(text.size());
@@ -258,8 +252,7 @@ QByteArray TZelEncoding::Encode(QStringView text) const
         }
         return out;
     }
-    case Kind::Converter:
-        break;
+    case Kind::Converter: break;
     }
     QStringEncoder encoder(m_name.toLatin1().constData());
     return encoder.encode(text);

@@ -58,8 +58,8 @@ double RoundHalfEven(double value, int decimals)
 } // namespace
 
 uint32_t ActualStatus(double value, double upperReasonable, double upperMask, double upperTolerance,
-                      double upperWarning, double lowerWarning, double lowerTolerance,
-                      double lowerMask, double lowerReasonable)
+                      double upperWarning, double lowerWarning, double lowerTolerance, double lowerMask,
+                      double lowerReasonable)
 {
     uint32_t status = 0;
     const bool valid = IsDoubleOK(value);
@@ -132,8 +132,7 @@ double CalcTrendIntercept(int n, double sumY, double slope)
 
 TStableMoments::TStableMoments(int decimals)
     : m_gridScale(decimals >= 0 && decimals <= MaxDecimals ? PowerOfTen(decimals) : 0)
-{
-}
+{}
 
 double TStableMoments::StdDev() const
 {
@@ -172,8 +171,8 @@ double MinValid(double A, double B)
     return IsDoubleOK(B) ? B : A;
 }
 
-bool CalcChartScale(int Mode, int Decimals, double Nominal, double LSL, double USL,
-                    double ActualMin, double ActualMax, double &Min, double &Max)
+bool CalcChartScale(int Mode, int Decimals, double Nominal, double LSL, double USL, double ActualMin, double ActualMax,
+                    double &Min, double &Max)
 {
     Min = NaN;
     Max = NaN;
@@ -213,9 +212,8 @@ bool CalcChartScale(int Mode, int Decimals, double Nominal, double LSL, double U
     return IsDoubleOK(Min) && IsDoubleOK(Max);
 }
 
-TColor ValueColor(double value, double upperReasonable, double upperMask, double upperTolerance,
-                  double upperWarning, double lowerWarning, double lowerTolerance,
-                  double lowerMask, double lowerReasonable)
+TColor ValueColor(double value, double upperReasonable, double upperMask, double upperTolerance, double upperWarning,
+                  double lowerWarning, double lowerTolerance, double lowerMask, double lowerReasonable)
 {
     if (!IsDoubleOK(value))
         return clGrey;
@@ -271,8 +269,7 @@ TColor NOKFontColor(TKXCellColorMode Mode, TColor Default)
     }
 }
 
-TColor StopLightColor(uint32_t Status, TKXCellColorMode OKColorMode, TKXCellColorMode NOKColorMode,
-                      TColor Default)
+TColor StopLightColor(uint32_t Status, TKXCellColorMode OKColorMode, TKXCellColorMode NOKColorMode, TColor Default)
 {
     if (IsNOKStatus(Status))
         return NOKCellColor(NOKColorMode, Default);
@@ -281,8 +278,7 @@ TColor StopLightColor(uint32_t Status, TKXCellColorMode OKColorMode, TKXCellColo
     return Default;
 }
 
-TColor StopLightFontColor(uint32_t Status, TKXCellColorMode OKColorMode,
-                          TKXCellColorMode NOKColorMode, TColor Default)
+TColor StopLightFontColor(uint32_t Status, TKXCellColorMode OKColorMode, TKXCellColorMode NOKColorMode, TColor Default)
 {
     if (Status == asInTolerance)
         return OKFontColor(OKColorMode, Default);

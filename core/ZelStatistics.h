@@ -15,9 +15,9 @@
 namespace ZelStatistics {
 
 // --- status bits of a measured value ------------------------------------------------
-inline constexpr uint32_t asMissing = 0x0001;          // no valid value
-inline constexpr uint32_t asNoTolerance = 0x0004;      // both tolerance limits missing
-inline constexpr uint32_t asInTolerance = 0x0020;      // OK
+inline constexpr uint32_t asMissing = 0x0001;     // no valid value
+inline constexpr uint32_t asNoTolerance = 0x0004; // both tolerance limits missing
+inline constexpr uint32_t asInTolerance = 0x0020; // OK
 inline constexpr uint32_t asOutsideWarning = 0x0040;
 inline constexpr uint32_t asOutsideTolerance = 0x0100; // NOK
 inline constexpr uint32_t asOutsideMask = 0x0400;
@@ -27,8 +27,8 @@ inline constexpr uint32_t asUnreasonable = 0x0800;
 // equal to a limit is inside. A missing value gets only asMissing and possibly
 // asNoTolerance.
 uint32_t ActualStatus(double value, double upperReasonable, double upperMask, double upperTolerance,
-                      double upperWarning, double lowerWarning, double lowerTolerance,
-                      double lowerMask, double lowerReasonable);
+                      double upperWarning, double lowerWarning, double lowerTolerance, double lowerMask,
+                      double lowerReasonable);
 
 inline bool IsReasonableStatus(uint32_t status) { return (status & asUnreasonable) == 0; }
 // OK and NOK are exactly the tolerance bits; a value outside the warning limits
@@ -116,15 +116,14 @@ double MinValid(double A, double B);
 // The value range of a chart. Mode's low four bits choose how far the range
 // reaches beyond the nominal value (2: twice the tolerance, 3: three times, else
 // once); bit $10 widens it to the actual values. Returns true when both ends are valid.
-bool CalcChartScale(int Mode, int Decimals, double Nominal, double LSL, double USL,
-                    double ActualMin, double ActualMax, double &Min, double &Max);
+bool CalcChartScale(int Mode, int Decimals, double Nominal, double LSL, double USL, double ActualMin, double ActualMax,
+                    double &Min, double &Max);
 
 // --- colours --------------------------------------------------------------------------------
 // Grey when missing, magenta outside the reasonable or mask limits, red outside
 // tolerance, yellow outside the warning limits, else green.
-TColor ValueColor(double value, double upperReasonable, double upperMask, double upperTolerance,
-                  double upperWarning, double lowerWarning, double lowerTolerance,
-                  double lowerMask, double lowerReasonable);
+TColor ValueColor(double value, double upperReasonable, double upperMask, double upperTolerance, double upperWarning,
+                  double lowerWarning, double lowerTolerance, double lowerMask, double lowerReasonable);
 // Grey when missing, red outside a valid limit, else `Default`.
 TColor ToleranceColor(TColor Default, double LSL, double USL, double value);
 
@@ -134,12 +133,10 @@ TColor OKFontColor(TKXCellColorMode Mode, TColor Default);
 TColor NOKFontColor(TKXCellColorMode Mode, TColor Default);
 // Background of a cell: the NOK colour when the status has the NOK bit, the OK
 // colour when it is exactly "in tolerance", else `Default`.
-TColor StopLightColor(uint32_t Status, TKXCellColorMode OKColorMode, TKXCellColorMode NOKColorMode,
-                      TColor Default);
+TColor StopLightColor(uint32_t Status, TKXCellColorMode OKColorMode, TKXCellColorMode NOKColorMode, TColor Default);
 // Text of a cell: the OK or NOK colour only for a status that is exactly "in
 // tolerance" or exactly "outside tolerance", else `Default`.
-TColor StopLightFontColor(uint32_t Status, TKXCellColorMode OKColorMode,
-                          TKXCellColorMode NOKColorMode, TColor Default);
+TColor StopLightFontColor(uint32_t Status, TKXCellColorMode OKColorMode, TKXCellColorMode NOKColorMode, TColor Default);
 
 // --- captions -------------------------------------------------------------------------------
 QString StatResultCaption(TStatResult Result, bool Short);

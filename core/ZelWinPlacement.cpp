@@ -35,10 +35,7 @@ qint64 overlapArea(const TPlacementRect &a, const TPlacementRect &b)
     return right > left && bottom > top ? (right - left) * (bottom - top) : 0;
 }
 
-bool validIndex(int index, const QList<TMonitorArea> &monitors)
-{
-    return index >= 0 && index < monitors.size();
-}
+bool validIndex(int index, const QList<TMonitorArea> &monitors) { return index >= 0 && index < monitors.size(); }
 
 // Keeps [start, start + length) inside [areaStart, areaStart + areaLength) when it fits;
 // an area of no size (unknown) leaves it alone.
@@ -49,10 +46,7 @@ qint64 clampSpan(qint64 start, qint64 length, qint64 areaStart, qint64 areaLengt
     return std::clamp(start, areaStart, std::max(areaStart, areaStart + areaLength - length));
 }
 
-TPlacementRect fromQRect(const QRect &rect)
-{
-    return {rect.x(), rect.y(), rect.width(), rect.height()};
-}
+TPlacementRect fromQRect(const QRect &rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
 } // namespace
 
@@ -159,7 +153,8 @@ TPlacementStore PlacementStoreFor(const QString &appRegKey)
     QString key = appRegKey;
     while (key.endsWith(QLatin1Char('\\')))
         key.chop(1);
-    return {KXLib::GetUserConfigDir() + QLatin1Char('/') + KXLib::ProductFolder.toString() + QStringLiteral("/Registry.ini"),
+    return {KXLib::GetUserConfigDir() + QLatin1Char('/') + KXLib::ProductFolder.toString()
+                + QStringLiteral("/Registry.ini"),
             key.isEmpty() ? windowSection : key + QLatin1Char('\\') + windowSection};
 }
 

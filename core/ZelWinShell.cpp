@@ -273,8 +273,7 @@ int ShellExec(qintptr hWnd, const QString &operation, const QString &fileName, c
         return seAccessDenied;
     // Files on shared drives often carry execute bits: what does not start as a
     // program is opened as a document.
-    if (info.isExecutable()
-        && QProcess::startDetached(target, QProcess::splitCommand(parameters), directory))
+    if (info.isExecutable() && QProcess::startDetached(target, QProcess::splitCommand(parameters), directory))
         return seStarted;
     return openWithDesktop(target, directory);
 }
@@ -289,7 +288,8 @@ QString GetAssociatedProgram(const QString &fileExt)
         return QString();
 
     const QMimeDatabase mimeDatabase;
-    const QMimeType mimeType = mimeDatabase.mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType mimeType =
+        mimeDatabase.mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
     if (!mimeType.isValid() || mimeType.isDefault())
         return QString();
 

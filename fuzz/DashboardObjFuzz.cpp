@@ -32,8 +32,8 @@ struct TFuzzData
                   {"USER3", kx::TKxFieldType::String, QString()}}),
           Table(std::make_shared<kx::TKxRecordTable>(Fields)), Records(Table)
     {
-        Shifts.SetStrings({"[Shifts]", "1=06:00;14:30;Early", "2=14:30;22:00;Late", "3=22:00;06:00;Night",
-                           "[Broken]", "1=6h;14:30;Bad"});
+        Shifts.SetStrings({"[Shifts]", "1=06:00;14:30;Early", "2=14:30;22:00;Late", "3=22:00;06:00;Night", "[Broken]",
+                           "1=6h;14:30;Bad"});
         TFeature *doors = Points.NewFeature(QString(), "Doors", "P1");
         TFeature *hood = Points.NewFeature(QString(), "Hood", "P2");
         TChar *chars[] = {doors->Chars().NewChar("P1_Gap"), doors->Chars().NewChar("P1_Flush"),

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fs.LongTimeFormat = ConsumeText(in, 64);
     fs.TimeAMString = ConsumeText(in, 16);
     fs.TimePMString = ConsumeText(in, 16);
-    const TDateTime moment = in.ConsumeBool() ? in.ConsumeFloatingPoint<double>()
-                                              : in.ConsumeFloatingPointInRange(-693593.0, 2958465.9);
+    const TDateTime moment =
+        in.ConsumeBool() ? in.ConsumeFloatingPoint<double>() : in.ConsumeFloatingPointInRange(-693593.0, 2958465.9);
     const int clockYear = in.ConsumeIntegralInRange(1, 9999);
     const QString format = ConsumeText(in, 1024);
     const QString text = QString::fromUtf8(in.ConsumeRemainingBytesAsString());

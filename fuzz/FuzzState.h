@@ -9,9 +9,6 @@
 namespace kxfuzz {
 
 // The session log, to which loading, filtering and selecting add lines.
-inline void forgetSessionLog()
-{
-    KXConst::SessionLog().Clear();
-}
+inline void forgetSessionLog() { KXConst::SessionLog().Clear(); }
 
 } // namespace kxfuzz

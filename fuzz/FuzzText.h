@@ -19,9 +19,6 @@ inline QString textFromBytes(const uint8_t *data, size_t size, bool utf16)
 }
 
 // Stops the run with a crash the fuzzer records: a broken invariant.
-[[noreturn]] inline void invariantBroken()
-{
-    __builtin_trap();
-}
+[[noreturn]] inline void invariantBroken() { __builtin_trap(); }
 
 } // namespace kxfuzz

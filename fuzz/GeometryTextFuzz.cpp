@@ -22,7 +22,8 @@ class HeaderReader
 public:
     HeaderReader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
 
-    template <typename T> T Take()
+    template <typename T>
+    T Take()
     {
         T value{};
         const size_t n = m_pos < m_size ? std::min(sizeof(T), m_size - m_pos) : 0;

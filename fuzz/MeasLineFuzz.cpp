@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t control = data[0];
     const TKXFileEncoding encoding = TKXFileEncoding((control & 3) % 3);
     TKXMeasFileReader reader;
-    reader.SetColumns({"TRACE", "DATE", "TIME", "USER1", "user2", "GROUPNAME", "POINTNAME", "LABEL",
-                       "VALUE", "PROFILE"});
+    reader.SetColumns(
+        {"TRACE", "DATE", "TIME", "USER1", "user2", "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"});
     reader.SetFileEncoding(encoding);
     reader.SetCharIdentification(control & 4 ? ciLabel : ciGroupLabel);
     reader.SetScanFileNameFormat(control & 8 ? sffCharLabel : sffCharId);

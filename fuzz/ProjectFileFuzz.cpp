@@ -29,11 +29,25 @@ TKXMseqRow RowOf(const TFeature &point, const TChar &c, QChar decimalSeparator, 
         return withNumbers ? KXLib::DoubleToStr(value, c.Decimals(), decimalSeparator) : QString();
     };
     const auto position = [](int value) { return value == -1 ? QString() : QString::number(value); };
-    return {point.SEQName(), kx.Project(), point.GroupName(), point.Name(), c.Name(), kx.Feature(),
-            number(kx.Min_Value()), number(kx.Nom_Value()), number(kx.Max_Value()),
-            number(kx.RMin_Value()), number(kx.RMax_Value()), kx.BMP_Image(),
-            position(kx.BMP_Col()), position(kx.BMP_Row()), position(kx.BMLabelX()), position(kx.BMLabelY()),
-            kx.ProjectShortDesc(), kx.IDText(), kx.Gage()};
+    return {point.SEQName(),
+            kx.Project(),
+            point.GroupName(),
+            point.Name(),
+            c.Name(),
+            kx.Feature(),
+            number(kx.Min_Value()),
+            number(kx.Nom_Value()),
+            number(kx.Max_Value()),
+            number(kx.RMin_Value()),
+            number(kx.RMax_Value()),
+            kx.BMP_Image(),
+            position(kx.BMP_Col()),
+            position(kx.BMP_Row()),
+            position(kx.BMLabelX()),
+            position(kx.BMLabelY()),
+            kx.ProjectShortDesc(),
+            kx.IDText(),
+            kx.Gage()};
 }
 
 void CheckTable(const TKXProjectTable &table, const TFeatureList &points)

@@ -59,11 +59,11 @@ bool SameItems(const TKXScanProfile &a, const TKXScanProfile &b)
     const auto &x = a.Items();
     const auto &y = b.Items();
     return x.size() == y.size()
-        && std::equal(x.begin(), x.end(), y.begin(), [](const TKXScanItem &p, const TKXScanItem &q) {
-               return p.Kind == q.Kind && p.StartsPolyline == q.StartsPolyline && p.Color == q.Color
-                   && p.MarkerStyle == q.MarkerStyle && p.X == q.X && p.Y == q.Y && p.X2 == q.X2 && p.Y2 == q.Y2
-                   && p.Radius == q.Radius;
-           });
+           && std::equal(x.begin(), x.end(), y.begin(), [](const TKXScanItem &p, const TKXScanItem &q) {
+                  return p.Kind == q.Kind && p.StartsPolyline == q.StartsPolyline && p.Color == q.Color
+                         && p.MarkerStyle == q.MarkerStyle && p.X == q.X && p.Y == q.Y && p.X2 == q.X2 && p.Y2 == q.Y2
+                         && p.Radius == q.Radius;
+              });
 }
 
 void Draw(TKXProfileChart &chart)

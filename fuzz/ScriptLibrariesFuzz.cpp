@@ -88,7 +88,9 @@ QString argument(Reader &in, int slot, QString &assignments)
     QString literal;
     switch (in.byte() % 12) {
     case 0: literal = QString::number(int(std::int8_t(in.byte()))); break;
-    case 1: literal = QString::number(std::int64_t(in.word() & 0x7FFFFFFFFFFFFFFFull) * ((in.byte() & 1) ? -1 : 1)); break;
+    case 1:
+        literal = QString::number(std::int64_t(in.word() & 0x7FFFFFFFFFFFFFFFull) * ((in.byte() & 1) ? -1 : 1));
+        break;
     case 2: {
         const std::uint64_t bits = in.word();
         double d = 0;
@@ -142,11 +144,12 @@ QString script(Reader &in)
             QStringList args;
             for (int i = 0; i < count; ++i)
                 args.append(argument(in, i, assignments));
-            const QString callText = c.Name + (args.isEmpty() ? QString() : u'(' + args.join(QStringLiteral(", ")) + u')');
+            const QString callText =
+                c.Name + (args.isEmpty() ? QString() : u'(' + args.join(QStringLiteral(", ")) + u')');
             statement = c.IsFunction ? QStringLiteral("R := ") + callText + u';' : callText + u';';
         }
         body += QStringLiteral("  try\n") + assignments + QStringLiteral("  ") + statement
-              + QStringLiteral("\n  except\n  end;\n");
+                + QStringLiteral("\n  except\n  end;\n");
     }
     return QStringLiteral("uses ZelLib, ZelWin, ZelMail, LangLib;\n"
                           "var V0, V1, V2, V3, V4, V5, V6, R, U: Variant; L: TStringList; P: TProductVersion;\n"
@@ -155,7 +158,7 @@ QString script(Reader &in)
                           "  L := TStringList.Create; L.Add('Name=1'); L.Add('');\n"
                           "  P := StrToProdVersion('1.2.3.4');\n"
                           "  SetLength(A, 3);\n")
-         + body + QStringLiteral("  L.Free;\nend.\n");
+           + body + QStringLiteral("  L.Free;\nend.\n");
 }
 
 } // namespace

@@ -25,8 +25,8 @@ struct TFixture
 {
     TFixture()
     {
-        const char *names[] = {"Door_1.txt", "Door_it's.txt", "Door_50%.txt", "Door_a_b.txt", "Door_''.txt",
-                               "Door_\xC3\x84rger.txt"};
+        const char *names[] = {"Door_1.txt",   "Door_it's.txt", "Door_50%.txt",
+                               "Door_a_b.txt", "Door_''.txt",   "Door_\xC3\x84rger.txt"};
         const char *traces[] = {"A", "B", "A", "B", "A", "B"};
         for (int i = 0; i < 6; ++i) {
             QFile file(Dir.filePath(QString::fromUtf8(names[i])));
@@ -59,8 +59,8 @@ void SelectAndCheck(TKXData &data, const QString &pattern)
     int selected = 0;
     for (all.First(); !all.Eof(); all.Next()) {
         const bool shown = dataSet.IsVisible(all.GetBookmark());
-        const bool expected = pattern.size() <= TKXData::MaxPatternLength && shown
-                              && like.Matches(all.AsString(TKXData::dfMeasID));
+        const bool expected =
+            pattern.size() <= TKXData::MaxPatternLength && shown && like.Matches(all.AsString(TKXData::dfMeasID));
         const bool isSelected = all.AsInteger(TKXData::dfSelected) == 1;
         Check(isSelected == expected);
         selected += isSelected;

@@ -35,10 +35,7 @@ QString cellSection(int row, int column)
 }
 
 // Near, centre and far from the left column to the right one.
-TZelStringAlignment columnAlignment(int column)
-{
-    return column == 0 ? zsaNear : column == 1 ? zsaCenter : zsaFar;
-}
+TZelStringAlignment columnAlignment(int column) { return column == 0 ? zsaNear : column == 1 ? zsaCenter : zsaFar; }
 
 TKXOldHeaderGrid defaultGrid(const std::array<int, HeaderGridSize> &columnWidths)
 {
@@ -97,7 +94,7 @@ void useCellFont(TKXCustomObj &obj, const TKXHdrCellInfo &cell)
 
 // Makes a header object of its final name. The container names a new object by its
 // own scheme; the old header's names are what other stations' files use.
-template<class T>
+template <class T>
 T *createHeaderObj(TKXGraphObjects &objects, int objType, const QString &name)
 {
     TKXCustomObj *created = objects.CreateItem(objects.Project(), objType, ScopeDefaultHeader, name);
@@ -198,8 +195,8 @@ void ConvertOldHeader(TKXGraphObjects &objects, const TKXHeaderPage &page, kx::T
         // The last column takes the rest up to the right margin; no column reaches
         // beyond it or has a negative width, whatever the percentages say.
         const int64_t share = int64_t(usableWidth) * grid.ColumnWidths[column] / 100;
-        const int width = column == HeaderGridSize - 1 ? right - left
-                                                       : int(std::clamp<int64_t>(share, 0, right - left));
+        const int width =
+            column == HeaderGridSize - 1 ? right - left : int(std::clamp<int64_t>(share, 0, right - left));
         for (int row = 0; row < 2; ++row) { // the third row was never shown
             const TKXHdrCellInfo &cell = grid.Cells[row][column];
             if (cell.FieldID == phfNone)

@@ -36,8 +36,8 @@ struct TKXOldHeaderGrid
 // The page the header objects stand on.
 struct TKXHeaderPage
 {
-    TRect PageRect; // the renderer's page, landscape, layout units
-    int Margins = 0; // the page setup's margins, layout units
+    TRect PageRect;   // the renderer's page, landscape, layout units
+    int Margins = 0;  // the page setup's margins, layout units
     QString LogoFile; // the setting "Logo File"
 };
 

@@ -89,9 +89,21 @@ constexpr uint32_t kDecidingStatus = 0x100;
 std::vector<uint32_t> statusRanking(TUnmeasuredChars unmeasuredChars)
 {
     if (unmeasuredChars == ucRatedOK)
-        return {0, asNoTolerance, asMissing, asOutsideMask, asInTolerance, asOutsideWarning, asOutsideTolerance,
+        return {0,
+                asNoTolerance,
+                asMissing,
+                asOutsideMask,
+                asInTolerance,
+                asOutsideWarning,
+                asOutsideTolerance,
                 asUnreasonable};
-    return {0, asNoTolerance, asInTolerance, asMissing, asOutsideMask, asOutsideWarning, asOutsideTolerance,
+    return {0,
+            asNoTolerance,
+            asInTolerance,
+            asMissing,
+            asOutsideMask,
+            asOutsideWarning,
+            asOutsideTolerance,
             asUnreasonable};
 }
 
@@ -106,8 +118,7 @@ constinit const TKXObjClassInfo TKXCustomDashboardObj::ClassInfo{"TKXCustomDashb
 TKXCustomDashboardObj::TKXCustomDashboardObj(TKXProject *project)
     : TKXCustomObj(project), m_okColor(kNewOKColor), m_nokColor(kNewNOKColor),
       m_statusRanking(statusRanking(m_unmeasuredChars))
-{
-}
+{}
 
 TKXCustomDashboardObj::~TKXCustomDashboardObj() = default;
 
@@ -165,14 +176,10 @@ uint32_t TKXCustomDashboardObj::RatedStatus(uint32_t status) const
     if (status != asMissing && (status & asUnreasonable) == 0)
         return status;
     switch (m_unmeasuredChars) {
-    case ucIgnore:
-        return 0;
-    case ucRatedOK:
-        return asInTolerance;
-    case ucRatedNOK:
-        return asOutsideTolerance;
-    case ucUnrated:
-        break;
+    case ucIgnore: return 0;
+    case ucRatedOK: return asInTolerance;
+    case ucRatedNOK: return asOutsideTolerance;
+    case ucUnrated: break;
     }
     return status;
 }
@@ -375,27 +382,18 @@ TColor TKXCustomDashboardObj::OKLimitColor(double percent) const
 QString TKXCustomDashboardObj::GetFieldAsString(TObjField field) const
 {
     switch (field) {
-    case ofColor1:
-        return colorToStr(m_okColor);
-    case ofColor2:
-        return colorToStr(m_nokColor);
-    default:
-        return TKXCustomObj::GetFieldAsString(field);
+    case ofColor1: return colorToStr(m_okColor);
+    case ofColor2: return colorToStr(m_nokColor);
+    default: return TKXCustomObj::GetFieldAsString(field);
     }
 }
 
 void TKXCustomDashboardObj::SetFieldAsString(TObjField field, const QString &value)
 {
     switch (field) {
-    case ofColor1:
-        m_okColor = KXLib::StrToIntDef(value, m_okColor);
-        break;
-    case ofColor2:
-        m_nokColor = KXLib::StrToIntDef(value, m_nokColor);
-        break;
-    default:
-        TKXCustomObj::SetFieldAsString(field, value);
-        break;
+    case ofColor1: m_okColor = KXLib::StrToIntDef(value, m_okColor); break;
+    case ofColor2: m_nokColor = KXLib::StrToIntDef(value, m_nokColor); break;
+    default: TKXCustomObj::SetFieldAsString(field, value); break;
     }
 }
 

@@ -24,8 +24,8 @@ int truncatedCoordinate(float value)
 constinit const TKXObjClassInfo TKXDataField::ClassInfo{"TKXDataField", &TKXTextField::ClassInfo,
                                                         &KXGraphObjects::CreateObjOf<TKXDataField>};
 
-static const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otDataField, &TKXDataField::ClassInfo, u"Data Field", ZelLang::txtDataField});
+static const KXGraphObjects::TKXObjTypeRegistrar registrar({otDataField, &TKXDataField::ClassInfo, u"Data Field",
+                                                            ZelLang::txtDataField});
 
 TKXDataField::TKXDataField(TKXProject *project) : TKXTextField(project)
 {
@@ -57,14 +57,10 @@ QString TKXDataField::Text() const
 QString TKXDataField::GetFieldAsString(TObjField field) const
 {
     switch (field) {
-    case ofDataField:
-        return QString::number(int(m_field));
-    case ofContent:
-        return QString(); // the value is the project's, not the layout's
-    case ofMeasDataView:
-        return QString::number(int(m_measDataView));
-    default:
-        return TKXTextField::GetFieldAsString(field);
+    case ofDataField: return QString::number(int(m_field));
+    case ofContent: return QString(); // the value is the project's, not the layout's
+    case ofMeasDataView: return QString::number(int(m_measDataView));
+    default: return TKXTextField::GetFieldAsString(field);
     }
 }
 
@@ -72,13 +68,8 @@ void TKXDataField::SetFieldAsString(TObjField field, const QString &value)
 {
     TKXTextField::SetFieldAsString(field, value);
     switch (field) {
-    case ofDataField:
-        m_field = TKXField(KXLib::StrToIntDef(value, int(phfNone)));
-        break;
-    case ofMeasDataView:
-        m_measDataView = TFieldListOption(KXLib::StrToIntDef(value, int(floCurrentRecord)));
-        break;
-    default:
-        break;
+    case ofDataField: m_field = TKXField(KXLib::StrToIntDef(value, int(phfNone))); break;
+    case ofMeasDataView: m_measDataView = TFieldListOption(KXLib::StrToIntDef(value, int(floCurrentRecord))); break;
+    default: break;
     }
 }

@@ -15,12 +15,12 @@
 using namespace KXTableDrawing;
 
 constinit const TKXObjClassInfo TKXFeatTable::ClassInfo{"TKXFeatTable", &TKXFeatureObj::ClassInfo,
-                                                         &KXGraphObjects::CreateObjOf<TKXFeatTable>};
+                                                        &KXGraphObjects::CreateObjOf<TKXFeatTable>};
 
 namespace {
 
-const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otFeatTable, &TKXFeatTable::ClassInfo, u"Meas. Box", ZelLang::txtFeatureTable});
+const KXGraphObjects::TKXObjTypeRegistrar registrar({otFeatTable, &TKXFeatTable::ClassInfo, u"Meas. Box",
+                                                     ZelLang::txtFeatureTable});
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -110,8 +110,7 @@ void TKXFeatTable::DrawContent(TZelGraphics &g)
     g.DrawString(float(Left() + Width() / 2), float(Top()), feature->Name());
 
     // The rows fill the rest: world y 0 at the top to one row per characteristic.
-    const TRectF port(float(Left()), float(Top()) + titleHeight, float(BoundsRect().Right),
-                      float(BoundsRect().Bottom));
+    const TRectF port(float(Left()), float(Top()) + titleHeight, float(BoundsRect().Right), float(BoundsRect().Bottom));
     const int rowCount = feature->CharCount();
     if (rowCount == 0 || !(port.Height() > 0))
         return;
@@ -190,10 +189,9 @@ void TKXFeatTable::drawValueCell(TZelGraphics &g, const TChar &c, int row, const
 
     // Judged afresh, so the colour follows limits changed since the value was read.
     const TKXChar &kx = c.KX();
-    const uint32_t status = ZelStatistics::ActualStatus(actual->Value, kx.RMax_Value(), c.UMask(), kx.Max_Value(),
-                                                        NaN, NaN, kx.Min_Value(), c.LMask(), kx.RMin_Value());
-    g.SetBrushColor(ZelStatistics::StopLightColor(status, m_okColorMode, m_nokColorMode, KXLib::clWhite),
-                    OpaqueAlpha);
+    const uint32_t status = ZelStatistics::ActualStatus(actual->Value, kx.RMax_Value(), c.UMask(), kx.Max_Value(), NaN,
+                                                        NaN, kx.Min_Value(), c.LMask(), kx.RMin_Value());
+    g.SetBrushColor(ZelStatistics::StopLightColor(status, m_okColorMode, m_nokColorMode, KXLib::clWhite), OpaqueAlpha);
     g.FillRectangleW(cell);
     g.SetFontColor(ZelStatistics::StopLightFontColor(status, m_okColorMode, m_nokColorMode, Font().Color),
                    BodyTextAlpha);
@@ -202,8 +200,7 @@ void TKXFeatTable::drawValueCell(TZelGraphics &g, const TChar &c, int row, const
     g.DrawStringW(cell.Right, float(row) + 0.5f, KXLib::DoubleToStr(actual->Value, Decimals()));
 }
 
-void TKXFeatTable::Resize(QPainter *canvas, TPoint linePoint, const TRect &inner, const TRect &outer,
-                          TObjAlign align)
+void TKXFeatTable::Resize(QPainter *canvas, TPoint linePoint, const TRect &inner, const TRect &outer, TObjAlign align)
 {
     SetAlign(align);
     SetLinePoint(linePoint);

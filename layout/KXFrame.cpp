@@ -33,8 +33,8 @@ TWideRect wide(const TRect &r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
 constinit const TKXObjClassInfo TKXFrame::ClassInfo{"TKXFrame", &TKXCustomObj::ClassInfo,
                                                     &KXGraphObjects::CreateObjOf<TKXFrame>};
 
-static const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otFrame, &TKXFrame::ClassInfo, u"Frame", ZelLang::txtFrameObj});
+static const KXGraphObjects::TKXObjTypeRegistrar registrar({otFrame, &TKXFrame::ClassInfo, u"Frame",
+                                                            ZelLang::txtFrameObj});
 
 TKXFrame::TKXFrame(TKXProject *project) : TKXCustomObj(project)
 {

@@ -41,8 +41,7 @@ struct TSnapLine
     int Offset = 0;
 };
 
-TSnapLine snapAlong(int resizeBtn, int nearBit, int farBit, int objNear, int objFar, int cNear, int cFar,
-                    int distance)
+TSnapLine snapAlong(int resizeBtn, int nearBit, int farBit, int objNear, int objFar, int cNear, int cFar, int distance)
 {
     const bool nearEdge = resizeBtn & nearBit;
     const bool farEdge = resizeBtn & farBit;
@@ -102,7 +101,8 @@ TKXCustomObj *TKXGraphObjects::FindObj(int objType, const QString &objName) cons
 
 bool TKXGraphObjects::HasObjType(int objType) const
 {
-    return std::any_of(m_items.begin(), m_items.end(), [objType](const auto &item) { return item->ObjType() == objType; });
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [objType](const auto &item) { return item->ObjType() == objType; });
 }
 
 // --- selection and focus (questions) ---------------------------------------------------------
@@ -565,7 +565,7 @@ void TKXGraphObjects::SendBackward(TKXCustomObj *obj)
     }
 }
 
-template<class Operation>
+template <class Operation>
 void TKXGraphObjects::forEachSelected(Operation operation)
 {
     const std::vector<TKXCustomObj *> selection = m_selection; // the operation may reorder

@@ -230,7 +230,7 @@ private:
     TKXCustomObj *addCreated(std::unique_ptr<TKXCustomObj> obj, uint32_t scope, const QString &objName);
     void forgetObject(const TKXCustomObj *obj);
     void moveItem(int from, int to);
-    template<class Operation>
+    template <class Operation>
     void forEachSelected(Operation operation);
 
     std::vector<std::unique_ptr<TKXCustomObj>> m_items;

@@ -69,7 +69,7 @@ std::unique_ptr<TKXCustomObj> createPlaceholder(const TKXObjClassInfo &objClass,
 }
 
 // Asks a class question of a type through an object of its class.
-template<class Question>
+template <class Question>
 bool askClassOf(int objType, Question question)
 {
     const std::unique_ptr<TKXCustomObj> obj = CreateGraphObj(nullptr, objType);
@@ -241,8 +241,7 @@ constexpr int kObjectTextId = 416;
 
 } // namespace
 
-TKXCustomObj::TKXCustomObj(TKXProject *project)
-    : m_project(project), m_lastSavedVersion(KXLib::ProgramVersion())
+TKXCustomObj::TKXCustomObj(TKXProject *project) : m_project(project), m_lastSavedVersion(KXLib::ProgramVersion())
 {
     SetColor(kDefaultColor);
     SetPenColor(kDefaultPenColor);
@@ -257,15 +256,9 @@ void TKXCustomObj::SetScope(uint32_t scope)
 {
     m_scope = scope;
     switch (scope) {
-    case ScopeProjectHeader:
-        SetHotColor(kHotColorProjectHeader);
-        break;
-    case ScopeProjectPage:
-        SetHotColor(kHotColorProjectPage);
-        break;
-    default:
-        SetHotColor(kHotColorOther);
-        break;
+    case ScopeProjectHeader: SetHotColor(kHotColorProjectHeader); break;
+    case ScopeProjectPage: SetHotColor(kHotColorProjectPage); break;
+    default: SetHotColor(kHotColorOther); break;
     }
 }
 

@@ -96,10 +96,10 @@ inline constexpr int ObjFieldCount = 30;
 
 // Scopes: which layout file and section hold an object. (scope and 6) = 6 places it
 // in the project's layout file, (scope and 10) = 10 in a page section.
-inline constexpr uint32_t ScopeDefaultHeader = 2;  // Default.kxm, "Header"
-inline constexpr uint32_t ScopeProjectHeader = 6;  // project layout file, "Header"
-inline constexpr uint32_t ScopeDefaultPage = 10;   // Default.kxm, page section
-inline constexpr uint32_t ScopeProjectPage = 14;   // project layout file, page section
+inline constexpr uint32_t ScopeDefaultHeader = 2; // Default.kxm, "Header"
+inline constexpr uint32_t ScopeProjectHeader = 6; // project layout file, "Header"
+inline constexpr uint32_t ScopeDefaultPage = 10;  // Default.kxm, page section
+inline constexpr uint32_t ScopeProjectPage = 14;  // project layout file, page section
 
 // What the program knows of a layout-object class without an instance: its name,
 // its base class (for the nearest common class of a selection) and how to make
@@ -121,7 +121,7 @@ using TKXCustomObjClass = const TKXObjClassInfo *;
 namespace KXGraphObjects {
 
 // The Create entry of a class info: `T` made with the project (may be none).
-template<class T>
+template <class T>
 std::unique_ptr<TKXCustomObj> CreateObjOf(const TKXObjClassInfo &, TKXProject *project)
 {
     return std::make_unique<T>(project);
@@ -136,9 +136,9 @@ std::unique_ptr<TKXCustomObj> CreateObjOf(const TKXObjClassInfo &, TKXProject *p
 struct TKXObjTypeInfo
 {
     TObjType Type;
-    TKXCustomObjClass Class;  // none for a type without class
-    const char16_t *Caption;  // English caption; also the key of the old position format
-    int LangTextId;           // the caption in the user's language
+    TKXCustomObjClass Class; // none for a type without class
+    const char16_t *Caption; // English caption; also the key of the old position format
+    int LangTextId;          // the caption in the user's language
 };
 
 // Registers a type, replacing what was registered for its value before.
@@ -362,8 +362,8 @@ private:
     QString m_iniSection;
     KXLib::TProductVersion m_lastSavedVersion;
 
-    TRect m_rectMM;         // field 1, millimetres, written back as read
-    TPoint m_featurePos;    // (0, 0) = unknown
-    TPoint m_refMousePos;   // where a drag started
-    TRect m_refBoundsRect;  // the bounds when it started
+    TRect m_rectMM;        // field 1, millimetres, written back as read
+    TPoint m_featurePos;   // (0, 0) = unknown
+    TPoint m_refMousePos;  // where a drag started
+    TRect m_refBoundsRect; // the bounds when it started
 };

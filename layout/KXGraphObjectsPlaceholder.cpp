@@ -18,10 +18,8 @@ bool isBaseField(TObjField field)
     case ofFillColor:
     case ofPositionDoc:
     case ofLinePos:
-    case ofKXMVersion:
-        return true;
-    default:
-        return false;
+    case ofKXMVersion: return true;
+    default: return false;
     }
 }
 
@@ -32,8 +30,7 @@ bool isKeptField(TObjField field) { return field >= 0 && field < ObjFieldCount &
 TKXPlaceholderObj::TKXPlaceholderObj(TObjType objType, TKXCustomObjClass objClass, const TKXObjClassAnswers &answers,
                                      TKXProject *project)
     : TKXCustomObj(project), m_objType(objType), m_class(objClass), m_answers(answers)
-{
-}
+{}
 
 QString TKXPlaceholderObj::GetFieldAsString(TObjField field) const
 {

@@ -34,24 +34,24 @@ int borderCodeTowards(float n, bool featureRight)
 {
     if (featureRight) {
         if (n < -1.2f)
-            return 8;  // bottom middle
+            return 8; // bottom middle
         if (n < -0.8f)
             return 12; // bottom-right
         if (n < 0.8f)
-            return 4;  // right middle
+            return 4; // right middle
         if (n < 1.2f)
-            return 6;  // top-right
-        return 2;      // top middle
+            return 6; // top-right
+        return 2;     // top middle
     }
     if (n < -1.2f)
-        return 2;      // top middle
+        return 2; // top middle
     if (n < -0.8f)
-        return 3;      // top-left
+        return 3; // top-left
     if (n < 0.8f)
-        return 1;      // left middle
+        return 1; // left middle
     if (n < 1.2f)
-        return 9;      // bottom-left
-    return 8;          // bottom middle
+        return 9; // bottom-left
+    return 8;     // bottom middle
 }
 
 } // namespace
@@ -178,8 +178,9 @@ void TKXCustomObj::UpdateLinePoint(const TRect &)
     if (aspect != 0)
         n = float(slope / aspect);
     else // a flat object: the steepest slope there is, by its sign
-        n = slope > 0 ? std::numeric_limits<float>::infinity()
-                      : slope < 0 ? -std::numeric_limits<float>::infinity() : 0.0f;
+        n = slope > 0   ? std::numeric_limits<float>::infinity()
+            : slope < 0 ? -std::numeric_limits<float>::infinity()
+                        : 0.0f;
     m_linePoint = *borderPoint(bounds, borderCodeTowards(n, c.X < m_featurePos.X));
 
     // An object aligned to a side keeps its line point on the edge facing the feature.
@@ -200,8 +201,7 @@ void TKXCustomObj::UpdateLinePoint(const TRect &)
         if (m_featurePos.Y < bounds.Top)
             m_linePoint.Y = bounds.Top;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -218,9 +218,7 @@ void TKXCustomObj::AdjustPosition(const TRect &inner, const TRect &outer, TObjAl
         SetTop(outer.Bottom - Height());
 
     switch (align) {
-    case oalNone:
-        m_linePoint = BoundsRect().CenterPoint();
-        break;
+    case oalNone: m_linePoint = BoundsRect().CenterPoint(); break;
     case oalLeft:
     case oalRight: {
         if (align == oalLeft)

@@ -44,54 +44,33 @@ QString TKXCustomObj::PropsToString() const
 QString TKXCustomObj::GetFieldAsString(TObjField field) const
 {
     switch (field) {
-    case ofOblAlign:
-        return KXGraphObjects::ObjAlignName(m_align);
-    case ofPositionMM:
-        return KXLib::RectToStr(m_rectMM);
-    case ofObjType:
-        return QString::number(int(ObjType()));
-    case ofBorders:
-        return QString::number(BorderFlags());
-    case ofFont:
-        return KXLib::FontToStr(m_font);
-    case ofFeatureName:
-        return m_feature ? m_feature->Name() : QString();
-    case ofLinePoint:
-        return KXLib::PointToStr(m_linePoint);
-    case ofOptions:
-        return cardinalToStr(Options());
-    case ofScope:
-        return cardinalToStr(m_scope);
-    case ofFillColor:
-        return QString::number(Color(), 16).toUpper().rightJustified(8, u'0');
-    case ofPositionDoc:
-        return KXLib::RectToStr(BoundsRect());
-    case ofLinePos:
-        return QString::number(m_linePos);
+    case ofOblAlign: return KXGraphObjects::ObjAlignName(m_align);
+    case ofPositionMM: return KXLib::RectToStr(m_rectMM);
+    case ofObjType: return QString::number(int(ObjType()));
+    case ofBorders: return QString::number(BorderFlags());
+    case ofFont: return KXLib::FontToStr(m_font);
+    case ofFeatureName: return m_feature ? m_feature->Name() : QString();
+    case ofLinePoint: return KXLib::PointToStr(m_linePoint);
+    case ofOptions: return cardinalToStr(Options());
+    case ofScope: return cardinalToStr(m_scope);
+    case ofFillColor: return QString::number(Color(), 16).toUpper().rightJustified(8, u'0');
+    case ofPositionDoc: return KXLib::RectToStr(BoundsRect());
+    case ofLinePos: return QString::number(m_linePos);
     case ofKXMVersion:
         // The running program's version, not the one the object was read with: the
         // string is what this program writes.
         return KXLib::ProdVersionToStr(KXLib::ProgramVersion());
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
 void TKXCustomObj::SetFieldAsString(TObjField field, const QString &value)
 {
     switch (field) {
-    case ofPositionMM:
-        m_rectMM = clampRect(KXLib::StrToRect(value));
-        break;
-    case ofBorders:
-        SetBorderFlags(uint16_t(KXLib::StrToIntDef(value, 0)));
-        break;
-    case ofFont:
-        KXLib::StrToFont(value, m_font);
-        break;
-    case ofLinePoint:
-        m_linePoint = clampPoint(KXLib::StrToPoint(value));
-        break;
+    case ofPositionMM: m_rectMM = clampRect(KXLib::StrToRect(value)); break;
+    case ofBorders: SetBorderFlags(uint16_t(KXLib::StrToIntDef(value, 0))); break;
+    case ofFont: KXLib::StrToFont(value, m_font); break;
+    case ofLinePoint: m_linePoint = clampPoint(KXLib::StrToPoint(value)); break;
     case ofOptions:
         if (const auto options = KXLib::ReadInteger(value))
             SetOptions(uint32_t(*options));
@@ -106,17 +85,10 @@ void TKXCustomObj::SetFieldAsString(TObjField field, const QString &value)
         if (const auto color = KXLib::ReadInteger(QString(u'$' + value)))
             SetColor(TAlphaColor(uint32_t(*color)));
         break;
-    case ofPositionDoc:
-        SetBoundsRect(clampRect(KXLib::StrToRect(value)));
-        break;
-    case ofLinePos:
-        m_linePos = KXLib::StrToIntDef(value, 0);
-        break;
-    case ofKXMVersion:
-        m_lastSavedVersion = KXLib::StrToProdVersion(value);
-        break;
-    default:
-        break;
+    case ofPositionDoc: SetBoundsRect(clampRect(KXLib::StrToRect(value))); break;
+    case ofLinePos: m_linePos = KXLib::StrToIntDef(value, 0); break;
+    case ofKXMVersion: m_lastSavedVersion = KXLib::StrToProdVersion(value); break;
+    default: break;
     }
 }
 

@@ -58,8 +58,8 @@ int penInset(const TZelGraphics &g, float penSize)
 constinit const TKXObjClassInfo TKXImageObj::ClassInfo{"TKXImageObj", &TKXCustomObj::ClassInfo,
                                                        &KXGraphObjects::CreateObjOf<TKXImageObj>};
 
-static const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otImage, &TKXImageObj::ClassInfo, u"Image", ZelLang::txtImageObj});
+static const KXGraphObjects::TKXObjTypeRegistrar registrar({otImage, &TKXImageObj::ClassInfo, u"Image",
+                                                            ZelLang::txtImageObj});
 
 TKXImageObj::TKXImageObj(TKXProject *project) : TKXCustomObj(project)
 {
@@ -142,14 +142,10 @@ TPoint TKXImageObj::PixelsToPage(int x, int y) const
 QString TKXImageObj::GetFieldAsString(TObjField field) const
 {
     switch (field) {
-    case ofContent:
-        return m_storedFileName;
-    case ofHAlign:
-        return KXTextField::AlignmentToField(m_hAlign);
-    case ofVAlign:
-        return KXTextField::AlignmentToField(m_vAlign);
-    default:
-        return TKXCustomObj::GetFieldAsString(field);
+    case ofContent: return m_storedFileName;
+    case ofHAlign: return KXTextField::AlignmentToField(m_hAlign);
+    case ofVAlign: return KXTextField::AlignmentToField(m_vAlign);
+    default: return TKXCustomObj::GetFieldAsString(field);
     }
 }
 
@@ -157,17 +153,10 @@ void TKXImageObj::SetFieldAsString(TObjField field, const QString &value)
 {
     TKXCustomObj::SetFieldAsString(field, value);
     switch (field) {
-    case ofContent:
-        SetFileName(value);
-        break;
-    case ofHAlign:
-        m_hAlign = KXTextField::FieldToAlignment(value);
-        break;
-    case ofVAlign:
-        m_vAlign = KXTextField::FieldToAlignment(value);
-        break;
-    default:
-        break;
+    case ofContent: SetFileName(value); break;
+    case ofHAlign: m_hAlign = KXTextField::FieldToAlignment(value); break;
+    case ofVAlign: m_vAlign = KXTextField::FieldToAlignment(value); break;
+    default: break;
     }
 }
 

@@ -32,8 +32,8 @@ constexpr QChar kTargetSeparator = u'.';
 constinit const TKXObjClassInfo TKXKPIBox::ClassInfo{"TKXKPIBox", &TKXCustomShiftObj::ClassInfo,
                                                      &KXGraphObjects::CreateObjOf<TKXKPIBox>};
 
-static const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otKPIObject, &TKXKPIBox::ClassInfo, u"KPI", ZelLang::txtKPIObject});
+static const KXGraphObjects::TKXObjTypeRegistrar registrar({otKPIObject, &TKXKPIBox::ClassInfo, u"KPI",
+                                                            ZelLang::txtKPIObject});
 
 TKXKPIBox::TKXKPIBox(TKXProject *project) : TKXCustomShiftObj(project)
 {
@@ -68,21 +68,11 @@ void TKXKPIBox::UpdateData()
     m_residualCount = 0;
     m_totalCount = 0;
     switch (m_aggregation) {
-    case agActual:
-        CountValues();
-        break;
-    case agItem:
-        CountMeasurements();
-        break;
-    case agFeature:
-        CountFeatures();
-        break;
-    case agCharacteristic:
-        CountCharacteristics();
-        break;
-    default:
-        m_kpi = kNoFigure;
-        return;
+    case agActual: CountValues(); break;
+    case agItem: CountMeasurements(); break;
+    case agFeature: CountFeatures(); break;
+    case agCharacteristic: CountCharacteristics(); break;
+    default: m_kpi = kNoFigure; return;
     }
 
     if (m_totalCount <= 0)
@@ -103,12 +93,8 @@ void TKXKPIBox::CountValues()
         m_okCount += ch->OKCount();
         m_nokCount += ch->NOKCount();
         switch (UnmeasuredChars()) {
-        case ucIgnore:
-            m_totalCount += effective;
-            break;
-        case ucUnrated:
-            m_totalCount += selected;
-            break;
+        case ucIgnore: m_totalCount += effective; break;
+        case ucUnrated: m_totalCount += selected; break;
         case ucRatedOK:
             m_totalCount += selected;
             m_okCount += selected - effective;
@@ -126,19 +112,12 @@ void TKXKPIBox::CountMeasurements()
 {
     for (const TKXRatedMeasurement &measurement : RatedMeasurements()) {
         switch (measurement.Status) {
-        case asMissing:
-            continue; // neither good nor bad: not counted
+        case asMissing: continue; // neither good nor bad: not counted
         case asInTolerance:
-        case asOutsideWarning:
-            ++m_okCount;
-            break;
+        case asOutsideWarning: ++m_okCount; break;
         case asOutsideTolerance:
-        case asUnreasonable:
-            ++m_nokCount;
-            break;
-        default:
-            ++m_residualCount;
-            break;
+        case asUnreasonable: ++m_nokCount; break;
+        default: ++m_residualCount; break;
         }
         ++m_totalCount;
     }
@@ -177,35 +156,21 @@ void TKXKPIBox::CountCharacteristics()
         const int nok = ch->NOKCount();
         const int ok = ch->OKCount();
         const int unmeasured = ch->Actuals().SelectedCount() - effective; // selected without a valid value
-        const int unrated = effective - nok - ok;                           // valid, neither OK nor NOK
+        const int unrated = effective - nok - ok;                         // valid, neither OK nor NOK
         int bad = nok;
         int good = ok;
         int residual = 0;
         switch (UnmeasuredChars()) {
-        case ucUnrated:
-            residual = unmeasured;
-            break;
-        case ucRatedOK:
-            good += unmeasured;
-            break;
-        case ucRatedNOK:
-            bad += unmeasured;
-            break;
-        case ucIgnore:
-            break;
+        case ucUnrated: residual = unmeasured; break;
+        case ucRatedOK: good += unmeasured; break;
+        case ucRatedNOK: bad += unmeasured; break;
+        case ucIgnore: break;
         }
         switch (CharsWithoutSpecs()) {
-        case ucUnrated:
-            residual += unrated;
-            break;
-        case ucRatedOK:
-            good += unrated;
-            break;
-        case ucRatedNOK:
-            bad += unrated;
-            break;
-        case ucIgnore:
-            break;
+        case ucUnrated: residual += unrated; break;
+        case ucRatedOK: good += unrated; break;
+        case ucRatedNOK: bad += unrated; break;
+        case ucIgnore: break;
         }
         if (bad > 0)
             ++m_nokCount;
@@ -247,11 +212,8 @@ void TKXKPIBox::DrawContent(TZelGraphics &g)
         g.DrawString(float(bounds.Left) + float(bounds.Width()) / 2, float(bounds.Top) + float(bounds.Height()) / 2,
                      text);
         break;
-    case shpBar:
-        DrawBar(g, text);
-        break;
-    default:
-        break;
+    case shpBar: DrawBar(g, text); break;
+    default: break;
     }
 }
 
@@ -290,14 +252,10 @@ void TKXKPIBox::DrawBar(TZelGraphics &g, const QString &text)
 QString TKXKPIBox::GetFieldAsString(TObjField field) const
 {
     switch (field) {
-    case ofCustom1:
-        return QString::number(int(m_aggregation));
-    case ofCustom2:
-        return QString::number(int(m_statResult));
-    case ofCustom3:
-        return KXLib::DoubleToStr(m_target, 1, kTargetSeparator);
-    default:
-        return TKXCustomShiftObj::GetFieldAsString(field);
+    case ofCustom1: return QString::number(int(m_aggregation));
+    case ofCustom2: return QString::number(int(m_statResult));
+    case ofCustom3: return KXLib::DoubleToStr(m_target, 1, kTargetSeparator);
+    default: return TKXCustomShiftObj::GetFieldAsString(field);
     }
 }
 
@@ -312,15 +270,9 @@ void TKXKPIBox::SetFieldAsString(TObjField field, const QString &value)
         if (const std::optional<int32_t> aggregation = KXLib::ReadInteger(value))
             m_aggregation = TKXAggregation(*aggregation);
         break;
-    case ofCustom2:
-        m_statResult = TStatResult(KXLib::StrToIntDef(value, m_statResult));
-        break;
-    case ofCustom3:
-        m_target = KXLib::StrToDouble(value, 1, true);
-        break;
-    default:
-        TKXCustomShiftObj::SetFieldAsString(field, value);
-        break;
+    case ofCustom2: m_statResult = TStatResult(KXLib::StrToIntDef(value, m_statResult)); break;
+    case ofCustom3: m_target = KXLib::StrToDouble(value, 1, true); break;
+    default: TKXCustomShiftObj::SetFieldAsString(field, value); break;
     }
 }
 

@@ -22,8 +22,7 @@ void TLayoutFileBatch::Commit()
 
 TLayoutFileBatches::TLayoutFileBatches(std::initializer_list<kx::TCustomIniFile *> files)
     : TLayoutFileBatches(std::vector<kx::TCustomIniFile *>(files))
-{
-}
+{}
 
 TLayoutFileBatches::TLayoutFileBatches(const std::vector<kx::TCustomIniFile *> &files)
 {
@@ -96,7 +95,8 @@ bool IsSafePageSectionName(const QString &name)
     if (trimmed.isEmpty())
         return false;
     const auto same = [&](const QString &reserved) { return trimmed.compare(reserved, Qt::CaseInsensitive) == 0; };
-    return !same(DefaultSection) && !same(HeaderSection) && std::none_of(LegacySections.begin(), LegacySections.end(), same);
+    return !same(DefaultSection) && !same(HeaderSection)
+           && std::none_of(LegacySections.begin(), LegacySections.end(), same);
 }
 
 QString FeatureObjName(const QString &seqName, const QString &groupName, const QString &featureName)
@@ -122,8 +122,7 @@ void CheckKeyName(const QString &name)
     probe.WriteString(HeaderSection, name, QString());
 }
 
-TLoadedObjects LoadSectionObjects(kx::TCustomIniFile &ini, const QString &section, uint32_t scope,
-                                  TKXProject *project)
+TLoadedObjects LoadSectionObjects(kx::TCustomIniFile &ini, const QString &section, uint32_t scope, TKXProject *project)
 {
     TLoadedObjects loaded;
     const auto keepFirst = [&](const EKxIniWriteError &e) {

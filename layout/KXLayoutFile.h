@@ -128,8 +128,7 @@ struct TLoadedObjects
 // holds every object in the running version, the keys in their order after the
 // lines that are no objects); one write of the file. A file that cannot be written
 // still gives its objects, with WriteError set.
-TLoadedObjects LoadSectionObjects(kx::TCustomIniFile &ini, const QString &section, uint32_t scope,
-                                  TKXProject *project);
+TLoadedObjects LoadSectionObjects(kx::TCustomIniFile &ini, const QString &section, uint32_t scope, TKXProject *project);
 // Every object stores itself in its own file and section, in the given order; each
 // file is written once. Raises EKxIniWriteError when a file cannot be written.
 void SaveObjects(const std::vector<TKXCustomObj *> &objects);

@@ -37,11 +37,11 @@ constexpr float kCurrentCaptionOverflow = 1.5f;
 
 } // namespace
 
-constinit const TKXObjClassInfo TKXRiruLineCycleChart::ClassInfo{
-    "TKXRiruLineCycleChart", &TKXCustomShiftObj::ClassInfo, &KXGraphObjects::CreateObjOf<TKXRiruLineCycleChart>};
+constinit const TKXObjClassInfo TKXRiruLineCycleChart::ClassInfo{"TKXRiruLineCycleChart", &TKXCustomShiftObj::ClassInfo,
+                                                                 &KXGraphObjects::CreateObjOf<TKXRiruLineCycleChart>};
 
-static const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otLineCycleChart, &TKXRiruLineCycleChart::ClassInfo, u"Line Cycle Chart", ZelLang::txtLineCycleChart});
+static const KXGraphObjects::TKXObjTypeRegistrar registrar({otLineCycleChart, &TKXRiruLineCycleChart::ClassInfo,
+                                                            u"Line Cycle Chart", ZelLang::txtLineCycleChart});
 
 TKXRiruLineCycleChart::TKXRiruLineCycleChart(TKXProject *project) : TKXCustomShiftObj(project)
 {
@@ -156,8 +156,7 @@ void TKXRiruLineCycleChart::DrawContent(TZelGraphics &g)
 
 void TKXRiruLineCycleChart::DrawCycleLabels(TZelGraphics &g, const TRect &chart, float width, int cycles)
 {
-    SetWorld(g, TRectF(float(chart.Left), float(chart.Top), float(chart.Left) + width, float(chart.Bottom)), 1,
-             cycles);
+    SetWorld(g, TRectF(float(chart.Left), float(chart.Top), float(chart.Left) + width, float(chart.Bottom)), 1, cycles);
     const TFontSpec &font = Font();
     g.SetFont(font.Name, float(font.Size), font.Style);
     g.SetFontColor(font.Color, 255);
@@ -290,42 +289,24 @@ void TKXRiruLineCycleChart::DrawHeader(TZelGraphics &g, const TKXLineCycleResult
 QString TKXRiruLineCycleChart::GetFieldAsString(TObjField field) const
 {
     switch (field) {
-    case ofCustom2:
-        return m_detailShiftType;
-    case ofCustom3:
-        return m_cyclePrefix;
-    case ofCustom4:
-        return QString::number(m_cycleFieldId);
-    case ofCustom5:
-        return QString::number(m_cycleCount);
-    case ofCustom6:
-        return QString::number(m_detailShiftCount);
-    default:
-        return TKXCustomShiftObj::GetFieldAsString(field);
+    case ofCustom2: return m_detailShiftType;
+    case ofCustom3: return m_cyclePrefix;
+    case ofCustom4: return QString::number(m_cycleFieldId);
+    case ofCustom5: return QString::number(m_cycleCount);
+    case ofCustom6: return QString::number(m_detailShiftCount);
+    default: return TKXCustomShiftObj::GetFieldAsString(field);
     }
 }
 
 void TKXRiruLineCycleChart::SetFieldAsString(TObjField field, const QString &value)
 {
     switch (field) {
-    case ofCustom2:
-        m_detailShiftType = value;
-        break;
-    case ofCustom3:
-        m_cyclePrefix = value;
-        break;
-    case ofCustom4:
-        m_cycleFieldId = KXLib::StrToIntDef(value, 0);
-        break;
-    case ofCustom5:
-        SetCycleCount(KXLib::StrToIntDef(value, 0));
-        break;
-    case ofCustom6:
-        SetDetailShiftCount(KXLib::StrToIntDef(value, 0));
-        break;
-    default:
-        TKXCustomShiftObj::SetFieldAsString(field, value);
-        break;
+    case ofCustom2: m_detailShiftType = value; break;
+    case ofCustom3: m_cyclePrefix = value; break;
+    case ofCustom4: m_cycleFieldId = KXLib::StrToIntDef(value, 0); break;
+    case ofCustom5: SetCycleCount(KXLib::StrToIntDef(value, 0)); break;
+    case ofCustom6: SetDetailShiftCount(KXLib::StrToIntDef(value, 0)); break;
+    default: TKXCustomShiftObj::SetFieldAsString(field, value); break;
     }
 }
 

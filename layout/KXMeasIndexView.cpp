@@ -14,21 +14,15 @@ bool fieldIsSelected(const kx::TKxRecordTable &table, const kx::TKxRecordView &r
     if (field < 0 || record.IsNull(field))
         return false;
     switch (table.Fields().at(field).Type) {
-    case kx::TKxFieldType::Integer:
-        return record.AsInteger(field) != 0;
-    case kx::TKxFieldType::String:
-        return KXLib::StrToIntDef(record.AsString(field), 0) != 0;
-    default:
-        return false;
+    case kx::TKxFieldType::Integer: return record.AsInteger(field) != 0;
+    case kx::TKxFieldType::String: return KXLib::StrToIntDef(record.AsString(field), 0) != 0;
+    default: return false;
     }
 }
 
 } // namespace
 
-TKXCursorMeasIndexView::TKXCursorMeasIndexView(const kx::TKxCursor &cursor)
-    : m_cursor(cursor)
-{
-}
+TKXCursorMeasIndexView::TKXCursorMeasIndexView(const kx::TKxCursor &cursor) : m_cursor(cursor) {}
 
 TKXCursorMeasIndexView::TSnapshotKey TKXCursorMeasIndexView::CurrentKey() const
 {

@@ -59,15 +59,14 @@ QString countText(int count) { return QString::number(count).rightJustified(5, u
 constinit const TKXObjClassInfo TKXParetoObj::ClassInfo{"TKXParetoObj", &TKXCustomShiftObj::ClassInfo,
                                                         &KXGraphObjects::CreateObjOf<TKXParetoObj>};
 
-static const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otPareto, &TKXParetoObj::ClassInfo, u"Pareto", ZelLang::txtPareto});
+static const KXGraphObjects::TKXObjTypeRegistrar registrar({otPareto, &TKXParetoObj::ClassInfo, u"Pareto",
+                                                            ZelLang::txtPareto});
 
 TKXParetoObj::TKXParetoObj(TKXProject *project)
     : TKXCustomShiftObj(project), m_title(ZelLang::LangText(ZelLang::txtPareto)),
       m_shortDescCaption(ZelLang::LangText(ZelLang::txtProjectShortDesc)),
       m_idTextCaption(ZelLang::LangText(ZelLang::txtKXID))
-{
-}
+{}
 
 TKXParetoObj::~TKXParetoObj() = default;
 
@@ -244,18 +243,12 @@ void TKXParetoObj::DrawContent(TZelGraphics &g)
 QString TKXParetoObj::GetFieldAsString(TObjField field) const
 {
     switch (field) {
-    case ofContent:
-        return m_title;
-    case ofCustom2:
-        return m_shortDescCaption;
-    case ofCustom3:
-        return m_idTextCaption;
-    case ofCustom4:
-        return QString::number(m_topCount);
-    case ofCustom5:
-        return QString::number(m_shiftCount);
-    default:
-        return TKXCustomShiftObj::GetFieldAsString(field);
+    case ofContent: return m_title;
+    case ofCustom2: return m_shortDescCaption;
+    case ofCustom3: return m_idTextCaption;
+    case ofCustom4: return QString::number(m_topCount);
+    case ofCustom5: return QString::number(m_shiftCount);
+    default: return TKXCustomShiftObj::GetFieldAsString(field);
     }
 }
 
@@ -264,24 +257,12 @@ uint32_t TKXParetoObj::Options() const { return m_fields; }
 void TKXParetoObj::SetFieldAsString(TObjField field, const QString &value)
 {
     switch (field) {
-    case ofContent:
-        m_title = value;
-        break;
-    case ofCustom2:
-        m_shortDescCaption = value;
-        break;
-    case ofCustom3:
-        m_idTextCaption = value;
-        break;
-    case ofCustom4:
-        SetTopCount(KXLib::StrToIntDef(value, m_topCount));
-        break;
-    case ofCustom5:
-        SetShiftCount(KXLib::StrToIntDef(value, m_shiftCount));
-        break;
-    default:
-        TKXCustomShiftObj::SetFieldAsString(field, value);
-        break;
+    case ofContent: m_title = value; break;
+    case ofCustom2: m_shortDescCaption = value; break;
+    case ofCustom3: m_idTextCaption = value; break;
+    case ofCustom4: SetTopCount(KXLib::StrToIntDef(value, m_topCount)); break;
+    case ofCustom5: SetShiftCount(KXLib::StrToIntDef(value, m_shiftCount)); break;
+    default: TKXCustomShiftObj::SetFieldAsString(field, value); break;
     }
 }
 

@@ -14,8 +14,8 @@ constinit const TKXObjClassInfo TKXProfileChart::ClassInfo{"TKXProfileChart", &T
 
 namespace {
 
-const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otProfileChart, &TKXProfileChart::ClassInfo, u"Profile Chart", ZelLang::txtScanChart});
+const KXGraphObjects::TKXObjTypeRegistrar registrar({otProfileChart, &TKXProfileChart::ClassInfo, u"Profile Chart",
+                                                     ZelLang::txtScanChart});
 
 // Half the size of a marker, in profile units.
 constexpr double kMarkerSize = 0.1;
@@ -60,8 +60,8 @@ double gridStep(double range)
 // The sizes every drawing and every resize starts from, in the surface's page unit.
 struct TKXProfileChart::TMetrics
 {
-    int Title = 0;      // T: the title band, 0 without a feature name
-    int LineHeight = 0; // L: a line of the object font
+    int Title = 0;       // T: the title band, 0 without a feature name
+    int LineHeight = 0;  // L: a line of the object font
     int NumberWidth = 0; // N: the number 15 with the object's decimals
 
     TRect Margins() const
@@ -71,9 +71,7 @@ struct TKXProfileChart::TMetrics
     }
 };
 
-TKXProfileChart::TKXProfileChart(TKXProject *project)
-    : TKXFeatureObj(project)
-    , m_profile(emptyProfile())
+TKXProfileChart::TKXProfileChart(TKXProject *project) : TKXFeatureObj(project), m_profile(emptyProfile())
 {
     SetDecimals(0);
     Font().Name = QStringLiteral("Arial");
@@ -167,10 +165,7 @@ void TKXProfileChart::PrepareForPage(const TKXProfilePageSettings &settings)
 
 // --- size ------------------------------------------------------------------------------------------
 
-QString TKXProfileChart::featureName() const
-{
-    return Feature() ? Feature()->Name() : QString();
-}
+QString TKXProfileChart::featureName() const { return Feature() ? Feature()->Name() : QString(); }
 
 TKXProfileChart::TMetrics TKXProfileChart::measure(TZelGraphics &g) const
 {
@@ -185,8 +180,7 @@ TKXProfileChart::TMetrics TKXProfileChart::measure(TZelGraphics &g) const
     return m;
 }
 
-void TKXProfileChart::Resize(QPainter *, TPoint linePoint, const TRect &inner, const TRect &outer,
-                             TObjAlign align)
+void TKXProfileChart::Resize(QPainter *, TPoint linePoint, const TRect &inner, const TRect &outer, TObjAlign align)
 {
     SetAlign(align);
     SetLinePoint(linePoint);
@@ -332,14 +326,10 @@ void TKXProfileChart::drawItems(TZelGraphics &g) const
             case 10: // a dot of one page unit
                 g.FillCircle(g.TransX(x), g.TransY(y), kDotRadius);
                 break;
-            default:
-                g.FillCircleW(x, y, d, zroHorizontal);
-                break;
+            default: g.FillCircleW(x, y, d, zroHorizontal); break;
             }
             break;
-        case TKXScanItemKind::Segment:
-            g.DrawLineW(x, y, float(item.X2), float(item.Y2));
-            break;
+        case TKXScanItemKind::Segment: g.DrawLineW(x, y, float(item.X2), float(item.Y2)); break;
         case TKXScanItemKind::Circle: {
             const float radius = std::fabs(g.TransX(float(item.X + item.Radius)) - g.TransX(x));
             g.DrawEllipse(g.TransX(x), g.TransY(y), radius, radius);

@@ -27,8 +27,8 @@ public:
 // What the renderer gives every profile chart of a page when it loads the page.
 struct TKXProfilePageSettings
 {
-    QString ScanDir;               // the report's scan folder (setting "Scan Directory")
-    float ScanResolution = 0.3f;   // the object settings' scan resolution, profile units
+    QString ScanDir;                       // the report's scan folder (setting "Scan Directory")
+    float ScanResolution = 0.3f;           // the object settings' scan resolution, profile units
     const TKXScanSource *Source = nullptr; // must outlive the chart; none: nothing selected
 };
 
@@ -106,8 +106,7 @@ public:
     TObjType ObjType() const override { return otProfileChart; }
     // Width ten times that of the number 15 written with Decimals decimals, height
     // two thirds of the width plus the title; then placed against `align`.
-    void Resize(QPainter *canvas, TPoint linePoint, const TRect &inner, const TRect &outer,
-                TObjAlign align) override;
+    void Resize(QPainter *canvas, TPoint linePoint, const TRect &inner, const TRect &outer, TObjAlign align) override;
 
 private:
     struct TMetrics;

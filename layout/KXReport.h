@@ -59,7 +59,7 @@ enum TKXOutputTarget : int { tgtScreen, tgtPrinter, tgtPdf, tgtSvg, tgtImage };
 // Margins and bands of the page, layout units.
 struct TKXPageSetup
 {
-    int HeaderHeight = 154;         // 13 mm
+    int HeaderHeight = 154; // 13 mm
     int FooterHeight = 0;
     bool DifferentFirstPage = true; // page 1 has no header and footer
     int Margins = 118;              // 10 mm on every side
@@ -73,7 +73,7 @@ class TKXObjSettings
 {
 public:
     TColor ConnectorColor = 0x800000; // dark blue
-    float ConnectorPenSize = 0.5f;     // layout units
+    float ConnectorPenSize = 0.5f;    // layout units
     uint8_t Decimals = 1;
     int DefaultWidth = 472;  // 40 mm: new feature objects, and the band left and right of the picture
     int DefaultHeight = 354; // 30 mm: the same, above and below the picture
@@ -117,13 +117,13 @@ private:
 // The renderer's share of the station's settings.
 struct TKXReportSettings
 {
-    QString SeqDir;  // home of Default.kxm
+    QString SeqDir; // home of Default.kxm
     uint8_t Decimals = 1;
     QString ScanDir; // scan profile files
 };
 
 // The renderer's share of any settings record that has these fields.
-template<typename TSettings>
+template <typename TSettings>
 TKXReportSettings ReportSettingsOf(const TSettings &settings)
 {
     TKXReportSettings s;
@@ -365,7 +365,7 @@ private:
     TPoint m_snapLines{-1, -1};
     bool m_showSnapLines = false;
 
-    QStringList m_warnings; // reported already
+    QStringList m_warnings;          // reported already
     QSet<QString> m_unwritableFiles; // reported already
     QStringList m_refusedWrites;
 };

@@ -88,12 +88,9 @@ bool TKXReport::IsShown(const TKXCustomObj *obj) const
     if (obj->ObjType() == otProfileChart && feature->Algorithm().isEmpty())
         return false;
     switch (m_contentFilter) {
-    case lcfNOKFeatures:
-        return feature->HasNOKChars();
-    case lcfNOKChars:
-        return lineChart ? chartChar->HasNOKActuals() : feature->HasNOKChars();
-    default:
-        return true;
+    case lcfNOKFeatures: return feature->HasNOKChars();
+    case lcfNOKChars: return lineChart ? chartChar->HasNOKActuals() : feature->HasNOKChars();
+    default: return true;
     }
 }
 

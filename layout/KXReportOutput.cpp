@@ -31,8 +31,7 @@ class TPageRestorer
 public:
     TPageRestorer(TKXReport &report, TKXProject &project)
         : m_report(report), m_project(project), m_groupIndex(project.GroupIndex()), m_pageNo(report.PageNo())
-    {
-    }
+    {}
     ~TPageRestorer()
     {
         m_project.SetGroupIndex(m_groupIndex);
@@ -109,8 +108,8 @@ void ExportPdf(TKXReport &report, const QString &fileName, const TKXPdfOptions &
         writer.setResolution(options.Resolution);
         writer.setTitle(options.Title);
         writer.setCreator(options.Creator);
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(mm.cy, mm.cx), QPageSize::Millimeter),
-                                         QPageLayout::Landscape, QMarginsF()));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(mm.cy, mm.cx), QPageSize::Millimeter), QPageLayout::Landscape, QMarginsF()));
         QPainter painter;
         if (!painter.begin(&writer))
             throw EInOutError(QStringLiteral("The PDF file \"%1\" cannot be written.").arg(fileName));

@@ -36,9 +36,9 @@ QImage RenderPageImage(TKXReport &report, double dpi, double zoom = 1);
 // The PDF writer's settings.
 struct TKXPdfOptions
 {
-    QString Title;                                 // the document title (the project's name)
+    QString Title;                                  // the document title (the project's name)
     QString Creator = QStringLiteral("KX Monitor"); // the program that made it
-    int Resolution = 600;                          // dots per inch of the drawing
+    int Resolution = 600;                           // dots per inch of the drawing
 };
 
 // Writes the page of every group of the renderer's project, in group order, into

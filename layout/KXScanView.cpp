@@ -6,8 +6,7 @@
 #include <QDir>
 #include <QPainter>
 
-TKXScanView::TKXScanView(TKXProject *project)
-    : m_chart(project)
+TKXScanView::TKXScanView(TKXProject *project) : m_chart(project)
 {
     // The view's own look: no background of its own on the white box, one decimal
     // in the labels, no frame.
@@ -16,10 +15,7 @@ TKXScanView::TKXScanView(TKXProject *project)
     m_chart.SetPenSize(0);
 }
 
-void TKXScanView::SetScanDir(const QString &scanDir)
-{
-    m_chart.SetDirectory(scanDir);
-}
+void TKXScanView::SetScanDir(const QString &scanDir) { m_chart.SetDirectory(scanDir); }
 
 void TKXScanView::SetCurrentMeasurement(const QString &measFileName, bool hasRecords)
 {

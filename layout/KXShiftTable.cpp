@@ -44,7 +44,7 @@ public:
                   [](const TKXShiftResult *a, const TKXShiftResult *b) { return a->StartSecond < b->StartSecond; });
     }
 
-    template<class F>
+    template <class F>
     void ForEachHolding(std::int64_t second, F &&f) const
     {
         auto it = std::upper_bound(m_results.begin(), m_results.end(), second,
@@ -95,8 +95,8 @@ QString dayCaption(int day)
 constinit const TKXObjClassInfo TKXShiftTable::ClassInfo{"TKXShiftTable", &TKXCustomShiftObj::ClassInfo,
                                                          &KXGraphObjects::CreateObjOf<TKXShiftTable>};
 
-static const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otShiftTable, &TKXShiftTable::ClassInfo, u"Shift Table", ZelLang::txtShiftTable});
+static const KXGraphObjects::TKXObjTypeRegistrar registrar({otShiftTable, &TKXShiftTable::ClassInfo, u"Shift Table",
+                                                            ZelLang::txtShiftTable});
 
 TKXShiftTable::TKXShiftTable(TKXProject *project)
     : TKXCustomShiftObj(project), m_totalCaption(ZelLang::LangText(kTotalCaptionTextId))
@@ -254,12 +254,9 @@ void TKXShiftTable::DrawContent(TZelGraphics &g)
 QString TKXShiftTable::GetFieldAsString(TObjField field) const
 {
     switch (field) {
-    case ofCustom2:
-        return QString::number(m_dayCount);
-    case ofCustom3:
-        return m_totalCaption;
-    default:
-        return TKXCustomShiftObj::GetFieldAsString(field);
+    case ofCustom2: return QString::number(m_dayCount);
+    case ofCustom3: return m_totalCaption;
+    default: return TKXCustomShiftObj::GetFieldAsString(field);
     }
 }
 
@@ -268,15 +265,9 @@ uint32_t TKXShiftTable::Options() const { return m_showTotal ? 1 : 0; }
 void TKXShiftTable::SetFieldAsString(TObjField field, const QString &value)
 {
     switch (field) {
-    case ofCustom2:
-        SetDayCount(KXLib::StrToIntDef(value, 1));
-        break;
-    case ofCustom3:
-        m_totalCaption = value;
-        break;
-    default:
-        TKXCustomShiftObj::SetFieldAsString(field, value);
-        break;
+    case ofCustom2: SetDayCount(KXLib::StrToIntDef(value, 1)); break;
+    case ofCustom3: m_totalCaption = value; break;
+    default: TKXCustomShiftObj::SetFieldAsString(field, value); break;
     }
 }
 

@@ -18,8 +18,7 @@
 // A shift that was not found keeps empty texts and a window of zero that holds no
 // moment.
 struct TKXShiftResult : TKXShiftWindow, TKXPercentValues
-{
-};
+{};
 
 class TKXShiftTable final : public TKXCustomShiftObj
 {

@@ -47,15 +47,9 @@ TStatValue StatValueText(TStatResult result, const TChar &c, double lastValue, d
     TStatValue v;
     v.Color = NeutralTextColor;
     switch (result) {
-    case statXBar:
-        v = {figure(c.Xbar()), limitColor(lsl, usl, c.Xbar())};
-        break;
-    case statMin:
-        v = {figure(c.Min()), limitColor(lsl, usl, c.Min())};
-        break;
-    case statMax:
-        v = {figure(c.Max()), limitColor(lsl, usl, c.Max())};
-        break;
+    case statXBar: v = {figure(c.Xbar()), limitColor(lsl, usl, c.Xbar())}; break;
+    case statMin: v = {figure(c.Min()), limitColor(lsl, usl, c.Min())}; break;
+    case statMax: v = {figure(c.Max()), limitColor(lsl, usl, c.Max())}; break;
     case statRange: {
         const double range = c.Range();
         v.Text = figure(range);
@@ -63,18 +57,10 @@ TStatValue StatValueText(TStatResult result, const TChar &c, double lastValue, d
             v.Color = limitColor(NaN, usl - lsl, range);
         break;
     }
-    case statStdDev:
-        v.Text = figure(c.S());
-        break;
-    case statCp:
-        v = {KXLib::DoubleToStr(c.Cp(), 2), limitColor(MinCapability, NaN, c.Cp())};
-        break;
-    case statCpk:
-        v = {KXLib::DoubleToStr(c.Cpk(), 2), limitColor(MinCapability, NaN, c.Cpk())};
-        break;
-    case statMeff:
-        v.Text = QString::number(c.Actuals().EffectiveCount());
-        break;
+    case statStdDev: v.Text = figure(c.S()); break;
+    case statCp: v = {KXLib::DoubleToStr(c.Cp(), 2), limitColor(MinCapability, NaN, c.Cp())}; break;
+    case statCpk: v = {KXLib::DoubleToStr(c.Cpk(), 2), limitColor(MinCapability, NaN, c.Cpk())}; break;
+    case statMeff: v.Text = QString::number(c.Actuals().EffectiveCount()); break;
     case statOKPercent: {
         const int effective = c.Actuals().EffectiveCount();
         double percent;
@@ -88,9 +74,7 @@ TStatValue StatValueText(TStatResult result, const TChar &c, double lastValue, d
         v.Color = limitColor(NaN, 100 - okLimit, percent);
         break;
     }
-    case statLastActual:
-        v = {figure(lastValue), limitColor(lsl, usl, lastValue)};
-        break;
+    case statLastActual: v = {figure(lastValue), limitColor(lsl, usl, lastValue)}; break;
     case statLastDeviation: {
         const double nominal = c.KX().Nom_Value();
         double deviation;
@@ -101,11 +85,8 @@ TStatValue StatValueText(TStatResult result, const TChar &c, double lastValue, d
         v = {figure(deviation), limitColor(lsl, usl, lastValue)};
         break;
     }
-    case charGage:
-        v.Text = c.KX().Gage();
-        break;
-    default:
-        break;
+    case charGage: v.Text = c.KX().Gage(); break;
+    default: break;
     }
     return v;
 }

@@ -14,13 +14,12 @@
 using namespace KXTableDrawing;
 
 constinit const TKXObjClassInfo TKXStatsTable::ClassInfo{"TKXStatsTable", &TKXFeatureObj::ClassInfo,
-                                                          &KXGraphObjects::CreateObjOf<TKXStatsTable>};
+                                                         &KXGraphObjects::CreateObjOf<TKXStatsTable>};
 
 namespace {
 
-const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otStatsTable, &TKXStatsTable::ClassInfo, u"Statistics", ZelLang::txtStatsTable});
-
+const KXGraphObjects::TKXObjTypeRegistrar registrar({otStatsTable, &TKXStatsTable::ClassInfo, u"Statistics",
+                                                     ZelLang::txtStatsTable});
 
 // The caption column is as wide as the widest short caption with a blank; a result
 // column at least as wide as a sample value with a blank.
@@ -112,8 +111,7 @@ void TKXStatsTable::DrawContent(TZelGraphics &g)
     }
 }
 
-void TKXStatsTable::Resize(QPainter *canvas, TPoint linePoint, const TRect &inner, const TRect &outer,
-                           TObjAlign align)
+void TKXStatsTable::Resize(QPainter *canvas, TPoint linePoint, const TRect &inner, const TRect &outer, TObjAlign align)
 {
     SetAlign(align);
     SetLinePoint(linePoint);

@@ -12,8 +12,8 @@ constexpr QChar LineBreakCode(31);
 constinit const TKXObjClassInfo TKXTextField::ClassInfo{"TKXTextField", &TKXCustomObj::ClassInfo,
                                                         &KXGraphObjects::CreateObjOf<TKXTextField>};
 
-static const KXGraphObjects::TKXObjTypeRegistrar registrar(
-    {otTextField, &TKXTextField::ClassInfo, u"Text Field", ZelLang::txtTextField});
+static const KXGraphObjects::TKXObjTypeRegistrar registrar({otTextField, &TKXTextField::ClassInfo, u"Text Field",
+                                                            ZelLang::txtTextField});
 
 TKXTextField::TKXTextField(TKXProject *project) : TKXCustomObj(project)
 {
@@ -26,14 +26,10 @@ QString TKXTextField::Text() const { return m_text; }
 QString TKXTextField::GetFieldAsString(TObjField field) const
 {
     switch (field) {
-    case ofContent:
-        return KXTextField::TextToContentField(m_text);
-    case ofHAlign:
-        return KXTextField::AlignmentToField(m_hTextAlign);
-    case ofVAlign:
-        return KXTextField::AlignmentToField(m_vTextAlign);
-    default:
-        return TKXCustomObj::GetFieldAsString(field);
+    case ofContent: return KXTextField::TextToContentField(m_text);
+    case ofHAlign: return KXTextField::AlignmentToField(m_hTextAlign);
+    case ofVAlign: return KXTextField::AlignmentToField(m_vTextAlign);
+    default: return TKXCustomObj::GetFieldAsString(field);
     }
 }
 
@@ -41,17 +37,10 @@ void TKXTextField::SetFieldAsString(TObjField field, const QString &value)
 {
     TKXCustomObj::SetFieldAsString(field, value);
     switch (field) {
-    case ofContent:
-        m_text = KXTextField::ContentFieldToText(value);
-        break;
-    case ofHAlign:
-        m_hTextAlign = KXTextField::FieldToAlignment(value);
-        break;
-    case ofVAlign:
-        m_vTextAlign = KXTextField::FieldToAlignment(value);
-        break;
-    default:
-        break;
+    case ofContent: m_text = KXTextField::ContentFieldToText(value); break;
+    case ofHAlign: m_hTextAlign = KXTextField::FieldToAlignment(value); break;
+    case ofVAlign: m_vTextAlign = KXTextField::FieldToAlignment(value); break;
+    default: break;
     }
 }
 
@@ -103,10 +92,8 @@ TZelStringAlignment DrawnAlignment(TZelStringAlignment align)
     switch (align) {
     case zsaNear:
     case zsaCenter:
-    case zsaFar:
-        return align;
-    default:
-        return zsaCenter;
+    case zsaFar: return align;
+    default: return zsaCenter;
     }
 }
 

@@ -78,13 +78,13 @@ public:
     {
         QPainter &painter = g.GPGraphics();
         const QTransform t = painter.worldTransform();
-        const bool plainScale = t.type() <= QTransform::TxScale && t.m11() > 0
-                             && std::fabs(t.m11() - t.m22()) <= 1e-6 * t.m11();
+        const bool plainScale =
+            t.type() <= QTransform::TxScale && t.m11() > 0 && std::fabs(t.m11() - t.m22()) <= 1e-6 * t.m11();
         m_pixelRatio = painter.device()->devicePixelRatio();
         m_deviceRadius = radius * t.m11() * m_pixelRatio;
         m_stamp = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster
-               && !painter.viewTransformEnabled() && plainScale && std::isfinite(m_deviceRadius)
-               && m_deviceRadius > 0 && m_deviceRadius <= MaxStampRadius;
+                  && !painter.viewTransformEnabled() && plainScale && std::isfinite(m_deviceRadius)
+                  && m_deviceRadius > 0 && m_deviceRadius <= MaxStampRadius;
         m_toDevice = t;
         if (m_stamp)
             painter.setWorldTransform(QTransform());
@@ -227,7 +227,7 @@ std::vector<TPointF> withoutCollinearPoints(const std::vector<TPointF> &points)
         const double offLine = length > 0 ? std::fabs(dx * (double(b.Y) - a.Y) - dy * (double(b.X) - a.X)) / length
                                           : std::hypot(double(b.X) - a.X, double(b.Y) - a.Y);
         const bool between = (double(b.X) - a.X) * dx + (double(b.Y) - a.Y) * dy >= 0
-                          && (double(c.X) - b.X) * dx + (double(c.Y) - b.Y) * dy >= 0;
+                             && (double(c.X) - b.X) * dx + (double(c.Y) - b.Y) * dy >= 0;
         if (!(offLine <= tolerance && between))
             kept.push_back(b);
     }
@@ -238,11 +238,7 @@ std::vector<TPointF> withoutCollinearPoints(const std::vector<TPointF> &points)
 
 // --- TKXTrendChartBase ------------------------------------------------------------------------
 
-TKXTrendChartBase::TKXTrendChartBase(TKXProject *project)
-    : TKXFeatureObj(project)
-{
-    Font().Size = DefaultFontSize;
-}
+TKXTrendChartBase::TKXTrendChartBase(TKXProject *project) : TKXFeatureObj(project) { Font().Size = DefaultFontSize; }
 
 TKXTrendChartBase::~TKXTrendChartBase() = default;
 
@@ -263,7 +259,7 @@ const TKXMeasIndexView *TKXTrendChartBase::MeasIndex() const
 TStatResult TKXTrendChartBase::StatResults(int index) const
 {
     return index >= 1 && index <= int(m_options.StatResults.size()) ? m_options.StatResults[size_t(index - 1)]
-                                                                      : statNone;
+                                                                    : statNone;
 }
 
 void TKXTrendChartBase::SetStatResults(int index, TStatResult value)
@@ -342,15 +338,15 @@ int MeasureTitleWidth(int size, const QStringList &titles)
 const TKXObjClassInfo TKXLineChart::ClassInfo{"TKXLineChart", &TKXFeatureObj::ClassInfo,
                                               &KXGraphObjects::CreateObjOf<TKXLineChart>};
 
-static const KXGraphObjects::TKXObjTypeRegistrar lineChartRegistrar(
-    {otLineChart, &TKXLineChart::ClassInfo, u"Trend Chart", ZelLang::txtTrendChart});
+static const KXGraphObjects::TKXObjTypeRegistrar lineChartRegistrar({otLineChart, &TKXLineChart::ClassInfo,
+                                                                     u"Trend Chart", ZelLang::txtTrendChart});
 
 // A selected record of the index on the way from the oldest to the newest.
 struct TKXLineChart::TSeriesRecord
 {
-    const TActual *Actual;  // the characteristic's value of that measurement, if any
-    bool Qualifies;         // a value the chart draws
-    bool TakesPosition;     // the record has an x position of its own
+    const TActual *Actual; // the characteristic's value of that measurement, if any
+    bool Qualifies;        // a value the chart draws
+    bool TakesPosition;    // the record has an x position of its own
 };
 
 // The series of the latest drawing and what was derived from it, with what they
@@ -390,8 +386,7 @@ struct TKXLineChart::TKept
 
 TKXLineChart::TKXLineChart(TKXProject *project)
     : TKXTrendChartBase(project), m_lastValue(NaN), m_kept(std::make_unique<TKept>())
-{
-}
+{}
 
 TKXLineChart::~TKXLineChart() = default;
 
@@ -431,8 +426,7 @@ class TKXLineChart::TPlot
 public:
     TPlot(TKXLineChart &chart, TZelGraphics &g)
         : m_chart(chart), m_g(g), m_font(chart.Font()), m_size(chart.FontSize()), m_decimals(chart.Decimals())
-    {
-    }
+    {}
 
     void Draw()
     {
@@ -498,7 +492,7 @@ private:
     bool Qualifies(const TActual &a) const
     {
         return valid(a.Value) && a.Selected
-            && !(m_chart.HideUnplausible() && (a.Status & ZelStatistics::asUnreasonable) != 0);
+               && !(m_chart.HideUnplausible() && (a.Status & ZelStatistics::asUnreasonable) != 0);
     }
 
     // The selected records from the oldest to the newest, the range of every value
@@ -562,8 +556,8 @@ private:
         const TKXChar &kx = m_char->KX();
         const int m = m_chart.M();
         m_positions = std::clamp(m == 0 ? m_taken : m, 3, MaxPositions);
-        if (!ZelStatistics::CalcChartScale(m_chart.VScale(), m_decimals, kx.Nom_Value(), kx.Min_Value(),
-                                           kx.Max_Value(), m_valueMin, m_valueMax, m_rangeMin, m_rangeMax)) {
+        if (!ZelStatistics::CalcChartScale(m_chart.VScale(), m_decimals, kx.Nom_Value(), kx.Min_Value(), kx.Max_Value(),
+                                           m_valueMin, m_valueMax, m_rangeMin, m_rangeMax)) {
             m_rangeMin = -1;
             m_rangeMax = 1;
         }
@@ -587,10 +581,7 @@ private:
     }
 
     // The page distance from `upper` down to `lower`.
-    float PageDistance(double upper, double lower) const
-    {
-        return m_g.TransY(float(lower)) - m_g.TransY(float(upper));
-    }
+    float PageDistance(double upper, double lower) const { return m_g.TransY(float(lower)) - m_g.TransY(float(upper)); }
 
     // A label left of the value axis, clear of the axis line: its pen is a fixed
     // size on the device, so in page units it widens as the page is shown smaller.
@@ -601,10 +592,7 @@ private:
         m_g.DrawString(m_plot.Left - m_axisPenWidth / 2 - m_labelGap, m_g.TransY(float(y)), text);
     }
 
-    void DrawLineAcross(double y)
-    {
-        m_g.DrawLineW(0.5f, float(y), float(m_positions + 0.5), float(y));
-    }
+    void DrawLineAcross(double y) { m_g.DrawLineW(0.5f, float(y), float(m_positions + 0.5), float(y)); }
 
     // The axis, the range ends, the nominal value and the tolerance limits.
     void DrawValueAxis()
@@ -660,7 +648,7 @@ private:
 
     // The position of each selected record: only the newest positions are drawn, and
     // fewer values than positions start at the left.
-    template<typename Visit>
+    template <typename Visit>
     void WalkPositions(Visit visit) const
     {
         int counter = std::min(m_positions - m_taken, 0);
@@ -817,9 +805,9 @@ private:
                 m_g.SetHTextAlign(zsaNear);
                 m_g.DrawStringW(0, row, ZelStatistics::StatResultCaption(result, true));
             }
-            const KXStatValueText::TStatValue value = KXStatValueText::StatValueText(
-                result, *m_char, m_chart.m_lastValue, m_chart.OKLimit(), m_decimals,
-                KXStatValueText::TStatTextForm::TrendChart);
+            const KXStatValueText::TStatValue value =
+                KXStatValueText::StatValueText(result, *m_char, m_chart.m_lastValue, m_chart.OKLimit(), m_decimals,
+                                               KXStatValueText::TStatTextForm::TrendChart);
             m_g.SetFontColor(value.Color, 255);
             m_g.SetHTextAlign(zsaFar);
             m_g.DrawStringW(2, row, value.Text);
@@ -844,8 +832,8 @@ private:
 
     double m_valueMin = NaN;
     double m_valueMax = NaN;
-    int m_taken = 0;      // positions the selected records take
-    int m_positions = 3;  // positions on the x axis
+    int m_taken = 0;     // positions the selected records take
+    int m_positions = 3; // positions on the x axis
     double m_rangeMin = -1;
     double m_rangeMax = 1;
     float m_radius = 0;

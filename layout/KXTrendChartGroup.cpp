@@ -12,10 +12,7 @@ const TKXObjClassInfo TKXTrendChartGroup::ClassInfo{"TKXTrendChartGroup", &TKXFe
 static const KXGraphObjects::TKXObjTypeRegistrar trendChartGroupRegistrar(
     {otTrendChartGroup, &TKXTrendChartGroup::ClassInfo, u"Trend Chart Group", ZelLang::txtTrendChart});
 
-TKXTrendChartGroup::TKXTrendChartGroup(TKXProject *project)
-    : TKXTrendChartBase(project)
-{
-}
+TKXTrendChartGroup::TKXTrendChartGroup(TKXProject *project) : TKXTrendChartBase(project) {}
 
 void TKXTrendChartGroup::DrawContent(TZelGraphics &g)
 {

@@ -25,7 +25,7 @@ int saturated(int64_t value)
 bool containsWidened(const TRect &r, int margin, TPoint p)
 {
     return int64_t(r.Left) - margin <= p.X && p.X < int64_t(r.Right) + margin && int64_t(r.Top) - margin <= p.Y
-        && p.Y < int64_t(r.Bottom) + margin;
+           && p.Y < int64_t(r.Bottom) + margin;
 }
 
 // The order in which overlapping buttons are tried: the lower code wins.
@@ -33,10 +33,7 @@ constexpr std::array<int, 8> ButtonCodes = {1, 2, 3, 4, 6, 8, 9, 12};
 
 // The frame's colours are class-library colours; PenColor is held as ARGB but
 // reinterpreted bit for bit.
-TColor asColor(TAlphaColor value)
-{
-    return TColor(value);
-}
+TColor asColor(TAlphaColor value) { return TColor(value); }
 
 } // namespace
 
@@ -67,10 +64,7 @@ void TzelCustomGraphObj::NormalizeBoundsRect()
     SetBoundsRect({saturated(left), saturated(top), saturated(left + width), saturated(top + height)});
 }
 
-void TzelCustomGraphObj::SetObjName(const QString &name)
-{
-    m_objName = name;
-}
+void TzelCustomGraphObj::SetObjName(const QString &name) { m_objName = name; }
 
 // --- drawing ----------------------------------------------------------------------------------
 
@@ -181,14 +175,38 @@ TRect TzelCustomGraphObj::GetResizeButtons(int index) const
     int64_t x = 0;
     int64_t y = 0;
     switch (index) {
-    case 1: x = m_left; y = centerY; break;
-    case 2: x = centerX; y = m_top; break;
-    case 3: x = m_left; y = m_top; break;
-    case 4: x = right; y = centerY; break;
-    case 6: x = right; y = m_top; break;
-    case 8: x = centerX; y = bottom; break;
-    case 9: x = m_left; y = bottom; break;
-    case 12: x = right; y = bottom; break;
+    case 1:
+        x = m_left;
+        y = centerY;
+        break;
+    case 2:
+        x = centerX;
+        y = m_top;
+        break;
+    case 3:
+        x = m_left;
+        y = m_top;
+        break;
+    case 4:
+        x = right;
+        y = centerY;
+        break;
+    case 6:
+        x = right;
+        y = m_top;
+        break;
+    case 8:
+        x = centerX;
+        y = bottom;
+        break;
+    case 9:
+        x = m_left;
+        y = bottom;
+        break;
+    case 12:
+        x = right;
+        y = bottom;
+        break;
     default: return {};
     }
     const int radius = ResizeBtnRadius();
@@ -201,7 +219,7 @@ int TzelCustomGraphObj::HitDetect(TPoint point) const
         if (containsWidened(GetResizeButtons(code), HitMargin, point))
             return code;
     const bool inside = m_left <= point.X && point.X < int64_t(m_left) + m_width && m_top <= point.Y
-                     && point.Y < int64_t(m_top) + m_height;
+                        && point.Y < int64_t(m_top) + m_height;
     return inside ? HitInside : HitNothing;
 }
 
@@ -224,9 +242,7 @@ void TzelCustomGraphObj::Invalidate(const QTransform &toDevice, const TInvalidat
 
 // --- chart object ------------------------------------------------------------------------------------
 
-void TzelChartObj::DrawContent(TZelGraphics &)
-{
-}
+void TzelChartObj::DrawContent(TZelGraphics &) {}
 
 TRect TzelChartObj::ChartRect() const
 {

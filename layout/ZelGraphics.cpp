@@ -35,10 +35,7 @@ int roundToInt(double value)
 }
 
 // Toward zero; saturated like roundToInt.
-int truncToInt(double value)
-{
-    return roundToInt(std::trunc(value));
-}
+int truncToInt(double value) { return roundToInt(std::trunc(value)); }
 
 bool allFinite(std::initializer_list<double> values)
 {
@@ -119,15 +116,9 @@ QList<qreal> dashPattern(TZelDashStyle style)
     }
 }
 
-QColor toQColor(TAlphaColor argb)
-{
-    return QColor::fromRgba(argb);
-}
+QColor toQColor(TAlphaColor argb) { return QColor::fromRgba(argb); }
 
-TAlphaColor opaqueFromColorRef(TColorRef color)
-{
-    return ZelGraphics::MakeAlphaColor(TColor(color & 0x00FFFFFF), 255);
-}
+TAlphaColor opaqueFromColorRef(TColorRef color) { return ZelGraphics::MakeAlphaColor(TColor(color & 0x00FFFFFF), 255); }
 
 // --- fonts ----------------------------------------------------------------------------------------
 
@@ -155,7 +146,7 @@ bool isFontFamilyInstalled(const QString &family)
     if (!family.trimmed().isEmpty()) {
         static const QString unknownResolvesTo = QFontInfo(QFont(QStringLiteral("Kx No Such Family 7f3c"))).family();
         installed = QFontDatabase::families().contains(family, Qt::CaseInsensitive)
-                 || QFontInfo(QFont(family)).family().compare(unknownResolvesTo, Qt::CaseInsensitive) != 0;
+                    || QFontInfo(QFont(family)).family().compare(unknownResolvesTo, Qt::CaseInsensitive) != 0;
     }
     known.insert(key, installed);
     return installed;
@@ -220,15 +211,9 @@ TRect MMToUnits(const TRect &rect, TZelPageUnit unit)
                          truncToInt(height));
 }
 
-int InchToPageUnits(float x)
-{
-    return roundToInt(double(x) * conversionFactor(LayoutPageUnit, 1));
-}
+int InchToPageUnits(float x) { return roundToInt(double(x) * conversionFactor(LayoutPageUnit, 1)); }
 
-float PointsToUnits(TZelPageUnit unit, float x)
-{
-    return float(double(x) * conversionFactor(unit, 72));
-}
+float PointsToUnits(TZelPageUnit unit, float x) { return float(double(x) * conversionFactor(unit, 72)); }
 
 int UnitsToMM(int x, TZelPageUnit unit)
 {
@@ -237,20 +222,11 @@ int UnitsToMM(int x, TZelPageUnit unit)
     return roundToInt(x * conversionFactor(unit, 25.4, true));
 }
 
-double UnitsToInch(int x, TZelPageUnit unit)
-{
-    return x * conversionFactor(unit, 1, true);
-}
+double UnitsToInch(int x, TZelPageUnit unit) { return x * conversionFactor(unit, 1, true); }
 
-QImage CachedPicture(const QString &fileName)
-{
-    return ZelGraphicsPictures::FilePicture(fileName);
-}
+QImage CachedPicture(const QString &fileName) { return ZelGraphicsPictures::FilePicture(fileName); }
 
-void ClearPictureCache()
-{
-    ZelGraphicsPictures::ClearCaches();
-}
+void ClearPictureCache() { ZelGraphicsPictures::ClearCaches(); }
 
 } // namespace ZelGraphics
 
@@ -258,11 +234,7 @@ using namespace ZelGraphics;
 
 // --- creation ------------------------------------------------------------------------------------
 
-TZelGraphics::TZelGraphics(QPainter &painter, TZelPageUnit pageUnit)
-    : m_painter(&painter)
-{
-    initialise(pageUnit);
-}
+TZelGraphics::TZelGraphics(QPainter &painter, TZelPageUnit pageUnit) : m_painter(&painter) { initialise(pageUnit); }
 
 TZelGraphics::TZelGraphics(TZelPageUnit pageUnit)
     : m_ownDevice(std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied))
@@ -275,10 +247,7 @@ TZelGraphics::TZelGraphics(TZelPageUnit pageUnit)
     initialise(pageUnit);
 }
 
-TZelGraphics::~TZelGraphics()
-{
-    m_painter->restore();
-}
+TZelGraphics::~TZelGraphics() { m_painter->restore(); }
 
 void TZelGraphics::initialise(TZelPageUnit pageUnit)
 {
@@ -287,8 +256,8 @@ void TZelGraphics::initialise(TZelPageUnit pageUnit)
     if (m_painter->hasClipping())
         m_baseClip = m_painter->clipPath();
     const QPaintEngine *engine = m_painter->paintEngine();
-    m_baseClipIsRect = (!engine || engine->systemClip().rectCount() <= 1)
-                    && (!m_baseClip || m_painter->clipRegion().rectCount() <= 1);
+    m_baseClipIsRect =
+        (!engine || engine->systemClip().rectCount() <= 1) && (!m_baseClip || m_painter->clipRegion().rectCount() <= 1);
     m_clipIsRect = m_baseClipIsRect;
     m_painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
 
@@ -309,10 +278,7 @@ void TZelGraphics::initialise(TZelPageUnit pageUnit)
     applyTransform();
 }
 
-QPaintDevice *TZelGraphics::Handle() const
-{
-    return m_painter->device();
-}
+QPaintDevice *TZelGraphics::Handle() const { return m_painter->device(); }
 
 // --- page unit, page scale, zoom -----------------------------------------------------------------
 
@@ -353,8 +319,8 @@ double TZelGraphics::devicePixelsPerUnitY() const
 void TZelGraphics::applyTransform()
 {
     const double scale = double(m_pageScale) * m_zoom;
-    m_painter->setWorldTransform(
-        QTransform::fromScale(devicePixelsPerUnitX() * scale, devicePixelsPerUnitY() * scale) * m_baseTransform);
+    m_painter->setWorldTransform(QTransform::fromScale(devicePixelsPerUnitX() * scale, devicePixelsPerUnitY() * scale)
+                                 * m_baseTransform);
 }
 
 // --- pen ------------------------------------------------------------------------------------------
@@ -378,10 +344,7 @@ void TZelGraphics::SetPenPt(TColor color, uint8_t alpha, float width, TZelDashSt
     SetPenWidth(devicePointsToUnits(width) * m_pageScale);
 }
 
-void TZelGraphics::SetPenWidthPt(float width)
-{
-    SetPenWidth(devicePointsToUnits(width));
-}
+void TZelGraphics::SetPenWidthPt(float width) { SetPenWidth(devicePointsToUnits(width)); }
 
 float TZelGraphics::devicePointsToUnits(float points) const
 {
@@ -395,10 +358,7 @@ void TZelGraphics::SetPenWidth(float width)
     m_pen.setWidthF(width >= 0 && std::isfinite(width) ? std::min(width, MaxPenWidth) : 0);
 }
 
-void TZelGraphics::SetPenColor(TColor color, uint8_t alpha)
-{
-    SetPenColorA(MakeAlphaColor(color, alpha));
-}
+void TZelGraphics::SetPenColor(TColor color, uint8_t alpha) { SetPenColorA(MakeAlphaColor(color, alpha)); }
 
 void TZelGraphics::SetPenColorA(TAlphaColor color)
 {
@@ -406,10 +366,7 @@ void TZelGraphics::SetPenColorA(TAlphaColor color)
     m_pen.setColor(toQColor(color));
 }
 
-void TZelGraphics::SetPenColorRef(TColorRef color)
-{
-    SetPenColorA(opaqueFromColorRef(color));
-}
+void TZelGraphics::SetPenColorRef(TColorRef color) { SetPenColorA(opaqueFromColorRef(color)); }
 
 void TZelGraphics::SetPenDashStyle(TZelDashStyle style)
 {
@@ -445,10 +402,7 @@ void TZelGraphics::SetPenDashSize(float size)
 
 // --- brush ------------------------------------------------------------------------------------------
 
-void TZelGraphics::SetBrushColor(TColor color, uint8_t alpha)
-{
-    SetBrushColor(MakeAlphaColor(color, alpha));
-}
+void TZelGraphics::SetBrushColor(TColor color, uint8_t alpha) { SetBrushColor(MakeAlphaColor(color, alpha)); }
 
 void TZelGraphics::SetBrushColor(TAlphaColor color)
 {
@@ -478,25 +432,16 @@ void TZelGraphics::SetFont(const QString &family, float size, TFontStyles style)
     m_painterFontKnown = false;
 }
 
-void TZelGraphics::SetFontColor(TColor color, uint8_t alpha)
-{
-    m_fontColor = MakeAlphaColor(color, alpha);
-}
+void TZelGraphics::SetFontColor(TColor color, uint8_t alpha) { m_fontColor = MakeAlphaColor(color, alpha); }
 
-void TZelGraphics::SetFontColorA(TAlphaColor color)
-{
-    m_fontColor = color;
-}
+void TZelGraphics::SetFontColorA(TAlphaColor color) { m_fontColor = color; }
 
 void TZelGraphics::SetFontColor(uint8_t a, uint8_t r, uint8_t g, uint8_t b)
 {
     m_fontColor = TAlphaColor(a) << 24 | TAlphaColor(r) << 16 | TAlphaColor(g) << 8 | b;
 }
 
-void TZelGraphics::SetFontColorRef(TColorRef color)
-{
-    m_fontColor = opaqueFromColorRef(color);
-}
+void TZelGraphics::SetFontColorRef(TColorRef color) { m_fontColor = opaqueFromColorRef(color); }
 
 double TZelGraphics::textScale() const
 {
@@ -508,31 +453,22 @@ float TZelGraphics::GetFontHeight() const
     return float(m_fontPoints * (m_metrics->ascent() + m_metrics->descent()) / m_lineSpacing);
 }
 
-float TZelGraphics::GetFontLineHeight() const
-{
-    return float(m_lineSpacing * textScale());
-}
+float TZelGraphics::GetFontLineHeight() const { return float(m_lineSpacing * textScale()); }
 
-float TZelGraphics::GetTextWidth(const QString &text) const
-{
-    return MeasureString(text).Width();
-}
+float TZelGraphics::GetTextWidth(const QString &text) const { return MeasureString(text).Width(); }
 
 TRectF TZelGraphics::MeasureString(const QString &text) const
 {
     if (text.isEmpty())
         return {};
     const TTextExtent extent = TTextCache::Usable()
-                                 ? TTextCache::Instance().Extent(*m_metrics, m_font, m_fontHash, text)
-                                 : MeasureText(*m_metrics, text);
+                                   ? TTextCache::Instance().Extent(*m_metrics, m_font, m_fontHash, text)
+                                   : MeasureText(*m_metrics, text);
     const double scale = textScale();
     return {0, 0, float(extent.WidestAdvance * scale), float(extent.LineCount * m_lineSpacing * scale)};
 }
 
-float TZelGraphics::PointToPageUnits(float value) const
-{
-    return PointsToUnits(m_pageUnit, value);
-}
+float TZelGraphics::PointToPageUnits(float value) const { return PointsToUnits(m_pageUnit, value); }
 
 void TZelGraphics::DrawString(float x, float y, const QString &text)
 {
@@ -542,10 +478,7 @@ void TZelGraphics::DrawString(float x, float y, const QString &text)
     drawText(QRectF(left, top, size.Width(), size.Height()), text, false);
 }
 
-void TZelGraphics::DrawStringW(float x, float y, const QString &text)
-{
-    DrawString(TransX(x), TransY(y), text);
-}
+void TZelGraphics::DrawStringW(float x, float y, const QString &text) { DrawString(TransX(x), TransY(y), text); }
 
 void TZelGraphics::DrawString(const TRectF &rect, const QString &text)
 {
@@ -570,8 +503,7 @@ void TZelGraphics::drawText(const QRectF &pageRect, const QString &text, bool wr
     const QTransform pageTransform = m_painter->worldTransform();
     m_painter->setWorldTransform(QTransform::fromScale(scale, scale) * pageTransform);
     m_painter->setPen(toQColor(m_fontColor));
-    const QRectF rect(pageRect.x() / scale, pageRect.y() / scale, pageRect.width() / scale,
-                      pageRect.height() / scale);
+    const QRectF rect(pageRect.x() / scale, pageRect.y() / scale, pageRect.width() / scale, pageRect.height() / scale);
     const Qt::Alignment alignment = horizontalAlignment(m_hAlign) | verticalAlignment(m_vAlign);
     if (wrapAndClip && rect.width() != 0 && rect.height() != 0) {
         QTextOption option(alignment);
@@ -667,20 +599,14 @@ void TZelGraphics::DrawRectangle(const TRectF &rect)
     DrawRectangle(rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
-void TZelGraphics::DrawRectangle(const TRect &rect)
-{
-    DrawRectangle(TRectF(rect));
-}
+void TZelGraphics::DrawRectangle(const TRect &rect) { DrawRectangle(TRectF(rect)); }
 
 void TZelGraphics::DrawRectangleW(float left, float top, float width, float height)
 {
     DrawRectangleW(TRectF(left, top, left + width, top + height));
 }
 
-void TZelGraphics::DrawRectangleW(const TRectF &rect)
-{
-    DrawRectangle(TransRect(rect));
-}
+void TZelGraphics::DrawRectangleW(const TRectF &rect) { DrawRectangle(TransRect(rect)); }
 
 void TZelGraphics::FillRectangle(float x, float y, float width, float height)
 {
@@ -751,20 +677,14 @@ void TZelGraphics::FillRectangle(const TRectF &rect)
     FillRectangle(rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
-void TZelGraphics::FillRectangle(const TRect &rect)
-{
-    FillRectangle(TRectF(rect));
-}
+void TZelGraphics::FillRectangle(const TRect &rect) { FillRectangle(TRectF(rect)); }
 
 void TZelGraphics::FillRectangleW(float x, float y, float width, float height)
 {
     FillRectangleW(TRectF(x, y, x + width, y + height));
 }
 
-void TZelGraphics::FillRectangleW(const TRectF &rect)
-{
-    FillRectangle(TransRect(rect));
-}
+void TZelGraphics::FillRectangleW(const TRectF &rect) { FillRectangle(TransRect(rect)); }
 
 void TZelGraphics::DrawAndFillRectangle(float x, float y, float width, float height)
 {
@@ -811,10 +731,7 @@ void TZelGraphics::FillEllipseW(float x, float y, float width, float height)
     FillEllipseW(TRectF(x, y, x + width, y + height));
 }
 
-void TZelGraphics::FillEllipseW(const TRectF &rect)
-{
-    FillEllipse(TransRect(rect));
-}
+void TZelGraphics::FillEllipseW(const TRectF &rect) { FillEllipse(TransRect(rect)); }
 
 void TZelGraphics::DrawAndFillEllipse(float x, float y, float radX, float radY)
 {
@@ -859,10 +776,7 @@ void TZelGraphics::DrawPolygon(const TPolygon &points)
     m_painter->drawPolygon(polygon);
 }
 
-void TZelGraphics::DrawPolygonW(const TPolygon &points)
-{
-    DrawPolygon(TransPoints(points));
-}
+void TZelGraphics::DrawPolygonW(const TPolygon &points) { DrawPolygon(TransPoints(points)); }
 
 void TZelGraphics::FillPolygon(const TPolygon &points)
 {
@@ -944,8 +858,8 @@ void TZelGraphics::drawPicture(const QImage &picture, const QRectF &target)
         return;
     const QTransform toDevice = m_painter->combinedTransform();
     const QPaintEngine *engine = m_painter->paintEngine();
-    if (engine && engine->type() == QPaintEngine::Raster && toDevice.type() <= QTransform::TxScale
-        && toDevice.m11() > 0 && toDevice.m22() > 0) {
+    if (engine && engine->type() == QPaintEngine::Raster && toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0
+        && toDevice.m22() > 0) {
         // On raster devices a picture drawn smaller than it is uses a copy scaled to
         // its device size once; printers, PDF and SVG get the picture itself.
         const QRectF device = toDevice.mapRect(target);
@@ -971,10 +885,7 @@ void TZelGraphics::drawPicture(const QImage &picture, const QRectF &target)
 
 // --- clipping ---------------------------------------------------------------------------------------------
 
-void TZelGraphics::SetClip(const TRect &rect, TZelClippingShape shape)
-{
-    SetClip(TRectF(rect), shape);
-}
+void TZelGraphics::SetClip(const TRect &rect, TZelClippingShape shape) { SetClip(TRectF(rect), shape); }
 
 void TZelGraphics::SetClip(const TRectF &rect, TZelClippingShape shape)
 {
@@ -1006,10 +917,7 @@ void TZelGraphics::ResetClip()
 
 // --- world mapping ------------------------------------------------------------------------------------------
 
-void TZelGraphics::SetPort(const TRect &rect)
-{
-    SetPort(TRectF(rect));
-}
+void TZelGraphics::SetPort(const TRect &rect) { SetPort(TRectF(rect)); }
 
 void TZelGraphics::SetPort(float x, float y, float width, float height)
 {

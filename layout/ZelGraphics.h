@@ -43,9 +43,9 @@ enum class TZelPageUnit : int {
     zpuWorld = 0,
     zpuDisplay = 1,
     zpuPixel = 2,
-    zpuPoint = 3,      // 1/72 inch
+    zpuPoint = 3, // 1/72 inch
     zpuInch = 4,
-    zpuDocument = 5,   // 1/300 inch
+    zpuDocument = 5, // 1/300 inch
     zpuMillimeter = 6,
 };
 using enum TZelPageUnit;
@@ -313,15 +313,15 @@ public:
     // formats), decoded once and kept until the file changes. A picture that cannot
     // be read, an empty picture or a box without area draws nothing and raises
     // nothing. The integer form rounds the fitted size and the offsets.
-    void DrawImage(const QString &fileName, int left, int top, int width, int height,
-                   TZelStringAlignment hAlignment, TZelStringAlignment vAlignment);
+    void DrawImage(const QString &fileName, int left, int top, int width, int height, TZelStringAlignment hAlignment,
+                   TZelStringAlignment vAlignment);
     void DrawImage(const QString &fileName, float left, float top, float width, float height,
                    TZelStringAlignment hAlignment, TZelStringAlignment vAlignment);
     void DrawImage(const QString &fileName, const TRectF &rect, TZelStringAlignment hAlignment,
                    TZelStringAlignment vAlignment);
     // The picture read from the stream's current position to its end (common formats).
-    void DrawImage(QIODevice &stream, float left, float top, float width, float height,
-                   TZelStringAlignment hAlignment, TZelStringAlignment vAlignment);
+    void DrawImage(QIODevice &stream, float left, float top, float width, float height, TZelStringAlignment hAlignment,
+                   TZelStringAlignment vAlignment);
     // A picture the caller has decoded and keeps.
     void DrawImage(const QImage &picture, const TRectF &rect, TZelStringAlignment hAlignment,
                    TZelStringAlignment vAlignment);
@@ -397,8 +397,8 @@ private:
 
     QTransform m_baseTransform;
     std::optional<QPainterPath> m_baseClip; // in base coordinates
-    bool m_baseClipIsRect = true;            // no clip, or one rectangle on the device
-    bool m_clipIsRect = true;                // the same of the clip in force
+    bool m_baseClipIsRect = true;           // no clip, or one rectangle on the device
+    bool m_clipIsRect = true;               // the same of the clip in force
 
     TZelPageUnit m_pageUnit = zpuDocument;
     float m_pageScale = 1;
@@ -412,16 +412,16 @@ private:
     QBrush m_brush;
     TAlphaColor m_brushColor = 0xFFFFFFFF;
 
-    QString m_requestedFamily;          // as last given to SetFont
+    QString m_requestedFamily; // as last given to SetFont
     TFontStyles m_requestedStyle;
-    QFont m_font;                       // at the reference em size
+    QFont m_font; // at the reference em size
     size_t m_fontHash = 0;
     std::optional<QFontMetricsF> m_metrics;
-    qreal m_lineSpacing = 0;            // of m_metrics
-    QFont m_painterFont;                // m_font as the painter holds it
+    qreal m_lineSpacing = 0; // of m_metrics
+    QFont m_painterFont;     // m_font as the painter holds it
     size_t m_painterFontHash = 0;
     bool m_painterFontKnown = false;
-    float m_fontPoints = 10;            // em size in points
+    float m_fontPoints = 10; // em size in points
     TAlphaColor m_fontColor = 0xFF000000;
     TZelStringAlignment m_hAlign = zsaNear;
     TZelStringAlignment m_vAlign = zsaNear;

@@ -25,7 +25,10 @@ TFixed toFixed(double x)
     return TFixed(scaled);
 }
 
-TFixed fixedMultiply(TFixed a, TFixed b) { return TFixed((static_cast<long long>(a) * static_cast<long long>(b)) >> 16); }
+TFixed fixedMultiply(TFixed a, TFixed b)
+{
+    return TFixed((static_cast<long long>(a) * static_cast<long long>(b)) >> 16);
+}
 
 // Whether two coordinates fall within the same 1/64 pixel, as the rasterizer decides.
 bool samePosition(double a, double b) { return int((b - a) * 64.) == 0; }
@@ -37,7 +40,7 @@ TZelBarFill::TZelBarFill(TZelGraphics &g) : m_g(g), m_pixels(g)
     const QPainter &painter = g.GPGraphics();
     const QColor color = g.Brush().color();
     m_quick = m_pixels.Usable() && g.Brush().style() == Qt::SolidPattern && color.alpha() == 255
-           && painter.testRenderHint(QPainter::Antialiasing);
+              && painter.testRenderHint(QPainter::Antialiasing);
     m_color = color.rgba() | 0xFF000000u;
 }
 
@@ -59,8 +62,7 @@ void TZelBarFill::Fill(const TRectF &rect)
         return;
     }
     for (const TSpan &span : m_rectSpans) {
-        const uint32_t pixel =
-            span.Coverage == 255 ? m_color : TZelDirectPixels::ByteMultiply(m_color, span.Coverage);
+        const uint32_t pixel = span.Coverage == 255 ? m_color : TZelDirectPixels::ByteMultiply(m_color, span.Coverage);
         if (span.Length == 1) {
             m_pixels.BlendColumn(span.X, span.Top, span.Bottom, pixel);
             continue;

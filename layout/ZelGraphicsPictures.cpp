@@ -18,7 +18,7 @@ QImage PreparedForDrawing(const QImage &picture)
     if (picture.isNull())
         return {};
     return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                              : QImage::Format_RGB32);
+                                                             : QImage::Format_RGB32);
 }
 
 } // namespace ZelGraphicsPictures
@@ -53,8 +53,9 @@ public:
             return entry->picture;
 
         QString errorText;
-        auto *entry = new TEntry{ZelGraphicsPictures::PreparedForDrawing(KXPicture::TryLoadPictureFile(fileName, errorText).Graphic()),
-                                 modified, size};
+        auto *entry = new TEntry{
+            ZelGraphicsPictures::PreparedForDrawing(KXPicture::TryLoadPictureFile(fileName, errorText).Graphic()),
+            modified, size};
         const QImage picture = entry->picture;
         m_entries.insert(key, entry, costOf(picture)); // may drop it at once when too large
         return picture;
@@ -85,10 +86,7 @@ struct TScaledKey
     friend bool operator==(const TScaledKey &, const TScaledKey &) = default;
 };
 
-size_t qHash(const TScaledKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.picture, key.width, key.height);
-}
+size_t qHash(const TScaledKey &key, size_t seed = 0) { return qHashMulti(seed, key.picture, key.width, key.height); }
 
 class TScaledPictureCache
 {
@@ -122,7 +120,10 @@ namespace ZelGraphicsPictures {
 
 QImage FilePicture(const QString &fileName) { return TPictureFileCache::Instance().Picture(fileName); }
 
-QImage ScaledPicture(const QImage &picture, QSize size) { return TScaledPictureCache::Instance().Scaled(picture, size); }
+QImage ScaledPicture(const QImage &picture, QSize size)
+{
+    return TScaledPictureCache::Instance().Scaled(picture, size);
+}
 
 QImage DecodePictureData(const QByteArray &bytes)
 {

@@ -58,8 +58,8 @@ struct TTextKey
 
     friend bool operator==(const TTextKey &a, const TTextKey &b)
     {
-        return a.FontHash == b.FontHash && a.LineWidth == b.LineWidth && a.Direction == b.Direction
-            && a.Wrap == b.Wrap && a.Text == b.Text && a.Font == b.Font;
+        return a.FontHash == b.FontHash && a.LineWidth == b.LineWidth && a.Direction == b.Direction && a.Wrap == b.Wrap
+               && a.Text == b.Text && a.Font == b.Font;
     }
 };
 
@@ -79,10 +79,7 @@ TTextExtent MeasureText(const QFontMetricsF &metrics, const QString &text)
     return {widest, int(lines.size())};
 }
 
-QStringList TextLines(const QString &text)
-{
-    return WithUniformLineBreaks(text).split(QLatin1Char('\n'));
-}
+QStringList TextLines(const QString &text) { return WithUniformLineBreaks(text).split(QLatin1Char('\n')); }
 
 QString WithUniformLineBreaks(const QString &text)
 {

@@ -95,8 +95,8 @@ public:
 
     // The layout of `text`, made on first use (see TLaidOutText). `fontHash` is a
     // hash of the font and anything else that must keep layouts apart.
-    const TLaidOutText &Layout(const QFont &font, size_t fontHash, const QString &text,
-                               Qt::LayoutDirection direction, QTextOption::WrapMode wrap, qreal lineWidth);
+    const TLaidOutText &Layout(const QFont &font, size_t fontHash, const QString &text, Qt::LayoutDirection direction,
+                               QTextOption::WrapMode wrap, qreal lineWidth);
 
     void Clear();
 

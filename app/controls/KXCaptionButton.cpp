@@ -68,8 +68,9 @@ QSize TKXCaptionButton::sizeHint() const
 {
     // One line when the row has the room; high enough for two when it has not.
     const TSizes &sizes = Sizes();
-    return sizes.TwoLines.isEmpty() ? sizes.OneLine
-                                    : QSize(sizes.OneLine.width(), std::max(sizes.OneLine.height(), sizes.TwoLineSize.height()));
+    return sizes.TwoLines.isEmpty()
+               ? sizes.OneLine
+               : QSize(sizes.OneLine.width(), std::max(sizes.OneLine.height(), sizes.TwoLineSize.height()));
 }
 
 QSize TKXCaptionButton::minimumSizeHint() const

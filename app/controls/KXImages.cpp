@@ -72,8 +72,8 @@ void DrawImage(QPainter &p, int index, const QColor &ink)
         p.drawLine(QPointF(18, 6), QPointF(6, 18));
         break;
     case imOpen:
-        p.drawPolyline(QPolygonF{QPointF(3, 19), QPointF(3, 5), QPointF(9, 5), QPointF(11, 7), QPointF(18, 7),
-                                 QPointF(18, 10)});
+        p.drawPolyline(
+            QPolygonF{QPointF(3, 19), QPointF(3, 5), QPointF(9, 5), QPointF(11, 7), QPointF(18, 7), QPointF(18, 10)});
         p.drawPolygon(QPolygonF{QPointF(3, 19), QPointF(7, 10), QPointF(22, 10), QPointF(18, 19)});
         break;
     case imSave:
@@ -265,8 +265,7 @@ int ScaledGlyphSize(int height, int dpi)
     return int(std::int64_t(size) * dpi / 96);
 }
 
-TKXDMImages::TKXDMImages(QObject *parent)
-    : QObject(parent)
+TKXDMImages::TKXDMImages(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("KXDMImages"));
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -300,10 +299,7 @@ const QStringList &TKXDMImages::ImageNames()
     return names;
 }
 
-int TKXDMImages::IndexOf(const QString &name)
-{
-    return int(ImageNames().indexOf(name));
-}
+int TKXDMImages::IndexOf(const QString &name) { return int(ImageNames().indexOf(name)); }
 
 QIcon TKXDMImages::Icon(int index)
 {
@@ -312,10 +308,7 @@ QIcon TKXDMImages::Icon(int index)
     return QIcon(new TKXImageEngine(index));
 }
 
-QIcon TKXDMImages::Icon(const QString &name)
-{
-    return Icon(IndexOf(name));
-}
+QIcon TKXDMImages::Icon(const QString &name) { return Icon(IndexOf(name)); }
 
 void TKXDMImages::ScaleButtonGlyph(QToolButton *Button, int dpi)
 {

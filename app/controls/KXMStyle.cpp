@@ -79,8 +79,8 @@ QString ApplyStyleSheet(QApplication &app)
 {
     QFile sheet(QStringLiteral(":/style/KXMSlateGray.qss"));
     if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QStringLiteral("The visual style \"%1\" cannot be loaded: %2").arg(QLatin1String(StyleName),
-                                                                                  sheet.errorString());
+        return QStringLiteral("The visual style \"%1\" cannot be loaded: %2")
+            .arg(QLatin1String(StyleName), sheet.errorString());
     app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
     return QString();
 }

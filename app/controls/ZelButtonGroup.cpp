@@ -41,15 +41,9 @@ int TzelButtonGroupGeometry::TotalRows() const
     return Count / columns + (Count % columns ? 1 : 0);
 }
 
-int TzelButtonGroupGeometry::PageRows() const
-{
-    return NeedsScrollBar() ? std::min(VisibleRows(), TotalRows()) : 0;
-}
+int TzelButtonGroupGeometry::PageRows() const { return NeedsScrollBar() ? std::min(VisibleRows(), TotalRows()) : 0; }
 
-int TzelButtonGroupGeometry::MaxHiddenRows() const
-{
-    return NeedsScrollBar() ? TotalRows() - PageRows() : 0;
-}
+int TzelButtonGroupGeometry::MaxHiddenRows() const { return NeedsScrollBar() ? TotalRows() - PageRows() : 0; }
 
 TRect TzelButtonGroupGeometry::ButtonRect(int index) const
 {
@@ -127,10 +121,7 @@ int TzelButtonGroupGeometry::KeyTarget(int current, int key) const
 
 // ===== TzelGrpButtonItem ================================================================
 
-TzelGrpButtonItem::TzelGrpButtonItem(TzelGrpButtonItems *collection, int id)
-    : m_collection(collection), m_id(id)
-{
-}
+TzelGrpButtonItem::TzelGrpButtonItem(TzelGrpButtonItems *collection, int id) : m_collection(collection), m_id(id) {}
 
 int TzelGrpButtonItem::Index() const { return m_collection->IndexOf(this); }
 
@@ -773,8 +764,7 @@ void TzelButtonGroup::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
+    default: QAbstractScrollArea::keyPressEvent(event);
     }
 }
 
@@ -817,7 +807,8 @@ bool TzelButtonGroup::viewportEvent(QEvent *event)
         }
         const TRect r = GetButtonRect(index);
         // The hint stays while the mouse stays in the button.
-        QToolTip::showText(help->globalPos(), ButtonHint(index), viewport(), QRect(r.Left, r.Top, r.Width(), r.Height()));
+        QToolTip::showText(help->globalPos(), ButtonHint(index), viewport(),
+                           QRect(r.Left, r.Top, r.Width(), r.Height()));
         return true;
     }
     case QEvent::Gesture:
@@ -837,8 +828,7 @@ bool TzelButtonGroup::viewportEvent(QEvent *event)
             m_autoScrollTimer->stop();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -905,8 +895,7 @@ void TzelButtonGroup::DragMove(const QPoint &pos)
     m_autoScrollTimer->stop();
     m_autoScrollDirection = 0;
     const int target = g.DropTargetAt(pos.x(), pos.y());
-    const bool accepted =
-        target >= 0 && target != m_dragIndex && target != m_dragIndex + 1 && m_items.Count() > 1;
+    const bool accepted = target >= 0 && target != m_dragIndex && target != m_dragIndex + 1 && m_items.Count() > 1;
     if (accepted)
         SetInsertMarks(target);
     else

@@ -203,8 +203,7 @@ public:
     using TzelGrpButtonDrawEvent = std::function<void(TzelButtonGroup *Sender, int Index, QPainter &Canvas,
                                                       const TRect &Rect, TButtonDrawState State)>;
     using TzelGrpButtonDrawIconEvent = std::function<void(TzelButtonGroup *Sender, int Index, QPainter &Canvas,
-                                                          const TRect &Rect, TButtonDrawState State,
-                                                          int &TextOffset)>;
+                                                          const TRect &Rect, TButtonDrawState State, int &TextOffset)>;
     using TzelGrpButtonReorderEvent = std::function<void(TzelButtonGroup *Sender, int OldIndex, int NewIndex)>;
 
     enum TBorderStyle { bsNone, bsSingle };

@@ -24,17 +24,13 @@ QStringList SubFolders(const QString &path)
     return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, NameOrder);
 }
 
-QStringList Files(const QString &path)
-{
-    return QDir(path).entryList(QDir::Files, NameOrder);
-}
+QStringList Files(const QString &path) { return QDir(path).entryList(QDir::Files, NameOrder); }
 
 } // namespace
 
 // --- directory tree view ---------------------------------------------------------------
 
-TzelDirectoryTreeView::TzelDirectoryTreeView(QWidget *parent)
-    : QTreeWidget(parent)
+TzelDirectoryTreeView::TzelDirectoryTreeView(QWidget *parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("zelDirectoryTreeView"));
     setHeaderHidden(true);
@@ -56,10 +52,7 @@ void TzelDirectoryTreeView::SetRoot(const QString &value)
     RefreshNodes();
 }
 
-void TzelDirectoryTreeView::Clear()
-{
-    clear();
-}
+void TzelDirectoryTreeView::Clear() { clear(); }
 
 void TzelDirectoryTreeView::RefreshNodes()
 {
@@ -70,10 +63,7 @@ void TzelDirectoryTreeView::RefreshNodes()
     AddSubDirectories(top, m_subLevels);
 }
 
-void TzelDirectoryTreeView::CanExpand(QTreeWidgetItem *Node)
-{
-    AddSubDirectories(Node, m_subLevels);
-}
+void TzelDirectoryTreeView::CanExpand(QTreeWidgetItem *Node) { AddSubDirectories(Node, m_subLevels); }
 
 void TzelDirectoryTreeView::AddSubDirectories(QTreeWidgetItem *AParentNode, int ASubLevels)
 {
@@ -253,8 +243,7 @@ int TzelDirectoryTreeView::StateIndex(const QTreeWidgetItem *ANode)
 
 // --- paint box -----------------------------------------------------------------------------
 
-TzelPaintBox::TzelPaintBox(QWidget *parent)
-    : QWidget(parent)
+TzelPaintBox::TzelPaintBox(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("zelPaintBox"));
     setFocusPolicy(Qt::StrongFocus);
@@ -321,7 +310,4 @@ bool TzelPaintBox::event(QEvent *event)
     return QWidget::event(event);
 }
 
-bool TzelPaintBox::focusNextPrevChild(bool)
-{
-    return false;
-}
+bool TzelPaintBox::focusNextPrevChild(bool) { return false; }

@@ -4,8 +4,7 @@
 
 #include <QDir>
 
-TzelFileListBoxEx::TzelFileListBoxEx(QWidget *parent)
-    : QListWidget(parent)
+TzelFileListBoxEx::TzelFileListBoxEx(QWidget *parent) : QListWidget(parent)
 {
     setObjectName(QStringLiteral("zelFileListBoxEx"));
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -78,8 +78,7 @@ void DrawLogo(QPainter &painter, const QRectF &box)
 } // namespace
 
 TKXAboutBox::TKXAboutBox(const QString &StationName, const QString &VendorFileName, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-    , m_vendorFileName(VendorFileName)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_vendorFileName(VendorFileName)
 {
     setObjectName(QStringLiteral("KXAboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);

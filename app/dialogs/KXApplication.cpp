@@ -31,10 +31,7 @@ QString EventDescription(const QObject *receiver, const QEvent *event)
 
 } // namespace
 
-TKXApplication::TKXApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+TKXApplication::TKXApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool TKXApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -46,10 +43,7 @@ bool TKXApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
-void TKXApplication::SetExceptionHandler(TExceptionHandler handler)
-{
-    CurrentHandler() = std::move(handler);
-}
+void TKXApplication::SetExceptionHandler(TExceptionHandler handler) { CurrentHandler() = std::move(handler); }
 
 void TKXApplication::HandleException(const std::exception_ptr &error, const QString &where)
 {

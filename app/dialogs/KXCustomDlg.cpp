@@ -32,8 +32,7 @@ QPushButton *PanelButton(QWidget *panel, const char *name, int width)
 
 } // namespace
 
-TKXCustomDlg::TKXCustomDlg(QWidget *parent)
-    : QDialog(parent)
+TKXCustomDlg::TKXCustomDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("KXCustomDialog"));
 
@@ -62,15 +61,9 @@ TKXCustomDlg::TKXCustomDlg(QWidget *parent)
     TKXCustomDlg::Translate();
 }
 
-void TKXCustomDlg::OKBtnClick()
-{
-    accept();
-}
+void TKXCustomDlg::OKBtnClick() { accept(); }
 
-void TKXCustomDlg::CancelBtnClick()
-{
-    reject();
-}
+void TKXCustomDlg::CancelBtnClick() { reject(); }
 
 void TKXCustomDlg::Translate()
 {
@@ -110,14 +103,9 @@ void TKXCustomDlg::keyPressEvent(QKeyEvent *event)
 bool TKXCustomDlg::FormKeyDown(const QKeyEvent *event)
 {
     switch (KXDialogParts::DialogKeyOf(event)) {
-    case KXDialogParts::TDialogKey::Ok:
-        OKBtnClick();
-        return true;
-    case KXDialogParts::TDialogKey::Cancel:
-        CancelBtnClick();
-        return true;
-    case KXDialogParts::TDialogKey::None:
-        break;
+    case KXDialogParts::TDialogKey::Ok: OKBtnClick(); return true;
+    case KXDialogParts::TDialogKey::Cancel: CancelBtnClick(); return true;
+    case KXDialogParts::TDialogKey::None: break;
     }
     return false;
 }

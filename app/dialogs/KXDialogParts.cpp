@@ -27,15 +27,12 @@ TDialogKey DialogKeyOf(const QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return TDialogKey::Ok;
+    case Qt::Key_Enter: return TDialogKey::Ok;
     case Qt::Key_Escape:
-    case Qt::Key_Cancel:
-        return TDialogKey::Cancel;
+    case Qt::Key_Cancel: return TDialogKey::Cancel;
     case Qt::Key_Pause: // Ctrl+Break
         return (event->modifiers() & Qt::ControlModifier) ? TDialogKey::Cancel : TDialogKey::None;
-    default:
-        return TDialogKey::None;
+    default: return TDialogKey::None;
     }
 }
 

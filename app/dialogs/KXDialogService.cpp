@@ -14,10 +14,7 @@ TKXDialogService *g_current = nullptr;
 
 } // namespace
 
-TKXDialogService &DialogService()
-{
-    return g_current ? *g_current : RealDialogService();
-}
+TKXDialogService &DialogService() { return g_current ? *g_current : RealDialogService(); }
 
 TKXDialogService *SetDialogService(TKXDialogService *service)
 {
@@ -56,10 +53,7 @@ TKXDialogAnswer TKXDialogAnswer::Button(int modalResult)
     return answer;
 }
 
-TKXDialogAnswer TKXDialogAnswer::Cancel()
-{
-    return Button(KXMsg::mrCancel);
-}
+TKXDialogAnswer TKXDialogAnswer::Cancel() { return Button(KXMsg::mrCancel); }
 
 TKXDialogAnswer TKXDialogAnswer::FileName(const QString &name)
 {
@@ -136,10 +130,7 @@ TKXDialogAnswer TKXQueuedDialogService::Answer(const TKXDialogRequest &request)
 
 namespace {
 
-bool Accepted(const TKXDialogAnswer &answer)
-{
-    return answer.Result == KXMsg::mrOk;
-}
+bool Accepted(const TKXDialogAnswer &answer) { return answer.Result == KXMsg::mrOk; }
 
 TKXDialogRequest Request(TKXDialogKind kind, const QString &caption = QString(), const QString &text = QString(),
                          const QString &details = QString())
@@ -235,7 +226,7 @@ int TKXQueuedDialogService::Exec(QDialog &Dialog)
     request.ObjectName = Dialog.objectName();
     const TKXDialogAnswer answer = Answer(request);
     // A cancelling answer rejects the dialog, as its Cancel button would.
-    const int result = answer.Act ? answer.Act(Dialog)
+    const int result = answer.Act                         ? answer.Act(Dialog)
                        : answer.Result == KXMsg::mrCancel ? int(QDialog::Rejected)
                                                           : answer.Result;
     // Closed as the user would close it, so code waiting on finished() or

@@ -44,8 +44,7 @@ public:
 
     // A list of `Items` with `ItemIndex` selected. True for OK: `ItemIndex` is
     // then the chosen row or -1 when none is selected. False leaves it unchanged.
-    virtual bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items,
-                            int &ItemIndex) = 0;
+    virtual bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) = 0;
 
     // One line of text under `Prompt`, starting with `Value`; true and the new
     // text in `Value` for OK.
@@ -124,9 +123,9 @@ struct TKXDialogAnswer
     // dialogs that only accept or cancel; for Exec the dialog's result, where
     // mrCancel stands for QDialog::Rejected.
     int Result = KXMsg::mrOk;
-    QString Text;       // file or folder name, input text
-    QStringList Texts;  // several file names
-    int Index = -1;     // list row
+    QString Text;      // file or folder name, input text
+    QStringList Texts; // several file names
+    int Index = -1;    // list row
     QColor Colour;
     // For Exec: acts on the dialog (not shown) as the user would, e.g. fills a
     // field, and returns its result. Left empty, Exec closes it with Result.
@@ -168,8 +167,7 @@ public:
     void Clear();
 
     int MessageBox(QWidget *Parent, const QString &Msg, KXMsg::TMsgDlgButtons Buttons) override;
-    QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
-                         const QString &Filter) override;
+    QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir, const QString &Filter) override;
     QStringList OpenFileNames(QWidget *Parent, const QString &Caption, const QString &Dir,
                               const QString &Filter) override;
     QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &FileName, const QString &Filter,

@@ -25,10 +25,7 @@ Q_LOGGING_CATEGORY(lcDialogs, "kx.dialogs")
 // object names and can be driven by the end-to-end tests under a bare X server.
 constexpr QFileDialog::Options FileDialogOptions = QFileDialog::DontUseNativeDialog;
 
-QWidget *OwnerOr(QWidget *parent)
-{
-    return parent ? parent : QApplication::activeWindow();
-}
+QWidget *OwnerOr(QWidget *parent) { return parent ? parent : QApplication::activeWindow(); }
 
 class TKXRealDialogService : public TKXDialogService
 {
@@ -45,8 +42,7 @@ public:
         return TKXMsgDlg::Execute(Msg, Buttons);
     }
 
-    QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
-                         const QString &Filter) override
+    QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir, const QString &Filter) override
     {
         return QFileDialog::getOpenFileName(OwnerOr(Parent), Caption, Dir, Filter, nullptr, FileDialogOptions);
     }
@@ -93,8 +89,8 @@ public:
 
     bool ChooseColour(QWidget *Parent, QColor &Colour) override
     {
-        const QColor chosen = QColorDialog::getColor(Colour, OwnerOr(Parent), QString(),
-                                                     QColorDialog::DontUseNativeDialog);
+        const QColor chosen =
+            QColorDialog::getColor(Colour, OwnerOr(Parent), QString(), QColorDialog::DontUseNativeDialog);
         if (!chosen.isValid())
             return false;
         Colour = chosen;

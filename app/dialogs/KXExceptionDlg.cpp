@@ -67,8 +67,8 @@ QPushButton *PanelButton(QWidget *panel, const char *name, const QString &captio
 } // namespace
 
 TZelExceptionDlg::TZelExceptionDlg(const QString &Msg, const QString &Details, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_report(Details)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_report(Details)
 {
     setObjectName(QStringLiteral("ZelExceptionDlg"));
     // Fixed English: this dialog must speak even when the language tables are what failed.
@@ -143,10 +143,7 @@ QSize TZelExceptionDlg::MessageSize() const
     return {width, std::clamp(heightAt(width), ClientHeight, most)};
 }
 
-void TZelExceptionDlg::OKBtnClick()
-{
-    accept();
-}
+void TZelExceptionDlg::OKBtnClick() { accept(); }
 
 void TZelExceptionDlg::DetailsBtnClick()
 {
@@ -156,7 +153,8 @@ void TZelExceptionDlg::DetailsBtnClick()
     // Twice as wide for the report's long lines; the message, wrapped less there,
     // keeps only the height it needs.
     const int width = std::max(ClientWidth * 2, m_messageSize.width());
-    const int message = std::max(m_msgLabel->heightForWidth(width - 2 * Margin) + 2 * Margin + PanelHeight, ClientHeight);
+    const int message =
+        std::max(m_msgLabel->heightForWidth(width - 2 * Margin) + 2 * Margin + PanelHeight, ClientHeight);
     setFixedSize(width, std::min(message, m_messageSize.height()) + DetailsHeight + Margin);
 }
 
@@ -169,11 +167,11 @@ void TZelExceptionDlg::SendBtnClick()
         == MapiControl::MailSuccess)
         return;
     const QString documents = KXLib::GetDocumentsDir();
-    const QString suggested =
-        (documents.isEmpty() ? QString() : documents + u'/') + QLatin1String(ProgramTitle) + QStringLiteral(" bug report.txt");
-    const QString fileName = DialogService().SaveFileName(this, QStringLiteral("Save Bug Report"), suggested,
-                                                          QStringLiteral("Text files (*.txt);;All files (*)"),
-                                                          QStringLiteral("txt"));
+    const QString suggested = (documents.isEmpty() ? QString() : documents + u'/') + QLatin1String(ProgramTitle)
+                              + QStringLiteral(" bug report.txt");
+    const QString fileName =
+        DialogService().SaveFileName(this, QStringLiteral("Save Bug Report"), suggested,
+                                     QStringLiteral("Text files (*.txt);;All files (*)"), QStringLiteral("txt"));
     if (fileName.isEmpty())
         return;
     try {

@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TKXListDialog::TKXListDialog(QWidget *parent)
-    : TKXCustomDlg(parent)
+TKXListDialog::TKXListDialog(QWidget *parent) : TKXCustomDlg(parent)
 {
     setObjectName(QStringLiteral("KXListDialog"));
     m_listBox = new QListWidget(this);

@@ -121,8 +121,7 @@ public:
 
 } // namespace
 
-TKXMsgDlg::TKXMsgDlg(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TKXMsgDlg::TKXMsgDlg(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("KXMsgDlg"));
     setWindowTitle(QString());
@@ -250,10 +249,7 @@ void TKXMsgDlg::TranslateButtons()
         button->setText(KXMsg::ButtonCaption(button->property("ModalResult").toInt()));
 }
 
-void TKXMsgDlg::reject()
-{
-    done(KXMsg::mrCancel);
-}
+void TKXMsgDlg::reject() { done(KXMsg::mrCancel); }
 
 bool TKXMsgDlg::eventFilter(QObject *watched, QEvent *event)
 {
@@ -271,14 +267,9 @@ void TKXMsgDlg::keyPressEvent(QKeyEvent *event)
 bool TKXMsgDlg::FormKeyDown(const QKeyEvent *event)
 {
     switch (KXDialogParts::DialogKeyOf(event)) {
-    case KXDialogParts::TDialogKey::Ok:
-        done(KXMsg::mrOk);
-        return true;
-    case KXDialogParts::TDialogKey::Cancel:
-        done(KXMsg::mrCancel);
-        return true;
-    case KXDialogParts::TDialogKey::None:
-        break;
+    case KXDialogParts::TDialogKey::Ok: done(KXMsg::mrOk); return true;
+    case KXDialogParts::TDialogKey::Cancel: done(KXMsg::mrCancel); return true;
+    case KXDialogParts::TDialogKey::None: break;
     }
     return false;
 }
@@ -295,7 +286,4 @@ KXMsg::TKXMsgSink &KXMsgDlgSink()
     return sink;
 }
 
-void InstallKXMsgDlg()
-{
-    KXMsg::SetMsgSink(&KXMsgDlgSink());
-}
+void InstallKXMsgDlg() { KXMsg::SetMsgSink(&KXMsgDlgSink()); }

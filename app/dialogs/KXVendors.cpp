@@ -22,8 +22,7 @@ constexpr int VendorColumns = 3;
 
 } // namespace
 
-TKXVendorsDlg::TKXVendorsDlg(QWidget *parent)
-    : TKXCustomDlg(parent)
+TKXVendorsDlg::TKXVendorsDlg(QWidget *parent) : TKXCustomDlg(parent)
 {
     setObjectName(QStringLiteral("KXVendorsDlg"));
     QFont gridFont = font();
@@ -76,15 +75,9 @@ QString TKXVendorsDlg::CurrentCell(int column) const
     return item ? item->text() : QString();
 }
 
-QString TKXVendorsDlg::CurrentName() const
-{
-    return CurrentCell(1);
-}
+QString TKXVendorsDlg::CurrentName() const { return CurrentCell(1); }
 
-QString TKXVendorsDlg::CurrentEMail() const
-{
-    return CurrentCell(2);
-}
+QString TKXVendorsDlg::CurrentEMail() const { return CurrentCell(2); }
 
 QStringList DefaultVendorList()
 {

@@ -46,10 +46,8 @@ bool IsUserInput(QEvent::Type type)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
+    case QEvent::Close: return true;
+    default: return false;
     }
 }
 
@@ -62,8 +60,7 @@ void TZelProgressDlg::SetShowDelay(int milliseconds) { g_showDelay = std::max(0,
 
 TZelProgressDlg::TZelProgressDlg(QWidget *owner)
     : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_marqueeTimer(new QTimer(this)),
-      m_showTimer(new QTimer(this))
+      m_marqueeTimer(new QTimer(this)), m_showTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ZelProgressDlg"));
     // Appearing must not take the keyboard from the window the user works in; the
@@ -305,8 +302,8 @@ bool TZelProgressDlg::eventFilter(QObject *watched, QEvent *event)
     // Only what a person does is held back: the program's own events pass.
     if (!event->spontaneous() || !IsUserInput(event->type()) || IsOwnTarget(watched))
         return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress &&
-        KXDialogParts::DialogKeyOf(static_cast<QKeyEvent *>(event)) == KXDialogParts::TDialogKey::Cancel)
+    if (event->type() == QEvent::KeyPress
+        && KXDialogParts::DialogKeyOf(static_cast<QKeyEvent *>(event)) == KXDialogParts::TDialogKey::Cancel)
         CancelProgress();
     event->ignore();
     return true;
@@ -358,9 +355,7 @@ TKXProgressEvent ProgressDialogEvent(const QString &Caption)
                 *bar = -1;
             }
             break;
-        case lpsChange:
-            Cancel = !UpdateProgress(Current, Caption, *bar);
-            break;
+        case lpsChange: Cancel = !UpdateProgress(Current, Caption, *bar); break;
         case lpsEnd:
             if (*bar >= 0)
                 EndProgress();
@@ -377,8 +372,7 @@ class TProgressSendWatch : public kx::TzelEMail::TSendWatch
 public:
     TProgressSendWatch(const QString &caption, int maxSeconds)
         : m_caption(caption), m_bar(ShowProgress(0, std::max(1, maxSeconds), 1, caption))
-    {
-    }
+    {}
     ~TProgressSendWatch() override { EndProgress(); }
     TProgressSendWatch(const TProgressSendWatch &) = delete;
     TProgressSendWatch &operator=(const TProgressSendWatch &) = delete;

@@ -4,7 +4,7 @@
 
 namespace {
 
-template<class TBlock>
+template <class TBlock>
 TKXObjectPropsBlock *CreateBlock(TKXPropsBlockHost &host, int panelWidth, QWidget *parent)
 {
     return new TBlock(host, panelWidth, parent);

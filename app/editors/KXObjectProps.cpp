@@ -43,15 +43,9 @@
 
 namespace KXObjectProps {
 
-int TransparencyPercent(int position)
-{
-    return int(std::ceil(std::clamp(position, 0, 255) / 256.0 * 100));
-}
+int TransparencyPercent(int position) { return int(std::ceil(std::clamp(position, 0, 255) / 256.0 * 100)); }
 
-int TransparencyPosition(int percent)
-{
-    return std::clamp(int(std::floor(percent * 256 / 100.0)), 0, 255);
-}
+int TransparencyPosition(int percent) { return std::clamp(int(std::floor(percent * 256 / 100.0)), 0, 255); }
 
 TColor ScopeColor(uint32_t scope)
 {
@@ -64,10 +58,7 @@ TColor ScopeColor(uint32_t scope)
     return 0x1B15AF;     // corporate red
 }
 
-uint32_t ScopeOfSwitches(bool allProjects, bool allPages)
-{
-    return 2 + (allProjects ? 0 : 4) + (allPages ? 0 : 8);
-}
+uint32_t ScopeOfSwitches(bool allProjects, bool allPages) { return 2 + (allProjects ? 0 : 4) + (allPages ? 0 : 8); }
 
 QString ToStoredLineBreaks(const QString &text)
 {
@@ -96,9 +87,9 @@ using ZelLang::LangText;
 namespace {
 
 constexpr int LinePositions[] = {0, 1, 2, 3, 4, 6, 8, 9, 12};
-const char *const LinePosNames[] = {"BtnLinePosAuto",  "BtnLinePosLeft",     "BtnLinePosTop",
-                                    "BtnLinePosTopLeft", "BtnLinePosRight", "BtnLinePosTopRight",
-                                    "BtnLinePosBottom", "BtnLinePosBottomLeft", "BtnLinePosBottomRight"};
+const char *const LinePosNames[] = {"BtnLinePosAuto",    "BtnLinePosLeft",       "BtnLinePosTop",
+                                    "BtnLinePosTopLeft", "BtnLinePosRight",      "BtnLinePosTopRight",
+                                    "BtnLinePosBottom",  "BtnLinePosBottomLeft", "BtnLinePosBottomRight"};
 const char *const LinePosGlyphs[] = {"A", "←", "↑", "↖", "→", "↗", "↓", "↙", "↘"};
 const char *const FrameNames[] = {"BtnFrameLeft", "BtnFrameTop", "BtnFrameRight", "BtnFrameBottom"};
 const char *const FrameGlyphs[] = {"▏", "▔", "▕", "▁"};
@@ -106,7 +97,7 @@ constexpr uint32_t FrameBits[] = {1, 2, 4, 8};
 constexpr int FontSizeMin = 1;
 constexpr int FontSizeMax = 1638;
 
-template<class T>
+template <class T>
 T *Named(const char *name, QWidget *parent)
 {
     auto *w = new T(parent);
@@ -390,7 +381,8 @@ void TKXObjectPropsFrame::createControls()
         LHeight = Named<QLabel>("LHeight", PnlSize);
         EditHeight = Named<QLineEdit>("EditHeight", PnlSize);
         LHeightUnit = Named<QLabel>("LHeightUnit", PnlSize);
-        for (QWidget *w : std::initializer_list<QWidget *>{LWidth, EditWidth, LWidthUnit, LHeight, EditHeight, LHeightUnit})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{LWidth, EditWidth, LWidthUnit, LHeight, EditHeight, LHeightUnit})
             l->addWidget(w);
         connect(EditWidth, &QLineEdit::editingFinished, this, [this] { sizeEdited(true); });
         connect(EditHeight, &QLineEdit::editingFinished, this, [this] { sizeEdited(false); });
@@ -566,11 +558,13 @@ void TKXObjectPropsFrame::UpdateControls()
         const QString field = commonFieldValue(ofDataField);
         ComboField->setCurrentIndex(field.isEmpty() ? -1 : KXLib::StrToIntDef(field, -1));
         const int view = KXLib::StrToIntDef(commonFieldValue(ofMeasDataView), 0);
-        (view == floAllSelectedRecords ? RadioAllMeas : view == floFilterContent ? RadioFilter : RadioRecentMeas)
+        (view == floAllSelectedRecords ? RadioAllMeas
+         : view == floFilterContent    ? RadioFilter
+                                       : RadioRecentMeas)
             ->setChecked(true);
         const int firstField = KXLib::StrToIntDef(first->GetFieldAsString(ofDataField), 0);
-        if (firstField == phfMeasDate || firstField == phfMeasDateTime ||
-            (firstField >= phfTraceID && firstField <= phfUser10))
+        if (firstField == phfMeasDate || firstField == phfMeasDateTime
+            || (firstField >= phfTraceID && firstField <= phfUser10))
             dataFieldHeight = 115;
     }
     for (QRadioButton *r : {RadioRecentMeas, RadioAllMeas, RadioFilter})
@@ -583,9 +577,12 @@ void TKXObjectPropsFrame::UpdateControls()
     }
 
     // Font: the common name and size, the first object's style and colour.
-    const QString fontName = sel.size() > 1 && std::any_of(sel.begin(), sel.end(), [&](TKXCustomObj *o) {
-        return o->Font().Name != first->Font().Name;
-    }) ? QString() : first->Font().Name;
+    const QString fontName =
+        sel.size() > 1
+                && std::any_of(sel.begin(), sel.end(),
+                               [&](TKXCustomObj *o) { return o->Font().Name != first->Font().Name; })
+            ? QString()
+            : first->Font().Name;
     int fontIndex = ComboFont->findText(fontName);
     if (fontIndex < 0 && !fontName.isEmpty()) {
         // A family this system lacks (drawn with a substitute) still shows its name.
@@ -597,9 +594,8 @@ void TKXObjectPropsFrame::UpdateControls()
     if (!fontName.isEmpty())
         memoFont.setFamily(fontName);
     MemoText->setFont(memoFont);
-    const bool sameSize = std::all_of(sel.begin(), sel.end(), [&](TKXCustomObj *o) {
-        return o->Font().Size == first->Font().Size;
-    });
+    const bool sameSize =
+        std::all_of(sel.begin(), sel.end(), [&](TKXCustomObj *o) { return o->Font().Size == first->Font().Size; });
     ComboFontSize->setCurrentText(sameSize ? QString::number(first->Font().Size) : QString());
     BtnBold->setChecked(first->Font().Style.testFlag(TFontStyle::fsBold));
     BtnItalic->setChecked(first->Font().Style.testFlag(TFontStyle::fsItalic));
@@ -607,9 +603,8 @@ void TKXObjectPropsFrame::UpdateControls()
     showFontColor(ColorToQColor(first->Font().Color));
 
     SetBorderFlag(first->BorderFlags());
-    const bool samePen = std::all_of(sel.begin(), sel.end(), [&](TKXCustomObj *o) {
-        return o->PenSize() == first->PenSize();
-    });
+    const bool samePen =
+        std::all_of(sel.begin(), sel.end(), [&](TKXCustomObj *o) { return o->PenSize() == first->PenSize(); });
     ComboPenWidth->setCurrentText(samePen ? KXLib::DoubleToStr(first->PenSize(), 2, u'.') : QString());
     SetBrushColor(first->Color());
     SetObjSize(first->Size());
@@ -620,9 +615,8 @@ void TKXObjectPropsFrame::UpdateControls()
     PnlTextField->setVisible(m_currentObjClass == &TKXTextField::ClassInfo);
     PnlDataField->setVisible(dataField);
     PnlImage->setVisible(image);
-    PnlFont->setVisible(first->UsesFont() && std::all_of(sel.begin(), sel.end(), [](TKXCustomObj *o) {
-                            return o->UsesFont();
-                        }));
+    PnlFont->setVisible(first->UsesFont()
+                        && std::all_of(sel.begin(), sel.end(), [](TKXCustomObj *o) { return o->UsesFont(); }));
     PnlAlignment->setVisible(textField || image);
     PnlLine->setVisible(feature);
     PnlBottom->setVisible(!feature);
@@ -638,8 +632,8 @@ void TKXObjectPropsFrame::showScope()
         return;
     const uint32_t s = sel.front()->Scope();
     const bool mixed = std::any_of(sel.begin(), sel.end(), [s](TKXCustomObj *o) { return o->Scope() != s; });
-    const bool frontPage = m_context.Report && m_context.Report->PageNo() == 1 &&
-                           m_context.Report->PageSetup().DifferentFirstPage;
+    const bool frontPage =
+        m_context.Report && m_context.Report->PageNo() == 1 && m_context.Report->PageSetup().DifferentFirstPage;
     // A scope reaches one object only: with several selected the switches stay put.
     const bool single = sel.size() == 1;
     SwitchAllProjects->setEnabled(single);
@@ -703,8 +697,9 @@ TSize TKXObjectPropsFrame::ObjSize() const
 void TKXObjectPropsFrame::SetObjSize(TSize size)
 {
     const auto show = [this](int units) {
-        return m_measUnits == 1 ? KXLib::DoubleToStr(ZelGraphics::UnitsToInch(units, ZelGraphics::LayoutPageUnit), 2, u'.')
-                                : QString::number(ZelGraphics::UnitsToMM(units, ZelGraphics::LayoutPageUnit));
+        return m_measUnits == 1
+                   ? KXLib::DoubleToStr(ZelGraphics::UnitsToInch(units, ZelGraphics::LayoutPageUnit), 2, u'.')
+                   : QString::number(ZelGraphics::UnitsToMM(units, ZelGraphics::LayoutPageUnit));
     };
     EditWidth->setText(show(size.cx));
     EditHeight->setText(show(size.cy));
@@ -757,12 +752,14 @@ void TKXObjectPropsFrame::dataViewClicked(int view)
 
 void TKXObjectPropsFrame::hAlignClicked(int align)
 {
-    apply(HAlignGroup->button(align), [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofHAlign, QString::number(align)); });
+    apply(HAlignGroup->button(align),
+          [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofHAlign, QString::number(align)); });
 }
 
 void TKXObjectPropsFrame::vAlignClicked(int align)
 {
-    apply(VAlignGroup->button(align), [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofVAlign, QString::number(align)); });
+    apply(VAlignGroup->button(align),
+          [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofVAlign, QString::number(align)); });
 }
 
 void TKXObjectPropsFrame::fontNameChanged(int index)
@@ -791,9 +788,8 @@ void TKXObjectPropsFrame::fontStyleClicked()
     style.setFlag(TFontStyle::fsBold, BtnBold->isChecked());
     style.setFlag(TFontStyle::fsItalic, BtnItalic->isChecked());
     style.setFlag(TFontStyle::fsUnderline, BtnUnderline->isChecked());
-    apply(sender(), [&](TKXCustomObj *obj) {
-        obj->Font().Style = (obj->Font().Style & TFontStyle::fsStrikeOut) | style;
-    });
+    apply(sender(),
+          [&](TKXCustomObj *obj) { obj->Font().Style = (obj->Font().Style & TFontStyle::fsStrikeOut) | style; });
 }
 
 void TKXObjectPropsFrame::fontColorClicked()
@@ -902,8 +898,8 @@ void TKXObjectPropsFrame::selectFileClicked()
 {
     if (m_updating)
         return;
-    const QString file = KXDialogs::DialogService().OpenFileName(
-        this, LangText(206), QString(), KXPicture::OpenDialogFilter());
+    const QString file =
+        KXDialogs::DialogService().OpenFileName(this, LangText(206), QString(), KXPicture::OpenDialogFilter());
     if (file.isEmpty())
         return;
     LFileName->setText(QFileInfo(file).fileName());

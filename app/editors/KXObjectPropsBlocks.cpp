@@ -29,7 +29,7 @@ constexpr TColor DefaultOKColour = 0x00F000;
 constexpr TColor DefaultNOKColour = 0x0000F0;
 const QString DividerStyle = QStringLiteral("background: #5F6B71"); // $716B5F
 
-template<class T>
+template <class T>
 T *Named(const char *name, QWidget *parent)
 {
     auto *w = new T(parent);
@@ -148,9 +148,8 @@ QCheckBox *TKXObjectPropsBlock::Option(int textId, uint32_t bit, int top)
     box->setObjectName(QStringLiteral("Option%1").arg(bit));
     box->setGeometry(100, top, std::max(m_panelWidth - 110, 170), 22);
     connect(box, &QCheckBox::clicked, this, [this, box, bit](bool on) {
-        m_host.ApplyToSelection(box, [&](TKXCustomObj *obj) {
-            obj->SetOptions(on ? obj->Options() | bit : obj->Options() & ~bit);
-        });
+        m_host.ApplyToSelection(
+            box, [&](TKXCustomObj *obj) { obj->SetOptions(on ? obj->Options() | bit : obj->Options() & ~bit); });
     });
     OnFill([this, box, bit] { box->setChecked(KXLib::StrToIntDef(m_host.CommonFieldValue(ofOptions), 0) & bit); });
     OnTranslate([box, textId] { box->setText(LangText(textId)); });
@@ -229,8 +228,7 @@ void TKXObjectPropsBlock::shiftTypeChosen(QComboBox *list, TObjField field)
     });
 }
 
-QLineEdit *TKXObjectPropsBlock::ColourBox(const char *name, int textId, TObjField field, TColor defaultColour,
-                                          int top)
+QLineEdit *TKXObjectPropsBlock::ColourBox(const char *name, int textId, TObjField field, TColor defaultColour, int top)
 {
     auto *box = Named<QLineEdit>(name, this);
     box->setGeometry(100, top, 55, 24);
@@ -277,7 +275,8 @@ TKXParetoPropsBlock::TKXParetoPropsBlock(TKXPropsBlockHost &host, int panelWidth
     FieldEdit("EditParetoTopNum", ofCustom4, 100, 45, 55);
     Divider(75);
     Label(318, 0, 83);
-    const std::pair<int, uint32_t> options[] = {{293, 1}, {346, 2}, {218, 4}, {308, 16}, {357, 64}, {225, 256}, {345, 512}};
+    const std::pair<int, uint32_t> options[] = {{293, 1},  {346, 2},   {218, 4},  {308, 16},
+                                                {357, 64}, {225, 256}, {345, 512}};
     int top = 95;
     for (const auto &[textId, bit] : options) {
         Option(textId, bit, top);
@@ -315,7 +314,7 @@ TKXKPIBoxPropsBlock::TKXKPIBoxPropsBlock(TKXPropsBlockHost &host, int panelWidth
         const QString common = Host().CommonFieldValue(ofCustom1);
         data->setCurrentIndex(common.isEmpty() ? -1
                                                : data->findText(KXLib::AggregationCaption(
-                                                     TKXAggregation(KXLib::StrToIntDef(common, 0)))));
+                                                   TKXAggregation(KXLib::StrToIntDef(common, 0)))));
     });
     connect(data, &QComboBox::activated, this, [this, data](int index) {
         Host().ApplyToSelection(data, [&](TKXCustomObj *obj) {
@@ -369,14 +368,15 @@ TKXLineCycleChartPropsBlock::TKXLineCycleChartPropsBlock(TKXPropsBlockHost &host
         cycle->addItem(QString());
     OnFill([this, cycle] {
         for (int f = phfUser1; f <= phfUser10; ++f)
-            cycle->setItemText(f - phfUser1 + 1,
-                               Host().Context().Project ? Host().Context().Project->GetFieldLabel(TKXField(f))
-                                                        : QString());
+            cycle->setItemText(f - phfUser1 + 1, Host().Context().Project
+                                                     ? Host().Context().Project->GetFieldLabel(TKXField(f))
+                                                     : QString());
         const QString common = Host().CommonFieldValue(ofCustom4);
         cycle->setCurrentIndex(common.isEmpty() ? -1 : KXLib::StrToIntDef(common, 0));
     });
     connect(cycle, &QComboBox::activated, this, [this, cycle](int index) {
-        Host().ApplyToSelection(cycle, [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofCustom4, QString::number(index)); });
+        Host().ApplyToSelection(cycle,
+                                [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofCustom4, QString::number(index)); });
     });
     Label(335, 0, 148);
     FieldEdit("EditCustCyclePrefix", ofCustom3, 100, 145, WideControl());

@@ -90,8 +90,8 @@ QIcon EditorIcon(TEditorIcon kind)
         p.drawLine(QPointF(8, 17), QPointF(16, 17));
         break;
     case TEditorIcon::Reload: // a file and a turning arrow
-        p.drawPolyline(QPolygonF{QPointF(10, 21), QPointF(3, 21), QPointF(3, 3), QPointF(11, 3), QPointF(15, 7),
-                                 QPointF(15, 9)});
+        p.drawPolyline(
+            QPolygonF{QPointF(10, 21), QPointF(3, 21), QPointF(3, 3), QPointF(11, 3), QPointF(15, 7), QPointF(15, 9)});
         p.drawArc(QRectF(12, 11, 10, 10), 60 * 16, 270 * 16);
         p.drawPolyline(QPolygonF{QPointF(19, 9.5), QPointF(19.6, 12.4), QPointF(22.4, 11.6)});
         break;
@@ -252,7 +252,8 @@ void TKXProjectEditorForm::CreateControls()
     m_ambiguousLink = new QLabel(right);
     m_ambiguousLink->setObjectName(QStringLiteral("PnlAmbiguousChars"));
     m_ambiguousLink->setTextFormat(Qt::RichText);
-    m_ambiguousLink->setText(QStringLiteral("<span style='color:#E81123'>&#9650;</span> <a href='merge'>Merge ambiguous Characteristics</a>"));
+    m_ambiguousLink->setText(QStringLiteral(
+        "<span style='color:#E81123'>&#9650;</span> <a href='merge'>Merge ambiguous Characteristics</a>"));
     m_ambiguousLink->hide();
     rightLayout->addWidget(m_ambiguousLink);
     auto *pnlImage = new QWidget(right);
@@ -353,8 +354,10 @@ void TKXProjectEditorForm::TranslateForm()
     m_btnGroup->Items()[0]->SetCaption(LangText(293));
     m_btnGroup->Items()[1]->SetCaption(LangText(291));
     const QHash<QString, QString> captions = {
-        {QStringLiteral("LSEQDir"), LangText(147)},   {QStringLiteral("LSeqFiles"), LangText(146)},
-        {QStringLiteral("LFormat"), LangText(150)},   {QStringLiteral("LPicklist"), LangText(295)},
+        {QStringLiteral("LSEQDir"), LangText(147)},
+        {QStringLiteral("LSeqFiles"), LangText(146)},
+        {QStringLiteral("LFormat"), LangText(150)},
+        {QStringLiteral("LPicklist"), LangText(295)},
         {QStringLiteral("LFileFilter"), LangText(149)},
         {QStringLiteral("LKXMFile"), LangText(315) + QStringLiteral(", ") + LangText(157)},
         {QStringLiteral("LProjectName"), LangText(293)}};
@@ -382,17 +385,17 @@ void TKXProjectEditorForm::ReadUserIni()
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    const QSize size = available.isEmpty() ? DefaultSize
-                                           : DefaultSize.boundedTo(available.size() * 9 / 10).expandedTo(LeastSize);
-    const QRect proposal = KXDialogParts::CentredOver(
-        size, owner && owner->isVisible() ? owner->frameGeometry() : QRect(), available);
+    const QSize size =
+        available.isEmpty() ? DefaultSize : DefaultSize.boundedTo(available.size() * 9 / 10).expandedTo(LeastSize);
+    const QRect proposal =
+        KXDialogParts::CentredOver(size, owner && owner->isVisible() ? owner->frameGeometry() : QRect(), available);
     kx::TMemIniFile ini(KXLib::UserIniFileName());
     const int h = ini.ReadInteger(kUserIniSection, QStringLiteral("Height"), proposal.height());
     const int l = ini.ReadInteger(kUserIniSection, QStringLiteral("Left"), proposal.x());
     const int t = ini.ReadInteger(kUserIniSection, QStringLiteral("Top"), proposal.y());
     const int w = ini.ReadInteger(kUserIniSection, QStringLiteral("Width"), proposal.width());
-    setGeometry(KXDialogParts::ClampToScreen(QRect(l, t, std::max(w, LeastSize.width()), std::max(h, LeastSize.height())),
-                                             available));
+    setGeometry(KXDialogParts::ClampToScreen(
+        QRect(l, t, std::max(w, LeastSize.width()), std::max(h, LeastSize.height())), available));
 }
 
 void TKXProjectEditorForm::WriteUserIni()

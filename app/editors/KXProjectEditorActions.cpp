@@ -79,8 +79,8 @@ void TKXProjectEditorForm::AddCharBtnClick()
         BuildTree();
         // A characteristic the project has already is not added twice; the user hears why.
         if (added < chosen)
-            DialogService().MessageBox(this, LangText(ZelLang::txtCharsAlreadyInProject, {QString::number(chosen - added)}),
-                                       {KXMsg::mbOK});
+            DialogService().MessageBox(
+                this, LangText(ZelLang::txtCharsAlreadyInProject, {QString::number(chosen - added)}), {KXMsg::mbOK});
     });
 }
 
@@ -110,8 +110,8 @@ void TKXProjectEditorForm::BmpBtnClick()
 {
     const int pos = m_doc.Table.IndexOf(CurrentRowId());
     const QString current = pos < 0 ? QString() : m_doc.Table.Rows()[pos][cfBmpImage];
-    const QString chosen = DialogService().OpenFileName(this, LangText(220), m_doc.FilePath(current),
-                                                        KXPicture::OpenDialogFilter());
+    const QString chosen =
+        DialogService().OpenFileName(this, LangText(220), m_doc.FilePath(current), KXPicture::OpenDialogFilter());
     if (chosen.isEmpty())
         return;
     m_doc.SetPicture(NodeRef(m_tree->currentItem()).Filter(), QFileInfo(chosen).fileName());
@@ -160,12 +160,15 @@ void TKXProjectEditorForm::RenameNode(QTreeWidgetItem *node, const QString &newN
     TKXCharFilter view = ref.Filter();
     view.GroupName.reset();
     const bool renamed = m_doc.RenameGroup(view, ref.GroupName, newName);
-    QMetaObject::invokeMethod(this, [this, renamed] {
-        if (renamed)
-            AfterChange();
-        else
-            BuildTree();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, renamed] {
+            if (renamed)
+                AfterChange();
+            else
+                BuildTree();
+        },
+        Qt::QueuedConnection);
 }
 
 void TKXProjectEditorForm::OKBtnClick()
@@ -177,17 +180,18 @@ void TKXProjectEditorForm::OKBtnClick()
             return;
         }
         QString path = DialogService().SaveFileName(this, QStringLiteral(" ") + LangText(109),
-                                                    QDir(m_doc.Dir).filePath(m_doc.FileName),
-                                                    QStringLiteral("*.mseq"), QStringLiteral("mseq"));
+                                                    QDir(m_doc.Dir).filePath(m_doc.FileName), QStringLiteral("*.mseq"),
+                                                    QStringLiteral("mseq"));
         if (path.isEmpty())
             return;
         // Only the ".mseq" extension makes the program read the SEQ name column.
         if (!path.endsWith(QLatin1String(".mseq"), Qt::CaseInsensitive)) {
             path += QStringLiteral(".mseq");
             // the save dialog asked about the name as typed, not about this one
-            if (QFileInfo::exists(path) &&
-                DialogService().MessageBox(this, QStringLiteral("%1 already exists. Replace it?").arg(path),
-                                           {KXMsg::mbYes, KXMsg::mbNo}) != KXMsg::mrYes)
+            if (QFileInfo::exists(path)
+                && DialogService().MessageBox(this, QStringLiteral("%1 already exists. Replace it?").arg(path),
+                                              {KXMsg::mbYes, KXMsg::mbNo})
+                       != KXMsg::mrYes)
                 return;
         }
         m_doc.Save(path, kx::Now());

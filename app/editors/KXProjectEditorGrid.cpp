@@ -25,15 +25,12 @@ struct TColumnSpec
     TKXCharField Field;
     int Width; // in characters
 };
-const TColumnSpec kVisibleColumns[] = {{cfCharID, 5},   {cfProject, 18},  {cfShortDesc, 15}, {cfSeqName, 18},
-                                       {cfGroupName, 15}, {cfPointName, 15}, {cfLabel, 15},   {cfFeature, 10},
-                                       {cfID, 15},      {cfBmpCol, 1},    {cfAmbiguous, 3},  {cfReadState, 10}};
+const TColumnSpec kVisibleColumns[] = {{cfCharID, 5},     {cfProject, 18},   {cfShortDesc, 15}, {cfSeqName, 18},
+                                       {cfGroupName, 15}, {cfPointName, 15}, {cfLabel, 15},     {cfFeature, 10},
+                                       {cfID, 15},        {cfBmpCol, 1},     {cfAmbiguous, 3},  {cfReadState, 10}};
 
 // Colours are kept with blue in the high byte, as the stations store them.
-QColor StoredColour(unsigned c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
+QColor StoredColour(unsigned c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 void DrawAlertSign(QPainter &p, const QRect &r, int a, const QColor &textColour)
 {
@@ -88,7 +85,7 @@ public:
             p->drawRect(r);
             if (value == QLatin1String("1")) {
                 p->drawPolyline(QPolygon({QPoint(r.left() + 4, r.center().y()), QPoint(r.center().x(), r.bottom() - 4),
-                                         QPoint(r.right() - 4, r.top() + 4)}));
+                                          QPoint(r.right() - 4, r.top() + 4)}));
             }
             p->restore();
         } else {
@@ -137,10 +134,7 @@ void TKXCharsModel::SetServiceMode(bool on)
     endResetModel();
 }
 
-int TKXCharsModel::RowIdAt(int row) const
-{
-    return row >= 0 && row < int(m_rowIds.size()) ? m_rowIds[row] : 0;
-}
+int TKXCharsModel::RowIdAt(int row) const { return row >= 0 && row < int(m_rowIds.size()) ? m_rowIds[row] : 0; }
 
 int TKXCharsModel::RowOf(int rowId) const
 {
@@ -148,15 +142,9 @@ int TKXCharsModel::RowOf(int rowId) const
     return it == m_rowIds.end() ? -1 : int(it - m_rowIds.begin());
 }
 
-int TKXCharsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rowIds.size());
-}
+int TKXCharsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rowIds.size()); }
 
-int TKXCharsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
+int TKXCharsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant TKXCharsModel::data(const QModelIndex &index, int role) const
 {
@@ -167,8 +155,7 @@ QVariant TKXCharsModel::data(const QModelIndex &index, int role) const
     const TKXCharField field = m_columns[index.column()];
     const QString value = row.Value(field);
     switch (role) {
-    case Qt::UserRole:
-        return value;
+    case Qt::UserRole: return value;
     case Qt::DisplayRole:
         if (field == cfBmpCol || field == cfAmbiguous)
             return QString();
@@ -177,10 +164,8 @@ QVariant TKXCharsModel::data(const QModelIndex &index, int role) const
         if ((field == cfSeqName || field == cfGroupName) && value.isEmpty())
             return QStringLiteral("*");
         return value;
-    case Qt::EditRole:
-        return value;
-    default:
-        return {};
+    case Qt::EditRole: return value;
+    default: return {};
     }
 }
 
@@ -301,9 +286,12 @@ void TKXProjectEditorForm::BuildTree()
         }
         if (!reselect && selected.Level > 0) {
             const TKXTreeNodeRef here{3, row[cfSeqName], row[cfGroupName], row[cfPointName]};
-            if (here.SeqName == selected.SeqName && (selected.Level < 2 || here.GroupName == selected.GroupName) &&
-                (selected.Level < 3 || here.PointName == selected.PointName)) {
-                reselect = selected.Level == 1 ? seqNode : selected.Level == 2 ? groupNode : (pointNode ? pointNode : groupNode->child(groupNode->childCount() - 1));
+            if (here.SeqName == selected.SeqName && (selected.Level < 2 || here.GroupName == selected.GroupName)
+                && (selected.Level < 3 || here.PointName == selected.PointName)) {
+                reselect = selected.Level == 1 ? seqNode
+                           : selected.Level == 2
+                               ? groupNode
+                               : (pointNode ? pointNode : groupNode->child(groupNode->childCount() - 1));
             }
         }
         prev = &row;
@@ -331,10 +319,7 @@ void TKXProjectEditorForm::CharTreeChange()
         ShowCharImage();
 }
 
-void TKXProjectEditorForm::SelectNode(QTreeWidgetItem *node)
-{
-    m_tree->setCurrentItem(node);
-}
+void TKXProjectEditorForm::SelectNode(QTreeWidgetItem *node) { m_tree->setCurrentItem(node); }
 
 QTreeWidgetItem *TKXProjectEditorForm::FindNodeByPath(const QString &path) const
 {
@@ -365,16 +350,14 @@ QString TKXProjectEditorForm::GetNodePath(const QTreeWidgetItem *node)
     return path;
 }
 
-int TKXProjectEditorForm::CurrentRowId() const
-{
-    return m_model->RowIdAt(m_grid->currentIndex().row());
-}
+int TKXProjectEditorForm::CurrentRowId() const { return m_model->RowIdAt(m_grid->currentIndex().row()); }
 
 void TKXProjectEditorForm::SelectRowId(int rowId)
 {
     const int row = m_model->RowOf(rowId);
     if (row >= 0)
-        m_grid->setCurrentIndex(m_model->index(row, m_grid->currentIndex().column() < 0 ? 0 : m_grid->currentIndex().column()));
+        m_grid->setCurrentIndex(
+            m_model->index(row, m_grid->currentIndex().column() < 0 ? 0 : m_grid->currentIndex().column()));
 }
 
 void TKXProjectEditorForm::UpdateAmbiguousPanel()
@@ -436,7 +419,8 @@ void TKXProjectEditorForm::ShowCharImage()
     else
         m_imageCaption->clear();
     const QRect r = PictureRect();
-    m_image->setPixmap(r.isEmpty() ? QPixmap() : m_picture.scaled(r.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_image->setPixmap(r.isEmpty() ? QPixmap()
+                                   : m_picture.scaled(r.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     if (!r.isEmpty() && row && !(*row)[cfBmpCol].isEmpty()) {
         const double scale = double(r.width()) / m_picture.width();
         const int col = (*row)[cfBmpCol].toInt();
@@ -504,7 +488,7 @@ void TKXProjectEditorForm::SizeGridColumns()
         for (const TColumnSpec &spec : kVisibleColumns)
             if (spec.Field == m_model->FieldOfColumn(c)) {
                 const QString caption = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-                m_grid->setColumnWidth(c, std::max({spec.Width * charWidth + 8, 24,
-                                                    title.horizontalAdvance(caption) + TitlePadding}));
+                m_grid->setColumnWidth(
+                    c, std::max({spec.Width * charWidth + 8, 24, title.horizontalAdvance(caption) + TitlePadding}));
             }
 }

@@ -87,8 +87,8 @@ void TKXFileCharsDlg::ComboSEQChange()
         for (int n = 0; n < seq.Lines.size(); ++n) {
             const QStringList fields = seq.Lines[n].split(u'\t');
             // a short or empty line lists with empty names
-            items << new QTreeWidgetItem(QStringList{QString::number(n), fields.value(groupCol).trimmed(),
-                                                     fields.value(labelCol).trimmed()});
+            items << new QTreeWidgetItem(
+                QStringList{QString::number(n), fields.value(groupCol).trimmed(), fields.value(labelCol).trimmed()});
         }
         m_list->addTopLevelItems(items);
     } catch (const EKXError &e) {

@@ -56,9 +56,9 @@ void NameGridParts(QTableWidget *grid)
 {
     grid->horizontalHeader()->setObjectName(QStringLiteral("GridTitles"));
     grid->verticalHeader()->setObjectName(QStringLiteral("GridRowHeads"));
-    for (QAbstractScrollArea *area : {static_cast<QAbstractScrollArea *>(grid),
-                                      static_cast<QAbstractScrollArea *>(grid->horizontalHeader()),
-                                      static_cast<QAbstractScrollArea *>(grid->verticalHeader())}) {
+    for (QAbstractScrollArea *area :
+         {static_cast<QAbstractScrollArea *>(grid), static_cast<QAbstractScrollArea *>(grid->horizontalHeader()),
+          static_cast<QAbstractScrollArea *>(grid->verticalHeader())}) {
         area->horizontalScrollBar()->setObjectName(area->objectName() + QStringLiteral("HorzScrollBar"));
         area->verticalScrollBar()->setObjectName(area->objectName() + QStringLiteral("VertScrollBar"));
     }
@@ -187,8 +187,8 @@ void TKXShiftEditorDlg::TranslateForm()
     m_addShiftBtn->setToolTip(LangText(ZelLang::txtNew));
     m_deleteSectionBtn->setToolTip(LangText(ZelLang::txtDelete));
     m_deleteShiftBtn->setToolTip(LangText(ZelLang::txtDelete));
-    m_grid->setHorizontalHeaderLabels({LangText(ZelLang::txtID), LangText(ZelLang::txtName),
-                                       LangText(ZelLang::txtBegin), LangText(ZelLang::txtEnd)});
+    m_grid->setHorizontalHeaderLabels(
+        {LangText(ZelLang::txtID), LangText(ZelLang::txtName), LangText(ZelLang::txtBegin), LangText(ZelLang::txtEnd)});
 }
 
 void TKXShiftEditorDlg::FillSchemas()
@@ -282,8 +282,8 @@ void TKXShiftEditorDlg::LoadSchema(const QString &Section)
         const qsizetype equals = line.indexOf(u'=');
         if (equals >= 0)
             line[equals] = u';';
-        rows.append({KXLib::SubString(line, 0, u';'), KXLib::SubString(line, 3, u';'),
-                     KXLib::SubString(line, 1, u';'), KXLib::SubString(line, 2, u';')});
+        rows.append({KXLib::SubString(line, 0, u';'), KXLib::SubString(line, 3, u';'), KXLib::SubString(line, 1, u';'),
+                     KXLib::SubString(line, 2, u';')});
     }
     if (rows.isEmpty())
         rows.append(TKXShiftRow{});
@@ -337,8 +337,8 @@ bool TKXShiftEditorDlg::SaveSchema(const QString &Section)
             return false;
         }
     }
-    const bool hasShifts = std::any_of(rows.begin(), rows.end(),
-                                       [](const TKXShiftRow &row) { return !row.ID.trimmed().isEmpty(); });
+    const bool hasShifts =
+        std::any_of(rows.begin(), rows.end(), [](const TKXShiftRow &row) { return !row.ID.trimmed().isEmpty(); });
     if (Section.isEmpty() || !hasShifts) {
         // A schema without shifts is not stored.
         m_config.EraseSection(Section);

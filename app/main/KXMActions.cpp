@@ -53,10 +53,20 @@ constexpr TCaptionRow FullScreenMenuCaptions[] = {
 };
 
 // The items of the File menu, in order; "-" is a separator.
-constexpr const char *FileMenuItems[] = {"MIFileNewProject", "-",       "MIFileOpen",      "MIFileImport",
-                                         "MIFileExport",     "MIFileSave", "MIFileSaveAs", "SavetoDebugEMF1",
-                                         "MIPrint",          "MIFileClose", "-",           "MISettings",
-                                         "-",                "MIFileExit"};
+constexpr const char *FileMenuItems[] = {"MIFileNewProject",
+                                         "-",
+                                         "MIFileOpen",
+                                         "MIFileImport",
+                                         "MIFileExport",
+                                         "MIFileSave",
+                                         "MIFileSaveAs",
+                                         "SavetoDebugEMF1",
+                                         "MIPrint",
+                                         "MIFileClose",
+                                         "-",
+                                         "MISettings",
+                                         "-",
+                                         "MIFileExit"};
 // Present for later use and hidden until then.
 constexpr const char *HiddenFileItems[] = {"MIFileOpen", "MIFileSave", "SavetoDebugEMF1", "MIFileClose"};
 
@@ -120,15 +130,9 @@ bool HasVisibleItem(const QMenu *menu)
 
 TKXMActions::TKXMActions(QMainWindow &form) : QObject(&form), m_form(form) {}
 
-QAction *TKXMActions::Action(const char *name) const
-{
-    return m_form.findChild<QAction *>(QLatin1String(name));
-}
+QAction *TKXMActions::Action(const char *name) const { return m_form.findChild<QAction *>(QLatin1String(name)); }
 
-QMenu *TKXMActions::Menu(const char *name) const
-{
-    return m_form.findChild<QMenu *>(QLatin1String(name));
-}
+QMenu *TKXMActions::Menu(const char *name) const { return m_form.findChild<QMenu *>(QLatin1String(name)); }
 
 QAction *TKXMActions::ScriptItem(int index) const
 {
@@ -167,8 +171,7 @@ void TKXMActions::CreateMenus(QToolButton *fullScreenButton)
     AddItem(toFront, QStringLiteral("MIEditBringForward"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up));
     QMenu *toBack = NamedMenu(QStringLiteral("MIEditSendToBack1"), edit);
-    AddItem(toBack, QStringLiteral("MIEditSendToBack2"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_End));
+    AddItem(toBack, QStringLiteral("MIEditSendToBack2"))->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_End));
     AddItem(toBack, QStringLiteral("MIEditSendBackward"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down));
     for (QAction *item : toFront->actions() + toBack->actions())

@@ -13,7 +13,7 @@
 
 namespace KXMControls {
 
-template<typename T, typename... Args>
+template <typename T, typename... Args>
 T *Named(const char *name, QWidget *parent, Args &&...args)
 {
     auto *widget = new T(std::forward<Args>(args)..., parent);
@@ -21,7 +21,7 @@ T *Named(const char *name, QWidget *parent, Args &&...args)
     return widget;
 }
 
-template<typename T>
+template <typename T>
 T *NamedString(const QString &name, QWidget *parent)
 {
     auto *widget = new T(parent);
@@ -46,7 +46,7 @@ inline QVBoxLayout *Column(QWidget *panel, int margin = 0, int spacing = 0)
 }
 
 // A flat button of a tool row: a glyph of the image collection, else its text.
-template<typename TButton = QToolButton>
+template <typename TButton = QToolButton>
 TButton *ToolRowButton(const char *name, const QString &text, QWidget *parent, bool checkable = false,
                        const QString &icon = QString())
 {

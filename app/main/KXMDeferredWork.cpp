@@ -5,9 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-TKXMDeferredWork::TKXMDeferredWork(QWidget *view, QObject *parent)
-    : QObject(parent)
-    , m_view(view)
+TKXMDeferredWork::TKXMDeferredWork(QWidget *view, QObject *parent) : QObject(parent), m_view(view)
 {
     // Every event of the application passes here first while work waits.
     QCoreApplication::instance()->installEventFilter(this);
@@ -15,10 +13,7 @@ TKXMDeferredWork::TKXMDeferredWork(QWidget *view, QObject *parent)
 
 TKXMDeferredWork::~TKXMDeferredWork() = default;
 
-void TKXMDeferredWork::Add(std::function<void()> work)
-{
-    m_work.push_back(std::move(work));
-}
+void TKXMDeferredWork::Add(std::function<void()> work) { m_work.push_back(std::move(work)); }
 
 void TKXMDeferredWork::Finish()
 {
@@ -51,13 +46,11 @@ bool TKXMDeferredWork::ActsOnState(const QObject *receiver, const QEvent *event)
     case QEvent::Drop:
     case QEvent::Close:
     case QEvent::SockAct:
-    case QEvent::SockClose:
-        return true;
+    case QEvent::SockClose: return true;
     case QEvent::Timer:
         // The program's timers; Qt's widgets time their own layouts and animations.
         return qobject_cast<const QTimer *>(receiver) != nullptr;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -112,8 +112,7 @@ void TKXMFileSelection::KeyUp(int key, Qt::KeyboardModifiers modifiers)
 
 TKXMFilesGridDelegate::TKXMFilesGridDelegate(TKXData &data, TContext context, QObject *parent)
     : QStyledItemDelegate(parent), m_data(data), m_context(std::move(context))
-{
-}
+{}
 
 QFont TKXMFilesGridDelegate::NameFont(const QFont &base)
 {
@@ -141,8 +140,7 @@ QSize TKXMFilesGridDelegate::sizeHint(const QStyleOptionViewItem &option, const 
     return QStyledItemDelegate::sizeHint(option, index);
 }
 
-void TKXMFilesGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                  const QModelIndex &index) const
+void TKXMFilesGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const kx::KxRecordTableModel *>(index.model());
     if (!model)
@@ -177,14 +175,12 @@ void TKXMFilesGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->setFont(font);
         painter->setPen(selected ? NameColour : DateColour);
         const QString format = DateFormat(textRect.width(), font);
-        const QString text =
-            KXMViewRules::DateCellText(record.AsDateTime(TKXData::dfDate), m_context.Now(), format);
+        const QString text = KXMViewRules::DateCellText(record.AsDateTime(TKXData::dfDate), m_context.Now(), format);
         // Only a date that fits is drawn: a cut-off date would read as another one. A
         // date in the column's format fits (it was chosen for the widest digits); an
         // age is measured.
         if (!format.isEmpty() || painter->fontMetrics().horizontalAdvance(text) <= textRect.width())
-            painter->drawText(textRect.adjusted(0, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                              text);
+            painter->drawText(textRect.adjusted(0, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         break;
     }
     case CheckColumn: {
@@ -203,8 +199,7 @@ void TKXMFilesGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     painter->restore();
 }
@@ -228,10 +223,7 @@ TKXMFilesGrid::TKXMFilesGrid(QWidget *parent) : QTableView(parent)
     setFrameShape(QFrame::NoFrame);
 }
 
-kx::KxRecordTableModel *TKXMFilesGrid::RecordModel() const
-{
-    return qobject_cast<kx::KxRecordTableModel *>(model());
-}
+kx::KxRecordTableModel *TKXMFilesGrid::RecordModel() const { return qobject_cast<kx::KxRecordTableModel *>(model()); }
 
 void TKXMFilesGrid::SyncCursorFromView()
 {

@@ -58,8 +58,8 @@ public:
     // What the cells need to know beyond their record.
     struct TContext
     {
-        std::function<QString()> SEQName;           // the prefix the names drop
-        std::function<bool()> NodeSelected;         // a tree node is selected
+        std::function<QString()> SEQName;   // the prefix the names drop
+        std::function<bool()> NodeSelected; // a tree node is selected
         std::function<kx::TDateTime()> Now = [] { return kx::Now(); };
     };
 

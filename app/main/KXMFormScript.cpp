@@ -46,9 +46,7 @@ TKXMScriptUi &ScriptUi()
 
 } // namespace
 
-TKXMFormScript::TKXMFormScript(TMainForm &form) : m_form(form)
-{
-}
+TKXMFormScript::TKXMFormScript(TMainForm &form) : m_form(form) {}
 
 TKXMFormScript::~TKXMFormScript() = default;
 

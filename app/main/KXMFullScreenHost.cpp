@@ -37,7 +37,4 @@ void TKXMFullScreenHost::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
-void TKXMFullScreenHost::mousePressEvent(QMouseEvent *)
-{
-    OnClick();
-}
+void TKXMFullScreenHost::mousePressEvent(QMouseEvent *) { OnClick(); }

@@ -28,10 +28,7 @@
 namespace {
 
 // The MEASID of the record `cursor` stands on; empty at the end.
-QString MeasIDAt(const kx::TKxCursor &cursor)
-{
-    return cursor.Eof() ? QString() : cursor.AsString(TKXData::dfMeasID);
-}
+QString MeasIDAt(const kx::TKxCursor &cursor) { return cursor.Eof() ? QString() : cursor.AsString(TKXData::dfMeasID); }
 
 // The newest file of the index before a refresh: the first record DataSet shows.
 QString NewestMeasID(const TKXData &data)
@@ -77,10 +74,7 @@ TKXMLiveMode::TKXMLiveMode(TMainForm &form, TKXMTopBand &topBand, TKXMStatusPane
     connect(m_topBand.TimerButton(), &QToolButton::clicked, this, [this] { Toggle(); });
 }
 
-void TKXMLiveMode::SetInterval(int seconds)
-{
-    m_timer->setInterval(seconds * 1000);
-}
+void TKXMLiveMode::SetInterval(int seconds) { m_timer->setInterval(seconds * 1000); }
 
 void TKXMLiveMode::SetWarning(const QString &text)
 {
@@ -164,9 +158,9 @@ void TKXMLiveMode::UpdateStatus()
     m_status.SetLiveMarked(m_on);
     if (m_refresh->Listening())
         return;
-    const QString text = m_on ? ZelLang::LangText(ZelLang::txtAutoRefresh)
-                                         + QStringLiteral(" (%1 s)").arg(m_timer->interval() / 1000.0)
-                                   : QString();
+    const QString text =
+        m_on ? ZelLang::LangText(ZelLang::txtAutoRefresh) + QStringLiteral(" (%1 s)").arg(m_timer->interval() / 1000.0)
+             : QString();
     m_status.SetLiveText(text);
 }
 
@@ -272,8 +266,8 @@ QString TKXMLiveMode::NoticeState(const QString &message) const
     return QStringList{message,
                        m_form.Browser().SelectedTreePath(),
                        project.SEQName(),
-                       projectFile.exists() ? QString::number(projectFile.lastModified().toMSecsSinceEpoch())
-                                                  + u'/' + QString::number(projectFile.size())
+                       projectFile.exists() ? QString::number(projectFile.lastModified().toMSecsSinceEpoch()) + u'/'
+                                                  + QString::number(projectFile.size())
                                             : QString(),
                        data.FilterText(),
                        QString::number(m_form.App().RecentSampleCount()),
@@ -342,7 +336,8 @@ void TKXMLiveMode::ShowNotice(const TKXMLiveNotice &notice)
     if (page > 0)
         m_form.GoToPage(page);
     else if (KXStartParams::HasParam(params, u"PAGE"))
-        m_form.GoToPage(KXStartParams::ParamNumber(KXStartParams::ParamValue(params, u"PAGE")).value_or(m_form.CurrentPage()));
+        m_form.GoToPage(
+            KXStartParams::ParamNumber(KXStartParams::ParamValue(params, u"PAGE")).value_or(m_form.CurrentPage()));
     else
         m_form.RepaintMonitor();
     // A notice that found nothing is never skipped: the next one starts afresh.

@@ -27,17 +27,12 @@ constexpr int FileShareDivisor = 8;
 QString ErrorKindText(QAbstractSocket::SocketError error)
 {
     switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral(", connect error");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral(", lookup error");
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral(", connect error");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral(", lookup error");
     case QAbstractSocket::NetworkError:
-    case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral(", error while receiving");
-    case QAbstractSocket::DatagramTooLargeError:
-        return QStringLiteral(", error while sending");
-    default:
-        return QStringLiteral(", general error");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral(", error while receiving");
+    case QAbstractSocket::DatagramTooLargeError: return QStringLiteral(", error while sending");
+    default: return QStringLiteral(", general error");
     }
 }
 
@@ -97,10 +92,7 @@ void TKXMLiveRefresh::StopTimer()
     m_timer->stop();
 }
 
-bool TKXMLiveRefresh::TimerRunning() const
-{
-    return m_timerOn;
-}
+bool TKXMLiveRefresh::TimerRunning() const { return m_timerOn; }
 
 void TKXMLiveRefresh::TimerTick()
 {
@@ -156,26 +148,18 @@ void TKXMLiveRefresh::Close()
     }
 }
 
-bool TKXMLiveRefresh::Listening() const
-{
-    return m_server->isListening();
-}
+bool TKXMLiveRefresh::Listening() const { return m_server->isListening(); }
 
-int TKXMLiveRefresh::Port() const
-{
-    return m_server->serverPort();
-}
+int TKXMLiveRefresh::Port() const { return m_server->serverPort(); }
 
-void TKXMLiveRefresh::SetMessageEnd(const QString &marker)
-{
-    m_messageEnd = marker.toUtf8();
-}
+void TKXMLiveRefresh::SetMessageEnd(const QString &marker) { m_messageEnd = marker.toUtf8(); }
 
 int TKXMLiveRefresh::ConnectionLimit()
 {
     // The program needs its files (projects, measurements, layout files, fonts) whatever
     // clients do: the connections take at most a small share of what it may open.
-    struct rlimit limit{};
+    struct rlimit limit
+    {};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return MaxConnections;
     return int(std::clamp<rlim_t>(limit.rlim_cur / FileShareDivisor, 1, MaxConnections));
@@ -349,8 +333,9 @@ void TKXMLiveRefresh::CloseIdleConnections()
             idle.append(it.key());
     if (idle.isEmpty())
         return;
-    KXConst::AddLog(QStringLiteral("TCP connection closed"),
-                    QStringLiteral("%1 connection(s) sent nothing for %2 s").arg(idle.size()).arg(m_idleTimeoutMs / 1000.0));
+    KXConst::AddLog(
+        QStringLiteral("TCP connection closed"),
+        QStringLiteral("%1 connection(s) sent nothing for %2 s").arg(idle.size()).arg(m_idleTimeoutMs / 1000.0));
     for (QTcpSocket *socket : idle) {
         RemoveConnection(socket);
         socket->abort();

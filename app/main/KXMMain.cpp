@@ -102,8 +102,8 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     CreatePageEditor();
 
     FApp->StartParams() = KXStartParams::ReadCommandLine(arguments); // 5
-    FStatus->SetStation(FApp->ExeStationName());           // 6
-    KXConst::AddLog(QStringLiteral("Application started"), // 7
+    FStatus->SetStation(FApp->ExeStationName());                     // 6
+    KXConst::AddLog(QStringLiteral("Application started"),           // 7
                     FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
     KXConst::AddLog(QStringLiteral("SEQ directory"), FApp->Settings().SeqDir);
 
@@ -124,12 +124,12 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // its selection.
     SetEditing(false);
 
-    FUserIni->Read();   // 15
-    InitFromSettings(); // 16
+    FUserIni->Read();       // 15
+    InitFromSettings();     // 16
     UpdatePageNavigation(); // 17-18: the file list sizes its columns as it fills
-    TranslateMainForm(); // 19
-    UpdateMenus();       // without a main script the menus follow their items
-    LoadFormScript();    // 20
+    TranslateMainForm();    // 19
+    UpdateMenus();          // without a main script the menus follow their items
+    LoadFormScript();       // 20
 }
 
 void TMainForm::CreateControls()
@@ -196,10 +196,7 @@ void TMainForm::changeEvent(QEvent *event)
         FormActivate();
 }
 
-void TMainForm::FormActivate()
-{
-    ApplyViewStartParam();
-}
+void TMainForm::FormActivate() { ApplyViewStartParam(); }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
@@ -255,21 +252,18 @@ void TMainForm::InitFromSettings()
     const TKXSettings &settings = FApp->Settings();
     FBrowser->InitTree(); // 1
     // 2: the scan list comes with the scan view.
-    FBrowser->UpdateFilterPanels(); // 3
+    FBrowser->UpdateFilterPanels();                                                                 // 3
     FBrowser->SetRecentCounts({settings.Recent1Count, settings.Recent2Count, settings.Recent3Count, // 4
                                settings.Recent4Count});
-    FBrowser->SetRecentMode(FApp->RecentSampleCount());      // 5
-    FLive->SetInterval(settings.LiveInterval);               // 6
-    LoadPageObjects();                                       // 7
+    FBrowser->SetRecentMode(FApp->RecentSampleCount()); // 5
+    FLive->SetInterval(settings.LiveInterval);          // 6
+    LoadPageObjects();                                  // 7
     RepaintMonitor();
 }
 
 // --- errors ------------------------------------------------------------------------------------------
 
-void TMainForm::AppEventsException()
-{
-    KXMsg::MsgDlg(UnhandledExceptionText, {KXMsg::mbOK});
-}
+void TMainForm::AppEventsException() { KXMsg::MsgDlg(UnhandledExceptionText, {KXMsg::mbOK}); }
 
 void TMainForm::AppExceptionHandler(const std::exception_ptr &error, const QString &where)
 {
@@ -295,8 +289,8 @@ void TMainForm::AppError(TKXMErrorCode errorCode, const QString &info)
 void TMainForm::SelectProfile(const QStringList &profiles, QString &profile)
 {
     int index = int(profiles.indexOf(profile));
-    if (!KXDialogs::DialogService().ListChoice(QApplication::activeWindow(), QStringLiteral("Select Profile"),
-                                               profiles, index))
+    if (!KXDialogs::DialogService().ListChoice(QApplication::activeWindow(), QStringLiteral("Select Profile"), profiles,
+                                               index))
         return;
     // OK with no entry chosen keeps the profile that came in.
     if (index >= 0 && index < profiles.size())
@@ -318,10 +312,7 @@ void TMainForm::FileSettings1Execute()
     TranslateMainForm();
 }
 
-void TMainForm::FileExit1Execute()
-{
-    close();
-}
+void TMainForm::FileExit1Execute() { close(); }
 
 void TMainForm::CloseOnRequest()
 {

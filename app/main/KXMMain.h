@@ -272,12 +272,12 @@ private:
     TKXMonitorMode FMode = kxmMonitor;
     bool FEditing = false;
     bool FShown = false;
-    int FCancelledBoxes = 0; // by CloseOnRequest
-    bool FTerminating = false; // the system asked the program to end
-    bool FSettingsSaved = true; // false once writing User.ini or the station's settings failed
+    int FCancelledBoxes = 0;                         // by CloseOnRequest
+    bool FTerminating = false;                       // the system asked the program to end
+    bool FSettingsSaved = true;                      // false once writing User.ini or the station's settings failed
     std::unique_ptr<TKXMPageNavigation> FNavigation; // page keys, swipes and the full modes
-    QPointer<TKXMDeferredWork> FStartValues; // the start's values, read after its first page
-    bool FDeferStartValues = false;          // set while the start selects its project
+    QPointer<TKXMDeferredWork> FStartValues;         // the start's values, read after its first page
+    bool FDeferStartValues = false;                  // set while the start selects its project
 
     // The pieces the window owns, children in its object tree; every other control is
     // found by name.

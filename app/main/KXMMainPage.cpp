@@ -60,10 +60,7 @@ void TMainForm::ConnectPageActions()
 
 // --- pages and layouts -------------------------------------------------------------------------
 
-int TMainForm::CurrentPage() const
-{
-    return FApp->Report().PageNo();
-}
+int TMainForm::CurrentPage() const { return FApp->Report().PageNo(); }
 
 void TMainForm::GoToPage(int page)
 {
@@ -134,10 +131,7 @@ void TMainForm::ComboFeaturesChange(const QString &feature)
     }
 }
 
-void TMainForm::UpdatePageNavigation()
-{
-    FPageArea->Tools()->ShowPage(CurrentPage(), FApp->Project().GroupCount());
-}
+void TMainForm::UpdatePageNavigation() { FPageArea->Tools()->ShowPage(CurrentPage(), FApp->Project().GroupCount()); }
 
 void TMainForm::SetDisplayMode()
 {
@@ -177,16 +171,12 @@ void TMainForm::BottomBarClick(int view)
         FPageArea->ShowDashboardTools(true);
         GoToPage(1);
         break;
-    default:
-        break;
+    default: break;
     }
     FPageArea->ScanPage()->SetShown(FPageArea->CurrentTab() == TKXMPageArea::TabScans);
 }
 
-void TMainForm::ShowSEQView()
-{
-    FPageArea->ShowSEQView(FApp->Project().SEQ());
-}
+void TMainForm::ShowSEQView() { FPageArea->ShowSEQView(FApp->Project().SEQ()); }
 
 void TMainForm::ShowMeasFileView()
 {
@@ -223,22 +213,10 @@ void TMainForm::wheelEvent(QWheelEvent *event)
 
 // --- status bar ------------------------------------------------------------------------------------
 
-void TMainForm::SetStatusWarning(const QString &text)
-{
-    FStatus->SetWarnings(text);
-}
+void TMainForm::SetStatusWarning(const QString &text) { FStatus->SetWarnings(text); }
 
-void TMainForm::RemoveStatusWarning(const QString &text)
-{
-    FStatus->RemoveWarning(text);
-}
+void TMainForm::RemoveStatusWarning(const QString &text) { FStatus->RemoveWarning(text); }
 
-QString TMainForm::StatusWarning() const
-{
-    return FStatus->Warnings();
-}
+QString TMainForm::StatusWarning() const { return FStatus->Warnings(); }
 
-void TMainForm::SetStatusFileName(const QString &fileName)
-{
-    FStatus->SetFileName(fileName);
-}
+void TMainForm::SetStatusFileName(const QString &fileName) { FStatus->SetFileName(fileName); }

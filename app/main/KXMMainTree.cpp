@@ -48,9 +48,7 @@ void TMainForm::ConnectBrowser()
 void TMainForm::BrowserSelectionChanged(TKXMSelectionChange change)
 {
     switch (change) {
-    case TKXMSelectionChange::Node:
-        TreeChange();
-        break;
+    case TKXMSelectionChange::Node: TreeChange(); break;
     case TKXMSelectionChange::FilesClicked:
         LoadSelection();
         FBrowser->FollowPickedRow();
@@ -66,9 +64,7 @@ void TMainForm::BrowserSelectionChanged(TKXMSelectionChange change)
         SelectRecentFiles();
         LoadSelection();
         break;
-    case TKXMSelectionChange::Filter:
-        SelectRecentFiles();
-        break;
+    case TKXMSelectionChange::Filter: SelectRecentFiles(); break;
     }
 }
 

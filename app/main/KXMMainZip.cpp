@@ -30,8 +30,8 @@ void TMainForm::MIFileImportClick()
     if (LiveMode())
         return;
     const TKXSettings &settings = FApp->Settings();
-    const QString fileName = KXDialogs::DialogService().OpenFileName(this, QString(), settings.SeqDir,
-                                                                     QStringLiteral("*.zip (*.zip)"));
+    const QString fileName =
+        KXDialogs::DialogService().OpenFileName(this, QString(), settings.SeqDir, QStringLiteral("*.zip (*.zip)"));
     if (fileName.isEmpty())
         return;
     // A damaged, encrypted or oversized archive stops here, before any question.

@@ -64,9 +64,9 @@ TKXMMonitorTools::TKXMMonitorTools(QWidget *parent) : QWidget(parent)
         const char *Name;
         TObjType Layout;
     } layouts[] = {
-        {"BtnLayout_FeatBox", otFeatTable},          {"BtnLayout_LineChart", otTrendChartGroup},
-        {"BtnLayout_StatsTable", otStatsTable},      {"BtnLayout_ProfileChart", otProfileChart},
-        {"BtnLayout_ShiftTable", otShiftTable},      {"BtnLayout_LineCycleChart", otLineCycleChart},
+        {"BtnLayout_FeatBox", otFeatTable},     {"BtnLayout_LineChart", otTrendChartGroup},
+        {"BtnLayout_StatsTable", otStatsTable}, {"BtnLayout_ProfileChart", otProfileChart},
+        {"BtnLayout_ShiftTable", otShiftTable}, {"BtnLayout_LineCycleChart", otLineCycleChart},
     };
     for (const auto &entry : layouts) {
         // In a narrow window the captions give way with "..." instead of being cut.
@@ -135,7 +135,4 @@ void TKXMMonitorTools::SetFeatures(const QStringList &features)
     m_features->setCurrentIndex(0);
 }
 
-void TKXMMonitorTools::Translate()
-{
-    Apply(*this, Captions);
-}
+void TKXMMonitorTools::Translate() { Apply(*this, Captions); }

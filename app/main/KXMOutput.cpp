@@ -45,7 +45,8 @@ QPrinter &TKXMOutput::Printer()
         // The print button names the printer it prints on.
         const QString name = m_printer->printerName();
         m_form.findChild<QToolButton *>(QStringLiteral("ToolBtnPrint"))
-            ->setToolTip(ZelLang::LangText(ZelLang::txtPrint) + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
+            ->setToolTip(ZelLang::LangText(ZelLang::txtPrint)
+                         + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
     }
     return *m_printer;
 }
@@ -93,9 +94,8 @@ void TKXMOutput::PrintPages()
         m_form.GoToPage(page);
     });
     QPrinter &printer = Printer();
-    const QList<int> pages =
-        KXMPageOutput::PagesToPrint(KXMPageOutput::PrinterRange(printer), printer.fromPage(), printer.toPage(), page,
-                                    m_form.App().Project().GroupCount());
+    const QList<int> pages = KXMPageOutput::PagesToPrint(KXMPageOutput::PrinterRange(printer), printer.fromPage(),
+                                                         printer.toPage(), page, m_form.App().Project().GroupCount());
     if (pages.isEmpty())
         return;
     if (KXMPageOutput::PrintPages(m_form.App().Report(), printer, pages,
@@ -139,9 +139,9 @@ void TKXMOutput::ExportPdf()
     // Written beside the target under another name and put in its place only when
     // complete: a failure leaves an earlier PDF of that name as it was.
     KXReport::ExportPdf(m_form.App().Report(), fileName, options);
-    m_form.statusBar()->showMessage(
-        ZelLang::LangText(ZelLang::txtPdfSaved, {QFileInfo(fileName).fileName(), QString::number(project.GroupCount())}),
-        KXMViewRules::StatusMessageTime);
+    m_form.statusBar()->showMessage(ZelLang::LangText(ZelLang::txtPdfSaved, {QFileInfo(fileName).fileName(),
+                                                                             QString::number(project.GroupCount())}),
+                                    KXMViewRules::StatusMessageTime);
 }
 
 QString TKXMOutput::SaveDebugSvg()
@@ -151,8 +151,7 @@ QString TKXMOutput::SaveDebugSvg()
     const int page = m_form.CurrentPage();
     const auto restore = qScopeGuard([this, page] { m_form.GoToPage(page); });
     m_form.LoadPageObjects();
-    const QString fileName =
-        QDir(QDir::tempPath()).filePath(kx::ChangeFileExt(m_form.Browser().NodeText(), u".svg"));
+    const QString fileName = QDir(QDir::tempPath()).filePath(kx::ChangeFileExt(m_form.Browser().NodeText(), u".svg"));
     // A diagnostic aid: when it cannot be written, nothing else is wrong.
     if (!KXMPageOutput::SaveDebugSvg(m_form.App().Report(), fileName, m_form.App().Project().Name()))
         return QString();

@@ -164,20 +164,11 @@ QWidget *TKXMPageArea::CreateBottomBar()
     return bar;
 }
 
-void TKXMPageArea::TakeBackPageView()
-{
-    m_pagePanel->layout()->addWidget(m_pageView);
-}
+void TKXMPageArea::TakeBackPageView() { m_pagePanel->layout()->addWidget(m_pageView); }
 
-QAbstractButton *TKXMPageArea::ViewButton(int view) const
-{
-    return m_views->button(view);
-}
+QAbstractButton *TKXMPageArea::ViewButton(int view) const { return m_views->button(view); }
 
-int TKXMPageArea::CurrentTab() const
-{
-    return m_pageCtrl->currentIndex();
-}
+int TKXMPageArea::CurrentTab() const { return m_pageCtrl->currentIndex(); }
 
 void TKXMPageArea::ShowTab(int tab)
 {
@@ -220,8 +211,8 @@ void TKXMPageArea::Translate()
 void TKXMPageArea::BtnNewDashboardClick()
 {
     QString name;
-    if (!KXDialogs::DialogService().InputText(window(), LangText(txtNewDashboard), LangText(txtCaption), name) ||
-        name.isEmpty())
+    if (!KXDialogs::DialogService().InputText(window(), LangText(txtNewDashboard), LangText(txtCaption), name)
+        || name.isEmpty())
         return;
     // The name becomes a layout file in the project folder: it must be a plain name.
     if (!KXMViewRules::IsValidDashboardName(name)) {
@@ -300,12 +291,6 @@ void TKXMPageArea::ShowSEQView(const QStringList &lines)
     m_seqGrid->setUpdatesEnabled(true);
 }
 
-void TKXMPageArea::ShowMeasFileText(const QString &text)
-{
-    m_memoMeasFile->setPlainText(text);
-}
+void TKXMPageArea::ShowMeasFileText(const QString &text) { m_memoMeasFile->setPlainText(text); }
 
-void TKXMPageArea::ClearMeasFileView()
-{
-    m_memoMeasFile->clear();
-}
+void TKXMPageArea::ClearMeasFileView() { m_memoMeasFile->clear(); }

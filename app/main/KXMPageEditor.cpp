@@ -57,10 +57,7 @@ TKXMPageEditor::TKXMPageEditor(TKXReport &report, TKXProject &project, TKXMPageV
     qApp->installEventFilter(this);
 }
 
-TKXMPageEditor::~TKXMPageEditor()
-{
-    qApp->removeEventFilter(this);
-}
+TKXMPageEditor::~TKXMPageEditor() { qApp->removeEventFilter(this); }
 
 void TKXMPageEditor::SetEditing(bool value)
 {
@@ -93,10 +90,7 @@ void TKXMPageEditor::ResetNewObject()
         OnNewObjectReleased();
 }
 
-void TKXMPageEditor::ReleaseNewObjectButtons()
-{
-    ResetNewObject();
-}
+void TKXMPageEditor::ReleaseNewObjectButtons() { ResetNewObject(); }
 
 TKXMEditMapping TKXMPageEditor::Mapping() const
 {
@@ -139,21 +133,15 @@ Qt::CursorShape TKXMPageEditor::cursorForCode(int code) const
 {
     switch (code) {
     case 1:
-    case 4:
-        return Qt::SizeHorCursor;
+    case 4: return Qt::SizeHorCursor;
     case 2:
-    case 8:
-        return Qt::SizeVerCursor;
+    case 8: return Qt::SizeVerCursor;
     case 3:
-    case 12:
-        return Qt::SizeFDiagCursor;
+    case 12: return Qt::SizeFDiagCursor;
     case 6:
-    case 9:
-        return Qt::SizeBDiagCursor;
-    case 15:
-        return Qt::SizeAllCursor;
-    default:
-        return Qt::ArrowCursor;
+    case 9: return Qt::SizeBDiagCursor;
+    case 15: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
     }
 }
 
@@ -269,7 +257,7 @@ void TKXMPageEditor::MouseUp(Qt::KeyboardModifiers modifiers, QPoint pos)
             TKXCustomObj *obj = HitTestObject(mapping.ToPage(pos));
             objects.SetFocusedObj(obj);
             const int code = obj ? m_currentResizeBtn : 0;
-            setCursor(code == 3 || code == 12 ? Qt::SizeFDiagCursor
+            setCursor(code == 3 || code == 12  ? Qt::SizeFDiagCursor
                       : code == 6 || code == 9 ? Qt::SizeBDiagCursor
                       : obj                    ? Qt::SizeAllCursor
                                                : Qt::ArrowCursor);
@@ -340,23 +328,12 @@ bool TKXMPageEditor::KeyDown(int key, Qt::KeyboardModifiers modifiers)
     else {
         const TRect frame = m_report.PageMainRect();
         switch (key) {
-        case Qt::Key_Left:
-            objects.MoveCurrentObj(-1, 0, frame);
-            break;
-        case Qt::Key_Up:
-            objects.MoveCurrentObj(0, -1, frame);
-            break;
-        case Qt::Key_Right:
-            objects.MoveCurrentObj(1, 0, frame);
-            break;
-        case Qt::Key_Down:
-            objects.MoveCurrentObj(0, 1, frame);
-            break;
-        case Qt::Key_Delete:
-            DeleteSelectedObjects();
-            break;
-        default:
-            break; // every key without Ctrl is the editor's while objects are selected
+        case Qt::Key_Left: objects.MoveCurrentObj(-1, 0, frame); break;
+        case Qt::Key_Up: objects.MoveCurrentObj(0, -1, frame); break;
+        case Qt::Key_Right: objects.MoveCurrentObj(1, 0, frame); break;
+        case Qt::Key_Down: objects.MoveCurrentObj(0, 1, frame); break;
+        case Qt::Key_Delete: DeleteSelectedObjects(); break;
+        default: break; // every key without Ctrl is the editor's while objects are selected
         }
     }
     repaint();
@@ -367,8 +344,8 @@ bool TKXMPageEditor::IsTextEntry(const QWidget *widget)
 {
     if (!widget)
         return false;
-    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
-        qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
         return true;
     const auto *combo = qobject_cast<const QComboBox *>(widget);
     return combo && combo->isEditable();
@@ -382,17 +359,10 @@ bool TKXMPageEditor::ShortCut(int key, Qt::KeyboardModifiers modifiers, const QW
         return false;
     forgetPageState();
     switch (key) {
-    case Qt::Key_C:
-        CopySelectedObjects();
-        return true;
-    case Qt::Key_V:
-        PasteObjects();
-        return true;
-    case Qt::Key_X:
-        CutSelectedObject();
-        return true;
-    default:
-        return false;
+    case Qt::Key_C: CopySelectedObjects(); return true;
+    case Qt::Key_V: PasteObjects(); return true;
+    case Qt::Key_X: CutSelectedObject(); return true;
+    default: return false;
     }
 }
 
@@ -403,15 +373,9 @@ QString TKXMPageEditor::clipboardSource() const
     return m_project.SEQName() + u'|' + QString::number(m_report.PageNo());
 }
 
-QString TKXMPageEditor::clipboardText() const
-{
-    return QGuiApplication::clipboard()->text();
-}
+QString TKXMPageEditor::clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
-void TKXMPageEditor::setClipboardText(const QString &text)
-{
-    QGuiApplication::clipboard()->setText(text);
-}
+void TKXMPageEditor::setClipboardText(const QString &text) { QGuiApplication::clipboard()->setText(text); }
 
 void TKXMPageEditor::CopySelectedObjects()
 {
@@ -427,8 +391,7 @@ void TKXMPageEditor::CopySelectedObjects()
     m_lastClipboardSource = clipboardSource();
 }
 
-QString TKXMPageEditor::PastedObjectSection(const TKXReport &report, const TKXProject &project,
-                                            const TKXCustomObj &obj)
+QString TKXMPageEditor::PastedObjectSection(const TKXReport &report, const TKXProject &project, const TKXCustomObj &obj)
 {
     const int page = report.PageNo();
     if (page < 1 || page > project.GroupCount())
@@ -442,13 +405,10 @@ QString TKXMPageEditor::PastedObjectSection(const TKXReport &report, const TKXPr
     if (KXGraphObjects::IsSatelliteObjType(obj.ObjType()))
         return groupName + u'|' + QString::number(layout);
     switch (obj.Scope()) {
-    case ScopeProjectPage:
-        return groupName + u'|' + QString::number(layout);
+    case ScopeProjectPage: return groupName + u'|' + QString::number(layout);
     case ScopeDefaultHeader:
-    case ScopeProjectHeader:
-        return QStringLiteral("Header");
-    default:
-        return report.GetObjectIniSection();
+    case ScopeProjectHeader: return QStringLiteral("Header");
+    default: return report.GetObjectIniSection();
     }
 }
 
@@ -548,17 +508,15 @@ void TKXMPageEditor::ChangePictureZoom(int delta)
     m_zoomDelta = std::clamp(m_zoomDelta + delta, -(width / 8), 2 * width);
     repaint();
     // Stored under the English key whatever the language, so the key never changes.
-    const QString key = m_report.PageNo() == 1 ? QStringLiteral("All") : KXGraphObjects::ObjTypeCaption(m_report.Layout());
+    const QString key =
+        m_report.PageNo() == 1 ? QStringLiteral("All") : KXGraphObjects::ObjTypeCaption(m_report.Layout());
     if (m_report.KXM())
         group->WriteImageToKXM(*m_report.KXM(), key, m_zoomDelta);
 }
 
 // --- the properties frame's events ---------------------------------------------------------------------
 
-void TKXMPageEditor::PropsFrameDeleteObject()
-{
-    DeleteSelectedObjects();
-}
+void TKXMPageEditor::PropsFrameDeleteObject() { DeleteSelectedObjects(); }
 
 void TKXMPageEditor::PropsFrameScopeChanged(uint32_t scope)
 {
@@ -569,10 +527,7 @@ void TKXMPageEditor::PropsFrameScopeChanged(uint32_t scope)
     repaint();
 }
 
-void TKXMPageEditor::PropsFrameHide()
-{
-    SetEditing(true);
-}
+void TKXMPageEditor::PropsFrameHide() { SetEditing(true); }
 
 void TKXMPageEditor::PropsFrameChanged()
 {
@@ -629,12 +584,8 @@ bool TKXMPageEditor::eventFilter(QObject *watched, QEvent *event)
                 ChangePictureZoom(e->angleDelta().y() < 0 ? PictureZoomStep : -PictureZoomStep);
                 return true;
             }
-            case QEvent::Enter:
-                MouseEnter();
-                return false;
-            case QEvent::Leave:
-                MouseLeave();
-                return false;
+            case QEvent::Enter: MouseEnter(); return false;
+            case QEvent::Leave: MouseLeave(); return false;
             case QEvent::KeyPress: {
                 auto *e = static_cast<QKeyEvent *>(event);
                 if (ShortCut(e->key(), e->modifiers(), m_view) || KeyDown(e->key(), e->modifiers())) {
@@ -643,14 +594,13 @@ bool TKXMPageEditor::eventFilter(QObject *watched, QEvent *event)
                 }
                 return false;
             }
-            default:
-                return false;
+            default: return false;
             }
         }
         auto *target = qobject_cast<QWidget *>(watched);
         QWidget *focus = QApplication::focusWidget();
-        if (event->type() == QEvent::KeyPress && target && (!focus || target == focus) && m_view &&
-            m_view->window() == target->window()) {
+        if (event->type() == QEvent::KeyPress && target && (!focus || target == focus) && m_view
+            && m_view->window() == target->window()) {
             auto *e = static_cast<QKeyEvent *>(event);
             if (ShortCut(e->key(), e->modifiers(), target)) {
                 e->accept();

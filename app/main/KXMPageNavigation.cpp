@@ -74,22 +74,13 @@ void TKXMPageNavigation::PageViewKeyDown(QKeyEvent *event)
     if (event->modifiers().testFlag(Qt::ControlModifier) || app.Report().Objects().SelectedCount() > 0)
         return;
     switch (event->key()) {
-    case Qt::Key_End:
-        m_form.GoToPage(app.Project().GroupCount());
-        break;
-    case Qt::Key_Home:
-        m_form.GoToPage(1);
-        break;
+    case Qt::Key_End: m_form.GoToPage(app.Project().GroupCount()); break;
+    case Qt::Key_Home: m_form.GoToPage(1); break;
     case Qt::Key_Left:
-    case Qt::Key_PageUp:
-        StepPage(-1);
-        break;
+    case Qt::Key_PageUp: StepPage(-1); break;
     case Qt::Key_Right:
-    case Qt::Key_PageDown:
-        StepPage(1);
-        break;
-    default:
-        return;
+    case Qt::Key_PageDown: StepPage(1); break;
+    default: return;
     }
     event->accept();
 }
@@ -100,8 +91,7 @@ bool TKXMPageNavigation::FullScreenKeyDown(int key)
         SetScreenMode(smNormal);
         return true;
     }
-    const int page =
-        KXMViewRules::FullScreenKeyPage(key, m_form.CurrentPage(), m_form.App().Project().GroupCount());
+    const int page = KXMViewRules::FullScreenKeyPage(key, m_form.CurrentPage(), m_form.App().Project().GroupCount());
     if (page <= 0)
         return false;
     m_form.GoToPage(page);
@@ -136,10 +126,7 @@ void TKXMPageNavigation::SetScreenMode(int mode)
     m_host->ShowView(area.PageView(), m_screenMode == smFullScreen, m_form.geometry());
 }
 
-QWidget *TKXMPageNavigation::FullScreenHost() const
-{
-    return m_host.get();
-}
+QWidget *TKXMPageNavigation::FullScreenHost() const { return m_host.get(); }
 
 bool TKXMPageNavigation::GestureEvent(QGestureEvent *event)
 {
@@ -179,8 +166,8 @@ bool TKXMPageNavigation::GestureEvent(QGestureEvent *event)
 bool TKXMPageNavigation::eventFilter(QObject *watched, QEvent *event)
 {
     const TKXMPageArea &area = m_form.PageArea();
-    if (event->type() == QEvent::Gesture &&
-        (watched == area.PageView() || watched == area.PagePanel() || watched == area.MonitorPanel()))
+    if (event->type() == QEvent::Gesture
+        && (watched == area.PageView() || watched == area.PagePanel() || watched == area.MonitorPanel()))
         return GestureEvent(static_cast<QGestureEvent *>(event));
     return QObject::eventFilter(watched, event);
 }

@@ -49,5 +49,5 @@ private:
     TMainForm &m_form;
     TScreenMode m_screenMode = smNormal;
     std::unique_ptr<TKXMFullScreenHost> m_host; // made at the first switch, kept for the next
-    KXMViewRules::TKXMSwipe m_swipe;              // the page swipe under way
+    KXMViewRules::TKXMSwipe m_swipe;            // the page swipe under way
 };

@@ -24,8 +24,7 @@ namespace {
 // The page format's landscape size in millimetres.
 TSize PageSizeMM(const TKXReport &report)
 {
-    return KXLib::GetPageSize(KXLib::ValidPageFormat(report.PageSetup().PageSize), true,
-                              float(report.Scaling()));
+    return KXLib::GetPageSize(KXLib::ValidPageFormat(report.PageSetup().PageSize), true, float(report.Scaling()));
 }
 
 void ShowPage(TKXReport &report, int page)
@@ -68,12 +67,9 @@ TPrintRange PrinterRange(const QPrinter &printer)
 {
     switch (printer.printRange()) {
     case QPrinter::Selection:
-    case QPrinter::CurrentPage:
-        return TPrintRange::Selection;
-    case QPrinter::PageRange:
-        return TPrintRange::Pages;
-    default:
-        return TPrintRange::All;
+    case QPrinter::CurrentPage: return TPrintRange::Selection;
+    case QPrinter::PageRange: return TPrintRange::Pages;
+    default: return TPrintRange::All;
     }
 }
 

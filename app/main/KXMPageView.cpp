@@ -61,14 +61,16 @@ TKXMPageMapping TKXMPageView::ComputePageMapping(const TKXReport &report, int re
     result.Viewport = fit.Viewport;
     result.PageZoom = fit.Zoom;
     result.Mapping = KXLib::TPageMapping::Make(fit.Viewport.Left, fit.Viewport.Top, float(fit.Zoom),
-                                        float(LayoutUnitsPerInch()), resolution, resolution);
+                                               float(LayoutUnitsPerInch()), resolution, resolution);
     // The viewport grows on each side by how far the page's centre lies from its own
     // centre: the printer and PDF paths take it so.
-    const TPoint centre = KXLib::LogicalToDevicePoint(
-        result.Mapping, {(result.PageRect.Left + result.PageRect.Right) / 2, (result.PageRect.Top + result.PageRect.Bottom) / 2});
+    const TPoint centre =
+        KXLib::LogicalToDevicePoint(result.Mapping, {(result.PageRect.Left + result.PageRect.Right) / 2,
+                                                     (result.PageRect.Top + result.PageRect.Bottom) / 2});
     const int dx = std::abs(centre.X - (fit.Viewport.Left + fit.Viewport.Right) / 2);
     const int dy = std::abs(centre.Y - (fit.Viewport.Top + fit.Viewport.Bottom) / 2);
-    result.Viewport = TRect{fit.Viewport.Left - dx, fit.Viewport.Top - dy, fit.Viewport.Right + dx, fit.Viewport.Bottom + dy};
+    result.Viewport =
+        TRect{fit.Viewport.Left - dx, fit.Viewport.Top - dy, fit.Viewport.Right + dx, fit.Viewport.Bottom + dy};
     result.Valid = true;
     return result;
 }

@@ -49,7 +49,7 @@ public:
     // The page of `report` on a device of `resolution` pixels per inch, fitted into
     // `rect`, enlarged by `scale`.
     static TKXMPageMapping ComputePageMapping(const TKXReport &report, int resolution, const TRect &rect,
-                                             double scale = 1);
+                                              double scale = 1);
     // Pages drawn so far (paints without a page not counted).
     int PagePaintCount() const { return m_pagePaintCount; }
 

@@ -39,10 +39,7 @@ namespace {
 constexpr int StateSEQ = 1;
 constexpr int StateMSEQ = 2;
 
-bool IsMSEQFile(const QString &path)
-{
-    return QFileInfo(path).suffix().compare(u"mseq", Qt::CaseInsensitive) == 0;
-}
+bool IsMSEQFile(const QString &path) { return QFileInfo(path).suffix().compare(u"mseq", Qt::CaseInsensitive) == 0; }
 
 // Whether `path` lies inside `folder` (both resolved).
 bool LiesInside(const QString &path, const QString &folder)
@@ -195,7 +192,8 @@ QWidget *TKXMProjectBrowser::CreateRecentPanel()
 
 void TKXMProjectBrowser::ConnectControls()
 {
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { emit SelectionChanged(TKXMSelectionChange::Node); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this] { emit SelectionChanged(TKXMSelectionChange::Node); });
     connect(m_recentGroup, &QButtonGroup::idClicked, this, [this](int id) {
         SetRecentMode(m_recentBtn[id - 1]->property("Tag").toInt());
         emit SelectionChanged(TKXMSelectionChange::RecentMode);
@@ -278,10 +276,7 @@ void TKXMProjectBrowser::Unbind()
     m_app = nullptr;
 }
 
-void TKXMProjectBrowser::Translate()
-{
-    KXMCaptions::Apply(*this, Captions);
-}
+void TKXMProjectBrowser::Translate() { KXMCaptions::Apply(*this, Captions); }
 
 bool TKXMProjectBrowser::eventFilter(QObject *watched, QEvent *event)
 {
@@ -314,8 +309,8 @@ void TKXMProjectBrowser::PnlFilterResize(QWidget *panel)
                 picker->setDisplayFormat(format);
         }
         // The caption only where it fits before the pickers.
-        m_lDateFilter->setVisible(panel->width() - 2 * width - (separator ? separator->width() : 0) - 24 >=
-                                  m_lDateFilter->sizeHint().width());
+        m_lDateFilter->setVisible(panel->width() - 2 * width - (separator ? separator->width() : 0) - 24
+                                  >= m_lDateFilter->sizeHint().width());
     } else if (panel == m_pnlFilterDays) {
         auto *days = m_pnlFilterDays->findChild<QLabel *>(QStringLiteral("LDays"));
         auto *minus = m_pnlFilterDays->findChild<QToolButton *>(QStringLiteral("BtnDecDays"));
@@ -324,10 +319,7 @@ void TKXMProjectBrowser::PnlFilterResize(QWidget *panel)
     }
 }
 
-void TKXMProjectBrowser::KeepFilesHeight()
-{
-    m_filesHeight = m_pnlFiles->height();
-}
+void TKXMProjectBrowser::KeepFilesHeight() { m_filesHeight = m_pnlFiles->height(); }
 
 void TKXMProjectBrowser::ApplyFilesHeight()
 {
@@ -435,8 +427,8 @@ void TKXMProjectBrowser::DeleteNodeFile()
         return;
     QFile file(path);
     if (!file.remove()) {
-        KXMsg::ShowMsg(LangText(ZelLang::txtFileNotDeleted) + QStringLiteral(":\r\n") + path + QStringLiteral("\r\n") +
-                       file.errorString());
+        KXMsg::ShowMsg(LangText(ZelLang::txtFileNotDeleted) + QStringLiteral(":\r\n") + path + QStringLiteral("\r\n")
+                       + file.errorString());
         return;
     }
     delete node; // the tree selects another node and loads it
@@ -639,16 +631,12 @@ void TKXMProjectBrowser::ApplyFilterInputs()
             data.SetFilterShifts(shifts);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     data.UpdateFilter();
 }
 
-void TKXMProjectBrowser::SetDaysText(int days)
-{
-    m_editFilterDays->setText(QString::number(days));
-}
+void TKXMProjectBrowser::SetDaysText(int days) { m_editFilterDays->setText(QString::number(days)); }
 
 void TKXMProjectBrowser::FilterInputChanged()
 {
@@ -679,8 +667,8 @@ void TKXMProjectBrowser::ComboFilterDropDown(int index)
     const QString text = combo->currentText();
     const QSignalBlocker blocker(combo);
     combo->clear();
-    QStringList values = m_app->Project().Data().GetFieldValues(filter->Field(), floDistinctRecords).split(
-        QStringLiteral("\r\n"));
+    QStringList values =
+        m_app->Project().Data().GetFieldValues(filter->Field(), floDistinctRecords).split(QStringLiteral("\r\n"));
     if (!values.isEmpty() && values.constLast().isEmpty())
         values.removeLast();
     combo->addItems(values);

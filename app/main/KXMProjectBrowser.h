@@ -42,11 +42,11 @@ public:
 
 // What changed in the browser.
 enum class TKXMSelectionChange {
-    Node,          // another tree node (or the same one chosen again)
-    FilesClicked,  // files chosen by hand in the file list, by a click or a key;
-    FilesKeyed,    // recent mode is manual now
-    RecentMode,    // a recent button: the newest files are chosen anew
-    Filter,        // a field filter, the date window or the filter's field
+    Node,         // another tree node (or the same one chosen again)
+    FilesClicked, // files chosen by hand in the file list, by a click or a key;
+    FilesKeyed,   // recent mode is manual now
+    RecentMode,   // a recent button: the newest files are chosen anew
+    Filter,       // a field filter, the date window or the filter's field
 };
 
 // The tree's current node as the window loads it.
@@ -172,7 +172,7 @@ private:
 
     TKXMApp *m_app = nullptr;
     std::unique_ptr<TKXMFileSelection> m_selection; // the file list's click and key rules
-    bool m_updatingDateFilter = false; // the date controls are filled from the index
+    bool m_updatingDateFilter = false;              // the date controls are filled from the index
     int m_filesHeight = 0;
     QSplitter *m_splitterFiles = nullptr;
     TzelDirectoryTreeView *m_tree = nullptr;

@@ -60,10 +60,7 @@ QString ImportQuestion(const QStringList &entryNames)
     return question;
 }
 
-bool IsMeasurementEntry(const QString &entryName)
-{
-    return entryName.endsWith(QStringLiteral(".txt"));
-}
+bool IsMeasurementEntry(const QString &entryName) { return entryName.endsWith(QStringLiteral(".txt")); }
 
 QStringList EntryNames(const kx::TKxZipReader &archive)
 {
@@ -85,24 +82,23 @@ QString SkippedMessage(const QStringList &skipped, int maxLines)
 
 QString ExportedMessage(const QString &archivePath, const TExportResult &result)
 {
-    return ZelLang::LangText(ZelLang::txtProjectExported, {QFileInfo(archivePath).fileName(),
-                                                              QString::number(result.Entries.size()),
-                                                              QString::number(result.Skipped.size())});
+    return ZelLang::LangText(ZelLang::txtProjectExported,
+                             {QFileInfo(archivePath).fileName(), QString::number(result.Entries.size()),
+                              QString::number(result.Skipped.size())});
 }
 
 QString ImportedMessage(const QString &archivePath, const TImportResult &result)
 {
-    return ZelLang::LangText(ZelLang::txtProjectImported, {QFileInfo(archivePath).fileName(),
-                                                              QString::number(result.Written.size()),
-                                                              QString::number(result.Skipped.size())});
+    return ZelLang::LangText(ZelLang::txtProjectImported,
+                             {QFileInfo(archivePath).fileName(), QString::number(result.Written.size()),
+                              QString::number(result.Skipped.size())});
 }
 
 TImportResult ImportArchive(kx::TKxZipReader &reader, const QString &projectDir, const QString &dataDir)
 {
     TImportResult result;
-    result.Written = reader.Extract([&](const kx::TKxZipEntry &entry) {
-        return IsMeasurementEntry(entry.Name) ? dataDir : projectDir;
-    });
+    result.Written = reader.Extract(
+        [&](const kx::TKxZipEntry &entry) { return IsMeasurementEntry(entry.Name) ? dataDir : projectDir; });
     result.Skipped = reader.Skipped();
     for (const QString &skipped : result.Skipped)
         KXConst::AddLog(QStringLiteral("File not imported"), skipped);

@@ -69,15 +69,9 @@ TKXMScanPage::TKXMScanPage(QWidget *parent) : QWidget(parent)
 
 TKXMScanPage::~TKXMScanPage() = default;
 
-void TKXMScanPage::Bind(TKXProject &project)
-{
-    m_view = std::make_unique<TKXScanView>(&project);
-}
+void TKXMScanPage::Bind(TKXProject &project) { m_view = std::make_unique<TKXScanView>(&project); }
 
-void TKXMScanPage::Unbind()
-{
-    m_view.reset();
-}
+void TKXMScanPage::Unbind() { m_view.reset(); }
 
 void TKXMScanPage::ShowMeasurement(TKXProject &project, const QString &scanDir, bool shown)
 {
@@ -100,15 +94,9 @@ void TKXMScanPage::ShowMeasurement(TKXProject &project, const QString &scanDir, 
     m_chart->Invalidate();
 }
 
-void TKXMScanPage::SetShown(bool shown)
-{
-    m_view->SetShown(shown);
-}
+void TKXMScanPage::SetShown(bool shown) { m_view->SetShown(shown); }
 
-void TKXMScanPage::SetListEnabled(bool enabled)
-{
-    m_list->setEnabled(enabled);
-}
+void TKXMScanPage::SetListEnabled(bool enabled) { m_list->setEnabled(enabled); }
 
 void TKXMScanPage::ZoomScan(float delta)
 {
@@ -139,9 +127,7 @@ bool TKXMScanPage::eventFilter(QObject *watched, QEvent *event)
             m_chart->Invalidate();
         break;
     }
-    case QEvent::MouseButtonRelease:
-        m_view->MouseRelease();
-        break;
+    case QEvent::MouseButtonRelease: m_view->MouseRelease(); break;
     case QEvent::Wheel: {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers().testFlag(Qt::ControlModifier)) {
@@ -150,8 +136,7 @@ bool TKXMScanPage::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -48,10 +48,7 @@ void TKXMServiceCommands::UpdateServiceControls()
     m_form.PageArea().SetServiceViews(service);
 }
 
-void TKXMServiceCommands::ShowSessionLog()
-{
-    KXSessionLogView::ShowSessionLog(&m_form);
-}
+void TKXMServiceCommands::ShowSessionLog() { KXSessionLogView::ShowSessionLog(&m_form); }
 
 void TKXMServiceCommands::ShowAbout()
 {

@@ -16,21 +16,13 @@ using namespace KXStartParams;
 
 namespace {
 
-TRect RectOf(const QRect &r)
-{
-    return TRect::Bounds(r.x(), r.y(), r.width(), r.height());
-}
+TRect RectOf(const QRect &r) { return TRect::Bounds(r.x(), r.y(), r.width(), r.height()); }
 
-QRect QRectOf(const TRect &r)
-{
-    return QRect(r.Left, r.Top, r.Width(), r.Height());
-}
+QRect QRectOf(const TRect &r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 } // namespace
 
-TKXMStartParams::TKXMStartParams(TMainForm &form, TKXMTopBand &topBand) : m_form(form), m_topBand(topBand)
-{
-}
+TKXMStartParams::TKXMStartParams(TMainForm &form, TKXMTopBand &topBand) : m_form(form), m_topBand(topBand) {}
 
 void TKXMStartParams::Apply()
 {
@@ -92,7 +84,8 @@ void TKXMStartParams::ApplyWindowParam(int kind, const QString &value)
     const QScreen *where = m_form.screen();
     const TRect available = where ? RectOf(where->availableGeometry()) : TRect::Bounds(0, 0, 1 << 15, 1 << 15);
     const QSize smallest = m_form.minimumSizeHint().expandedTo(QSize(ZelWin::MinWindowWidth, ZelWin::MinWindowHeight));
-    if (KXStartParams::ApplyWindowParam(TWindowParam(kind), value, bounds, available, {smallest.width(), smallest.height()}))
+    if (KXStartParams::ApplyWindowParam(TWindowParam(kind), value, bounds, available,
+                                        {smallest.width(), smallest.height()}))
         m_form.setGeometry(QRectOf(bounds));
 }
 

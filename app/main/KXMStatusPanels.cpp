@@ -32,15 +32,9 @@ TKXMStatusPanels::TKXMStatusPanels(QStatusBar *bar) : QObject(bar)
     bar->addWidget(m_live, 1);
 }
 
-const QString &TKXMStatusPanels::Warnings() const
-{
-    return m_warning->Warnings();
-}
+const QString &TKXMStatusPanels::Warnings() const { return m_warning->Warnings(); }
 
-void TKXMStatusPanels::SetWarnings(const QString &warnings)
-{
-    m_warning->SetWarnings(warnings);
-}
+void TKXMStatusPanels::SetWarnings(const QString &warnings) { m_warning->SetWarnings(warnings); }
 
 void TKXMStatusPanels::AddWarning(const QString &text)
 {
@@ -52,15 +46,9 @@ void TKXMStatusPanels::RemoveWarning(const QString &text)
     m_warning->SetWarnings(KXMViewRules::RemoveStatusWarning(m_warning->Warnings(), text));
 }
 
-void TKXMStatusPanels::SetFileName(const QString &fileName)
-{
-    m_fileName->setText(fileName);
-}
+void TKXMStatusPanels::SetFileName(const QString &fileName) { m_fileName->setText(fileName); }
 
-void TKXMStatusPanels::SetStation(const QString &station)
-{
-    m_station->setText(station);
-}
+void TKXMStatusPanels::SetStation(const QString &station) { m_station->setText(station); }
 
 void TKXMStatusPanels::SetLiveText(const QString &text)
 {
@@ -94,8 +82,8 @@ void TKXMStatusWarning::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(2, 3, -2, -3);
-    const QPolygonF triangle({QPointF(r.left(), r.bottom() - 1), QPointF(r.center().x(), r.top()),
-                              QPointF(r.right(), r.bottom() - 1)});
+    const QPolygonF triangle(
+        {QPointF(r.left(), r.bottom() - 1), QPointF(r.center().x(), r.top()), QPointF(r.right(), r.bottom() - 1)});
     p.setPen(QColor(0x3b, 0x3b, 0x3b));
     p.setBrush(QColor(0xff, 0xff, 0x00));
     p.drawPolygon(triangle);

@@ -69,10 +69,7 @@ TKXMTopBand::TKXMTopBand(QWidget *parent) : QWidget(parent)
     layout->addWidget(Named<TKXMLogo>("Image1", this));
 }
 
-void TKXMTopBand::Translate()
-{
-    Apply(*this, Captions);
-}
+void TKXMTopBand::Translate() { Apply(*this, Captions); }
 
 namespace {
 const QString LogoText = QStringLiteral("KX Monitor");

@@ -15,9 +15,7 @@
 #include "layout/KXReport.h"
 #include "script/host/ZelWinForms.h"
 
-TKXMUserIni::TKXMUserIni(TMainForm &form) : m_form(form), m_treeWidth(TKXMProjectBrowser::TreePanelWidth)
-{
-}
+TKXMUserIni::TKXMUserIni(TMainForm &form) : m_form(form), m_treeWidth(TKXMProjectBrowser::TreePanelWidth) {}
 
 QString TKXMUserIni::Path(bool forWriting) const
 {
@@ -72,7 +70,8 @@ void TKXMUserIni::Read()
         if (!monitors.isEmpty()) {
             const ZelWin::TRestoredPlacement restored =
                 ZelWin::RestorePlacement(placement, true, monitors, ZelWin::PrimaryMonitorIndex());
-            m_form.setGeometry(restored.Bounds.Left, restored.Bounds.Top, restored.Bounds.Width, restored.Bounds.Height);
+            m_form.setGeometry(restored.Bounds.Left, restored.Bounds.Top, restored.Bounds.Width,
+                               restored.Bounds.Height);
             m_startMaximized = restored.Maximized;
         }
     }
@@ -134,7 +133,8 @@ bool TKXMUserIni::Write()
         const QString path = Path(true);
         if (m_form.App().UnreadableSettingsFiles().contains(path))
             throw EKxIniWriteError(
-                QStringLiteral("The file %1 could not be read at the start and is therefore not written").arg(path), path);
+                QStringLiteral("The file %1 could not be read at the start and is therefore not written").arg(path),
+                path);
         kx::TMemIniFile ini(path);
         const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
         ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(),

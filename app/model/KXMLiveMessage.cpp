@@ -103,10 +103,7 @@ void TKXMLiveNoticeQueue::Clear()
 
 namespace KXMLive {
 
-QString DecodeMessage(const QByteArray &bytes)
-{
-    return kx::DecodeText(bytes).Text;
-}
+QString DecodeMessage(const QByteArray &bytes) { return kx::DecodeText(bytes).Text; }
 
 TKXMLiveNotice ParseNotice(const QString &message)
 {
@@ -139,19 +136,10 @@ QString SelectPattern(const QString &fileName)
     return pattern;
 }
 
-QString ListeningText(int port)
-{
-    return QStringLiteral("Listening on port %1...").arg(port);
-}
+QString ListeningText(int port) { return QStringLiteral("Listening on port %1...").arg(port); }
 
-QString ConnectedText(int port)
-{
-    return QStringLiteral("Listening on port %1 (connected)").arg(port);
-}
+QString ConnectedText(int port) { return QStringLiteral("Listening on port %1 (connected)").arg(port); }
 
-QString ReceivedText(const QString &text)
-{
-    return QStringLiteral("Received: ") + DisplayText(text);
-}
+QString ReceivedText(const QString &text) { return QStringLiteral("Received: ") + DisplayText(text); }
 
 } // namespace KXMLive

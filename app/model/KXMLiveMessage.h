@@ -121,8 +121,8 @@ QString DisplayText(const QString &text);
 QString SelectPattern(const QString &fileName);
 
 // Texts of status panel 3.
-QString ListeningText(int port);             // "Listening on port N..."
-QString ConnectedText(int port);             // "Listening on port N (connected)"
-QString ReceivedText(const QString &text);   // "Received: " + the text fit for display
+QString ListeningText(int port);           // "Listening on port N..."
+QString ConnectedText(int port);           // "Listening on port N (connected)"
+QString ReceivedText(const QString &text); // "Received: " + the text fit for display
 
 } // namespace KXMLive

@@ -90,15 +90,13 @@ QString FileAgeText(kx::TDateTime date, kx::TDateTime now)
         // Hours since the measurement; a clock that runs behind the gauge's gives 0,
         // never a negative age.
         const long long seconds = std::llround((now - date) * kx::SecsPerDay);
-        return QString::number(std::max(0LL, seconds / 3600)) +
-               ZelLang::LangText(ZelLang::txtHourUnit);
+        return QString::number(std::max(0LL, seconds / 3600)) + ZelLang::LangText(ZelLang::txtHourUnit);
     }
     const long long days = static_cast<long long>(today - std::floor(date));
     return QString::number(days) + ZelLang::LangText(ZelLang::txtDayUnit);
 }
 
-QString DateCellText(kx::TDateTime date, kx::TDateTime now, const QString &format,
-                     const kx::TFormatSettings &settings)
+QString DateCellText(kx::TDateTime date, kx::TDateTime now, const QString &format, const kx::TFormatSettings &settings)
 {
     if (format.isEmpty())
         return FileAgeText(date, now);
@@ -132,7 +130,8 @@ QString TKXMDateColumnFormat::Format(int width, const QString &fontKey,
     if (found != m_formats.constEnd())
         return *found;
     QString format = settings.ShortDateFormat + QStringLiteral(" hh:nn");
-    while (!format.isEmpty() && textWidth(DateCellText(WidestSampleDate(), WidestSampleDate(), format, settings)) > width)
+    while (!format.isEmpty()
+           && textWidth(DateCellText(WidestSampleDate(), WidestSampleDate(), format, settings)) > width)
         format = ShortenDateFormat(format);
     m_formats.insert(key, format);
     return format;
@@ -157,10 +156,7 @@ QString DatePickerFormat(const QString &shortDateFormat, int width)
     return format;
 }
 
-int FilterPanelColumnWidth(int panelWidth)
-{
-    return std::max(0, panelWidth / 2 - 25);
-}
+int FilterPanelColumnWidth(int panelWidth) { return std::max(0, panelWidth / 2 - 25); }
 
 namespace {
 int DaysOf(const QString &text, int current)
@@ -177,10 +173,7 @@ int DecDays(const QString &text, int current)
     return days > 1 ? days - 1 : days;
 }
 
-int IncDays(const QString &text, int current)
-{
-    return DaysOf(text, current) + 1;
-}
+int IncDays(const QString &text, int current) { return DaysOf(text, current) + 1; }
 
 QString RemoveStatusWarning(const QString &warnings, const QString &text)
 {
@@ -214,16 +207,11 @@ int FullScreenKeyPage(int key, int currentPage, int groupCount)
 {
     const int last = std::max(1, groupCount);
     switch (key) {
-    case Qt::Key_Home:
-        return 1;
-    case Qt::Key_End:
-        return last;
-    case Qt::Key_Left:
-        return currentPage > 1 ? currentPage - 1 : last;
-    case Qt::Key_Right:
-        return currentPage < last ? currentPage + 1 : 1;
-    default:
-        return 0;
+    case Qt::Key_Home: return 1;
+    case Qt::Key_End: return last;
+    case Qt::Key_Left: return currentPage > 1 ? currentPage - 1 : last;
+    case Qt::Key_Right: return currentPage < last ? currentPage + 1 : 1;
+    default: return 0;
     }
 }
 
@@ -270,10 +258,7 @@ bool IsValidDashboardName(const QString &name)
     return KXLib::StrToFileName(name) == name;
 }
 
-QString RawFileText(const QByteArray &bytes)
-{
-    return EscapeControlCharacters(kx::DecodeText(bytes).Text);
-}
+QString RawFileText(const QByteArray &bytes) { return EscapeControlCharacters(kx::DecodeText(bytes).Text); }
 
 QString EscapeControlCharacters(const QString &decoded)
 {

@@ -52,8 +52,8 @@ QString ReadForView(const QString &fileName, qint64 maxBytes)
     const QByteArray bytes = file.read(maxBytes);
     QString text = BytesToViewText(bytes);
     if (!file.atEnd() || file.size() > maxBytes)
-        text += QStringLiteral("\r\n") + ZelLang::LangText(511).replace(QStringLiteral("%s"),
-                                                                         QString::number(maxBytes / (1024 * 1024)));
+        text += QStringLiteral("\r\n")
+                + ZelLang::LangText(511).replace(QStringLiteral("%s"), QString::number(maxBytes / (1024 * 1024)));
     return text;
 }
 

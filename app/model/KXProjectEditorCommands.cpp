@@ -30,10 +30,7 @@ int IndexOfName(const QStringList &names, const QString &name)
     return -1;
 }
 
-QString StoredName(const QString &typed)
-{
-    return typed == QLatin1String("*") ? QString() : typed;
-}
+QString StoredName(const QString &typed) { return typed == QLatin1String("*") ? QString() : typed; }
 
 // The names numbered from 1 in their order after moving one from `from` to `to`,
 // looked up without regard to case.
@@ -90,10 +87,7 @@ bool TKXProjectDoc::DeleteRows(const std::vector<int> &rowIds)
     return true;
 }
 
-bool TKXProjectDoc::DeleteView(const TKXCharFilter &filter)
-{
-    return DeleteRows(Table.View(filter));
-}
+bool TKXProjectDoc::DeleteView(const TKXCharFilter &filter) { return DeleteRows(Table.View(filter)); }
 
 bool TKXProjectDoc::MoveGroup(const QString &group, const QString &target)
 {

@@ -18,10 +18,7 @@
 
 namespace {
 
-QStringList ReadFileLines(const QString &path)
-{
-    return kx::SplitLines(kx::ReadTextFile(path).Text);
-}
+QStringList ReadFileLines(const QString &path) { return kx::SplitLines(kx::ReadTextFile(path).Text); }
 
 // Fields of a header or data line. A project file (".mseq") is the editor's own: it
 // is read as the saver writes it, as delimited text, so a value the saver had to
@@ -116,8 +113,7 @@ struct TCharName
     TCharName(const QStringList &values, const TCharColumns &columns)
         : Label(FieldAt(values, columns.Label)), Group(FieldAt(values, columns.Group)),
           Point(FieldAt(values, columns.Point))
-    {
-    }
+    {}
     QString Label;
     QString Group;
     QString Point;
@@ -133,16 +129,18 @@ void TakeValues(TKXCharRow &row, const THeader &header, const QStringList &value
         if (!field || values[c].isEmpty())
             continue;
         switch (*field) {
-        case cfGroupID: case cfPointID: case cfCharID: case cfAmbiguous: case cfReadState:
-            continue;
-        default:
-            break;
+        case cfGroupID:
+        case cfPointID:
+        case cfCharID:
+        case cfAmbiguous:
+        case cfReadState: continue;
+        default: break;
         }
         if (KXProjectEditor::IsIntegerField(*field)) {
             const auto n = KXLib::ReadInteger(values[c]);
             if (!n)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value (%2, %3)")
-                                        .arg(values[c], names[c], fileName));
+                throw EConvertError(
+                    QStringLiteral("'%1' is not a valid integer value (%2, %3)").arg(values[c], names[c], fileName));
             row[*field] = QString::number(*n);
         } else {
             row[*field] = values[c];
@@ -214,7 +212,10 @@ public:
     }
 
 private:
-    static QString Key(const QString &group, const QString &point) { return group.toLower() + QChar(1) + point.toLower(); }
+    static QString Key(const QString &group, const QString &point)
+    {
+        return group.toLower() + QChar(1) + point.toLower();
+    }
     const TKXCharRow *LastOf(const QHash<QString, int> &map, const QString &key) const
     {
         const auto it = map.constFind(key);
@@ -245,10 +246,7 @@ private:
     QSet<QString> m_names;
 };
 
-bool EndsWithSeq(const QString &name)
-{
-    return name.endsWith(QLatin1String(".seq"), Qt::CaseInsensitive);
-}
+bool EndsWithSeq(const QString &name) { return name.endsWith(QLatin1String(".seq"), Qt::CaseInsensitive); }
 
 // A bar of the progress display for the time of one reading, removed also when the
 // reading fails.
@@ -285,10 +283,7 @@ private:
 
 // ---------------------------------------------------------------------------------------
 
-QString TKXProjectDoc::FilePath(const QString &name) const
-{
-    return kx::ResolveCaseInsensitive(name, Dir);
-}
+QString TKXProjectDoc::FilePath(const QString &name) const { return kx::ResolveCaseInsensitive(name, Dir); }
 
 QStringList TKXProjectDoc::FolderFiles(const QString &mask) const
 {
@@ -297,16 +292,12 @@ QStringList TKXProjectDoc::FolderFiles(const QString &mask) const
     const QFileInfoList infos = QDir(Dir).entryInfoList({mask}, QDir::Files, QDir::Name);
     for (const QFileInfo &fi : infos)
         names << fi.fileName();
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return names;
 }
 
-QString TKXProjectDoc::JoinSeqNames(const QStringList &names)
-{
-    return names.join(u';');
-}
+QString TKXProjectDoc::JoinSeqNames(const QStringList &names) { return names.join(u';'); }
 
 QStringList TKXProjectDoc::SplitSeqNames(const QString &text)
 {
@@ -334,9 +325,8 @@ void TKXProjectDoc::AddProjectName(const QString &name, const QString &ext)
     } else if (Mode == NewProject && ext.compare(QLatin1String(".seq"), Qt::CaseInsensitive) == 0) {
         QStringList names = ProjectName.split(u'/', Qt::SkipEmptyParts);
         names << name;
-        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
+        std::sort(names.begin(), names.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         QStringList unique;
         for (const QString &n : names)
             if (unique.isEmpty() || unique.last().compare(n, Qt::CaseInsensitive) != 0)
@@ -551,8 +541,8 @@ int TKXProjectDoc::AddChars(const QString &seqName, const QList<int> &lineIndexe
     TIdAssigner ids(Table, false);
     QSet<QString> present;
     for (const TKXCharRow &row : Table.Rows())
-        present.insert(row[cfSeqName] + QChar(1) + row[cfGroupName] + QChar(1) + row[cfPointName] + QChar(1) +
-                       row[cfLabel]);
+        present.insert(row[cfSeqName] + QChar(1) + row[cfGroupName] + QChar(1) + row[cfPointName] + QChar(1)
+                       + row[cfLabel]);
     int added = 0;
     for (int index : lineIndexes) {
         if (index < 0 || index >= seq.Lines.size())
@@ -615,8 +605,8 @@ bool TKXProjectDoc::ReloadSeqFile(const QString &fileName)
     const QString seq = EndsWithSeq(fileName) ? fileName.chopped(4) : QFileInfo(fileName).completeBaseName();
     QHash<QString, int> byNames; // all rows, whatever the view shows
     for (const TKXCharRow &row : Table.Rows())
-        byNames.insert(row[cfSeqName] + QChar(1) + row[cfGroupName] + QChar(1) + row[cfPointName] + QChar(1) +
-                           row[cfLabel],
+        byNames.insert(row[cfSeqName] + QChar(1) + row[cfGroupName] + QChar(1) + row[cfPointName] + QChar(1)
+                           + row[cfLabel],
                        row.RowId);
     const auto lookup = [&](const QString &s, const QString &g, const QString &p, const QString &l) {
         return byNames.value(s + QChar(1) + g + QChar(1) + p + QChar(1) + l, 0);

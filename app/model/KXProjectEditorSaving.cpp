@@ -85,9 +85,8 @@ void TKXProjectDoc::Save(const QString &path, kx::TDateTime now) const
         if (first || row[cfSeqName] != previousSeq) {
             first = false;
             previousSeq = row[cfSeqName];
-            const QString seqPath = row[cfSeqName].isEmpty()
-                                        ? QString()
-                                        : FilePath(row[cfSeqName] + QStringLiteral(".kxm"));
+            const QString seqPath =
+                row[cfSeqName].isEmpty() ? QString() : FilePath(row[cfSeqName] + QStringLiteral(".kxm"));
             seqLayout = QFileInfo(seqPath).isFile() ? std::make_unique<kx::TMemIniFile>(seqPath)
                                                     : std::make_unique<kx::TMemIniFile>();
             seqSections.clear();

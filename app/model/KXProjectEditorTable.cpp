@@ -6,13 +6,14 @@
 namespace {
 
 const char *const kFieldNames[CharFieldCount] = {
-    "GROUPID", "POINTID", "CHARID", "PROJECT", "SHORTDESC", "SEQNAME", "GROUPNAME", "POINTNAME",
-    "LABEL", "FEATURE", "GAGE", "ID", "BMP_IMAGE", "BMP_COL", "BMP_ROW", "MIN_VALUE", "MAX_VALUE",
-    "NOM_VALUE", "RMIN_VALUE", "RMAX_VALUE", "BMLABELX", "BMLABELY", "AMBIGUOUS", "READSTATE"};
+    "GROUPID",   "POINTID",   "CHARID",     "PROJECT",    "SHORTDESC", "SEQNAME",  "GROUPNAME", "POINTNAME",
+    "LABEL",     "FEATURE",   "GAGE",       "ID",         "BMP_IMAGE", "BMP_COL",  "BMP_ROW",   "MIN_VALUE",
+    "MAX_VALUE", "NOM_VALUE", "RMIN_VALUE", "RMAX_VALUE", "BMLABELX",  "BMLABELY", "AMBIGUOUS", "READSTATE"};
 
 const TKXCharField kProjectFields[KXProjectEditor::ProjectFieldCount] = {
-    cfSeqName, cfProject, cfGroupName, cfPointName, cfLabel, cfFeature, cfMinValue, cfNomValue, cfMaxValue,
-    cfRMinValue, cfRMaxValue, cfBmpImage, cfBmpCol, cfBmpRow, cfBmLabelX, cfBmLabelY, cfShortDesc, cfID, cfGage};
+    cfSeqName,  cfProject,  cfGroupName, cfPointName, cfLabel,    cfFeature, cfMinValue,
+    cfNomValue, cfMaxValue, cfRMinValue, cfRMaxValue, cfBmpImage, cfBmpCol,  cfBmpRow,
+    cfBmLabelX, cfBmLabelY, cfShortDesc, cfID,        cfGage};
 
 bool IdLess(const TKXCharRow &a, const TKXCharRow &b)
 {
@@ -45,11 +46,16 @@ std::optional<TKXCharField> CharFieldByName(const QString &name)
 bool IsIntegerField(int field)
 {
     switch (field) {
-    case cfGroupID: case cfPointID: case cfCharID: case cfBmpCol: case cfBmpRow:
-    case cfBmLabelX: case cfBmLabelY: case cfAmbiguous: case cfReadState:
-        return true;
-    default:
-        return false;
+    case cfGroupID:
+    case cfPointID:
+    case cfCharID:
+    case cfBmpCol:
+    case cfBmpRow:
+    case cfBmLabelX:
+    case cfBmLabelY:
+    case cfAmbiguous:
+    case cfReadState: return true;
+    default: return false;
     }
 }
 
@@ -58,10 +64,7 @@ QString ProjectFieldName(int index)
     return index >= 0 && index < ProjectFieldCount ? CharFieldName(kProjectFields[index]) : QString();
 }
 
-TKXCharField ProjectField(int index)
-{
-    return kProjectFields[index];
-}
+TKXCharField ProjectField(int index) { return kProjectFields[index]; }
 
 } // namespace KXProjectEditor
 
@@ -79,8 +82,8 @@ QString TKXCharRow::Value(TKXCharField f) const
 
 bool TKXCharFilter::Matches(const TKXCharRow &row) const
 {
-    return (!SeqName || row.Text[cfSeqName] == *SeqName) && (!GroupName || row.Text[cfGroupName] == *GroupName) &&
-           (!PointName || row.Text[cfPointName] == *PointName);
+    return (!SeqName || row.Text[cfSeqName] == *SeqName) && (!GroupName || row.Text[cfGroupName] == *GroupName)
+           && (!PointName || row.Text[cfPointName] == *PointName);
 }
 
 namespace {
@@ -99,10 +102,7 @@ int *NumberField(TKXCharRow &row, int field)
 }
 
 // What a text keeps in memory of its own (shared texts are counted as if they were not).
-qsizetype TextBytes(const QString &text)
-{
-    return text.isNull() ? 0 : qsizetype(sizeof(QChar)) * text.capacity() + 32;
-}
+qsizetype TextBytes(const QString &text) { return text.isNull() ? 0 : qsizetype(sizeof(QChar)) * text.capacity() + 32; }
 
 qsizetype RowBytes(const TKXCharRow &row)
 {
@@ -117,8 +117,7 @@ qsizetype RowBytes(const TKXCharRow &row)
 TKXCharTable::TKXCharTable(const TKXCharTable &other)
     : m_rows(other.m_rows), m_undo(other.m_undo), m_undoBytes(other.m_undoBytes), m_undoBudget(other.m_undoBudget),
       m_nextRowId(other.m_nextRowId)
-{
-}
+{}
 
 TKXCharTable &TKXCharTable::operator=(const TKXCharTable &other)
 {
@@ -253,8 +252,9 @@ void TKXCharTable::StartCommand()
 
 bool TKXCharTable::TUndoStep::IsEmpty() const
 {
-    const bool sameOrder = Order.empty() || (Order.size() == 1 && !Order[0].Removed && Order[0].Start == 0 &&
-                                             Order[0].Length == CountAfter);
+    const bool sameOrder =
+        Order.empty()
+        || (Order.size() == 1 && !Order[0].Removed && Order[0].Start == 0 && Order[0].Length == CountAfter);
     return Changes.empty() && Removed.empty() && sameOrder;
 }
 
@@ -264,9 +264,9 @@ TKXCharTable::TUndoStep TKXCharTable::TakeStep()
     m_pending.reset();
     TUndoStep step;
     step.CountAfter = int(m_rows.size());
-    const bool sameRows = pending.Order.size() == m_rows.size() &&
-                          std::equal(pending.Order.begin(), pending.Order.end(), m_rows.begin(),
-                                     [](int rowId, const TKXCharRow &row) { return rowId == row.RowId; });
+    const bool sameRows = pending.Order.size() == m_rows.size()
+                          && std::equal(pending.Order.begin(), pending.Order.end(), m_rows.begin(),
+                                        [](int rowId, const TKXCharRow &row) { return rowId == row.RowId; });
     if (sameRows && !m_rows.empty()) // most commands change rows in place
         step.Order.push_back({false, 0, step.CountAfter});
     for (int rowId : sameRows ? std::vector<int>() : pending.Order) {
@@ -295,8 +295,8 @@ TKXCharTable::TUndoStep TKXCharTable::TakeStep()
             }
         }
     }
-    step.Bytes = qsizetype(sizeof(TUndoStep)) + qsizetype(step.Order.capacity() * sizeof(TOrderRun)) +
-                 qsizetype(step.Changes.capacity() * sizeof(TFieldChange));
+    step.Bytes = qsizetype(sizeof(TUndoStep)) + qsizetype(step.Order.capacity() * sizeof(TOrderRun))
+                 + qsizetype(step.Changes.capacity() * sizeof(TFieldChange));
     for (const TKXCharRow &row : step.Removed)
         step.Bytes += RowBytes(row);
     for (const TFieldChange &change : step.Changes)
@@ -343,8 +343,8 @@ bool TKXCharTable::Apply(TUndoStep &step)
     if (step.CountAfter != int(m_rows.size()))
         return false; // not the table the step was taken from
     const bool sameRows = step.Order.empty() ? m_rows.empty()
-                                             : step.Order.size() == 1 && !step.Order[0].Removed &&
-                                                   step.Order[0].Length == int(m_rows.size());
+                                             : step.Order.size() == 1 && !step.Order[0].Removed
+                                                   && step.Order[0].Length == int(m_rows.size());
     if (!sameRows) {
         std::vector<TKXCharRow> rows;
         rows.reserve(m_rows.size() + step.Removed.size());
@@ -364,10 +364,7 @@ bool TKXCharTable::Apply(TUndoStep &step)
     return true;
 }
 
-bool TKXCharTable::CanUndo() const
-{
-    return !m_undo.empty();
-}
+bool TKXCharTable::CanUndo() const { return !m_undo.empty(); }
 
 bool TKXCharTable::Undo()
 {

@@ -23,9 +23,30 @@
 
 // The table's fields, in their defined order.
 enum TKXCharField : int {
-    cfGroupID, cfPointID, cfCharID, cfProject, cfShortDesc, cfSeqName, cfGroupName, cfPointName, cfLabel,
-    cfFeature, cfGage, cfID, cfBmpImage, cfBmpCol, cfBmpRow, cfMinValue, cfMaxValue, cfNomValue,
-    cfRMinValue, cfRMaxValue, cfBmLabelX, cfBmLabelY, cfAmbiguous, cfReadState
+    cfGroupID,
+    cfPointID,
+    cfCharID,
+    cfProject,
+    cfShortDesc,
+    cfSeqName,
+    cfGroupName,
+    cfPointName,
+    cfLabel,
+    cfFeature,
+    cfGage,
+    cfID,
+    cfBmpImage,
+    cfBmpCol,
+    cfBmpRow,
+    cfMinValue,
+    cfMaxValue,
+    cfNomValue,
+    cfRMinValue,
+    cfRMaxValue,
+    cfBmLabelX,
+    cfBmLabelY,
+    cfAmbiguous,
+    cfReadState
 };
 inline constexpr int CharFieldCount = cfReadState + 1;
 

@@ -38,7 +38,7 @@ public:
     }
 
     // The number when it lies in lo..hi, else `current`.
-    template<typename T>
+    template <typename T>
     void inRange(QStringView section, QStringView key, int32_t lo, int32_t hi, T &field)
     {
         const std::optional<int32_t> v = number(section, key);

@@ -36,27 +36,27 @@ struct TKXSettings
     bool ClearFiltersAfterProjectChange = false;
     QString CustomColors; // the colour dialog's custom colours, "ColorA=0000ff,..."
     std::uint8_t Decimals = 1;
-    QChar DecimalSeparator = u'.';      // not stored
+    QChar DecimalSeparator = u'.'; // not stored
     // A distributor's contact; kept for scripts, not stored.
     QString DistributorEMail = QStringLiteral("sales@example.invalid");
     QString DistributorName = QStringLiteral("Example Distribution");
     QString DistributorWebAddress = QStringLiteral("https://www.example.invalid");
-    int FilterCount = 0;                // field filters the main window offers, 0..5
+    int FilterCount = 0; // field filters the main window offers, 0..5
     QString FMSFile;
     TKXContentFilter LiveContent = lcfShowAll;
-    int LiveInterval = 10;              // seconds, 1..86400
+    int LiveInterval = 10; // seconds, 1..86400
     TLiveMethod LiveMethod = lmDirectoryScan;
     int LiveSampleOffset = 0;
     QString LiveTCPMessageEnd = QStringLiteral("\r\n");
-    int LiveTCPPort = 777;              // 1..65535
+    int LiveTCPPort = 777; // 1..65535
     QString LiveMessage_FileNotFound = QStringLiteral("File not found");
     QString LogoFile;
     bool MaskUnreasonable = false;
     TKXCharIdent MeasCharIdentification = ciGroupLabel;
     QString MeasDir;
-    int MeasEncoding = 0;               // 0 by byte-order mark, 1 ANSI, 2 UTF-8
+    int MeasEncoding = 0; // 0 by byte-order mark, 1 ANSI, 2 UTF-8
     int MeasMaxFileCount = 125;
-    std::uint16_t Recent1Count = 3;     // files selected by the shortcut buttons, 0 = all
+    std::uint16_t Recent1Count = 3; // files selected by the shortcut buttons, 0 = all
     std::uint16_t Recent2Count = 5;
     std::uint16_t Recent3Count = 10;
     std::uint16_t Recent4Count = 25;
@@ -65,11 +65,11 @@ struct TKXSettings
     TKXScanFileNameFormat ScanFileNameFormat = sffCharId;
     QString ScriptDir;
     QString SeqDir;
-    int SEQEncoding = 0;                // as MeasEncoding
-    QChar SeqFieldSeparator = u'\t';    // not stored
+    int SEQEncoding = 0;             // as MeasEncoding
+    QChar SeqFieldSeparator = u'\t'; // not stored
     bool ShowFileCount = false;
     TUnmeasuredChars UnmeasuredChars = ucIgnore;
-    bool UseSysLanguage = true;         // stored as "Language" = -1
+    bool UseSysLanguage = true; // stored as "Language" = -1
 
     bool operator==(const TKXSettings &) const = default;
 };

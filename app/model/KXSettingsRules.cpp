@@ -10,10 +10,7 @@ namespace KXSettingsRules {
 
 namespace {
 
-int Clamp(int value, int low, int high)
-{
-    return value < low ? low : value > high ? high : value;
-}
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 int Step(QStringView text, int delta, int maximum)
 {
@@ -25,15 +22,9 @@ int Step(QStringView text, int delta, int maximum)
 
 } // namespace
 
-int StepDecimals(QStringView text, int delta)
-{
-    return Step(text, delta, 3);
-}
+int StepDecimals(QStringView text, int delta) { return Step(text, delta, 3); }
 
-int StepFilterCount(QStringView text, int delta)
-{
-    return Step(text, delta, 5);
-}
+int StepFilterCount(QStringView text, int delta) { return Step(text, delta, 5); }
 
 QString StepSamplesM(QStringView text, int delta, const QString &allText)
 {
@@ -47,20 +38,11 @@ QString StepSamplesM(QStringView text, int delta, const QString &allText)
     return next == 0 ? allText : QString::number(next);
 }
 
-int VScaleItem(std::uint16_t scale)
-{
-    return int(scale & 15) - 1;
-}
+int VScaleItem(std::uint16_t scale) { return int(scale & 15) - 1; }
 
-bool VScaleBestFit(std::uint16_t scale)
-{
-    return (scale & 16) != 0;
-}
+bool VScaleBestFit(std::uint16_t scale) { return (scale & 16) != 0; }
 
-std::uint16_t VScaleOf(int item, bool bestFit)
-{
-    return std::uint16_t(std::max(item, 0) + 1 + (bestFit ? 16 : 0));
-}
+std::uint16_t VScaleOf(int item, bool bestFit) { return std::uint16_t(std::max(item, 0) + 1 + (bestFit ? 16 : 0)); }
 
 QString HeightToText(int units, int measUnits, QChar decimalMark)
 {

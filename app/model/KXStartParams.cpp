@@ -16,10 +16,7 @@ QStringView nameOf(const QString &line)
     return eq < 0 ? QStringView(line) : QStringView(line).left(eq);
 }
 
-bool isParam(const QString &line, QStringView name)
-{
-    return nameOf(line).compare(name, Qt::CaseInsensitive) == 0;
-}
+bool isParam(const QString &line, QStringView name) { return nameOf(line).compare(name, Qt::CaseInsensitive) == 0; }
 
 constexpr int MaxLayout = 15;
 constexpr int MaxScreenMode = 2;
@@ -55,10 +52,7 @@ void RemoveParam(QStringList &params, QStringView name)
     params.removeIf([name](const QString &line) { return isParam(line, name); });
 }
 
-std::optional<int> ParamNumber(const QString &value)
-{
-    return KXLib::ReadInteger(value.trimmed());
-}
+std::optional<int> ParamNumber(const QString &value) { return KXLib::ReadInteger(value.trimmed()); }
 
 std::optional<int> LayoutParam(const QString &value)
 {
@@ -101,10 +95,7 @@ std::optional<int> CountParam(const QString &value)
     return std::nullopt;
 }
 
-bool AutoRefreshParam(const QString &value)
-{
-    return KXLib::ParamStrToBool(value.trimmed());
-}
+bool AutoRefreshParam(const QString &value) { return KXLib::ParamStrToBool(value.trimmed()); }
 
 bool ApplyWindowParam(TWindowParam kind, const QString &value, TRect &bounds, const TRect &screen, TSize minimum)
 {
@@ -116,19 +107,13 @@ bool ApplyWindowParam(TWindowParam kind, const QString &value, TRect &bounds, co
     // The screen's size bounds the window's; a minimum larger than the screen wins.
     const auto clampSize = [](int v, int lo, int hi) { return std::max(lo, std::min(v, std::max(hi, lo))); };
     switch (kind) {
-    case wpLeft:
-        bounds = TRect::Bounds(*n, bounds.Top, width, height);
-        break;
-    case wpTop:
-        bounds = TRect::Bounds(bounds.Left, *n, width, height);
-        break;
+    case wpLeft: bounds = TRect::Bounds(*n, bounds.Top, width, height); break;
+    case wpTop: bounds = TRect::Bounds(bounds.Left, *n, width, height); break;
     case wpWidth:
-        bounds = TRect::Bounds(bounds.Left, bounds.Top,
-                               clampSize(*n, minimum.cx, screen.Right - screen.Left), height);
+        bounds = TRect::Bounds(bounds.Left, bounds.Top, clampSize(*n, minimum.cx, screen.Right - screen.Left), height);
         break;
     case wpHeight:
-        bounds = TRect::Bounds(bounds.Left, bounds.Top, width,
-                               clampSize(*n, minimum.cy, screen.Bottom - screen.Top));
+        bounds = TRect::Bounds(bounds.Left, bounds.Top, width, clampSize(*n, minimum.cy, screen.Bottom - screen.Top));
         break;
     }
     return true;

@@ -43,7 +43,8 @@ kx::TDateTime readDate(kx::TCustomIniFile &ini, const QString &section, const QS
 
 QString userIniInConfigFolder()
 {
-    return KXLib::AddBackSlash(KXLib::GetUserConfigDir()) + KXLib::ProductFolder.toString() + QStringLiteral("/User.ini");
+    return KXLib::AddBackSlash(KXLib::GetUserConfigDir()) + KXLib::ProductFolder.toString()
+           + QStringLiteral("/User.ini");
 }
 
 } // namespace
@@ -59,10 +60,7 @@ QString UserIniPathForReading(const QString &binaryDir)
     return userFile;
 }
 
-QString UserIniPathForWriting()
-{
-    return KXLib::UserIniFileName();
-}
+QString UserIniPathForWriting() { return KXLib::UserIniFileName(); }
 
 QString UserIniPath(bool ForWriting, const QString &binaryDir)
 {
@@ -85,7 +83,8 @@ TUserIniValues ReadUserIniValues(kx::TCustomIniFile &ini, const TUserIniValues &
     if (const std::optional<int32_t> days = readNumber(ini, Monitor, QStringLiteral("Days"));
         days && *days != 0 && *days != std::numeric_limits<int32_t>::min())
         v.Days = std::abs(*days);
-    if (const std::optional<int32_t> shifts = readNumber(ini, Monitor, QStringLiteral("Shifts")); shifts && *shifts >= 1)
+    if (const std::optional<int32_t> shifts = readNumber(ini, Monitor, QStringLiteral("Shifts"));
+        shifts && *shifts >= 1)
         v.Shifts = *shifts;
     v.EndDate = readDate(ini, Monitor, QStringLiteral("EndDate"), current.EndDate);
 
@@ -106,8 +105,8 @@ TUserIniValues ReadUserIniValues(kx::TCustomIniFile &ini, const TUserIniValues &
     if (const std::optional<int32_t> mode = readNumber(ini, Monitor, QStringLiteral("Recent Selection Mode"));
         mode && *mode >= -1)
         v.RecentSelectionMode = *mode;
-    v.ScanListWidth = readSize(ini, Scan, QStringLiteral("ScanListBox.Width"), limits.MinScanListWidth,
-                               current.ScanListWidth);
+    v.ScanListWidth =
+        readSize(ini, Scan, QStringLiteral("ScanListBox.Width"), limits.MinScanListWidth, current.ScanListWidth);
     return v;
 }
 

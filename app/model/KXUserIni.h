@@ -34,10 +34,10 @@ QString UserIniPath(bool ForWriting, const QString &binaryDir);
 struct TUserIniValues
 {
     kx::TDateTime LastSaved = 0;
-    int TreeWidth = 0;      // "File List" Width: the tree panel
-    int FilesHeight = 0;    // "File List" Height: the files panel
-    int DesignWidth = 0;    // "Shape Props" Width: read, never written
-    int RecentObject = 2;   // the layout (a layout object type)
+    int TreeWidth = 0;    // "File List" Width: the tree panel
+    int FilesHeight = 0;  // "File List" Height: the files panel
+    int DesignWidth = 0;  // "Shape Props" Width: read, never written
+    int RecentObject = 2; // the layout (a layout object type)
     int Days = 30;
     int Shifts = 1;
     kx::TDateTime StartDate = 0;
@@ -64,8 +64,8 @@ struct TUserIniLimits
 // last saved, the window is moved to end today at 23:59:59 and start Days - 1 days
 // before today; otherwise both stored dates are kept (a missing or unreadable start:
 // Days - 1 days before today).
-TUserIniValues ReadUserIniValues(kx::TCustomIniFile &ini, const TUserIniValues &current,
-                                 kx::TDateTime today, const TUserIniLimits &limits = {});
+TUserIniValues ReadUserIniValues(kx::TCustomIniFile &ini, const TUserIniValues &current, kx::TDateTime today,
+                                 const TUserIniLimits &limits = {});
 // Writes the values (not "Shape Props", and "Recent Selection Mode" only when it is 0
 // or more), with "Last saved" = `now`. The caller writes the file once afterwards.
 void WriteUserIniValues(kx::TCustomIniFile &ini, const TUserIniValues &values, kx::TDateTime now);

@@ -10,10 +10,7 @@ namespace ZelSysInfo {
 
 namespace {
 
-bool IsSeparator(QChar c)
-{
-    return c == QLatin1Char('\\') || c == QLatin1Char('/');
-}
+bool IsSeparator(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
 
 // The kernel writes blanks, tabs, line feeds and backslashes of mount table fields
 // as a backslash and three octal digits.
@@ -22,10 +19,10 @@ QString DecodeMountField(QStringView field)
     QString decoded;
     decoded.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
-        const bool escape = field[i] == QLatin1Char('\\') && i + 3 < field.size()
-                            && field[i + 1] >= QLatin1Char('0') && field[i + 1] <= QLatin1Char('3')
-                            && field[i + 2] >= QLatin1Char('0') && field[i + 2] <= QLatin1Char('7')
-                            && field[i + 3] >= QLatin1Char('0') && field[i + 3] <= QLatin1Char('7');
+        const bool escape = field[i] == QLatin1Char('\\') && i + 3 < field.size() && field[i + 1] >= QLatin1Char('0')
+                            && field[i + 1] <= QLatin1Char('3') && field[i + 2] >= QLatin1Char('0')
+                            && field[i + 2] <= QLatin1Char('7') && field[i + 3] >= QLatin1Char('0')
+                            && field[i + 3] <= QLatin1Char('7');
         if (escape) {
             const int code = (field[i + 1].unicode() - '0') * 64 + (field[i + 2].unicode() - '0') * 8
                              + (field[i + 3].unicode() - '0');

@@ -38,10 +38,7 @@ kx::TFormatSettings FourDigitYear()
 
 } // namespace
 
-QString StartTimeText(kx::TDateTime time)
-{
-    return kx::DateTimeToStr(kx::TruncToSecond(time), FourDigitYear());
-}
+QString StartTimeText(kx::TDateTime time) { return kx::DateTimeToStr(kx::TruncToSecond(time), FourDigitYear()); }
 
 std::optional<TKXSampleRequest> ReadRequest(const QString &count, const QString &startTime, const QString &stdDev,
                                             const QString &directory, QString &error, QString &field)
@@ -109,8 +106,7 @@ int WriteSampleFiles(const TKXProject &project, const TKXSampleRequest &request)
 
 } // namespace KXSampleFiles
 
-TKXSampleFilesDlg::TKXSampleFilesDlg(const QString &directory, QWidget *parent)
-    : TKXCustomDlg(parent)
+TKXSampleFilesDlg::TKXSampleFilesDlg(const QString &directory, QWidget *parent) : TKXCustomDlg(parent)
 {
     setObjectName(QStringLiteral("KXSampleFilesDlg"));
     auto *form = new QFormLayout;

@@ -10,9 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TKXSessionLogModel::TKXSessionLogModel(TKXSessionLog &log, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_log(log)
+TKXSessionLogModel::TKXSessionLogModel(TKXSessionLog &log, QObject *parent) : QAbstractListModel(parent), m_log(log)
 {
     // A line added moves every row down by one: a reset is the cheapest way to say so,
     // the view asks only for the rows it shows.
@@ -22,15 +20,9 @@ TKXSessionLogModel::TKXSessionLogModel(TKXSessionLog &log, QObject *parent)
     };
 }
 
-TKXSessionLogModel::~TKXSessionLogModel()
-{
-    m_log.OnChange = nullptr;
-}
+TKXSessionLogModel::~TKXSessionLogModel() { m_log.OnChange = nullptr; }
 
-int TKXSessionLogModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_log.Count();
-}
+int TKXSessionLogModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_log.Count(); }
 
 QVariant TKXSessionLogModel::data(const QModelIndex &index, int role) const
 {
@@ -39,8 +31,7 @@ QVariant TKXSessionLogModel::data(const QModelIndex &index, int role) const
     return m_log.Line(index.row());
 }
 
-TKXSessionLogDlg::TKXSessionLogDlg(TKXSessionLog &log, QWidget *parent)
-    : TKXCustomDlg(parent)
+TKXSessionLogDlg::TKXSessionLogDlg(TKXSessionLog &log, QWidget *parent) : TKXCustomDlg(parent)
 {
     setObjectName(QStringLiteral("KXSessionLogDlg"));
     m_list = new QListView(this);

@@ -138,20 +138,11 @@ void TKXMApp::findProgramDataDir()
         raiseError(ecProgramDataDirNotFound, m_programDataDir);
 }
 
-QString TKXMApp::configDir() const
-{
-    return KXLib::AddBackSlash(m_programDataDir) + QStringLiteral("Config");
-}
+QString TKXMApp::configDir() const { return KXLib::AddBackSlash(m_programDataDir) + QStringLiteral("Config"); }
 
-QString TKXMApp::VendorFileName() const
-{
-    return configDir() + QStringLiteral("/Vendors");
-}
+QString TKXMApp::VendorFileName() const { return configDir() + QStringLiteral("/Vendors"); }
 
-int TKXMApp::Language() const
-{
-    return ZelLang::CurrentLanguage();
-}
+int TKXMApp::Language() const { return ZelLang::CurrentLanguage(); }
 
 // --- errors ----------------------------------------------------------------------------------------
 
@@ -349,17 +340,15 @@ void TKXMApp::WriteSettings()
     FindClientIni(fileName);
     if (m_unreadableSettingsFiles.contains(fileName))
         throw EKxIniWriteError(
-            QStringLiteral("The settings file %1 could not be read at the start and is therefore not written").arg(fileName),
+            QStringLiteral("The settings file %1 could not be read at the start and is therefore not written")
+                .arg(fileName),
             fileName);
     kx::TMemIniFile ini(fileName);
     KXSettings::WriteStationSettings(ini, currentStationSettings());
     ini.UpdateFile();
 }
 
-void TKXMApp::SetCustomColors(const QString &ACustomColors)
-{
-    m_settings.CustomColors = ACustomColors;
-}
+void TKXMApp::SetCustomColors(const QString &ACustomColors) { m_settings.CustomColors = ACustomColors; }
 
 QString TKXMApp::GetShiftTypes() const
 {
@@ -379,8 +368,7 @@ void TKXMApp::reportKXMLoaded(kx::TCustomIniFile *Sender)
         return;
     if (KXCompatibility::HasHeaderSection(*Sender))
         return;
-    const KXCompatibility::TKXHeaderPage page{m_report->PageRect(), m_report->PageSetup().Margins,
-                                              m_settings.LogoFile};
+    const KXCompatibility::TKXHeaderPage page{m_report->PageRect(), m_report->PageSetup().Margins, m_settings.LogoFile};
     try {
         KXCompatibility::ConvertOldHeader(m_report->Objects(), page, *Sender);
     } catch (const EKXError &error) {

@@ -14,8 +14,7 @@
 using namespace KXSettingsControls;
 using ZelLang::LangText;
 
-TKXSettingsAdvancedPage::TKXSettingsAdvancedPage()
-    : TKXSettingsPage("TabAdvanced", 257)
+TKXSettingsAdvancedPage::TKXSettingsAdvancedPage() : TKXSettingsPage("TabAdvanced", 257)
 {
     CreateLiveRefreshGroup();
     CreateContentGroup();
@@ -77,8 +76,8 @@ void TKXSettingsAdvancedPage::CreateLiveRefreshGroup()
     grid->addWidget(EditTCPPort, 3, 2, Qt::AlignLeft);
     grid->addWidget(label([] { return LangText(401) + QStringLiteral(":"); }), 4, 1);
     grid->addWidget(EditTCPMessageEnd, 4, 2, Qt::AlignLeft);
-    grid->addWidget(
-        label([] { return LangText(361) + QStringLiteral(": ") + LangText(402) + QStringLiteral(":"); }), 5, 1);
+    grid->addWidget(label([] { return LangText(361) + QStringLiteral(": ") + LangText(402) + QStringLiteral(":"); }), 5,
+                    1);
     grid->addWidget(EditTCPFileError, 5, 2);
     grid->setColumnMinimumWidth(0, 16);
     Row(nullptr, {live});

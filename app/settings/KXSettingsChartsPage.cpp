@@ -97,18 +97,13 @@ void SetBoxColour(QWidget *box, TColor colour)
         QStringLiteral("background-color: %1; color: %2; border: 1px solid #808080;").arg(back.name(), text.name()));
 }
 
-TColor BoxColour(const QWidget *box)
-{
-    return box->property("KXColor").toInt();
-}
+TColor BoxColour(const QWidget *box) { return box->property("KXColor").toInt(); }
 
 } // namespace
 
 // --- construction ------------------------------------------------------------------------------
 
-TKXSettingsChartsPage::TKXSettingsChartsPage(int measUnits)
-    : TKXSettingsPage("TabCharts", 143)
-    , m_measUnits(measUnits)
+TKXSettingsChartsPage::TKXSettingsChartsPage(int measUnits) : TKXSettingsPage("TabCharts", 143), m_measUnits(measUnits)
 {
     CreateGeneralGroup();
     CreatePageGroup();
@@ -330,7 +325,8 @@ void TKXSettingsChartsPage::LoadLists(const TKXStationSettings &values)
     FillLists();
     ComboUnmeasuredChars->setCurrentIndex(int(values.Settings.UnmeasuredChars));
     ComboCharsWithoutSpecs->setCurrentIndex(int(values.Settings.CharsWithoutSpecs));
-    const auto *code = std::find(KXLib::PageFormatCodes.begin(), KXLib::PageFormatCodes.end(), values.PageSetup.PageSize);
+    const auto *code =
+        std::find(KXLib::PageFormatCodes.begin(), KXLib::PageFormatCodes.end(), values.PageSetup.PageSize);
     ComboPageSize->setCurrentIndex(code == KXLib::PageFormatCodes.end() ? -1
                                                                         : int(code - KXLib::PageFormatCodes.begin()));
     ComboFeatShowSpecsAs->setCurrentIndex(obj.FeatTableSpecsAsDeviation ? 1 : 0);
@@ -406,7 +402,8 @@ void TKXSettingsChartsPage::ApplyPageSetup(TKXPageSetup &page, TKXFieldReader &f
             break;
         const int units = KXSettingsRules::HeightFromText(edit->text(), m_measUnits, fields.DecimalMark(), def);
         if (units < 0)
-            fields.Refuse(edit, LangText(501, {QStringLiteral("0"), inches ? QStringLiteral("39.37") : QStringLiteral("1000")}));
+            fields.Refuse(
+                edit, LangText(501, {QStringLiteral("0"), inches ? QStringLiteral("39.37") : QStringLiteral("1000")}));
         else
             *target = units;
     }

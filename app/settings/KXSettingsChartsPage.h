@@ -70,7 +70,7 @@ private:
     QComboBox *ComboFeatShowSpecsAs;
     QRadioButton *ChkFeatTableBestFit;
     QRadioButton *ChkFeatTableColsEvenly;
-    std::array<QComboBox *, 4> ComboStatResult;  // 1 to 4
+    std::array<QComboBox *, 4> ComboStatResult; // 1 to 4
     QLineEdit *EditLineChartM;
     QComboBox *ComboLineChartVScale;
     QCheckBox *ChkTrendChartBestFit;

@@ -34,11 +34,8 @@ using ZelLang::LangText;
 
 TKXSettingsDlg::TKXSettingsDlg(const TKXStationSettings &values, const QStringList &shiftSchemas, QWidget *parent,
                                int measUnits)
-    : TKXCustomDlg(parent)
-    , m_values(values)
-    , m_languageAtStart(values.Language)
-    , m_language(values.Language)
-    , m_onLanguageChosen(KXSettingsDialog::UseLanguage)
+    : TKXCustomDlg(parent), m_values(values), m_languageAtStart(values.Language), m_language(values.Language),
+      m_onLanguageChosen(KXSettingsDialog::UseLanguage)
 {
     setObjectName(QStringLiteral("KXSettingsDlg"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -160,10 +157,7 @@ void TKXSettingsDlg::ShowPage(int index)
     PageCtrl->setCurrentIndex(index);
 }
 
-int TKXSettingsDlg::CurrentPage() const
-{
-    return PageCtrl->currentIndex();
-}
+int TKXSettingsDlg::CurrentPage() const { return PageCtrl->currentIndex(); }
 
 // --- while open ---------------------------------------------------------------------------------------
 

@@ -22,8 +22,7 @@ QComboBox *EncodingList(const char *name, QWidget *parent)
 
 } // namespace
 
-TKXSettingsGeneralPage::TKXSettingsGeneralPage()
-    : TKXSettingsPage("TabGeneral", 142)
+TKXSettingsGeneralPage::TKXSettingsGeneralPage() : TKXSettingsPage("TabGeneral", 142)
 {
     Group(146);
     EditSEQDir = FolderRow("EditSEQDir", "BtnSEQDir", [] { return QStringLiteral("SEQ"); });

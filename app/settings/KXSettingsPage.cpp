@@ -47,7 +47,8 @@ double TKXFieldReader::Decimal(QLineEdit *field, double min, double max, bool al
     const auto read = KXLib::ReadFloat(text, m_mark);
     if (read && double(*read) >= min && double(*read) <= max)
         return double(*read);
-    Refuse(field, LangText(501, {KXSettingsRules::FloatToText(min, m_mark), KXSettingsRules::FloatToText(max, m_mark)}));
+    Refuse(field,
+           LangText(501, {KXSettingsRules::FloatToText(min, m_mark), KXSettingsRules::FloatToText(max, m_mark)}));
     return 0;
 }
 
@@ -102,10 +103,7 @@ void TKXSettingsPage::Group(std::function<QString()> text)
     m_column->addLayout(m_grid);
 }
 
-void TKXSettingsPage::Group(int textId)
-{
-    Group(KXSettingsControls::Txt(textId));
-}
+void TKXSettingsPage::Group(int textId) { Group(KXSettingsControls::Txt(textId)); }
 
 QLabel *TKXSettingsPage::Row(std::function<QString()> caption, std::initializer_list<QWidget *> controls)
 {
@@ -133,10 +131,7 @@ QLabel *TKXSettingsPage::Row(int textId, std::initializer_list<QWidget *> contro
     return Row([textId] { return LangText(textId) + QStringLiteral(":"); }, controls);
 }
 
-QLabel *TKXSettingsPage::Text(const QString &text)
-{
-    return new QLabel(text, this);
-}
+QLabel *TKXSettingsPage::Text(const QString &text) { return new QLabel(text, this); }
 
 QLabel *TKXSettingsPage::Text(int textId)
 {
@@ -153,7 +148,8 @@ std::pair<QPushButton *, QPushButton *> TKXSettingsPage::StepButtons(QLineEdit *
     auto *down = SmallButton(downName, QStringLiteral("-"), this);
     auto *up = SmallButton(upName, QStringLiteral("+"), this);
     for (const auto &[button, delta] : {std::pair{down, -1}, std::pair{up, 1}})
-        connect(button, &QPushButton::clicked, this, [edit, step, delta = delta] { edit->setText(step(edit->text(), delta)); });
+        connect(button, &QPushButton::clicked, this,
+                [edit, step, delta = delta] { edit->setText(step(edit->text(), delta)); });
     return {down, up};
 }
 
@@ -178,10 +174,7 @@ QLineEdit *TKXSettingsPage::FolderRow(const char *editName, const char *buttonNa
     return edit;
 }
 
-void TKXSettingsPage::Finish()
-{
-    m_column->addStretch();
-}
+void TKXSettingsPage::Finish() { m_column->addStretch(); }
 
 // --- controls ----------------------------------------------------------------------------------------
 
@@ -192,10 +185,7 @@ std::function<QString()> Txt(int id)
     return [id] { return LangText(id); };
 }
 
-QChar DecimalMark()
-{
-    return kx::FormatSettings().DecimalSeparator;
-}
+QChar DecimalMark() { return kx::FormatSettings().DecimalSeparator; }
 
 QLineEdit *DigitsEdit(const char *name, QWidget *parent)
 {

@@ -102,12 +102,12 @@ protected:
     void Finish();
 
     // `widget` shows `text` in the current language.
-    template<typename T>
+    template <typename T>
     void Translated(T *widget, std::function<QString()> text)
     {
         m_translators.push_back([widget, text = std::move(text)] { widget->setText(text()); });
     }
-    template<typename T>
+    template <typename T>
     T *Captioned(T *widget, std::function<QString()> text)
     {
         Translated(widget, std::move(text));
@@ -127,7 +127,7 @@ namespace KXSettingsControls {
 
 inline constexpr int FieldWidth = 80;
 
-template<typename T>
+template <typename T>
 T *Named(const char *name, QWidget *parent)
 {
     auto *widget = new T(parent);

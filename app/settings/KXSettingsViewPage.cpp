@@ -25,8 +25,7 @@ constexpr int OfferedLanguages[] = {ZelLang::LangGerman, ZelLang::LangEnglish, Z
 } // namespace
 
 TKXSettingsViewPage::TKXSettingsViewPage(QStringList shiftSchemas)
-    : TKXSettingsPage("TabView", 265)
-    , m_shiftSchemas(std::move(shiftSchemas))
+    : TKXSettingsPage("TabView", 265), m_shiftSchemas(std::move(shiftSchemas))
 {
     CreateFilterGroups();
     CreateDateFilterGroup();

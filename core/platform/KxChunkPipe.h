@@ -22,7 +22,8 @@
 
 namespace kx {
 
-template <class T> class TChunkPipe
+template <class T>
+class TChunkPipe
 {
 public:
     class TSink
@@ -54,17 +55,16 @@ public:
     using TProducer = std::function<void(TSink &sink)>;
 
     TChunkPipe(size_t chunkSize, size_t maxWaitingChunks, TProducer producer)
-        : m_chunkSize(chunkSize ? chunkSize : 1),
-          m_maxWaiting(maxWaitingChunks ? maxWaitingChunks : 1),
+        : m_chunkSize(chunkSize ? chunkSize : 1), m_maxWaiting(maxWaitingChunks ? maxWaitingChunks : 1),
           m_producer(std::move(producer))
-    {
-    }
+    {}
     ~TChunkPipe() { StopAndJoin(); }
     TChunkPipe(const TChunkPipe &) = delete;
     TChunkPipe &operator=(const TChunkPipe &) = delete;
 
     // Starts the producer and calls `consume` for every item it makes, in its order.
-    template <class Consume> void ForEach(Consume &&consume)
+    template <class Consume>
+    void ForEach(Consume &&consume)
     {
         struct TStopOnExit
         {

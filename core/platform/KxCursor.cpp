@@ -13,23 +13,15 @@ const std::shared_ptr<TKxRecordTable> &Checked(const std::shared_ptr<TKxRecordTa
 }
 } // namespace
 
-TKxCursor::TKxCursor(std::shared_ptr<TKxRecordTable> table)
-    : m_table(Checked(table)), m_buffer(m_table->Fields())
+TKxCursor::TKxCursor(std::shared_ptr<TKxRecordTable> table) : m_table(Checked(table)), m_buffer(m_table->Fields())
 {
     m_table->AttachCursor(this);
     First();
 }
 
 TKxCursor::TKxCursor(const TKxCursor &other)
-    : m_table(other.m_table),
-      m_current(other.m_current),
-      m_pos(other.m_pos),
-      m_eof(other.m_eof),
-      m_bof(other.m_bof),
-      m_filterText(other.m_filterText),
-      m_expr(other.m_expr),
-      m_filtered(other.m_filtered),
-      m_buffer(m_table->Fields()),
+    : m_table(other.m_table), m_current(other.m_current), m_pos(other.m_pos), m_eof(other.m_eof), m_bof(other.m_bof),
+      m_filterText(other.m_filterText), m_expr(other.m_expr), m_filtered(other.m_filtered), m_buffer(m_table->Fields()),
       m_countCache(other.m_countCache)
 {
     m_table->AttachCursor(this);
@@ -237,7 +229,8 @@ std::vector<TKxRecordId> TKxCursor::VisibleIds() const
     return ids;
 }
 
-template <class Match> bool TKxCursor::LocateIf(Match match)
+template <class Match>
+bool TKxCursor::LocateIf(Match match)
 {
     CheckBrowseMode();
     const TKxRecordTable::TSlotOrder &order = m_table->m_slots;
@@ -383,8 +376,7 @@ void TKxCursor::Append()
 void TKxCursor::Post()
 {
     switch (m_state) {
-    case TState::Browse:
-        return;
+    case TState::Browse: return;
     case TState::Insert: {
         const TKxRecordId id = m_table->Insert(m_buffer);
         Cancel();

@@ -135,7 +135,8 @@ private:
     TPos PriorVisible(TPos pos) const;
     TKxRecordBuffer &WritableBuffer();
     const TKxRecordBuffer *BufferFor(int field) const;
-    template <class Match> bool LocateIf(Match match);
+    template <class Match>
+    bool LocateIf(Match match);
     // Called by the table around the removal of the current record.
     TKxRecordId SuccessorForRemoval(TPos pos, bool &atEnd) const;
     void RecordRemoved(TKxRecordId successor, bool atEnd);

@@ -67,20 +67,18 @@ TCivilDate CivilFromDays(std::int64_t z)
 
 std::int64_t DayNumber(int year, int month, int day)
 {
-    return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))
-           - UnixDayOfDateZero;
+    return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - UnixDayOfDateZero;
 }
 
 bool IsValidDate(int year, int month, int day)
 {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
-           && day <= DaysInMonth(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
 bool IsValidTime(int hour, int minute, int second, int msec)
 {
-    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60
-           && msec >= 0 && msec < 1000;
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 && msec >= 0
+           && msec < 1000;
 }
 
 std::int64_t TimeMSecs(int hour, int minute, int second, int msec)
@@ -175,15 +173,14 @@ TClock &ClockSlot()
 
 // --- names ------------------------------------------------------------------------------
 
-constexpr std::array<const char *, 12> ShortMonthNames = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<const char *, 12> LongMonthNames = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<const char *, 7> ShortDayNames = {"Sun", "Mon", "Tue", "Wed",
-                                                       "Thu", "Fri", "Sat"};
-constexpr std::array<const char *, 7> LongDayNames = {
-    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<const char *, 12> ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<const char *, 12> LongMonthNames = {"January",   "February", "March",    "April",
+                                                         "May",       "June",     "July",     "August",
+                                                         "September", "October",  "November", "December"};
+constexpr std::array<const char *, 7> ShortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<const char *, 7> LongDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                      "Thursday", "Friday", "Saturday"};
 
 char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
@@ -211,8 +208,7 @@ class TDateTimeFormatter
 public:
     TDateTimeFormatter(TDateTime value, const TFormatSettings &settings)
         : m_parts(Decode(value)), m_dayOfWeek(DayOfWeek(value)), m_settings(settings)
-    {
-    }
+    {}
 
     QString Format(QStringView format)
     {
@@ -232,8 +228,7 @@ private:
 
     bool HasTime() const
     {
-        return m_parts.Hour != 0 || m_parts.Minute != 0 || m_parts.Second != 0
-               || m_parts.MSec != 0;
+        return m_parts.Hour != 0 || m_parts.Minute != 0 || m_parts.Second != 0 || m_parts.MSec != 0;
     }
 
     // Whether the hour at `pos` is on a 12-hour clock: the next code letter after it (an
@@ -250,8 +245,7 @@ private:
                 continue;
             }
             if (c == u'A')
-                return StartsWithNoCase(format, pos, u"am/pm")
-                       || StartsWithNoCase(format, pos, u"a/p")
+                return StartsWithNoCase(format, pos, u"am/pm") || StartsWithNoCase(format, pos, u"a/p")
                        || StartsWithNoCase(format, pos, u"ampm");
             if (c == u'H')
                 return false;
@@ -270,8 +264,7 @@ private:
             // A run is the letter repeated, in either case.
             qsizetype count = 1;
             if (IsAsciiLetter(starter)) {
-                while (pos + count < format.size()
-                       && UpperAscii(format[pos + count].unicode()) == token)
+                while (pos + count < format.size() && UpperAscii(format[pos + count].unicode()) == token)
                     ++count;
                 if (token == u'M' && lastToken == u'H')
                     token = u'N';
@@ -312,19 +305,10 @@ private:
                 AppendNumber(m_out, hour, count >= 2 ? 2 : 1);
                 break;
             }
-            case u'N':
-                AppendNumber(m_out, m_parts.Minute, count >= 2 ? 2 : 1);
-                break;
-            case u'S':
-                AppendNumber(m_out, m_parts.Second, count >= 2 ? 2 : 1);
-                break;
-            case u'Z':
-                AppendNumber(m_out, m_parts.MSec, count >= 3 ? 3 : int(count));
-                break;
-            case u'T':
-                AppendNested(count == 1 ? m_settings.ShortTimeFormat : m_settings.LongTimeFormat,
-                             level);
-                break;
+            case u'N': AppendNumber(m_out, m_parts.Minute, count >= 2 ? 2 : 1); break;
+            case u'S': AppendNumber(m_out, m_parts.Second, count >= 2 ? 2 : 1); break;
+            case u'Z': AppendNumber(m_out, m_parts.MSec, count >= 3 ? 3 : int(count)); break;
+            case u'T': AppendNested(count == 1 ? m_settings.ShortTimeFormat : m_settings.LongTimeFormat, level); break;
             case u'C':
                 AppendNested(m_settings.ShortDateFormat, level);
                 if (HasTime()) {
@@ -332,9 +316,7 @@ private:
                     AppendNested(m_settings.LongTimeFormat, level);
                 }
                 break;
-            case u'A':
-                count = AppendAmPm(format, pos);
-                break;
+            case u'A': count = AppendAmPm(format, pos); break;
             case u'/':
                 if (!m_settings.DateSeparator.isNull())
                     m_out += m_settings.DateSeparator;
@@ -435,8 +417,7 @@ public:
         SkipBlanks();
         const qsizetype start = m_pos;
         int number = 0;
-        while (m_pos < m_text.size() && m_text[m_pos] >= QLatin1Char('0')
-               && m_text[m_pos] <= QLatin1Char('9')) {
+        while (m_pos < m_text.size() && m_text[m_pos] >= QLatin1Char('0') && m_text[m_pos] <= QLatin1Char('9')) {
             if (m_pos - start == maxDigits)
                 return false;
             number = number * 10 + (m_text[m_pos].unicode() - u'0');
@@ -491,8 +472,7 @@ std::array<TDatePart, 3> DateOrder(QStringView shortDateFormat)
                 return p;
         return shortDateFormat.size();
     };
-    std::array<TEntry, 3> entries = {TEntry{TDatePart::Month, firstPos(u'M')},
-                                     TEntry{TDatePart::Day, firstPos(u'D')},
+    std::array<TEntry, 3> entries = {TEntry{TDatePart::Month, firstPos(u'M')}, TEntry{TDatePart::Day, firstPos(u'D')},
                                      TEntry{TDatePart::Year, firstPos(u'Y')}};
     // Three entries: an insertion sort, stable, and without the buffer std::stable_sort
     // takes (dates are read for every file the index takes in).
@@ -531,9 +511,7 @@ bool ScanDate(TDateTimeScanner &scanner, const TFormatSettings &settings, std::i
             if (digits[i] > 2)
                 return false;
             break;
-        case TDatePart::Year:
-            year = digits[i] <= 2 ? ExpandTwoDigitYear(numbers[i]) : numbers[i];
-            break;
+        case TDatePart::Year: year = digits[i] <= 2 ? ExpandTwoDigitYear(numbers[i]) : numbers[i]; break;
         }
     }
     if (!IsValidDate(year, month, day))
@@ -556,8 +534,7 @@ bool ScanTime(TDateTimeScanner &scanner, const TFormatSettings &settings, std::i
 {
     int baseHour = ScanAmPm(scanner, settings);
     int hour = 0, minute = 0, second = 0, msec = 0;
-    if (!scanner.ScanNumber(2, hour) || !scanner.ScanChar(settings.TimeSeparator)
-        || !scanner.ScanNumber(2, minute))
+    if (!scanner.ScanNumber(2, hour) || !scanner.ScanChar(settings.TimeSeparator) || !scanner.ScanNumber(2, minute))
         return false;
     if (scanner.ScanChar(settings.TimeSeparator)) {
         if (!scanner.ScanNumber(2, second))
@@ -588,18 +565,14 @@ bool ScanTime(TDateTimeScanner &scanner, const TFormatSettings &settings, std::i
 
 QString InvalidTextMessage(QStringView text, const char *what)
 {
-    return QLatin1Char('\'') + text.toString() + QLatin1String("' is not a valid ")
-           + QLatin1String(what);
+    return QLatin1Char('\'') + text.toString() + QLatin1String("' is not a valid ") + QLatin1String(what);
 }
 
 } // namespace
 
 // --- calendar -------------------------------------------------------------------------------
 
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0);
-}
+bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
 
 int DaysInMonth(int year, int month)
 {
@@ -623,8 +596,7 @@ TDateTime EncodeDate(int year, int month, int day)
 {
     TDateTime value = 0;
     if (!TryEncodeDate(year, month, day, value))
-        throw EConvertError(
-            EncodeError("Invalid date", {{"year", year}, {"month", month}, {"day", day}}));
+        throw EConvertError(EncodeError("Invalid date", {{"year", year}, {"month", month}, {"day", day}}));
     return value;
 }
 
@@ -640,25 +612,20 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec)
 {
     TDateTime value = 0;
     if (!TryEncodeTime(hour, minute, second, msec, value))
-        throw EConvertError(EncodeError("Invalid time", {{"hour", hour},
-                                                         {"minute", minute},
-                                                         {"second", second},
-                                                         {"millisecond", msec}}));
+        throw EConvertError(EncodeError(
+            "Invalid time", {{"hour", hour}, {"minute", minute}, {"second", second}, {"millisecond", msec}}));
     return value;
 }
 
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                       int msec, TDateTime &value)
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec, TDateTime &value)
 {
     if (!IsValidDate(year, month, day) || !IsValidTime(hour, minute, second, msec))
         return false;
-    value = MSecsToDateTime(DayNumber(year, month, day) * MSecsPerDay
-                            + TimeMSecs(hour, minute, second, msec));
+    value = MSecsToDateTime(DayNumber(year, month, day) * MSecsPerDay + TimeMSecs(hour, minute, second, msec));
     return true;
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int msec)
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
 {
     const TDateTime date = EncodeDate(year, month, day);
     const TDateTime time = EncodeTime(hour, minute, second, msec);
@@ -684,8 +651,7 @@ void DecodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec)
     msec = parts.MSec;
 }
 
-void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &minute,
-                    int &second, int &msec)
+void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &minute, int &second, int &msec)
 {
     const TDecoded parts = Decode(value);
     year = parts.Date.Year;
@@ -697,10 +663,7 @@ void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour,
     msec = parts.MSec;
 }
 
-TDateTime DateOf(TDateTime value)
-{
-    return TDateTime(FloorDiv(DateTimeToMSecs(value), MSecsPerDay));
-}
+TDateTime DateOf(TDateTime value) { return TDateTime(FloorDiv(DateTimeToMSecs(value), MSecsPerDay)); }
 
 TDateTime TimeOf(TDateTime value)
 {
@@ -731,10 +694,7 @@ TDateTime MSecsToDateTime(std::int64_t msecs)
     return day >= 0 ? TDateTime(day) + time : TDateTime(day) - time;
 }
 
-std::int64_t DateTimeToSeconds(TDateTime value)
-{
-    return FloorDiv(DateTimeToMSecs(value), MSecsPerSec);
-}
+std::int64_t DateTimeToSeconds(TDateTime value) { return FloorDiv(DateTimeToMSecs(value), MSecsPerSec); }
 
 TDateTime SecondsToDateTime(std::int64_t seconds) { return MSecsToDateTime(seconds * MSecsPerSec); }
 
@@ -755,10 +715,7 @@ int CompareSeconds(TDateTime a, TDateTime b)
 
 bool SameSecond(TDateTime a, TDateTime b) { return SecondsDiff(a, b) == 0; }
 
-std::int64_t SecondsDiff(TDateTime a, TDateTime b)
-{
-    return DateTimeToSeconds(a) - DateTimeToSeconds(b);
-}
+std::int64_t SecondsDiff(TDateTime a, TDateTime b) { return DateTimeToSeconds(a) - DateTimeToSeconds(b); }
 
 namespace {
 TDateTime IncMSecs(TDateTime value, std::int64_t count, std::int64_t unit)
@@ -773,20 +730,11 @@ TDateTime IncMSecs(TDateTime value, std::int64_t count, std::int64_t unit)
 
 TDateTime IncDay(TDateTime value, std::int64_t days) { return IncMSecs(value, days, MSecsPerDay); }
 
-TDateTime IncHour(TDateTime value, std::int64_t hours)
-{
-    return IncMSecs(value, hours, 3600 * MSecsPerSec);
-}
+TDateTime IncHour(TDateTime value, std::int64_t hours) { return IncMSecs(value, hours, 3600 * MSecsPerSec); }
 
-TDateTime IncMinute(TDateTime value, std::int64_t minutes)
-{
-    return IncMSecs(value, minutes, 60 * MSecsPerSec);
-}
+TDateTime IncMinute(TDateTime value, std::int64_t minutes) { return IncMSecs(value, minutes, 60 * MSecsPerSec); }
 
-TDateTime IncSecond(TDateTime value, std::int64_t seconds)
-{
-    return IncMSecs(value, seconds, MSecsPerSec);
-}
+TDateTime IncSecond(TDateTime value, std::int64_t seconds) { return IncMSecs(value, seconds, MSecsPerSec); }
 
 // --- the clock ------------------------------------------------------------------------------
 
@@ -809,10 +757,7 @@ TDateTime Time() { return TimeOf(Now()); }
 
 TDateTime SystemNow() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
 
-ClockOverride::ClockOverride(TDateTime fixedMoment)
-    : ClockOverride(TClock([fixedMoment] { return fixedMoment; }))
-{
-}
+ClockOverride::ClockOverride(TDateTime fixedMoment) : ClockOverride(TClock([fixedMoment] { return fixedMoment; })) {}
 
 ClockOverride::ClockOverride(TClock clock) : m_previous(SetClock(std::move(clock))) {}
 
@@ -917,8 +862,7 @@ bool TryStrToDateTime(QStringView text, TDateTime &value, const TFormatSettings 
         return TryStrToTime(text, value, settings);
     // A time needs a blank before it (the date's trailing separator may have been one).
     const qsizetype afterDate = scanner.Pos();
-    const bool separated = scanner.SkipBlanks() > 0
-                           || (afterDate > 0 && text[afterDate - 1] == QLatin1Char(' '));
+    const bool separated = scanner.SkipBlanks() > 0 || (afterDate > 0 && text[afterDate - 1] == QLatin1Char(' '));
     if (scanner.AtEnd()) {
         value = MSecsToDateTime(date);
         return true;

@@ -47,10 +47,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &value);
 TDateTime EncodeDate(int year, int month, int day);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &value);
 TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                       int msec, TDateTime &value);
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int msec = 0);
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec, TDateTime &value);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
 
 // True for a finite value between 1 January of year 1 and the end of 31 December 9999.
 bool IsValidDateTime(TDateTime value);
@@ -60,8 +58,7 @@ bool IsValidDateTime(TDateTime value);
 // EConvertError.
 void DecodeDate(TDateTime value, int &year, int &month, int &day);
 void DecodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec);
-void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &minute,
-                    int &second, int &msec);
+void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &minute, int &second, int &msec);
 // The day (midnight) and the time of day of a moment, both after rounding to milliseconds.
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);
@@ -150,8 +147,7 @@ bool SetFileModifiedTime(const QString &path, TDateTime value);
 //   '…' "…"      literal text; any other character stands for itself.
 // An empty format means "c". Names are English whatever the locale. An invalid value
 // raises EConvertError.
-QString FormatDateTime(QStringView format, TDateTime value,
-                       const TFormatSettings &settings = FormatSettings());
+QString FormatDateTime(QStringView format, TDateTime value, const TFormatSettings &settings = FormatSettings());
 QString DateToStr(TDateTime value, const TFormatSettings &settings = FormatSettings());
 QString TimeToStr(TDateTime value, const TFormatSettings &settings = FormatSettings());
 QString DateTimeToStr(TDateTime value, const TFormatSettings &settings = FormatSettings());
@@ -164,12 +160,9 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings &settings = FormatS
 // (TimeAMString/TimePMString or "AM"/"PM", any case) before or after it; hours 0..23, or
 // 1..12 with AM/PM. A date and time is a date, or a time, or a date, blanks and a time.
 // Blanks may stand around every part. Nothing else is accepted.
-bool TryStrToDate(QStringView text, TDateTime &value,
-                  const TFormatSettings &settings = FormatSettings());
-bool TryStrToTime(QStringView text, TDateTime &value,
-                  const TFormatSettings &settings = FormatSettings());
-bool TryStrToDateTime(QStringView text, TDateTime &value,
-                      const TFormatSettings &settings = FormatSettings());
+bool TryStrToDate(QStringView text, TDateTime &value, const TFormatSettings &settings = FormatSettings());
+bool TryStrToTime(QStringView text, TDateTime &value, const TFormatSettings &settings = FormatSettings());
+bool TryStrToDateTime(QStringView text, TDateTime &value, const TFormatSettings &settings = FormatSettings());
 // As above; raise EConvertError "'<text>' is not a valid date" (time, date and time).
 TDateTime StrToDate(QStringView text, const TFormatSettings &settings = FormatSettings());
 TDateTime StrToTime(QStringView text, const TFormatSettings &settings = FormatSettings());

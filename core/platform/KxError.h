@@ -50,8 +50,7 @@ public:
     using EInOutError::EInOutError;
     EKxIniWriteError(QString message, QString fileName, bool diskRefused = false)
         : EInOutError(std::move(message)), m_fileName(std::move(fileName)), m_diskRefused(diskRefused)
-    {
-    }
+    {}
     const QString &FileName() const noexcept { return m_fileName; }
     bool DiskRefused() const noexcept { return m_diskRefused; }
 

@@ -16,7 +16,11 @@ inline char16_t Fold(char16_t c)
     return char16_t(QChar::toCaseFolded(char32_t(c)));
 }
 
-template <class T> int Sign(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <class T>
+int Sign(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 } // namespace
 
@@ -126,8 +130,7 @@ class TFilterParser
 public:
     TFilterParser(TKxFilterExpr &expr, const QList<TKxFieldDef> &fields)
         : m_expr(expr), m_fields(fields), m_text(expr.m_text)
-    {
-    }
+    {}
 
     void Parse()
     {
@@ -156,9 +159,7 @@ private:
 
     [[noreturn]] void Fail(const QString &problem, qsizetype at) const
     {
-        throw EKxFilterError(QStringLiteral("Invalid filter expression: %1 at position %2")
-                                 .arg(problem)
-                                 .arg(at + 1));
+        throw EKxFilterError(QStringLiteral("Invalid filter expression: %1 at position %2").arg(problem).arg(at + 1));
     }
 
     QString Describe(const TToken &token) const
@@ -310,7 +311,7 @@ private:
     int ParseChain(int depth, TTokenKind separator, TNodeKind kind)
     {
         std::vector<int> children{separator == TTokenKind::Or ? ParseChain(depth, TTokenKind::And, TNodeKind::And)
-                                                             : ParseFactor(depth)};
+                                                              : ParseFactor(depth)};
         while (m_token.Kind == separator) {
             Advance();
             children.push_back(separator == TTokenKind::Or ? ParseChain(depth, TTokenKind::And, TNodeKind::And)
@@ -403,8 +404,7 @@ private:
             operand.Number = ReadNumberValue(m_token.Value, m_token.Start);
             break;
         default:
-            Fail(QStringLiteral("field name, text or number expected, found %1").arg(Describe(m_token)),
-                 m_token.Start);
+            Fail(QStringLiteral("field name, text or number expected, found %1").arg(Describe(m_token)), m_token.Start);
         }
         Advance();
         m_expr.m_operands.push_back(std::move(operand));
@@ -446,9 +446,9 @@ private:
         for (int i = 0; i < 2; ++i) {
             TOperand &side = *sides[i];
             if (side.Kind == TOperand::TKind::Field && side.FieldType == TKxFieldType::String)
-                Fail(QStringLiteral("%1 is a text field and cannot be compared with a number")
-                         .arg(Describe(*tokens[i])),
-                     tokens[i]->Start);
+                Fail(
+                    QStringLiteral("%1 is a text field and cannot be compared with a number").arg(Describe(*tokens[i])),
+                    tokens[i]->Start);
             if (side.Kind == TOperand::TKind::Text) {
                 side.Number = ReadNumberValue(side.Text, tokens[i]->Start);
                 side.Kind = TOperand::TKind::Number;
@@ -476,10 +476,7 @@ TKxFilterExpr::TKxFilterExpr(const QString &text, const QList<TKxFieldDef> &fiel
     TFilterParser(*this, fields).Parse();
 }
 
-bool TKxFilterExpr::Matches(const TKxRecordView &record) const
-{
-    return m_root < 0 || Evaluate(m_root, record);
-}
+bool TKxFilterExpr::Matches(const TKxRecordView &record) const { return m_root < 0 || Evaluate(m_root, record); }
 
 bool TKxFilterExpr::Evaluate(int index, const TKxRecordView &record) const
 {
@@ -495,15 +492,13 @@ bool TKxFilterExpr::Evaluate(int index, const TKxRecordView &record) const
             if (Evaluate(m_children[size_t(node.First + i)], record))
                 return true;
         return false;
-    case TNodeKind::Not:
-        return !Evaluate(node.First, record);
+    case TNodeKind::Not: return !Evaluate(node.First, record);
     case TNodeKind::Like: {
         const TOperand &subject = m_operands[size_t(node.First)];
         return m_patterns[size_t(node.Count)].Matches(
             subject.Kind == TOperand::TKind::Field ? record.AsString(subject.Field) : subject.Text);
     }
-    case TNodeKind::Compare:
-        return EvaluateCompare(node, record);
+    case TNodeKind::Compare: return EvaluateCompare(node, record);
     }
     return false;
 }
@@ -529,8 +524,7 @@ double TKxFilterExpr::ToSeconds(double dayNumber)
 }
 
 // The value of a number operand: false for an empty field.
-bool TKxFilterExpr::NumberOf(const TOperand &operand, const TKxRecordView &record, bool seconds,
-                             double &value) const
+bool TKxFilterExpr::NumberOf(const TOperand &operand, const TKxRecordView &record, bool seconds, double &value) const
 {
     if (operand.Kind == TOperand::TKind::Number) {
         value = operand.Number;

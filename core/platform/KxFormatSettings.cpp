@@ -15,16 +15,15 @@ bool IsInvisibleMark(QChar c) { return c.category() == QChar::Other_Format; }
 // "h:mm:ss AP, t", "t HH:mm:ss".
 bool IsTimeZoneFiller(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('(')
-           || c == QLatin1Char(')') || c == QLatin1Char('[') || c == QLatin1Char(']');
+    return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char(')')
+           || c == QLatin1Char('[') || c == QLatin1Char(']');
 }
 
 // Characters that the program's formats read as codes, so literal text must quote them.
 bool NeedsQuotes(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'/' || u == u':'
-           || u == u'\'';
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'/' || u == u':' || u == u'\'';
 }
 
 // Writes literal text so that the program's formatter gives it back unchanged.
@@ -71,13 +70,11 @@ QString NumericShortDate(QStringView qtPattern)
         const qsizetype p = qtPattern.indexOf(letter);
         return p < 0 ? qtPattern.size() : p;
     };
-    std::array<TPart, 3> parts = {TPart{firstPos(QLatin1Char('M')), "mm"},
-                                  TPart{firstPos(QLatin1Char('d')), "dd"},
+    std::array<TPart, 3> parts = {TPart{firstPos(QLatin1Char('M')), "mm"}, TPart{firstPos(QLatin1Char('d')), "dd"},
                                   TPart{firstPos(QLatin1Char('y')), "yyyy"}};
-    std::stable_sort(parts.begin(), parts.end(),
-                     [](const TPart &a, const TPart &b) { return a.Pos < b.Pos; });
-    return QLatin1String(parts[0].Code) + QLatin1Char('/') + QLatin1String(parts[1].Code)
-           + QLatin1Char('/') + QLatin1String(parts[2].Code);
+    std::stable_sort(parts.begin(), parts.end(), [](const TPart &a, const TPart &b) { return a.Pos < b.Pos; });
+    return QLatin1String(parts[0].Code) + QLatin1Char('/') + QLatin1String(parts[1].Code) + QLatin1Char('/')
+           + QLatin1String(parts[2].Code);
 }
 
 // Whether the readers can take back what a format writes: nothing but the given code
@@ -169,34 +166,19 @@ QString QtPatternToFormat(QStringView qtPattern, QChar dateSeparator, QChar time
 
         const qsizetype run = RunLength(qtPattern, pos);
         switch (c.unicode()) {
-        case u'd':
-            emitCode(QString(std::min<qsizetype>(run, 4), QLatin1Char('d')));
-            break;
-        case u'M':
-            emitCode(QString(std::min<qsizetype>(run, 4), QLatin1Char('m')));
-            break;
-        case u'y':
-            emitCode(run >= 4 ? u"yyyy" : u"yy");
-            break;
+        case u'd': emitCode(QString(std::min<qsizetype>(run, 4), QLatin1Char('d'))); break;
+        case u'M': emitCode(QString(std::min<qsizetype>(run, 4), QLatin1Char('m'))); break;
+        case u'y': emitCode(run >= 4 ? u"yyyy" : u"yy"); break;
         case u'h':
-        case u'H':
-            emitCode(run >= 2 ? u"hh" : u"h");
-            break;
-        case u'm':
-            emitCode(run >= 2 ? u"nn" : u"n");
-            break;
-        case u's':
-            emitCode(run >= 2 ? u"ss" : u"s");
-            break;
-        case u'z':
-            emitCode(run >= 3 ? u"zzz" : u"z");
-            break;
+        case u'H': emitCode(run >= 2 ? u"hh" : u"h"); break;
+        case u'm': emitCode(run >= 2 ? u"nn" : u"n"); break;
+        case u's': emitCode(run >= 2 ? u"ss" : u"s"); break;
+        case u'z': emitCode(run >= 3 ? u"zzz" : u"z"); break;
         case u'A':
         case u'a': {
             emitCode(c == QLatin1Char('A') ? u"AM/PM" : u"am/pm");
             const bool withP = pos + 1 < qtPattern.size()
-                               && (qtPattern[pos + 1] == QLatin1Char('P')
-                                   || qtPattern[pos + 1] == QLatin1Char('p'));
+                               && (qtPattern[pos + 1] == QLatin1Char('P') || qtPattern[pos + 1] == QLatin1Char('p'));
             pos += withP ? 2 : 1;
             continue;
         }
@@ -240,19 +222,16 @@ void InitFormatSettingsFromSystem()
     // numbers and separators; a locale that writes more gets the plain form in its order.
     const QString shortDate = QtPatternToFormat(qtShortDate, dateSeparator);
     fs.ShortDateFormat = !dateSeparator.isNull() && IsReadableFormat(shortDate, u"dmy")
-                             && !shortDate.contains(QLatin1String("mmm"), Qt::CaseInsensitive)
-                             && !shortDate.contains(QLatin1String("ddd"), Qt::CaseInsensitive)
+                                 && !shortDate.contains(QLatin1String("mmm"), Qt::CaseInsensitive)
+                                 && !shortDate.contains(QLatin1String("ddd"), Qt::CaseInsensitive)
                              ? shortDate
                              : NumericShortDate(qtShortDate);
     const QString longTime = QtPatternToFormat(qtLongTime, QChar(), timeSeparator);
     const bool amPm = longTime.contains(QLatin1String("am/pm"), Qt::CaseInsensitive);
-    fs.LongTimeFormat = IsReadableFormat(longTime, u"hnsz")
-                            ? longTime
-                            : QString(amPm ? "h:nn:ss AM/PM" : "hh:nn:ss");
+    fs.LongTimeFormat = IsReadableFormat(longTime, u"hnsz") ? longTime : QString(amPm ? "h:nn:ss AM/PM" : "hh:nn:ss");
     // The long date and the short time are for reading by people: kept as the locale has them.
     fs.LongDateFormat = QtPatternToFormat(locale.dateFormat(QLocale::LongFormat));
-    fs.ShortTimeFormat =
-        QtPatternToFormat(locale.timeFormat(QLocale::ShortFormat), QChar(), timeSeparator);
+    fs.ShortTimeFormat = QtPatternToFormat(locale.timeFormat(QLocale::ShortFormat), QChar(), timeSeparator);
     fs.TimeAMString = locale.amText();
     fs.TimePMString = locale.pmText();
 }

@@ -43,8 +43,7 @@ QChar QtPatternSeparator(QStringView qtPattern);
 // zone "t" is dropped with the blanks and brackets around it. Outside quotes,
 // `dateSeparator` becomes "/" and `timeSeparator` ":"; literal text that the program
 // would read as codes is quoted; invisible marks (U+200F…) are dropped.
-QString QtPatternToFormat(QStringView qtPattern, QChar dateSeparator = QChar(),
-                          QChar timeSeparator = QChar());
+QString QtPatternToFormat(QStringView qtPattern, QChar dateSeparator = QChar(), QChar timeSeparator = QChar());
 
 // Restores the previous settings when it goes out of scope; for code that changes
 // a setting for one call, also when that call throws.

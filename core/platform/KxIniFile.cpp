@@ -68,10 +68,7 @@ QString ValueOf(QStringView line, qsizetype eq)
     return value.toString();
 }
 
-[[noreturn]] void Refuse(const QString &what)
-{
-    throw EKxIniWriteError(what);
-}
+[[noreturn]] void Refuse(const QString &what) { throw EKxIniWriteError(what); }
 
 void CheckSectionName(QStringView section)
 {
@@ -283,7 +280,7 @@ private:
     {
         QString Name;
         LineIt Header;
-        LineIt Last; // the header while the section has no lines
+        LineIt Last;                        // the header while the section has no lines
         QHash<QString, QList<LineIt>> Keys; // folded name -> its lines in file order
         std::list<Section>::iterator Self;
     };
@@ -295,7 +292,7 @@ private:
     }
 
     // Visits the first line of each key of the section, in file order.
-    template<typename Visit>
+    template <typename Visit>
     void ForEachKey(QStringView section, Visit &&visit) const
     {
         const Section *s = Find(section);
@@ -508,7 +505,8 @@ TKxIniFile::~TKxIniFile() = default;
 
 TKxIniFile::TFileStamp TKxIniFile::CurrentStamp() const
 {
-    struct stat st{};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(FileName()).constData(), &st) != 0)
         return {};
     return {true, int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
@@ -566,9 +564,9 @@ void TKxIniFile::Flush()
         return;
     try {
         if (!m_readError.isEmpty())
-            throw EKxIniWriteError(
-                QStringLiteral("The file %1 cannot be read and is therefore not written: %2").arg(FileName(), m_readError),
-                FileName());
+            throw EKxIniWriteError(QStringLiteral("The file %1 cannot be read and is therefore not written: %2")
+                                       .arg(FileName(), m_readError),
+                                   FileName());
         WriteIniText(FileName(), text, encoding);
     } catch (const EKxIniWriteError &) {
         // The document no longer matches the disk: read the disk again next time, so

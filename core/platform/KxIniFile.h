@@ -223,8 +223,8 @@ private:
     std::unique_ptr<TIniDocument> m_doc;
     TTextEncoding m_encoding = TTextEncoding::Windows1252;
     std::optional<TFileStamp> m_stamp; // of the file m_doc was read from or written to
-    QString m_fileText; // the file's text as read or last written
-    QString m_readError; // why the existing file could not be read
+    QString m_fileText;                // the file's text as read or last written
+    QString m_readError;               // why the existing file could not be read
     bool m_dirty = false;
     int m_batchDepth = 0;
 };

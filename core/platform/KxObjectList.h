@@ -12,7 +12,7 @@
 
 namespace kx {
 
-template<typename T>
+template <typename T>
 class TObjectList
 {
     using Storage = std::vector<std::unique_ptr<T>>;
@@ -31,8 +31,17 @@ public:
         const_iterator() = default;
         explicit const_iterator(typename Storage::const_iterator it) : m_it(it) {}
         T *operator*() const { return m_it->get(); }
-        const_iterator &operator++() { ++m_it; return *this; }
-        const_iterator operator++(int) { auto old = *this; ++m_it; return old; }
+        const_iterator &operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            auto old = *this;
+            ++m_it;
+            return old;
+        }
         difference_type operator-(const const_iterator &other) const { return m_it - other.m_it; }
         bool operator==(const const_iterator &other) const = default;
 

@@ -21,7 +21,8 @@ qsizetype LastPathSeparator(QStringView name)
     const __m128i backslashes = _mm_set1_epi16(short(u'\\'));
     for (; i >= 7; i -= 8) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name.utf16() + i - 7));
-        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chars, slashes), _mm_cmpeq_epi16(chars, backslashes)));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chars, slashes), _mm_cmpeq_epi16(chars, backslashes)));
         if (found != 0)
             return i - 7 + (31 - std::countl_zero(unsigned(found))) / 2;
     }

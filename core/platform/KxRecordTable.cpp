@@ -23,7 +23,11 @@ const char *TypeName(TKxFieldType type)
     return "";
 }
 
-template <class T> int Sign(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <class T>
+int Sign(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 void CheckFieldOf(const QList<TKxFieldDef> &fields, int field)
 {
@@ -62,8 +66,9 @@ TKxRecordTable::TSlotOrder::TPos TKxRecordTable::TSlotOrder::Insert(std::uint32_
         offset = 0;
     } else {
         // The first block whose last slot comes after the new one.
-        const auto found = std::partition_point(m_blocks.begin(), m_blocks.end(),
-                                                [&](const std::vector<std::uint32_t> &b) { return less(b.back(), slot); });
+        const auto found =
+            std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                 [&](const std::vector<std::uint32_t> &b) { return less(b.back(), slot); });
         block = found - m_blocks.begin();
     }
     std::vector<std::uint32_t> &slotList = m_blocks[size_t(block)];
@@ -115,7 +120,8 @@ void TKxRecordTable::TSlotOrder::Merge(const std::vector<std::uint32_t> &sorted,
     m_blocks.clear();
     m_blocks.reserve((all.size() + blockSize - 1) / blockSize);
     for (size_t start = 0; start < all.size(); start += blockSize)
-        m_blocks.emplace_back(all.begin() + qsizetype(start), all.begin() + qsizetype(qMin(all.size(), start + blockSize)));
+        m_blocks.emplace_back(all.begin() + qsizetype(start),
+                              all.begin() + qsizetype(qMin(all.size(), start + blockSize)));
 }
 
 bool TKxRecordTable::TSlotOrder::Holds(TPos pos, std::uint32_t slot) const
@@ -217,8 +223,7 @@ TDateTime TKxRecordView::AsDateTime(int field) const
 }
 
 TKxRecordBuffer::TKxRecordBuffer(const QList<TKxFieldDef> &fields) : m_fields(&fields), m_cells(size_t(fields.size()))
-{
-}
+{}
 
 void TKxRecordBuffer::Reset() { std::fill(m_cells.begin(), m_cells.end(), TCell{}); }
 
@@ -432,7 +437,8 @@ int TKxRecordTable::Compare(TKxRecordId a, TKxRecordId b) const
     return SlotLess(a.m_slot, b.m_slot) ? -1 : 1;
 }
 
-template <class TRecordLike> QString TKxRecordTable::DisplayTextOf(const TRecordLike &record, int field) const
+template <class TRecordLike>
+QString TKxRecordTable::DisplayTextOf(const TRecordLike &record, int field) const
 {
     if (record.IsNull(field))
         return {};
@@ -582,9 +588,7 @@ void TKxRecordTable::WriteCells(std::uint32_t slot, const TKxRecordBuffer &buffe
             else if (!(column.Strings[slot] == cell.Text))
                 StoreText(column, slot, cell.Text);
             break;
-        case TKxFieldType::DateTime:
-            column.Dates[slot] = cell.Null ? NAN : cell.Date;
-            break;
+        case TKxFieldType::DateTime: column.Dates[slot] = cell.Null ? NAN : cell.Date; break;
         }
     }
 }
@@ -605,7 +609,8 @@ void TKxRecordTable::Changed()
         m_changedWhileHeld = true;
 }
 
-template <class Notice> void TKxRecordTable::Notify(Notice notice)
+template <class Notice>
+void TKxRecordTable::Notify(Notice notice)
 {
     if (m_updateHold > 0)
         return;
@@ -949,7 +954,8 @@ inline std::uint32_t TKxRecordBatch::SlotToSet(qsizetype record, int field, TKxF
     return Slot(record);
 }
 
-template <class TText> void TKxRecordBatch::SetText(qsizetype record, int field, const TText &value)
+template <class TText>
+void TKxRecordBatch::SetText(qsizetype record, int field, const TText &value)
 {
     const std::uint32_t slot = SlotToSet(record, field, TKxFieldType::String);
     TKxRecordTable::TColumn &column = m_table.m_columns[size_t(field)];

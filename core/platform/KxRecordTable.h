@@ -224,10 +224,13 @@ private:
             bool IsValid() const { return Block >= 0; }
         };
         // `less` orders slots; defined in the source, the table's only user.
-        template <class Less> TPos Insert(std::uint32_t slot, const Less &less);
-        template <class Less> TPos Find(std::uint32_t slot, const Less &less) const;
+        template <class Less>
+        TPos Insert(std::uint32_t slot, const Less &less);
+        template <class Less>
+        TPos Find(std::uint32_t slot, const Less &less) const;
         // Adds slots that are sorted by `less`, in one pass over the order.
-        template <class Less> void Merge(const std::vector<std::uint32_t> &sorted, const Less &less);
+        template <class Less>
+        void Merge(const std::vector<std::uint32_t> &sorted, const Less &less);
         bool IsEmpty() const { return m_blocks.empty(); }
         bool Holds(TPos pos, std::uint32_t slot) const;
         void Erase(TPos pos);
@@ -252,7 +255,8 @@ private:
     // table adds blocks to all its columns at once, as its slots run out.
     static constexpr unsigned SlotBlockBits = 8;
     static constexpr std::uint32_t SlotBlockSize = 1u << SlotBlockBits;
-    template <class T> class TSlotArray
+    template <class T>
+    class TSlotArray
     {
     public:
         // The slots of new blocks hold `empty`.
@@ -357,7 +361,8 @@ private:
     // cursor's last position, O(1)), else found by binary search.
     TPos PositionOf(TKxRecordId id, TPos hint) const;
     QString DisplayText(const TKxRecordBuffer &buffer, int field) const;
-    template <class TRecordLike> QString DisplayTextOf(const TRecordLike &record, int field) const;
+    template <class TRecordLike>
+    QString DisplayTextOf(const TRecordLike &record, int field) const;
     TKxRecordId Insert(const TKxRecordBuffer &buffer);
     // A slot for a new record, its fields empty and its serial 0 (no record yet).
     std::uint32_t TakeSlot();
@@ -395,7 +400,8 @@ private:
     static bool RemembersNewTexts(const TColumn &column);
     static void Remember(TColumn &column, const QString &text);
     void Changed();
-    template <class Notice> void Notify(Notice notice);
+    template <class Notice>
+    void Notify(Notice notice);
 
     QList<TKxFieldDef> m_fields;
     TKxRecordCompare m_order;
@@ -464,7 +470,8 @@ private:
     // The slot of a record whose field is set.
     std::uint32_t SlotToSet(qsizetype record, int field, TKxFieldType type);
     // A QString is shared, a view copied unless a recent text equals it.
-    template <class TText> void SetText(qsizetype record, int field, const TText &value);
+    template <class TText>
+    void SetText(qsizetype record, int field, const TText &value);
     // The table was cleared: the records are gone.
     void Forget() { m_slots.clear(); }
 

@@ -56,15 +56,9 @@ int KxRecordTableModel::RowOf(TKxRecordId id) const
 
 int KxRecordTableModel::CurrentRow() const { return m_cursor ? RowOf(m_cursor->GetBookmark()) : -1; }
 
-bool KxRecordTableModel::SetCurrentRow(int row)
-{
-    return m_cursor && m_cursor->GotoBookmark(RecordIdAt(row));
-}
+bool KxRecordTableModel::SetCurrentRow(int row) { return m_cursor && m_cursor->GotoBookmark(RecordIdAt(row)); }
 
-int KxRecordTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
+int KxRecordTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 int KxRecordTableModel::columnCount(const QModelIndex &parent) const
 {

@@ -16,10 +16,7 @@ namespace {
 
 // fsync's answer, where the file system has something to say: some (pipes, special
 // file systems) cannot sync and say so with EINVAL, which loses nothing.
-bool Synced(int fd)
-{
-    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-}
+bool Synced(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
 
 } // namespace
 

@@ -110,7 +110,8 @@ constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 // byte-order mark at the start is text (U+FEFF), so it is written back too.
 std::optional<QString> DecodeValidUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;

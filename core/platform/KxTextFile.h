@@ -28,8 +28,8 @@ enum class TTextEncoding {
     Windows1252, // the "ANSI code page" of the stations; no byte-order mark
     Utf8,        // without byte-order mark
     Utf8Bom,
-    Utf16LE, // always with byte-order mark
-    Utf16BE, // always with byte-order mark
+    Utf16LE,        // always with byte-order mark
+    Utf16BE,        // always with byte-order mark
     Windows1252Bom, // Windows-1252 behind a UTF-8 byte-order mark
 };
 

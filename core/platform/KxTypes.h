@@ -80,10 +80,7 @@ struct TRect
         return {int((int64_t(Left) + Right) / 2), int((int64_t(Top) + Bottom) / 2)};
     }
 
-    constexpr bool Contains(TPoint p) const
-    {
-        return Left <= p.X && p.X < Right && Top <= p.Y && p.Y < Bottom;
-    }
+    constexpr bool Contains(TPoint p) const { return Left <= p.X && p.X < Right && Top <= p.Y && p.Y < Bottom; }
     constexpr bool IntersectsWith(const TRect &r) const
     {
         return Left < r.Right && r.Left < Right && Top < r.Bottom && r.Top < Bottom;
@@ -124,9 +121,11 @@ struct TRectF
 
     constexpr TRectF() = default;
     constexpr TRectF(float left, float top, float right, float bottom)
-        : Left(left), Top(top), Right(right), Bottom(bottom) {}
+        : Left(left), Top(top), Right(right), Bottom(bottom)
+    {}
     constexpr explicit TRectF(const TRect &r)
-        : Left(float(r.Left)), Top(float(r.Top)), Right(float(r.Right)), Bottom(float(r.Bottom)) {}
+        : Left(float(r.Left)), Top(float(r.Top)), Right(float(r.Right)), Bottom(float(r.Bottom))
+    {}
 
     constexpr float Width() const { return Right - Left; }
     constexpr float Height() const { return Bottom - Top; }

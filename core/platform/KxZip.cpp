@@ -99,10 +99,7 @@ void TKxZipWriter::Discard() noexcept
         QFile::remove(m_tempPath);
 }
 
-bool TKxZipWriter::Contains(const QString &entryName) const
-{
-    return m_foldedNames.contains(entryName.toCaseFolded());
-}
+bool TKxZipWriter::Contains(const QString &entryName) const { return m_foldedNames.contains(entryName.toCaseFolded()); }
 
 bool TKxZipWriter::AddFile(const QString &sourcePath, const QString &entryName)
 {
@@ -128,7 +125,8 @@ bool TKxZipWriter::AddFile(const QString &sourcePath, const QString &entryName)
 
     zip_source_t *source = zip_source_file(m_zip, QFile::encodeName(sourcePath).constData(), 0, 0);
     if (!source)
-        throw EInOutError(QStringLiteral("Unable to read file %1: %2").arg(sourcePath, ZipErrorText(zip_get_error(m_zip))));
+        throw EInOutError(
+            QStringLiteral("Unable to read file %1: %2").arg(sourcePath, ZipErrorText(zip_get_error(m_zip))));
     // Names are stored in UTF-8; libzip marks the entry as UTF-8 when the name is not
     // plain ASCII, so other programs do not read it in an old DOS code page.
     const zip_int64_t index = zip_file_add(m_zip, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);

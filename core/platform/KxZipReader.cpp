@@ -174,7 +174,8 @@ TKxZipReader::TKxZipReader(const QString &archivePath, TKxZipLimits limits)
         else if (!entry.Folder)
             total += entry.Size;
         if (total > m_limits.MaxTotalSize)
-            throw ArchiveError(archivePath, QStringLiteral("it unpacks to more than %1 MB").arg(m_limits.MaxTotalSize >> 20));
+            throw ArchiveError(archivePath,
+                               QStringLiteral("it unpacks to more than %1 MB").arg(m_limits.MaxTotalSize >> 20));
         m_entries.append(entry);
     }
     closeOnError.dismiss();
@@ -329,7 +330,7 @@ private:
     struct TPlaced
     {
         QByteArray Target;
-        QByteArray Aside; // the old file under a second name; empty when there was none
+        QByteArray Aside;   // the old file under a second name; empty when there was none
         bool Moved = false; // the old file was moved aside, not linked
     };
 
@@ -394,7 +395,8 @@ QList<TPlannedFile> PlanTargets(QList<TKxZipEntry> &entries,
     QList<TPlannedFile> plan;
     QHash<QString, QString> fileTargets;   // case-folded target -> entry name
     QHash<QString, QString> folderTargets; // case-folded folder -> entry name that needs it
-    const QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const QFileDevice::Permissions writeBits =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     const auto problemOf = [&](const QString &target, const QStringList &folders) -> QString {
         if (const auto clash = folderTargets.constFind(target.toCaseFolded()); clash != folderTargets.cend())
             return QStringLiteral("the archive's entry %1 needs a folder of that name").arg(*clash);
@@ -478,15 +480,15 @@ QStringList TKxZipReader::Extract(const std::function<QString(const TKxZipEntry 
         TStagedFile &temp = *staged.back();
         zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(entry.Index), 0);
         if (!file)
-            throw ArchiveError(m_archivePath, QStringLiteral("%1: %2").arg(entry.Name, QString::fromLocal8Bit(
-                                                                                          zip_strerror(m_zip))));
+            throw ArchiveError(m_archivePath,
+                               QStringLiteral("%1: %2").arg(entry.Name, QString::fromLocal8Bit(zip_strerror(m_zip))));
         const auto closeFile = qScopeGuard([file] { zip_fclose(file); });
         qint64 written = 0;
         for (;;) {
             const zip_int64_t n = zip_fread(file, chunk.data(), zip_uint64_t(chunk.size()));
             if (n < 0)
-                throw ArchiveError(m_archivePath,
-                                   QStringLiteral("%1: %2").arg(entry.Name, QString::fromLocal8Bit(zip_file_strerror(file))));
+                throw ArchiveError(m_archivePath, QStringLiteral("%1: %2").arg(
+                                                      entry.Name, QString::fromLocal8Bit(zip_file_strerror(file))));
             if (n == 0)
                 break;
             written += n;

@@ -34,15 +34,15 @@ std::optional<QString> SafeZipEntryPath(const QString &entryName);
 
 struct TKxZipLimits
 {
-    qint64 MaxEntries = 10000;                // entries in the archive
-    qint64 MaxTotalSize = qint64(512) << 20;  // bytes of all entries unpacked
+    qint64 MaxEntries = 10000;               // entries in the archive
+    qint64 MaxTotalSize = qint64(512) << 20; // bytes of all entries unpacked
 };
 
 struct TKxZipEntry
 {
     int Index = -1;
-    QString Name;  // as stored (decoded by libzip: UTF-8, else CP437)
-    QString Path;  // SafeZipEntryPath of the name; empty when the entry is skipped
+    QString Name; // as stored (decoded by libzip: UTF-8, else CP437)
+    QString Path; // SafeZipEntryPath of the name; empty when the entry is skipped
     qint64 Size = 0;
     bool Folder = false;
     QString SkipReason; // why it is not unpacked; empty for an entry that is

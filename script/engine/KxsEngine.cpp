@@ -15,8 +15,7 @@ ScriptError::ScriptError(QString fileName, int line, int column, QString text)
     : EKXError(line > 0 ? QStringLiteral("%1:%2:%3: %4").arg(fileName).arg(line).arg(column).arg(text)
                         : (fileName.isEmpty() ? text : QStringLiteral("%1: %2").arg(fileName, text))),
       m_fileName(std::move(fileName)), m_line(line), m_column(column), m_text(std::move(text))
-{
-}
+{}
 
 Engine::Engine() : m_system(std::make_unique<SymbolTable>()), m_runtime(std::make_unique<Runtime>(*this))
 {
@@ -32,7 +31,10 @@ namespace {
 class TrackerScope
 {
 public:
-    explicit TrackerScope(ContainerTracker &t) : m_previous(CurrentContainerTracker()) { CurrentContainerTracker() = &t; }
+    explicit TrackerScope(ContainerTracker &t) : m_previous(CurrentContainerTracker())
+    {
+        CurrentContainerTracker() = &t;
+    }
     ~TrackerScope() { CurrentContainerTracker() = m_previous; }
     TrackerScope(const TrackerScope &) = delete;
     TrackerScope &operator=(const TrackerScope &) = delete;
@@ -143,7 +145,8 @@ ScriptError Engine::toError(const SourcePos &pos, const QString &text) const
     return ScriptError(file, int(pos.Line), int(pos.Column), text);
 }
 
-template <typename F> Value Engine::guarded(F &&run)
+template <typename F>
+Value Engine::guarded(F &&run)
 {
     const bool outer = m_runDepth == 0;
     if (outer) {

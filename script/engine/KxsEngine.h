@@ -101,7 +101,8 @@ public:
 
 private:
     ScriptError toError(const SourcePos &pos, const QString &text) const;
-    template <typename F> Value guarded(F &&run);
+    template <typename F>
+    Value guarded(F &&run);
 
     QStringList m_searchPath;
     ScriptUi *m_ui = nullptr;

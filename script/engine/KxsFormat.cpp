@@ -157,13 +157,20 @@ int leadingIntZeros(const QString &section, bool hasExp)
     for (int i = 0; i < section.size(); ++i) {
         const QChar c = section[i];
         if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
+            if (c == quote)
+                quote = QChar();
             continue;
         }
-        if (c == u'"' || c == u'\'') { quote = c; continue; }
-        if (c == u'.' || ((c == u'E' || c == u'e') && hasExp)) break;
-        if (c == u'0') any = true;
-        if (any && (c == u'0' || c == u'#')) ++zeros;
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+            continue;
+        }
+        if (c == u'.' || ((c == u'E' || c == u'e') && hasExp))
+            break;
+        if (c == u'0')
+            any = true;
+        if (any && (c == u'0' || c == u'#'))
+            ++zeros;
     }
     return zeros;
 }
@@ -492,7 +499,8 @@ QString scientificText(const Value &arg, int prec, QChar decimalMark)
     QString mant = QString::fromLatin1(d.Text.data(), qsizetype(d.Text.size()));
     mant = mant.leftJustified(p, u'0');
     return (v < 0 ? QStringLiteral("-") : QString()) + mant.left(1) + decimalMark + mant.mid(1) + u'E'
-           + (d.Exponent < 0 ? u'-' : u'+') + QString::number(std::abs(v == 0 ? 0 : d.Exponent)).rightJustified(3, u'0');
+           + (d.Exponent < 0 ? u'-' : u'+')
+           + QString::number(std::abs(v == 0 ? 0 : d.Exponent)).rightJustified(3, u'0');
 }
 
 QString argumentText(const FormatSpec &spec, const Value &arg, const Formats &formats, const QString &format)

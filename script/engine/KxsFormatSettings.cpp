@@ -23,10 +23,9 @@ enum Field {
     FieldCount
 };
 
-const char *const kFieldNames[FieldCount] = {"DecimalSeparator", "ThousandSeparator", "DateSeparator",
-                                             "TimeSeparator",    "ShortDateFormat",   "LongDateFormat",
-                                             "ShortTimeFormat",  "LongTimeFormat",    "TimeAMString",
-                                             "TimePMString"};
+const char *const kFieldNames[FieldCount] = {
+    "DecimalSeparator", "ThousandSeparator", "DateSeparator",  "TimeSeparator", "ShortDateFormat",
+    "LongDateFormat",   "ShortTimeFormat",   "LongTimeFormat", "TimeAMString",  "TimePMString"};
 
 bool isCharField(int field) { return field <= TimeSeparator; }
 
@@ -56,7 +55,8 @@ const TypeInfo *FormatSettingsType()
         auto *record = new RecordType; // lives for the process, like the built-in types
         record->Name = QStringLiteral("TFormatSettings");
         for (int i = 0; i < FieldCount; ++i)
-            record->Fields.push_back({QString::fromLatin1(kFieldNames[i]), isCharField(i) ? types::chr() : types::string()});
+            record->Fields.push_back(
+                {QString::fromLatin1(kFieldNames[i]), isCharField(i) ? types::chr() : types::string()});
         auto *t = new TypeInfo;
         t->Kind = TKind::Record;
         t->Name = record->Name;
@@ -71,11 +71,16 @@ Value FormatSettingsRecord(const Formats &formats)
     const kx::TFormatSettings &b = formats.Base;
     auto data = NewRecord();
     data->Type = FormatSettingsType()->Record;
-    data->Fields = {Value(QString(b.DecimalSeparator)), Value(QString(formats.ThousandSeparator)),
-                    Value(QString(b.DateSeparator)),    Value(QString(b.TimeSeparator)),
-                    Value(b.ShortDateFormat),           Value(b.LongDateFormat),
-                    Value(b.ShortTimeFormat),           Value(b.LongTimeFormat),
-                    Value(b.TimeAMString),              Value(b.TimePMString)};
+    data->Fields = {Value(QString(b.DecimalSeparator)),
+                    Value(QString(formats.ThousandSeparator)),
+                    Value(QString(b.DateSeparator)),
+                    Value(QString(b.TimeSeparator)),
+                    Value(b.ShortDateFormat),
+                    Value(b.LongDateFormat),
+                    Value(b.ShortTimeFormat),
+                    Value(b.LongTimeFormat),
+                    Value(b.TimeAMString),
+                    Value(b.TimePMString)};
     return Value::record(std::move(data));
 }
 
@@ -85,7 +90,9 @@ Formats FormatsFromRecord(const Value &record)
     if (!data || data->Type != FormatSettingsType()->Record || data->Fields.size() != FieldCount)
         return ProgramFormats();
     const std::vector<Value> &v = data->Fields;
-    auto given = [&](int field) { return v[field].type() == VType::String && !(isCharField(field) && v[field].rawString().isEmpty()); };
+    auto given = [&](int field) {
+        return v[field].type() == VType::String && !(isCharField(field) && v[field].rawString().isEmpty());
+    };
     bool complete = true;
     for (int i = 0; i < FieldCount; ++i)
         complete = complete && given(i);

@@ -17,23 +17,67 @@ struct KeywordEntry
 };
 
 constexpr KeywordEntry kKeywords[] = {
-    {"and", Kw::And}, {"array", Kw::Array}, {"as", Kw::As}, {"asm", Kw::Asm},
-    {"begin", Kw::Begin}, {"case", Kw::Case}, {"class", Kw::Class}, {"const", Kw::Const},
-    {"constructor", Kw::Constructor}, {"destructor", Kw::Destructor}, {"div", Kw::Div},
-    {"do", Kw::Do}, {"downto", Kw::Downto}, {"else", Kw::Else}, {"end", Kw::End},
-    {"except", Kw::Except}, {"exports", Kw::Exports}, {"file", Kw::File},
-    {"finalization", Kw::Finalization}, {"finally", Kw::Finally}, {"for", Kw::For},
-    {"function", Kw::Function}, {"goto", Kw::Goto}, {"if", Kw::If},
-    {"implementation", Kw::Implementation}, {"in", Kw::In}, {"inherited", Kw::Inherited},
-    {"initialization", Kw::Initialization}, {"interface", Kw::Interface}, {"is", Kw::Is},
-    {"label", Kw::Label}, {"library", Kw::Library}, {"mod", Kw::Mod}, {"nil", Kw::Nil},
-    {"not", Kw::Not}, {"object", Kw::Object}, {"of", Kw::Of}, {"on", Kw::On}, {"or", Kw::Or},
-    {"out", Kw::Out}, {"packed", Kw::Packed}, {"procedure", Kw::Procedure},
-    {"program", Kw::Program}, {"property", Kw::Property}, {"raise", Kw::Raise},
-    {"record", Kw::Record}, {"repeat", Kw::Repeat}, {"set", Kw::Set}, {"shl", Kw::Shl},
-    {"shr", Kw::Shr}, {"string", Kw::String}, {"then", Kw::Then}, {"to", Kw::To},
-    {"try", Kw::Try}, {"type", Kw::Type}, {"unit", Kw::Unit}, {"until", Kw::Until},
-    {"uses", Kw::Uses}, {"var", Kw::Var}, {"while", Kw::While}, {"with", Kw::With},
+    {"and", Kw::And},
+    {"array", Kw::Array},
+    {"as", Kw::As},
+    {"asm", Kw::Asm},
+    {"begin", Kw::Begin},
+    {"case", Kw::Case},
+    {"class", Kw::Class},
+    {"const", Kw::Const},
+    {"constructor", Kw::Constructor},
+    {"destructor", Kw::Destructor},
+    {"div", Kw::Div},
+    {"do", Kw::Do},
+    {"downto", Kw::Downto},
+    {"else", Kw::Else},
+    {"end", Kw::End},
+    {"except", Kw::Except},
+    {"exports", Kw::Exports},
+    {"file", Kw::File},
+    {"finalization", Kw::Finalization},
+    {"finally", Kw::Finally},
+    {"for", Kw::For},
+    {"function", Kw::Function},
+    {"goto", Kw::Goto},
+    {"if", Kw::If},
+    {"implementation", Kw::Implementation},
+    {"in", Kw::In},
+    {"inherited", Kw::Inherited},
+    {"initialization", Kw::Initialization},
+    {"interface", Kw::Interface},
+    {"is", Kw::Is},
+    {"label", Kw::Label},
+    {"library", Kw::Library},
+    {"mod", Kw::Mod},
+    {"nil", Kw::Nil},
+    {"not", Kw::Not},
+    {"object", Kw::Object},
+    {"of", Kw::Of},
+    {"on", Kw::On},
+    {"or", Kw::Or},
+    {"out", Kw::Out},
+    {"packed", Kw::Packed},
+    {"procedure", Kw::Procedure},
+    {"program", Kw::Program},
+    {"property", Kw::Property},
+    {"raise", Kw::Raise},
+    {"record", Kw::Record},
+    {"repeat", Kw::Repeat},
+    {"set", Kw::Set},
+    {"shl", Kw::Shl},
+    {"shr", Kw::Shr},
+    {"string", Kw::String},
+    {"then", Kw::Then},
+    {"to", Kw::To},
+    {"try", Kw::Try},
+    {"type", Kw::Type},
+    {"unit", Kw::Unit},
+    {"until", Kw::Until},
+    {"uses", Kw::Uses},
+    {"var", Kw::Var},
+    {"while", Kw::While},
+    {"with", Kw::With},
     {"xor", Kw::Xor},
 };
 
@@ -54,9 +98,12 @@ bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 int hexValue(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
     return -1;
 }
 
@@ -328,8 +375,10 @@ Token Lexer::next()
     case u'/': return sym(Tok::Slash, 1);
     case u'=': return sym(Tok::Eq, 1);
     case u'<':
-        if (peek(1) == u'>') return sym(Tok::NotEq, 2);
-        if (peek(1) == u'=') return sym(Tok::LessEq, 2);
+        if (peek(1) == u'>')
+            return sym(Tok::NotEq, 2);
+        if (peek(1) == u'=')
+            return sym(Tok::LessEq, 2);
         return sym(Tok::Less, 1);
     case u'>': return peek(1) == u'=' ? sym(Tok::GreaterEq, 2) : sym(Tok::Greater, 1);
     case u'(': return sym(Tok::LParen, 1);
@@ -337,7 +386,8 @@ Token Lexer::next()
     case u'[': return sym(Tok::LBracket, 1);
     case u']': return sym(Tok::RBracket, 1);
     case u'.':
-        if (peek(1) == u'.') return sym(Tok::DotDot, 2);
+        if (peek(1) == u'.')
+            return sym(Tok::DotDot, 2);
         return sym(Tok::Dot, 1);
     case u',': return sym(Tok::Comma, 1);
     case u';': return sym(Tok::Semicolon, 1);

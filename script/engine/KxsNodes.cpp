@@ -15,17 +15,14 @@ void AttachPos(ScriptException &e, const SourcePos &pos)
         e.Pos = pos;
 }
 
-void Expr::assign(Frame &, const Value &)
-{
-    throw ScriptAbort{QStringLiteral("Variable identifier expected"), Pos};
-}
+void Expr::assign(Frame &, const Value &) { throw ScriptAbort{QStringLiteral("Variable identifier expected"), Pos}; }
 
-#define KXS_AT(pos, ...)                                                                            \
-    try {                                                                                           \
-        __VA_ARGS__                                                                                 \
-    } catch (ScriptException & e_) {                                                                \
-        AttachPos(e_, pos);                                                                         \
-        throw;                                                                                      \
+#define KXS_AT(pos, ...)                                                                                               \
+    try {                                                                                                              \
+        __VA_ARGS__                                                                                                    \
+    } catch (ScriptException & e_) {                                                                                   \
+        AttachPos(e_, pos);                                                                                            \
+        throw;                                                                                                         \
     }
 
 // --- operators ------------------------------------------------------------------------
@@ -46,11 +43,12 @@ void BinaryExpr::bindOperands()
 Value UnaryExpr::eval(Frame &f)
 {
     Value v = E->eval(f);
-    KXS_AT(Pos, switch (K) {
-        case Neg: return Negate(v);
-        case Not: return NotOp(v);
-        case Plus: return v;
-    })
+    KXS_AT(
+        Pos, switch (K) {
+            case Neg: return Negate(v);
+            case Not: return NotOp(v);
+            case Plus: return v;
+        })
     return v;
 }
 
@@ -121,9 +119,10 @@ Value BinaryExpr::evalGeneral(Frame &f)
     }
     if (O == Op::Add && pa->type() == VType::String && pb->type() == VType::String) {
         if (pa->rawString().size() + pb->rawString().size() > kMaxTextLength)
-            throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")),
-                                                QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
-                                  Pos};
+            throw ScriptException{
+                MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")),
+                              QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
+                Pos};
         if (pa == &ta) {
             ta.rawStringMut().append(pb->rawString());
             return ta;
@@ -217,9 +216,11 @@ namespace {
     } catch (const EKXError &e) {
         throw ScriptException{MakeException(BuiltinClass(QStringLiteral("Exception")), e.Message()), pos};
     } catch (const std::bad_alloc &) {
-        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory")), pos};
+        throw ScriptException{
+            MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory")), pos};
     } catch (const std::length_error &) {
-        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory")), pos};
+        throw ScriptException{
+            MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory")), pos};
     }
 }
 
@@ -393,7 +394,8 @@ Value FieldExpr::eval(Frame &f)
     const Value base = Base->eval(f);
     RecordData *r = base.recordData();
     if (base.type() != VType::Record || !r || Index >= int(r->Fields.size()))
-        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Record expected")), Pos};
+        throw ScriptException{
+            MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Record expected")), Pos};
     return r->Fields[size_t(Index)];
 }
 
@@ -415,7 +417,8 @@ void FieldExpr::assign(Frame &f, const Value &v)
     // The record lives in a property (obj.Bounds.Left := 1): read, change, write back.
     Value base = Base->eval(f).CopyForAssign();
     if (base.type() != VType::Record)
-        throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Record expected")), Pos};
+        throw ScriptException{
+            MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Record expected")), Pos};
     base.recordData()->Fields[size_t(Index)] = v;
     Base->assign(f, base);
 }
@@ -442,7 +445,8 @@ bool commonMember(Runtime &rt, const Value &obj, const QString &folded, ValueLis
         if (!box)
             return true; // Free on nil does nothing
         if (!box->ScriptOwned)
-            Raise("EInvalidOperation", QStringLiteral("%1 belongs to the program and cannot be freed").arg(box->Class->name()));
+            Raise("EInvalidOperation",
+                  QStringLiteral("%1 belongs to the program and cannot be freed").arg(box->Class->name()));
         box->Object.reset();
         return true;
     }
@@ -456,7 +460,8 @@ bool commonMember(Runtime &rt, const Value &obj, const QString &folded, ValueLis
     return false;
 }
 
-Value callMethod(Runtime &rt, const Value &obj, const QString &name, const QString &folded, ValueList &args, const SourcePos &pos)
+Value callMethod(Runtime &rt, const Value &obj, const QString &name, const QString &folded, ValueList &args,
+                 const SourcePos &pos)
 {
     Value result;
     if (commonMember(rt, obj, folded, args, result))
@@ -465,9 +470,10 @@ Value callMethod(Runtime &rt, const Value &obj, const QString &name, const QStri
     ScriptClass *cls = obj.objectBox()->Class;
     if (const MethodInfo *m = cls->findMethod(folded)) {
         if (int(args.size()) < m->MinArgs || (m->MaxArgs >= 0 && int(args.size()) > m->MaxArgs))
-            throw ScriptException{MakeException(BuiltinClass(QStringLiteral("Exception")),
-                                                QStringLiteral("Wrong number of parameters for %1.%2").arg(cls->name(), m->Name)),
-                                  pos};
+            throw ScriptException{
+                MakeException(BuiltinClass(QStringLiteral("Exception")),
+                              QStringLiteral("Wrong number of parameters for %1.%2").arg(cls->name(), m->Name)),
+                pos};
         rt.setArgCount(int(args.size()));
         return m->Fn(rt, self, args);
     }
@@ -636,7 +642,8 @@ Value *arrayElement(const Value &arr, std::int64_t index, const SourcePos &pos)
     const std::int64_t n = a ? std::int64_t(a->Items.size()) : 0;
     const std::int64_t low = a ? a->Low : 0;
     if (!a || index < low || index - low >= n)
-        rangeError(pos, QStringLiteral("Range check error: index %1 outside %2..%3").arg(index).arg(low).arg(low + n - 1));
+        rangeError(pos,
+                   QStringLiteral("Range check error: index %1 outside %2..%3").arg(index).arg(low).arg(low + n - 1));
     return &a->Items[size_t(index - low)];
 }
 
@@ -670,12 +677,12 @@ Value IndexExpr::eval(Frame &f)
                 const PropertyInfo *p = base.objectBox() ? base.objectBox()->Class->defaultProperty() : nullptr;
                 Instance &self = base.toObject();
                 if (!p || !p->Get)
-                    Raise("Exception", QStringLiteral("%1 has no default property").arg(base.objectBox()->Class->name()));
+                    Raise("Exception",
+                          QStringLiteral("%1 has no default property").arg(base.objectBox()->Class->name()));
                 base = p->Get(*f.Rt, self, ValueList{index});
                 break;
             }
-            default:
-                Raise("EInvalidCast", QStringLiteral("%1 cannot be indexed").arg(base.typeName()));
+            default: Raise("EInvalidCast", QStringLiteral("%1 cannot be indexed").arg(base.typeName()));
             }
         }
         return base;
@@ -759,7 +766,8 @@ void IndexExpr::assign(Frame &f, const Value &v)
             const PropertyInfo *prop = base.objectBox() ? base.objectBox()->Class->defaultProperty() : nullptr;
             Instance &self = base.toObject();
             if (!prop || !prop->Set)
-                Raise("Exception", QStringLiteral("%1 has no writable default property").arg(base.objectBox()->Class->name()));
+                Raise("Exception",
+                      QStringLiteral("%1 has no writable default property").arg(base.objectBox()->Class->name()));
             prop->Set(*f.Rt, self, ValueList{index}, v);
             return;
         }
@@ -784,7 +792,8 @@ Value IsExpr::eval(Frame &f)
         return Value(is);
     if (v.isNil() || is)
         return v;
-    throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Invalid class typecast")), Pos};
+    throw ScriptException{
+        MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Invalid class typecast")), Pos};
 }
 
 Value ClassCastExpr::eval(Frame &f)
@@ -794,7 +803,8 @@ Value ClassCastExpr::eval(Frame &f)
         return Value::nil();
     if (v.type() == VType::Object && v.objectBox() && v.objectBox()->Class->inheritsFrom(Class))
         return v;
-    throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Invalid class typecast")), Pos};
+    throw ScriptException{
+        MakeException(BuiltinClass(QStringLiteral("EInvalidCast")), QStringLiteral("Invalid class typecast")), Pos};
 }
 
 Value ValueCastExpr::eval(Frame &f)
@@ -815,10 +825,8 @@ Value ValueCastExpr::eval(Frame &f)
             if (v.type() == VType::Int)
                 return Value(QString(QChar(char16_t(v.rawInt()))));
             return ConvertTo(Target, v);
-        case TKind::Boolean:
-            return Value(v.toBool());
-        default:
-            return ConvertTo(Target, v);
+        case TKind::Boolean: return Value(v.toBool());
+        default: return ConvertTo(Target, v);
         }
     } catch (...) {
         rethrowAsScript(Pos);
@@ -879,9 +887,11 @@ Flow AppendStmt::exec(Frame &f)
         target = Target->ref(f, keep); // the tail may have reassigned the variable
         if (target && target->type() == VType::String && tail.type() == VType::String) {
             if (target->rawString().size() + tail.rawString().size() > kMaxTextLength)
-                throw ScriptException{MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")),
-                                                    QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
-                                      Pos};
+                throw ScriptException{
+                    MakeException(
+                        BuiltinClass(QStringLiteral("EOutOfMemory")),
+                        QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
+                    Pos};
             target->rawStringMut().append(tail.rawString());
             return Flow::Normal;
         }
@@ -1106,8 +1116,8 @@ Flow CaseStmt::exec(Frame &f)
     try {
         for (const CaseBranch &b : Branches) {
             for (const CaseLabel &l : b.Labels) {
-                const bool hit = l.High.isUnassigned() ? Equal(sel, l.Low)
-                                                       : (Compare(sel, l.Low) >= 0 && Compare(sel, l.High) <= 0);
+                const bool hit =
+                    l.High.isUnassigned() ? Equal(sel, l.Low) : (Compare(sel, l.Low) >= 0 && Compare(sel, l.High) <= 0);
                 if (hit)
                     return b.Body ? b.Body->exec(f) : Flow::Normal;
             }
@@ -1140,7 +1150,8 @@ Flow TryExceptStmt::exec(Frame &f)
         return Body->exec(f);
     } catch (ScriptException &e) {
         Runtime &rt = *f.Rt;
-        ScriptClass *cls = e.Object.type() == VType::Object && e.Object.objectBox() ? e.Object.objectBox()->Class : nullptr;
+        ScriptClass *cls =
+            e.Object.type() == VType::Object && e.Object.objectBox() ? e.Object.objectBox()->Class : nullptr;
         for (ExceptHandler &h : Handlers) {
             if (h.Class && !(cls && cls->inheritsFrom(h.Class)))
                 continue;
@@ -1187,11 +1198,14 @@ Flow RaiseStmt::exec(Frame &f)
 {
     if (!E) {
         if (f.Rt->HandlingStack.empty())
-            throw ScriptException{MakeException(BuiltinClass(QStringLiteral("Exception")), QStringLiteral("No exception to re-raise")), Pos};
+            throw ScriptException{
+                MakeException(BuiltinClass(QStringLiteral("Exception")), QStringLiteral("No exception to re-raise")),
+                Pos};
         throw ScriptException{f.Rt->HandlingStack.back(), Pos};
     }
     Value v = E->eval(f);
-    if (v.type() != VType::Object || !v.objectBox() || !v.objectBox()->Class->inheritsFrom(BuiltinClass(QStringLiteral("Exception"))))
+    if (v.type() != VType::Object || !v.objectBox()
+        || !v.objectBox()->Class->inheritsFrom(BuiltinClass(QStringLiteral("Exception"))))
         throw ScriptException{MakeException(BuiltinClass(QStringLiteral("Exception")), v.toString()), Pos};
     throw ScriptException{v, Pos};
 }

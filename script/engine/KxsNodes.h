@@ -67,8 +67,8 @@ struct GlobalExpr : Expr
 // frame or a constant; through the expression otherwise.
 struct DirectRead
 {
-    int Slot = -1;                 // a local of the current frame
-    const Value *Const = nullptr;  // a constant's value
+    int Slot = -1;                // a local of the current frame
+    const Value *Const = nullptr; // a constant's value
     void bind(Expr &e);
     bool bound() const { return Slot >= 0 || Const; }
     const Value *peek(Expr &e, Frame &f) const
@@ -274,8 +274,8 @@ struct AssignStmt : Stmt
 // linear, not quadratic.
 struct AppendStmt : Stmt
 {
-    ExprPtr Target; // a variable (local, global or var parameter)
-    ExprPtr Add;    // the whole "S + X", evaluated when S is no string
+    ExprPtr Target;       // a variable (local, global or var parameter)
+    ExprPtr Add;          // the whole "S + X", evaluated when S is no string
     Expr *Tail = nullptr; // X, owned by Add
     const TypeInfo *Type = nullptr;
     Flow exec(Frame &f) override;

@@ -23,8 +23,8 @@ Value numeric(const Value &v)
 {
     if (v.type() == VType::String) {
         const double d = v.toDouble();
-        if (d == std::trunc(d) && std::fabs(d) < 9e15 && !v.rawString().contains(u'.')
-            && !v.rawString().contains(u'e') && !v.rawString().contains(u'E'))
+        if (d == std::trunc(d) && std::fabs(d) < 9e15 && !v.rawString().contains(u'.') && !v.rawString().contains(u'e')
+            && !v.rawString().contains(u'E'))
             return Value(std::int64_t(d));
         return Value(d);
     }
@@ -39,14 +39,17 @@ bool isIntLike(const Value &v) { return v.type() == VType::Int; }
 
 // A comparison with NaN (a missing measurement) is unordered: every comparison is
 // false but "<>", as in IEEE arithmetic, so a limits check never passes a NaN.
-bool isNaN(const Value &v) { return (v.type() == VType::Double || v.type() == VType::Date) && std::isnan(v.rawDouble()); }
+bool isNaN(const Value &v)
+{
+    return (v.type() == VType::Double || v.type() == VType::Date) && std::isnan(v.rawDouble());
+}
 
 } // namespace
 
 QString OpText(Op op)
 {
-    static const char *names[] = {"+", "-", "*", "/", "div", "mod", "and", "or", "xor", "shl", "shr",
-                                  "=", "<>", "<", "<=", ">", ">=", "in"};
+    static const char *names[] = {"+",   "-",   "*", "/",  "div", "mod", "and", "or", "xor",
+                                  "shl", "shr", "=", "<>", "<",   "<=",  ">",   ">=", "in"};
     return QString::fromLatin1(names[int(op)]);
 }
 
@@ -287,9 +290,11 @@ Value BinaryOp(Op op, const Value &a, const Value &b)
         return Value::null();
     if (ta == VType::Set || tb == VType::Set)
         return setOp(op, a, b);
-    if (op == Op::Add && (ta == VType::String || ta == VType::Unassigned) && (tb == VType::String || tb == VType::Unassigned)) {
+    if (op == Op::Add && (ta == VType::String || ta == VType::Unassigned)
+        && (tb == VType::String || tb == VType::Unassigned)) {
         if (a.rawString().size() + b.rawString().size() > 64 * 1024 * 1024)
-            Raise("EOutOfMemory", QStringLiteral("Out of memory: a text longer than %1 characters").arg(64 * 1024 * 1024));
+            Raise("EOutOfMemory",
+                  QStringLiteral("Out of memory: a text longer than %1 characters").arg(64 * 1024 * 1024));
         return Value(a.rawString() + b.rawString());
     }
     if (ta == VType::Bool && tb == VType::Bool)

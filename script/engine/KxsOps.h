@@ -8,8 +8,24 @@
 namespace kxs {
 
 enum class Op : std::uint8_t {
-    Add, Sub, Mul, FDiv, IDiv, Mod, And, Or, Xor, Shl, Shr,
-    Eq, Ne, Lt, Le, Gt, Ge, In,
+    Add,
+    Sub,
+    Mul,
+    FDiv,
+    IDiv,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    In,
 };
 
 Value BinaryOp(Op op, const Value &a, const Value &b);

@@ -18,11 +18,11 @@ constexpr int kMaxNesting = 200;
 bool isStandardUnit(const QString &folded)
 {
     static const QSet<QString> names = {
-        QStringLiteral("system"), QStringLiteral("sysutils"), QStringLiteral("classes"), QStringLiteral("math"),
+        QStringLiteral("system"),   QStringLiteral("sysutils"),  QStringLiteral("classes"),  QStringLiteral("math"),
         QStringLiteral("strutils"), QStringLiteral("dateutils"), QStringLiteral("variants"), QStringLiteral("dialogs"),
-        QStringLiteral("forms"), QStringLiteral("controls"), QStringLiteral("windows"), QStringLiteral("messages"),
-        QStringLiteral("graphics"), QStringLiteral("stdctrls"), QStringLiteral("extctrls"), QStringLiteral("types"),
-        QStringLiteral("uitypes"), QStringLiteral("fileutil"), QStringLiteral("ioutils"),
+        QStringLiteral("forms"),    QStringLiteral("controls"),  QStringLiteral("windows"),  QStringLiteral("messages"),
+        QStringLiteral("graphics"), QStringLiteral("stdctrls"),  QStringLiteral("extctrls"), QStringLiteral("types"),
+        QStringLiteral("uitypes"),  QStringLiteral("fileutil"),  QStringLiteral("ioutils"),
     };
     return names.contains(folded);
 }
@@ -35,7 +35,10 @@ bool isKnown(const TypeInfo *t) { return t && t->Kind != TKind::Variant; }
 // Numbers, texts and truth values: what the dialect's Variant rules convert into one
 // another ('42' to 42, 2.5 to '2.5', 'True' to True), failing at run time for a text
 // that is no number.
-bool isVariantScalar(const TypeInfo *t) { return isNumericType(t) || isTextType(t) || (t && t->Kind == TKind::Boolean); }
+bool isVariantScalar(const TypeInfo *t)
+{
+    return isNumericType(t) || isTextType(t) || (t && t->Kind == TKind::Boolean);
+}
 
 const TypeInfo *staticTypeOf(const Value &v)
 {
@@ -142,13 +145,69 @@ void Parser::expect(Tok k, const char *text)
 void Parser::expectKw(Kw k)
 {
     if (!isKw(k)) {
-        static const char *names[] = {"", "and", "array", "as", "asm", "begin", "case", "class", "const", "constructor",
-                                      "destructor", "div", "do", "downto", "else", "end", "except", "exports", "file",
-                                      "finalization", "finally", "for", "function", "goto", "if", "implementation", "in",
-                                      "inherited", "initialization", "interface", "is", "label", "library", "mod", "nil",
-                                      "not", "object", "of", "on", "or", "out", "packed", "procedure", "program",
-                                      "property", "raise", "record", "repeat", "set", "shl", "shr", "string", "then",
-                                      "to", "try", "type", "unit", "until", "uses", "var", "while", "with", "xor"};
+        static const char *names[] = {"",
+                                      "and",
+                                      "array",
+                                      "as",
+                                      "asm",
+                                      "begin",
+                                      "case",
+                                      "class",
+                                      "const",
+                                      "constructor",
+                                      "destructor",
+                                      "div",
+                                      "do",
+                                      "downto",
+                                      "else",
+                                      "end",
+                                      "except",
+                                      "exports",
+                                      "file",
+                                      "finalization",
+                                      "finally",
+                                      "for",
+                                      "function",
+                                      "goto",
+                                      "if",
+                                      "implementation",
+                                      "in",
+                                      "inherited",
+                                      "initialization",
+                                      "interface",
+                                      "is",
+                                      "label",
+                                      "library",
+                                      "mod",
+                                      "nil",
+                                      "not",
+                                      "object",
+                                      "of",
+                                      "on",
+                                      "or",
+                                      "out",
+                                      "packed",
+                                      "procedure",
+                                      "program",
+                                      "property",
+                                      "raise",
+                                      "record",
+                                      "repeat",
+                                      "set",
+                                      "shl",
+                                      "shr",
+                                      "string",
+                                      "then",
+                                      "to",
+                                      "try",
+                                      "type",
+                                      "unit",
+                                      "until",
+                                      "uses",
+                                      "var",
+                                      "while",
+                                      "with",
+                                      "xor"};
         unexpected(QStringLiteral("'%1'").arg(QString::fromLatin1(names[int(k)])));
     }
     next();
@@ -336,7 +395,8 @@ void Parser::parseUses()
             name += u'.' + expectIdent();
         }
         if (isKw(Kw::In))
-            fail(m_tok.Pos, QStringLiteral("'uses %1 in ...' is not supported: units are found on the search path").arg(name));
+            fail(m_tok.Pos,
+                 QStringLiteral("'uses %1 in ...' is not supported: units are found on the search path").arg(name));
         loadUnit(name, pos);
         if (is(Tok::Comma)) {
             next();
@@ -949,8 +1009,8 @@ bool Parser::parseRoutineDirectives()
         const QString d = Fold(m_tok.Text);
         if (d == u"forward") {
             isForward = true;
-        } else if (d == u"overload" || d == u"inline" || d == u"register" || d == u"stdcall"
-                   || d == u"cdecl" || d == u"pascal" || d == u"safecall") {
+        } else if (d == u"overload" || d == u"inline" || d == u"register" || d == u"stdcall" || d == u"cdecl"
+                   || d == u"pascal" || d == u"safecall") {
         } else if (d == u"external") {
             fail(m_tok.Pos, QStringLiteral("external routines are not supported"));
         } else {
@@ -967,8 +1027,9 @@ Routine *Parser::previousDeclaration(const QString &name, const std::vector<Para
 {
     const QString folded = Fold(name);
     const ScopeFrame &frame = m_scopes.back();
-    const Symbol *existing = m_scopes.size() == 1 ? m_moduleScope.find(folded)
-                                                  : (frame.Names.contains(folded) ? &*frame.Names.constFind(folded) : nullptr);
+    const Symbol *existing = m_scopes.size() == 1
+                                 ? m_moduleScope.find(folded)
+                                 : (frame.Names.contains(folded) ? &*frame.Names.constFind(folded) : nullptr);
     if (!existing)
         return nullptr;
     if (existing->Kind != SymKind::Routine || existing->R->Body || isForward)
@@ -1147,7 +1208,9 @@ StmtPtr Parser::parseIf()
     next();
     s->Cond = parseExpression();
     if (isKnown(s->Cond->SType) && s->Cond->SType->Kind != TKind::Boolean)
-        fail(s->Cond->Pos, QStringLiteral("Incompatible types: got \"%1\" expected \"Boolean\"").arg(TypeDisplayName(s->Cond->SType)));
+        fail(
+            s->Cond->Pos,
+            QStringLiteral("Incompatible types: got \"%1\" expected \"Boolean\"").arg(TypeDisplayName(s->Cond->SType)));
     expectKw(Kw::Then);
     s->Then = parseStatement();
     if (isKw(Kw::Else)) {
@@ -1499,13 +1562,15 @@ StmtPtr Parser::makeAssign(ExprPtr target, ExprPtr source, const SourcePos &pos)
 {
     if (!target->isLValue())
         fail(target->Pos, QStringLiteral("Variable identifier expected"));
-    if (auto *b = dynamic_cast<BracketExpr *>(source.get()); b && target->SType && target->SType->Kind == TKind::DynArray) {
+    if (auto *b = dynamic_cast<BracketExpr *>(source.get());
+        b && target->SType && target->SType->Kind == TKind::DynArray) {
         b->AsArray = true; // A := ['x', 'y']
         b->SType = target->SType;
     }
     checkAssignable(target->SType, *source);
     if (auto *sum = dynamic_cast<BinaryExpr *>(source.get()); sum && sum->O == Op::Add && target->SType
-        && target->SType->Kind == TKind::String && sameVariable(*target, *sum->L)) {
+                                                              && target->SType->Kind == TKind::String
+                                                              && sameVariable(*target, *sum->L)) {
         auto s = std::make_unique<AppendStmt>();
         s->Pos = pos;
         s->Type = target->SType;
@@ -1622,7 +1687,9 @@ void Parser::checkAssignable(const TypeInfo *target, const Expr &source) const
     case TKind::Enum: ok = isIntegerType(s); break;
     case TKind::DateTime: ok = isNumericType(s); break;
     case TKind::Char: ok = s->Kind == TKind::Char; break;
-    case TKind::Class: ok = s->Kind == TKind::Class && (!s->Class || !target->Class || s->Class->inheritsFrom(target->Class)); break;
+    case TKind::Class:
+        ok = s->Kind == TKind::Class && (!s->Class || !target->Class || s->Class->inheritsFrom(target->Class));
+        break;
     case TKind::Record: ok = s->Kind == TKind::Record && s->Record == target->Record; break;
     case TKind::Set: ok = s->Kind == TKind::Set; break;
     case TKind::DynArray: ok = s->Kind == TKind::DynArray; break;
@@ -1641,13 +1708,20 @@ ExprPtr Parser::parseExpression()
     for (;;) {
         Op op;
         const SourcePos pos = m_tok.Pos;
-        if (is(Tok::Eq)) op = Op::Eq;
-        else if (is(Tok::NotEq)) op = Op::Ne;
-        else if (is(Tok::Less)) op = Op::Lt;
-        else if (is(Tok::LessEq)) op = Op::Le;
-        else if (is(Tok::Greater)) op = Op::Gt;
-        else if (is(Tok::GreaterEq)) op = Op::Ge;
-        else if (isKw(Kw::In)) op = Op::In;
+        if (is(Tok::Eq))
+            op = Op::Eq;
+        else if (is(Tok::NotEq))
+            op = Op::Ne;
+        else if (is(Tok::Less))
+            op = Op::Lt;
+        else if (is(Tok::LessEq))
+            op = Op::Le;
+        else if (is(Tok::Greater))
+            op = Op::Gt;
+        else if (is(Tok::GreaterEq))
+            op = Op::Ge;
+        else if (isKw(Kw::In))
+            op = Op::In;
         else if (isKw(Kw::Is) || isKw(Kw::As)) {
             const bool isAs = isKw(Kw::As);
             next();
@@ -1664,7 +1738,8 @@ ExprPtr Parser::parseExpression()
             e->SType = isAs ? classType(cs->C) : types::boolean();
             l = std::move(e);
             continue;
-        } else break;
+        } else
+            break;
         next();
         if (op == Op::In && is(Tok::LBracket)) {
             // x in [ranges]: tested against the ranges themselves.
@@ -1691,11 +1766,16 @@ ExprPtr Parser::parseSimple()
     for (;;) {
         const SourcePos pos = m_tok.Pos;
         Op op;
-        if (is(Tok::Plus)) op = Op::Add;
-        else if (is(Tok::Minus)) op = Op::Sub;
-        else if (isKw(Kw::Or)) op = Op::Or;
-        else if (isKw(Kw::Xor)) op = Op::Xor;
-        else break;
+        if (is(Tok::Plus))
+            op = Op::Add;
+        else if (is(Tok::Minus))
+            op = Op::Sub;
+        else if (isKw(Kw::Or))
+            op = Op::Or;
+        else if (isKw(Kw::Xor))
+            op = Op::Xor;
+        else
+            break;
         next();
         ExprPtr r = parseTerm();
         l = makeBinary(op, std::move(l), std::move(r), pos);
@@ -1709,14 +1789,22 @@ ExprPtr Parser::parseTerm()
     for (;;) {
         const SourcePos pos = m_tok.Pos;
         Op op;
-        if (is(Tok::Star)) op = Op::Mul;
-        else if (is(Tok::Slash)) op = Op::FDiv;
-        else if (isKw(Kw::Div)) op = Op::IDiv;
-        else if (isKw(Kw::Mod)) op = Op::Mod;
-        else if (isKw(Kw::And)) op = Op::And;
-        else if (isKw(Kw::Shl)) op = Op::Shl;
-        else if (isKw(Kw::Shr)) op = Op::Shr;
-        else break;
+        if (is(Tok::Star))
+            op = Op::Mul;
+        else if (is(Tok::Slash))
+            op = Op::FDiv;
+        else if (isKw(Kw::Div))
+            op = Op::IDiv;
+        else if (isKw(Kw::Mod))
+            op = Op::Mod;
+        else if (isKw(Kw::And))
+            op = Op::And;
+        else if (isKw(Kw::Shl))
+            op = Op::Shl;
+        else if (isKw(Kw::Shr))
+            op = Op::Shr;
+        else
+            break;
         next();
         ExprPtr r = parseFactor();
         l = makeBinary(op, std::move(l), std::move(r), pos);
@@ -1740,20 +1828,29 @@ const TypeInfo *Parser::binaryResultType(Op op, const TypeInfo *a, const TypeInf
     switch (op) {
     case Op::Add:
         if (known) {
-            if (isTextType(a) && isTextType(b)) result = types::string();
-            else if (isIntegerType(a) && isIntegerType(b)) result = types::integer();
-            else if (isNumericType(a) && isNumericType(b)) result = (a->Kind == TKind::DateTime || b->Kind == TKind::DateTime) ? types::dateTime() : types::dbl();
-            else if (a->Kind == TKind::Set && b->Kind == TKind::Set) result = a;
-            else if (!mixed) bad();
+            if (isTextType(a) && isTextType(b))
+                result = types::string();
+            else if (isIntegerType(a) && isIntegerType(b))
+                result = types::integer();
+            else if (isNumericType(a) && isNumericType(b))
+                result = (a->Kind == TKind::DateTime || b->Kind == TKind::DateTime) ? types::dateTime() : types::dbl();
+            else if (a->Kind == TKind::Set && b->Kind == TKind::Set)
+                result = a;
+            else if (!mixed)
+                bad();
         }
         break;
     case Op::Sub:
     case Op::Mul:
         if (known) {
-            if (isIntegerType(a) && isIntegerType(b)) result = types::integer();
-            else if (isNumericType(a) && isNumericType(b)) result = types::dbl();
-            else if (a->Kind == TKind::Set && b->Kind == TKind::Set) result = a;
-            else if (!mixed) bad();
+            if (isIntegerType(a) && isIntegerType(b))
+                result = types::integer();
+            else if (isNumericType(a) && isNumericType(b))
+                result = types::dbl();
+            else if (a->Kind == TKind::Set && b->Kind == TKind::Set)
+                result = a;
+            else if (!mixed)
+                bad();
         }
         break;
     case Op::FDiv:
@@ -1773,9 +1870,12 @@ const TypeInfo *Parser::binaryResultType(Op op, const TypeInfo *a, const TypeInf
     case Op::Or:
     case Op::Xor:
         if (known) {
-            if (a->Kind == TKind::Boolean && b->Kind == TKind::Boolean) result = types::boolean();
-            else if (isIntegerType(a) && isIntegerType(b)) result = types::integer();
-            else bad();
+            if (a->Kind == TKind::Boolean && b->Kind == TKind::Boolean)
+                result = types::boolean();
+            else if (isIntegerType(a) && isIntegerType(b))
+                result = types::integer();
+            else
+                bad();
         }
         break;
     default:
@@ -1862,26 +1962,14 @@ ExprPtr Parser::parseFactor()
         result = parsePostfix(std::move(inner));
         break;
     }
-    case Tok::LBracket:
-        result = parseBracket();
-        break;
+    case Tok::LBracket: result = parseBracket(); break;
     case Tok::Minus:
-    case Tok::Plus:
-        result = parseSignedFactor(pos);
-        break;
-    case Tok::At:
-        result = parseRoutineAddress(pos);
-        break;
-    case Tok::Keyword:
-        result = parseKeywordFactor(pos);
-        break;
-    case Tok::Ident:
-        result = parseDesignator();
-        break;
-    case Tok::Caret:
-        fail(pos, QStringLiteral("pointers are not supported"));
-    default:
-        unexpected(QStringLiteral("Expression"));
+    case Tok::Plus: result = parseSignedFactor(pos); break;
+    case Tok::At: result = parseRoutineAddress(pos); break;
+    case Tok::Keyword: result = parseKeywordFactor(pos); break;
+    case Tok::Ident: result = parseDesignator(); break;
+    case Tok::Caret: fail(pos, QStringLiteral("pointers are not supported"));
+    default: unexpected(QStringLiteral("Expression"));
     }
     leaveNesting();
     return result;
@@ -1894,7 +1982,8 @@ ExprPtr Parser::parseSignedFactor(const SourcePos &pos)
     next();
     ExprPtr e = parseFactor();
     if (isKnown(e->SType) && !isNumericType(e->SType))
-        fail(pos, QStringLiteral("Operator is not overloaded: %1 \"%2\"").arg(neg ? "-" : "+", TypeDisplayName(e->SType)));
+        fail(pos,
+             QStringLiteral("Operator is not overloaded: %1 \"%2\"").arg(neg ? "-" : "+", TypeDisplayName(e->SType)));
     if (ConstExpr *c = asConst(e)) {
         try {
             return makeConst(neg ? Negate(c->V) : c->V, pos);

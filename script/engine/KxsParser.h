@@ -16,7 +16,7 @@ class Engine;
 struct CompileState
 {
     QHash<QString, const SymbolTable *> Units; // folded unit name → its exported names
-    QSet<QString> InProgress;                 // units being read (cycle detection)
+    QSet<QString> InProgress;                  // units being read (cycle detection)
 };
 
 class Parser
@@ -67,7 +67,8 @@ private:
     // declaration gives the body of, or nullptr.
     Routine *previousDeclaration(const QString &name, const std::vector<Param> &params, bool isFunction, bool isForward,
                                  const SourcePos &pos);
-    Routine *declareRoutine(const QString &name, std::vector<Param> params, const TypeInfo *resultType, const SourcePos &pos);
+    Routine *declareRoutine(const QString &name, std::vector<Param> params, const TypeInfo *resultType,
+                            const SourcePos &pos);
     void parseRoutineBody(Routine *r, const SourcePos &pos);
     void parseParams(std::vector<Param> &params);
     const TypeInfo *parseType(const QString &name = QString());

@@ -100,10 +100,7 @@ struct Routine
     int requiredArgs() const;
     // The locals' starting values, worked out at the first call, when every slot the
     // body needs (a with-statement adds some) is known.
-    const LocalSlots &localSlots()
-    {
-        return m_localsFor == SlotTypes.size() + 1 ? m_locals : makeLocalSlots();
-    }
+    const LocalSlots &localSlots() { return m_localsFor == SlotTypes.size() + 1 ? m_locals : makeLocalSlots(); }
     // Gives the records and static arrays among the locals their own values, charged
     // against the budget at `pos` (the other locals start with the frame).
     void initFreshLocals(Value *frameSlots, Runtime &rt, const SourcePos &pos)
@@ -129,8 +126,7 @@ public:
         : m_slots(count > kInline ? static_cast<Value *>(::operator new(count * sizeof(Value)))
                                   : reinterpret_cast<Value *>(m_inline)),
           m_heap(count > kInline)
-    {
-    }
+    {}
     // The slots of a call of `r`: the parameters Unassigned, the rest as they start.
     explicit FrameSlots(Routine &r) : FrameSlots(r.localSlots().Params + r.localSlots().Locals)
     {
@@ -205,7 +201,8 @@ public:
     void startRun();
     inline void tick(const SourcePos &pos)
     {
-        if (++m_steps > m_budget || ((m_steps & 1023) == 0 && (timeIsUp() || m_stopRequested.load(std::memory_order_relaxed))))
+        if (++m_steps > m_budget
+            || ((m_steps & 1023) == 0 && (timeIsUp() || m_stopRequested.load(std::memory_order_relaxed))))
             budgetExhausted(pos);
     }
     // Asks the running script to stop at its next loop step or call; any thread may ask.

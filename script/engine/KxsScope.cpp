@@ -51,7 +51,8 @@ void SymbolTable::addClass(ScriptClass *cls)
     m_symbols.insert(Fold(cls->name()), s);
 }
 
-const TypeInfo *SymbolTable::defineRecord(const QString &name, const std::vector<std::pair<QString, const TypeInfo *>> &fields)
+const TypeInfo *SymbolTable::defineRecord(const QString &name,
+                                          const std::vector<std::pair<QString, const TypeInfo *>> &fields)
 {
     RecordType &rec = m_records.emplace_back();
     rec.Name = name;

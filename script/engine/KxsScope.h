@@ -9,9 +9,9 @@
 namespace kxs {
 
 enum class SymKind : std::uint8_t {
-    Local,     // Index in the routine's frame, Level of the routine
-    RefParam,  // a var/out parameter: the slot holds a reference
-    Global,    // Slot in a module's globals
+    Local,      // Index in the routine's frame, Level of the routine
+    RefParam,   // a var/out parameter: the slot holds a reference
+    Global,     // Slot in a module's globals
     HostObject, // Slot in the host table; read-only name
     Const,
     Type,

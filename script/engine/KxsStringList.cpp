@@ -359,7 +359,8 @@ void defineTexts(ScriptClass *tstrings)
         QStringLiteral("Text"), [](R &, I &s, const VL &) { return Value(listOf(s).text()); },
         [](R &, I &s, const VL &, const Value &v) { listOf(s).setText(v.toString()); });
     tstrings->addProperty(
-        QStringLiteral("CommaText"), [](R &, I &s, const VL &) { return Value(listOf(s).delimitedText(u',', u'"', false)); },
+        QStringLiteral("CommaText"),
+        [](R &, I &s, const VL &) { return Value(listOf(s).delimitedText(u',', u'"', false)); },
         [](R &, I &s, const VL &, const Value &v) { listOf(s).setDelimitedText(v.toString(), u',', u'"', false); });
     tstrings->addProperty(
         QStringLiteral("DelimitedText"),
@@ -378,7 +379,8 @@ void defineTexts(ScriptClass *tstrings)
         QStringLiteral("QuoteChar"), [](R &, I &s, const VL &) { return Value(QString(listOf(s).QuoteChar)); },
         [](R &, I &s, const VL &, const Value &v) { listOf(s).QuoteChar = firstChar(v, u'"'); });
     tstrings->addProperty(
-        QStringLiteral("NameValueSeparator"), [](R &, I &s, const VL &) { return Value(QString(listOf(s).NameValueSeparator)); },
+        QStringLiteral("NameValueSeparator"),
+        [](R &, I &s, const VL &) { return Value(QString(listOf(s).NameValueSeparator)); },
         [](R &, I &s, const VL &, const Value &v) { listOf(s).NameValueSeparator = firstChar(v, u'='); });
     tstrings->addProperty(
         QStringLiteral("StrictDelimiter"), [](R &, I &s, const VL &) { return Value(listOf(s).StrictDelimiter); },
@@ -430,39 +432,69 @@ void defineOrder(ScriptClass *tstrings)
         });
     tstrings->addProperty(
         QStringLiteral("Duplicates"), [](R &, I &s, const VL &) { return Value(std::int64_t(listOf(s).Dups)); },
-        [](R &, I &s, const VL &, const Value &v) { listOf(s).Dups = Duplicates(std::clamp<std::int64_t>(v.toInt(), 0, 2)); });
+        [](R &, I &s, const VL &, const Value &v) {
+            listOf(s).Dups = Duplicates(std::clamp<std::int64_t>(v.toInt(), 0, 2));
+        });
 }
 
 // Adding and removing items.
 void defineEditing(ScriptClass *tstrings)
 {
-    tstrings->addMethod(QStringLiteral("Add"), 1, 1, [](R &, I &s, VL &a) { return Value(listOf(s).add(a[0].toString())); }, true);
-    tstrings->addMethod(QStringLiteral("AddObject"), 2, 2, [](R &, I &s, VL &a) { return Value(listOf(s).add(a[0].toString(), a[1])); }, true);
-    tstrings->addMethod(QStringLiteral("Append"), 1, 1, [](R &, I &s, VL &a) { listOf(s).add(a[0].toString()); return Value(); });
-    tstrings->addMethod(QStringLiteral("Insert"), 2, 2, [](R &, I &s, VL &a) { listOf(s).insert(idx(a[0]), a[1].toString()); return Value(); });
-    tstrings->addMethod(QStringLiteral("InsertObject"), 3, 3, [](R &, I &s, VL &a) { listOf(s).insert(idx(a[0]), a[1].toString(), a[2]); return Value(); });
-    tstrings->addMethod(QStringLiteral("Delete"), 1, 1, [](R &, I &s, VL &a) { listOf(s).removeAt(idx(a[0])); return Value(); });
-    tstrings->addMethod(QStringLiteral("Clear"), 0, 0, [](R &, I &s, VL &) { listOf(s).clear(); return Value(); });
+    tstrings->addMethod(
+        QStringLiteral("Add"), 1, 1, [](R &, I &s, VL &a) { return Value(listOf(s).add(a[0].toString())); }, true);
+    tstrings->addMethod(
+        QStringLiteral("AddObject"), 2, 2, [](R &, I &s, VL &a) { return Value(listOf(s).add(a[0].toString(), a[1])); },
+        true);
+    tstrings->addMethod(QStringLiteral("Append"), 1, 1, [](R &, I &s, VL &a) {
+        listOf(s).add(a[0].toString());
+        return Value();
+    });
+    tstrings->addMethod(QStringLiteral("Insert"), 2, 2, [](R &, I &s, VL &a) {
+        listOf(s).insert(idx(a[0]), a[1].toString());
+        return Value();
+    });
+    tstrings->addMethod(QStringLiteral("InsertObject"), 3, 3, [](R &, I &s, VL &a) {
+        listOf(s).insert(idx(a[0]), a[1].toString(), a[2]);
+        return Value();
+    });
+    tstrings->addMethod(QStringLiteral("Delete"), 1, 1, [](R &, I &s, VL &a) {
+        listOf(s).removeAt(idx(a[0]));
+        return Value();
+    });
+    tstrings->addMethod(QStringLiteral("Clear"), 0, 0, [](R &, I &s, VL &) {
+        listOf(s).clear();
+        return Value();
+    });
 }
 
 // Looking items up.
 void defineSearching(ScriptClass *tstrings)
 {
-    tstrings->addMethod(QStringLiteral("IndexOf"), 1, 1, [](R &, I &s, VL &a) { return Value(listOf(s).indexOf(a[0].toString())); }, true);
-    tstrings->addMethod(QStringLiteral("IndexOfName"), 1, 1, [](R &, I &s, VL &a) { return Value(listOf(s).indexOfName(a[0].toString())); }, true);
-    tstrings->addMethod(QStringLiteral("IndexOfObject"), 1, 1, [](R &, I &s, VL &a) {
-        StringListInstance &l = listOf(s);
-        for (int i = 0; i < l.count(); ++i)
-            if (l.Objects[size_t(i)].type() == a[0].type() && l.Objects[size_t(i)].keepAlive() == a[0].keepAlive())
-                return Value(i);
-        return Value(-1);
-    }, true);
+    tstrings->addMethod(
+        QStringLiteral("IndexOf"), 1, 1, [](R &, I &s, VL &a) { return Value(listOf(s).indexOf(a[0].toString())); },
+        true);
+    tstrings->addMethod(
+        QStringLiteral("IndexOfName"), 1, 1,
+        [](R &, I &s, VL &a) { return Value(listOf(s).indexOfName(a[0].toString())); }, true);
+    tstrings->addMethod(
+        QStringLiteral("IndexOfObject"), 1, 1,
+        [](R &, I &s, VL &a) {
+            StringListInstance &l = listOf(s);
+            for (int i = 0; i < l.count(); ++i)
+                if (l.Objects[size_t(i)].type() == a[0].type() && l.Objects[size_t(i)].keepAlive() == a[0].keepAlive())
+                    return Value(i);
+            return Value(-1);
+        },
+        true);
 }
 
 // Sorting and moving items, and finding one in a sorted list.
 void defineMoving(ScriptClass *tstrings)
 {
-    tstrings->addMethod(QStringLiteral("Sort"), 0, 0, [](R &, I &s, VL &) { listOf(s).sort(); return Value(); });
+    tstrings->addMethod(QStringLiteral("Sort"), 0, 0, [](R &, I &s, VL &) {
+        listOf(s).sort();
+        return Value();
+    });
     tstrings->addMethod(QStringLiteral("Exchange"), 2, 2, [](R &, I &s, VL &a) {
         StringListInstance &l = listOf(s);
         const int x = idx(a[0]), y = idx(a[1]);
@@ -489,12 +521,17 @@ void defineMoving(ScriptClass *tstrings)
         l.Objects.insert(l.Objects.begin() + to, obj);
         return Value();
     });
-    tstrings->addMethod(QStringLiteral("Find"), 2, 2, [](R &, I &s, VL &a) {
-        int index = 0;
-        const bool found = listOf(s).find(a[0].toString(), index);
-        a[1] = Value(index);
-        return Value(found);
-    }, true).ByRef = {1};
+    tstrings
+        ->addMethod(
+            QStringLiteral("Find"), 2, 2,
+            [](R &, I &s, VL &a) {
+                int index = 0;
+                const bool found = listOf(s).find(a[0].toString(), index);
+                a[1] = Value(index);
+                return Value(found);
+            },
+            true)
+        .ByRef = {1};
 }
 
 // Copying from another list.
@@ -550,7 +587,8 @@ void defineFiles(ScriptClass *tstrings)
         const QString path = a[0].toString();
         const QString text = l.text();
         // The stations' code page when every character fits it, UTF-8 otherwise.
-        const kx::TTextEncoding enc = kx::FitsWindows1252(text) ? kx::TTextEncoding::Windows1252 : kx::TTextEncoding::Utf8Bom;
+        const kx::TTextEncoding enc =
+            kx::FitsWindows1252(text) ? kx::TTextEncoding::Windows1252 : kx::TTextEncoding::Utf8Bom;
         try {
             kx::WriteTextFile(path, text, enc);
         } catch (const EKXError &e) {

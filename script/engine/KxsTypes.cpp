@@ -21,7 +21,11 @@ TypeInfo *make(TKind kind, const char *name)
 }
 } // namespace
 
-const TypeInfo *variant() { static const TypeInfo *t = make(TKind::Variant, "Variant"); return t; }
+const TypeInfo *variant()
+{
+    static const TypeInfo *t = make(TKind::Variant, "Variant");
+    return t;
+}
 const TypeInfo *integer()
 {
     static const TypeInfo *t = [] {
@@ -32,11 +36,31 @@ const TypeInfo *integer()
     }();
     return t;
 }
-const TypeInfo *dbl() { static const TypeInfo *t = make(TKind::Double, "Double"); return t; }
-const TypeInfo *boolean() { static const TypeInfo *t = make(TKind::Boolean, "Boolean"); return t; }
-const TypeInfo *string() { static const TypeInfo *t = make(TKind::String, "String"); return t; }
-const TypeInfo *chr() { static const TypeInfo *t = make(TKind::Char, "Char"); return t; }
-const TypeInfo *dateTime() { static const TypeInfo *t = make(TKind::DateTime, "TDateTime"); return t; }
+const TypeInfo *dbl()
+{
+    static const TypeInfo *t = make(TKind::Double, "Double");
+    return t;
+}
+const TypeInfo *boolean()
+{
+    static const TypeInfo *t = make(TKind::Boolean, "Boolean");
+    return t;
+}
+const TypeInfo *string()
+{
+    static const TypeInfo *t = make(TKind::String, "String");
+    return t;
+}
+const TypeInfo *chr()
+{
+    static const TypeInfo *t = make(TKind::Char, "Char");
+    return t;
+}
+const TypeInfo *dateTime()
+{
+    static const TypeInfo *t = make(TKind::DateTime, "TDateTime");
+    return t;
+}
 
 const TypeInfo *dynArrayOf(const TypeInfo *element)
 {
@@ -204,7 +228,8 @@ Value ConvertTo(const TypeInfo *t, const Value &v)
         if ((t->Kind == TKind::Record && v.type() == VType::Record)
             || (t->Kind == TKind::StaticArray && v.type() == VType::Array))
             return v.CopyForAssign();
-        Raise("EInvalidCast", QStringLiteral("Incompatible types: got %1 expected %2").arg(v.typeName(), TypeDisplayName(t)));
+        Raise("EInvalidCast",
+              QStringLiteral("Incompatible types: got %1 expected %2").arg(v.typeName(), TypeDisplayName(t)));
     }
     return v;
 }

@@ -104,13 +104,13 @@ struct NativeRoutine
 {
     QString Name;
     int MinArgs = 0;
-    int MaxArgs = 0;       // -1: any number (Format's open arrays are one argument)
+    int MaxArgs = 0;        // -1: any number (Format's open arrays are one argument)
     std::vector<int> ByRef; // 0-based indexes written back after the call
     NativeFn Fn;
     bool IsFunction = true;
     const TypeInfo *ResultType = nullptr; // nullptr: Variant (or nothing for procedures)
     std::vector<int> OpenArrays;          // arguments written [a, b] that are arrays, not sets
-    QString ParamText; // as editors show it, e.g. "Id: Integer; Options: TDictOptions = []"
+    QString ParamText;                    // as editors show it, e.g. "Id: Integer; Options: TDictOptions = []"
     bool isByRef(int index) const;
 };
 
@@ -124,9 +124,9 @@ using CtorFn = std::function<Value(Runtime &, ScriptClass &cls, ValueList &args)
 struct PropertyInfo
 {
     QString Name;
-    int IndexCount = 0; // 1 for Strings[i], Values[name], ...
-    PropGetter Get;     // empty: write-only
-    PropSetter Set;     // empty: read-only
+    int IndexCount = 0;   // 1 for Strings[i], Values[name], ...
+    PropGetter Get;       // empty: write-only
+    PropSetter Set;       // empty: read-only
     bool IsEvent = false; // holds a method reference (OnClick)
 };
 

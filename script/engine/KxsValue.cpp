@@ -54,7 +54,8 @@ bool parseNumber(const QString &s, std::int64_t &i, double &d, bool &isInt)
 
 namespace {
 
-template <typename T> void prune(std::vector<std::weak_ptr<T>> &list)
+template <typename T>
+void prune(std::vector<std::weak_ptr<T>> &list)
 {
     // Forget dead entries now and then, so a long-running host does not grow the list.
     if (list.size() >= 1024 && (list.size() & (list.size() - 1)) == 0)

@@ -58,7 +58,7 @@ struct ObjectBox
 {
     ScriptClass *Class = nullptr;
     std::unique_ptr<Instance> Object; // null after Free
-    bool ScriptOwned = false;          // created by the script: Free deletes it
+    bool ScriptOwned = false;         // created by the script: Free deletes it
 };
 
 struct MethodRef
@@ -70,11 +70,19 @@ class Value
 {
 public:
     Value() noexcept : m_type(VType::Unassigned) { m_u.i = 0; }
-    Value(bool b) noexcept : m_type(VType::Bool) { m_u.i = 0; m_u.b = b; }
+    Value(bool b) noexcept : m_type(VType::Bool)
+    {
+        m_u.i = 0;
+        m_u.b = b;
+    }
     Value(int v) noexcept : m_type(VType::Int) { m_u.i = v; }
     Value(std::int64_t v) noexcept : m_type(VType::Int) { m_u.i = v; }
     Value(double v) noexcept : m_type(VType::Double) { m_u.d = v; }
-    Value(QString s) noexcept : m_type(VType::String) { m_u.i = 0; new (&m_s) QString(std::move(s)); }
+    Value(QString s) noexcept : m_type(VType::String)
+    {
+        m_u.i = 0;
+        new (&m_s) QString(std::move(s));
+    }
     Value(const char16_t *s) : Value(QString::fromUtf16(s)) {}
     Value(const char *) = delete; // say which encoding
 
@@ -133,9 +141,25 @@ public:
         m_u.b = b;
     }
 
-    static Value null() { Value v; v.m_type = VType::Null; return v; }
-    static Value date(double d) { Value v(d); v.m_type = VType::Date; return v; }
-    static Value set(std::uint64_t mask) { Value v; v.m_type = VType::Set; v.m_u.set = mask; return v; }
+    static Value null()
+    {
+        Value v;
+        v.m_type = VType::Null;
+        return v;
+    }
+    static Value date(double d)
+    {
+        Value v(d);
+        v.m_type = VType::Date;
+        return v;
+    }
+    static Value set(std::uint64_t mask)
+    {
+        Value v;
+        v.m_type = VType::Set;
+        v.m_u.set = mask;
+        return v;
+    }
     static Value nil() { return Value(VType::Object, {}); }
     static Value object(std::shared_ptr<ObjectBox> box);
     static Value array(std::shared_ptr<ArrayData> data);
@@ -237,7 +261,8 @@ private:
     static const std::shared_ptr<void> s_noRef;
 
     VType m_type;
-    union {
+    union
+    {
         std::int64_t i;
         double d;
         bool b;
@@ -247,7 +272,8 @@ private:
     } m_u;
     // One of these, by m_type: the text (String), the shared part (Array, Record,
     // Object, Ref); nothing for the other kinds, whose value is m_u alone.
-    union {
+    union
+    {
         QString m_s;
         std::shared_ptr<void> m_ref;
     };

@@ -50,8 +50,7 @@ kxs::Value FromVariant(const QVariant &value, const std::function<kxs::Value(QOb
     if (type.flags().testFlag(QMetaType::PointerToQObject))
         return wrap(value.value<QObject *>());
     switch (type.id()) {
-    case QMetaType::Bool:
-        return kxs::Value(value.toBool());
+    case QMetaType::Bool: return kxs::Value(value.toBool());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
@@ -59,23 +58,19 @@ kxs::Value FromVariant(const QVariant &value, const std::function<kxs::Value(QOb
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return kxs::Value(std::int64_t(value.toLongLong()));
+    case QMetaType::ULongLong: return kxs::Value(std::int64_t(value.toLongLong()));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return kxs::Value(value.toDouble());
-    case QMetaType::QString:
-        return kxs::Value(value.toString());
-    case QMetaType::QStringList:
-        return kxs::Value::stringList(value.toStringList());
-    default:
-        break;
+    case QMetaType::Float: return kxs::Value(value.toDouble());
+    case QMetaType::QString: return kxs::Value(value.toString());
+    case QMetaType::QStringList: return kxs::Value::stringList(value.toStringList());
+    default: break;
     }
     if (type.flags().testFlag(QMetaType::IsEnumeration))
         return kxs::Value(std::int64_t(value.toLongLong()));
     if (value.canConvert<QString>())
         return kxs::Value(value.toString());
-    kxs::Raise("EVariantError", QStringLiteral("a value of type %1 cannot be read by scripts").arg(QString::fromLatin1(type.name())));
+    kxs::Raise("EVariantError",
+               QStringLiteral("a value of type %1 cannot be read by scripts").arg(QString::fromLatin1(type.name())));
 }
 
 QVariant ToVariant(const kxs::Value &value, QMetaType type)
@@ -87,22 +82,19 @@ QVariant ToVariant(const kxs::Value &value, QMetaType type)
         return v;
     }
     switch (type.id()) {
-    case QMetaType::Bool:
-        return QVariant(value.toBool());
+    case QMetaType::Bool: return QVariant(value.toBool());
     case QMetaType::Double:
     case QMetaType::Float: {
         QVariant v(value.toDouble());
         v.convert(type);
         return v;
     }
-    case QMetaType::QString:
-        return QVariant(value.toString());
+    case QMetaType::QString: return QVariant(value.toString());
     case QMetaType::QVariant:
         if (value.isNumber())
             return QVariant(value.toDouble());
         return QVariant(value.toString());
-    default:
-        break;
+    default: break;
     }
     if (type.id() == QMetaType::QStringList) {
         QStringList items;
@@ -116,7 +108,9 @@ QVariant ToVariant(const kxs::Value &value, QMetaType type)
     // Integers and enumerations.
     QVariant v(qlonglong(value.toInt()));
     if (!v.convert(type))
-        kxs::Raise("EVariantError", QStringLiteral("a value of type %1 cannot be written by scripts").arg(QString::fromLatin1(type.name())));
+        kxs::Raise(
+            "EVariantError",
+            QStringLiteral("a value of type %1 cannot be written by scripts").arg(QString::fromLatin1(type.name())));
     return v;
 }
 

@@ -223,8 +223,10 @@ QObject *FindNamed(QObject *root, const QString &name)
 // The routines of the "Menus" library. Shortcuts travel as their texts ("Ctrl+F5").
 void DefineMenusRoutines(kxs::SymbolTable &scope)
 {
-    scope.defineRoutine(QStringLiteral("ShortCutToText"), 1, 1, [](Runtime &, ValueList &a) { return Value(QKeySequence(a[0].toString()).toString()); });
-    scope.defineRoutine(QStringLiteral("TextToShortCut"), 1, 1, [](Runtime &, ValueList &a) { return Value(QKeySequence(a[0].toString()).toString()); });
+    scope.defineRoutine(QStringLiteral("ShortCutToText"), 1, 1,
+                        [](Runtime &, ValueList &a) { return Value(QKeySequence(a[0].toString()).toString()); });
+    scope.defineRoutine(QStringLiteral("TextToShortCut"), 1, 1,
+                        [](Runtime &, ValueList &a) { return Value(QKeySequence(a[0].toString()).toString()); });
 }
 
 class TMenusLibrary : public kxs::ScriptLibrary
@@ -247,7 +249,8 @@ TzelFormScripter::TzelFormScripter(QWidget *owner) : m_facades(std::make_unique<
     setSearchPath({QDir::currentPath(), appDir, appDir + QStringLiteral("/Script")});
     BeforeCompile = [this](kxs::Engine &) { PrepareFormScope(); };
     // Scripts written for the window name the menu library in their uses clause.
-    kxs::LibraryRegistry::instance().registerLibrary(QStringLiteral("Menus"), [] { return std::make_unique<TMenusLibrary>(); });
+    kxs::LibraryRegistry::instance().registerLibrary(QStringLiteral("Menus"),
+                                                     [] { return std::make_unique<TMenusLibrary>(); });
     // Which script values are windows only the host can tell: it tells the library
     // "ZelWin", whose placement routines take forms. Stateless, so any host may.
     kxs::SetZelWinObjects(ZelWinForms::Objects());
@@ -290,15 +293,14 @@ Value TzelFormScripter::ExecuteMethod(const QString &name, const ValueList &para
     return call(name, std::move(args));
 }
 
-kxs::NativeRoutine &TzelFormScripter::DefineMethod(const QString &name, int minArgs, int maxArgs, HostRoutine fn, bool isFunction)
+kxs::NativeRoutine &TzelFormScripter::DefineMethod(const QString &name, int minArgs, int maxArgs, HostRoutine fn,
+                                                   bool isFunction)
 {
-    return host().defineRoutine(name, minArgs, maxArgs, [fn = std::move(fn)](Runtime &, ValueList &args) { return fn(args); }, isFunction);
+    return host().defineRoutine(
+        name, minArgs, maxArgs, [fn = std::move(fn)](Runtime &, ValueList &args) { return fn(args); }, isFunction);
 }
 
-void TzelFormScripter::AddObject(const QString &name, QObject *object)
-{
-    host().addObject(name, WrapObject(object));
-}
+void TzelFormScripter::AddObject(const QString &name, QObject *object) { host().addObject(name, WrapObject(object)); }
 
 ScriptClass *TzelFormScripter::DefineClassByMetaObject(const QMetaObject &meta)
 {
@@ -324,7 +326,8 @@ ScriptClass *TzelFormScripter::DefineClassByMetaObject(const QMetaObject &meta)
             set = [prop](Runtime &, Instance &self, const ValueList &, const Value &v) {
                 QObject *o = ObjectOf(self);
                 if (!prop.write(o, ZelQtBridge::ToVariant(v, prop.metaType())))
-                    kxs::Raise("EInvalidOperation", QStringLiteral("%1 cannot be set").arg(QString::fromLatin1(prop.name())));
+                    kxs::Raise("EInvalidOperation",
+                               QStringLiteral("%1 cannot be set").arg(QString::fromLatin1(prop.name())));
             };
         cls->addProperty(QString::fromLatin1(prop.name()), std::move(get), std::move(set));
         // The classes of object-valued properties are defined in turn.
@@ -369,12 +372,15 @@ ScriptClass *TzelFormScripter::DefineClassByMetaObject(const QMetaObject &meta)
                 QGenericReturnArgument r;
                 if (method.returnMetaType().id() != QMetaType::Void)
                     r = QGenericReturnArgument(method.returnMetaType().name(), result.data());
-                if (!method.invoke(o, Qt::DirectConnection, r, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]))
-                    kxs::Raise("EInvalidOperation", QStringLiteral("%1 cannot be called").arg(QString::fromLatin1(method.name())));
+                if (!method.invoke(o, Qt::DirectConnection, r, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
+                                   a[9]))
+                    kxs::Raise("EInvalidOperation",
+                               QStringLiteral("%1 cannot be called").arg(QString::fromLatin1(method.name())));
                 for (size_t p = 0; p < values.size(); ++p)
                     if (parameters[p].ByRef)
                         args[p] = ZelQtBridge::FromVariant(values[p], wrap);
-                return method.returnMetaType().id() == QMetaType::Void ? Value() : ZelQtBridge::FromVariant(result, wrap);
+                return method.returnMetaType().id() == QMetaType::Void ? Value()
+                                                                       : ZelQtBridge::FromVariant(result, wrap);
             },
             isFunction);
         for (int p = 0; p < count; ++p)
@@ -416,8 +422,8 @@ Value TzelFormScripter::WrapObject(QObject *o)
         cls = f.Form;
     else if (qobject_cast<QWidget *>(o))
         cls = f.Panel;
-    else if (o->metaObject()->propertyOffset() < o->metaObject()->propertyCount() ||
-             o->metaObject()->methodOffset() < o->metaObject()->methodCount())
+    else if (o->metaObject()->propertyOffset() < o->metaObject()->propertyCount()
+             || o->metaObject()->methodOffset() < o->metaObject()->methodCount())
         cls = DefineClassByMetaObject(*o->metaObject());
     else
         cls = f.Component;
@@ -474,14 +480,18 @@ namespace {
 void AddCaptionProperty(ScriptClass *cls)
 {
     cls->addProperty(
-        QStringLiteral("Caption"), [](Runtime &, Instance &self, const ValueList &) { return Value(CaptionOf(ObjectOf(self))); },
-        [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetCaptionOf(ObjectOf(self), v.toString()); });
+        QStringLiteral("Caption"),
+        [](Runtime &, Instance &self, const ValueList &) { return Value(CaptionOf(ObjectOf(self))); },
+        [](Runtime &, Instance &self, const ValueList &, const Value &v) {
+            SetCaptionOf(ObjectOf(self), v.toString());
+        });
 }
 
 void AddTextProperty(ScriptClass *cls)
 {
     cls->addProperty(
-        QStringLiteral("Text"), [](Runtime &, Instance &self, const ValueList &) { return Value(TextOf(ObjectOf(self))); },
+        QStringLiteral("Text"),
+        [](Runtime &, Instance &self, const ValueList &) { return Value(TextOf(ObjectOf(self))); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetTextOf(ObjectOf(self), v.toString()); });
 }
 
@@ -515,30 +525,34 @@ void TzelFormScripter::Facades::BindEvent(QObject *o, const QString &event, Sign
         Connections.remove(key);
     });
     Connections.insert(key, QObject::connect(sender, signal, &Context, [this, guard, key]() {
-        if (!guard)
-            return;
-        const Value handler = Handlers.value(key);
-        if (handler.type() != kxs::VType::Method)
-            return;
-        QObject *previous = ZelQtBridge::SignallingObject();
-        ZelQtBridge::SignallingObject() = guard.data();
-        try {
-            Host.callMethod(handler, {Wrap(guard.data())});
-        } catch (...) {
-            if (Host.OnEventError)
-                Host.OnEventError(std::current_exception(), key.second);
-            else
-                qWarning("script error in %s", qPrintable(key.second));
-        }
-        ZelQtBridge::SignallingObject() = previous;
-    }));
+                           if (!guard)
+                               return;
+                           const Value handler = Handlers.value(key);
+                           if (handler.type() != kxs::VType::Method)
+                               return;
+                           QObject *previous = ZelQtBridge::SignallingObject();
+                           ZelQtBridge::SignallingObject() = guard.data();
+                           try {
+                               Host.callMethod(handler, {Wrap(guard.data())});
+                           } catch (...) {
+                               if (Host.OnEventError)
+                                   Host.OnEventError(std::current_exception(), key.second);
+                               else
+                                   qWarning("script error in %s", qPrintable(key.second));
+                           }
+                           ZelQtBridge::SignallingObject() = previous;
+                       }));
 }
 
 // An event property (OnClick): it holds the script's handler and connects the signal.
-void TzelFormScripter::Facades::AddEventProperty(ScriptClass *cls, const QString &name, std::function<void(QObject *)> bind)
+void TzelFormScripter::Facades::AddEventProperty(ScriptClass *cls, const QString &name,
+                                                 std::function<void(QObject *)> bind)
 {
     kxs::PropertyInfo &p = cls->addProperty(
-        name, [this, name](Runtime &, Instance &self, const ValueList &) { return Handlers.value({ObjectOf(self), name}); },
+        name,
+        [this, name](Runtime &, Instance &self, const ValueList &) {
+            return Handlers.value({ObjectOf(self), name});
+        },
         [this, name, bind](Runtime &, Instance &self, const ValueList &, const Value &v) {
             QObject *o = ObjectOf(self);
             Handlers.insert({o, name}, v);
@@ -551,12 +565,22 @@ void TzelFormScripter::Facades::DefineComponent(kxs::SymbolTable &scope)
 {
     Component = scope.defineClass(QStringLiteral("TComponent"));
     Component->addProperty(
-        QStringLiteral("Name"), [](Runtime &, Instance &self, const ValueList &) { return Value(ObjectOf(self)->objectName()); },
-        [](Runtime &, Instance &self, const ValueList &, const Value &v) { ObjectOf(self)->setObjectName(v.toString()); });
+        QStringLiteral("Name"),
+        [](Runtime &, Instance &self, const ValueList &) { return Value(ObjectOf(self)->objectName()); },
+        [](Runtime &, Instance &self, const ValueList &, const Value &v) {
+            ObjectOf(self)->setObjectName(v.toString());
+        });
     Component->addProperty(
-        QStringLiteral("Tag"), [](Runtime &, Instance &self, const ValueList &) { return Value(std::int64_t(ObjectOf(self)->property("Tag").toLongLong())); },
-        [](Runtime &, Instance &self, const ValueList &, const Value &v) { ObjectOf(self)->setProperty("Tag", qlonglong(v.toInt())); });
-    Component->addProperty(QStringLiteral("Owner"), [this](Runtime &, Instance &self, const ValueList &) { return Wrap(ObjectOf(self)->parent()); });
+        QStringLiteral("Tag"),
+        [](Runtime &, Instance &self, const ValueList &) {
+            return Value(std::int64_t(ObjectOf(self)->property("Tag").toLongLong()));
+        },
+        [](Runtime &, Instance &self, const ValueList &, const Value &v) {
+            ObjectOf(self)->setProperty("Tag", qlonglong(v.toInt()));
+        });
+    Component->addProperty(QStringLiteral("Owner"), [this](Runtime &, Instance &self, const ValueList &) {
+        return Wrap(ObjectOf(self)->parent());
+    });
     Component->addProperty(QStringLiteral("ComponentCount"), [](Runtime &, Instance &self, const ValueList &) {
         return Value(std::int64_t(ComponentsOf(ObjectOf(self)).size()));
     });
@@ -572,7 +596,10 @@ void TzelFormScripter::Facades::DefineComponent(kxs::SymbolTable &scope)
         {}, 1);
     Component->addMethod(
         QStringLiteral("FindComponent"), 1, 1,
-        [this](Runtime &, Instance &self, ValueList &args) { return Wrap(FindNamed(ObjectOf(self), args[0].toString())); }, true);
+        [this](Runtime &, Instance &self, ValueList &args) {
+            return Wrap(FindNamed(ObjectOf(self), args[0].toString()));
+        },
+        true);
 }
 
 void TzelFormScripter::Facades::DefineControl(kxs::SymbolTable &scope)
@@ -580,7 +607,8 @@ void TzelFormScripter::Facades::DefineControl(kxs::SymbolTable &scope)
     Control = scope.defineClass(QStringLiteral("TControl"), Component);
     ScriptClass *c = Control;
     c->addProperty(
-        QStringLiteral("Visible"), [](Runtime &, Instance &self, const ValueList &) { return Value(VisibleOf(ObjectOf(self))); },
+        QStringLiteral("Visible"),
+        [](Runtime &, Instance &self, const ValueList &) { return Value(VisibleOf(ObjectOf(self))); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetVisibleOf(ObjectOf(self), v.toBool()); });
     c->addProperty(
         QStringLiteral("Enabled"),
@@ -617,10 +645,14 @@ void TzelFormScripter::Facades::DefineControl(kxs::SymbolTable &scope)
         const char *Name;
         int (QRect::*Get)() const;
     };
-    for (const Bound &b : {Bound{"Left", &QRect::left}, Bound{"Top", &QRect::top}, Bound{"Width", &QRect::width}, Bound{"Height", &QRect::height}}) {
+    for (const Bound &b : {Bound{"Left", &QRect::left}, Bound{"Top", &QRect::top}, Bound{"Width", &QRect::width},
+                           Bound{"Height", &QRect::height}}) {
         const QString name = QString::fromLatin1(b.Name);
         c->addProperty(
-            name, [get = b.Get](Runtime &, Instance &self, const ValueList &) { return Value((WidgetOf(self)->geometry().*get)()); },
+            name,
+            [get = b.Get](Runtime &, Instance &self, const ValueList &) {
+                return Value((WidgetOf(self)->geometry().*get)());
+            },
             [name](Runtime &, Instance &self, const ValueList &, const Value &v) {
                 QWidget *w = WidgetOf(self);
                 QRect r = w->geometry();
@@ -636,11 +668,25 @@ void TzelFormScripter::Facades::DefineControl(kxs::SymbolTable &scope)
                 w->setGeometry(r);
             });
     }
-    c->addProperty(QStringLiteral("Parent"), [this](Runtime &, Instance &self, const ValueList &) { return Wrap(WidgetOf(self)->parentWidget()); });
-    c->addMethod(QStringLiteral("Show"), 0, 0, [](Runtime &, Instance &self, ValueList &) { SetVisibleOf(ObjectOf(self), true); return Value(); });
-    c->addMethod(QStringLiteral("Hide"), 0, 0, [](Runtime &, Instance &self, ValueList &) { SetVisibleOf(ObjectOf(self), false); return Value(); });
-    c->addMethod(QStringLiteral("SetFocus"), 0, 0, [](Runtime &, Instance &self, ValueList &) { WidgetOf(self)->setFocus(); return Value(); });
-    c->addMethod(QStringLiteral("Repaint"), 0, 0, [](Runtime &, Instance &self, ValueList &) { WidgetOf(self)->repaint(); return Value(); });
+    c->addProperty(QStringLiteral("Parent"), [this](Runtime &, Instance &self, const ValueList &) {
+        return Wrap(WidgetOf(self)->parentWidget());
+    });
+    c->addMethod(QStringLiteral("Show"), 0, 0, [](Runtime &, Instance &self, ValueList &) {
+        SetVisibleOf(ObjectOf(self), true);
+        return Value();
+    });
+    c->addMethod(QStringLiteral("Hide"), 0, 0, [](Runtime &, Instance &self, ValueList &) {
+        SetVisibleOf(ObjectOf(self), false);
+        return Value();
+    });
+    c->addMethod(QStringLiteral("SetFocus"), 0, 0, [](Runtime &, Instance &self, ValueList &) {
+        WidgetOf(self)->setFocus();
+        return Value();
+    });
+    c->addMethod(QStringLiteral("Repaint"), 0, 0, [](Runtime &, Instance &self, ValueList &) {
+        WidgetOf(self)->repaint();
+        return Value();
+    });
 }
 
 // TForm, TPanel and TLabel.
@@ -648,7 +694,10 @@ void TzelFormScripter::Facades::DefineWindows(kxs::SymbolTable &scope)
 {
     Form = scope.defineClass(QStringLiteral("TForm"), Control);
     AddCaptionProperty(Form);
-    Form->addMethod(QStringLiteral("Close"), 0, 0, [](Runtime &, Instance &self, ValueList &) { WidgetOf(self)->close(); return Value(); });
+    Form->addMethod(QStringLiteral("Close"), 0, 0, [](Runtime &, Instance &self, ValueList &) {
+        WidgetOf(self)->close();
+        return Value();
+    });
     Form->addProperty(QStringLiteral("WindowState"), [](Runtime &, Instance &self, const ValueList &) {
         const Qt::WindowStates s = WidgetOf(self)->windowState();
         return Value(s.testFlag(Qt::WindowMinimized) ? 1 : s.testFlag(Qt::WindowMaximized) ? 2 : 0);
@@ -667,8 +716,13 @@ void TzelFormScripter::Facades::DefineEdits(kxs::SymbolTable &scope)
     ComboBox = scope.defineClass(QStringLiteral("TComboBox"), Control);
     AddTextProperty(ComboBox);
     ComboBox->addProperty(
-        QStringLiteral("ItemIndex"), [](Runtime &, Instance &self, const ValueList &) { return Value(qobject_cast<QComboBox *>(ObjectOf(self))->currentIndex()); },
-        [](Runtime &, Instance &self, const ValueList &, const Value &v) { qobject_cast<QComboBox *>(ObjectOf(self))->setCurrentIndex(int(v.toInt())); });
+        QStringLiteral("ItemIndex"),
+        [](Runtime &, Instance &self, const ValueList &) {
+            return Value(qobject_cast<QComboBox *>(ObjectOf(self))->currentIndex());
+        },
+        [](Runtime &, Instance &self, const ValueList &, const Value &v) {
+            qobject_cast<QComboBox *>(ObjectOf(self))->setCurrentIndex(int(v.toInt()));
+        });
     ComboBox->addProperty(
         QStringLiteral("Items"),
         [](Runtime &, Instance &self, const ValueList &) {
@@ -687,7 +741,8 @@ void TzelFormScripter::Facades::DefineEdits(kxs::SymbolTable &scope)
     Memo = scope.defineClass(QStringLiteral("TMemo"), Control);
     AddTextProperty(Memo);
     Memo->addProperty(
-        QStringLiteral("Lines"), [](Runtime &, Instance &self, const ValueList &) { return Value(TextOf(ObjectOf(self))); },
+        QStringLiteral("Lines"),
+        [](Runtime &, Instance &self, const ValueList &) { return Value(TextOf(ObjectOf(self))); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) { SetTextOf(ObjectOf(self), v.toString()); });
 }
 
@@ -696,8 +751,13 @@ void TzelFormScripter::Facades::DefineButton(kxs::SymbolTable &scope)
     Button = scope.defineClass(QStringLiteral("TButton"), Control);
     AddCaptionProperty(Button);
     Button->addProperty(
-        QStringLiteral("Down"), [](Runtime &, Instance &self, const ValueList &) { return Value(qobject_cast<QAbstractButton *>(ObjectOf(self))->isChecked()); },
-        [](Runtime &, Instance &self, const ValueList &, const Value &v) { qobject_cast<QAbstractButton *>(ObjectOf(self))->setChecked(v.toBool()); });
+        QStringLiteral("Down"),
+        [](Runtime &, Instance &self, const ValueList &) {
+            return Value(qobject_cast<QAbstractButton *>(ObjectOf(self))->isChecked());
+        },
+        [](Runtime &, Instance &self, const ValueList &, const Value &v) {
+            qobject_cast<QAbstractButton *>(ObjectOf(self))->setChecked(v.toBool());
+        });
     Button->addMethod(QStringLiteral("Click"), 0, 0, [](Runtime &, Instance &self, ValueList &) {
         qobject_cast<QAbstractButton *>(ObjectOf(self))->click();
         return Value();
@@ -723,7 +783,8 @@ void TzelFormScripter::Facades::DefineMenuItem(kxs::SymbolTable &scope)
         if (const kxs::PropertyInfo *p = Control->findProperty(kxs::Fold(QString::fromLatin1(name))))
             m->addProperty(p->Name, p->Get, p->Set);
     m->addProperty(
-        QStringLiteral("Checked"), [](Runtime &, Instance &self, const ValueList &) { return Value(ActionOf(ObjectOf(self))->isChecked()); },
+        QStringLiteral("Checked"),
+        [](Runtime &, Instance &self, const ValueList &) { return Value(ActionOf(ObjectOf(self))->isChecked()); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) {
             QAction *a = ActionOf(ObjectOf(self));
             if (v.toBool())
@@ -731,8 +792,13 @@ void TzelFormScripter::Facades::DefineMenuItem(kxs::SymbolTable &scope)
             a->setChecked(v.toBool());
         });
     m->addProperty(
-        QStringLiteral("ShortCut"), [](Runtime &, Instance &self, const ValueList &) { return Value(ActionOf(ObjectOf(self))->shortcut().toString()); },
-        [](Runtime &, Instance &self, const ValueList &, const Value &v) { ActionOf(ObjectOf(self))->setShortcut(QKeySequence(v.toString())); });
+        QStringLiteral("ShortCut"),
+        [](Runtime &, Instance &self, const ValueList &) {
+            return Value(ActionOf(ObjectOf(self))->shortcut().toString());
+        },
+        [](Runtime &, Instance &self, const ValueList &, const Value &v) {
+            ActionOf(ObjectOf(self))->setShortcut(QKeySequence(v.toString()));
+        });
     m->addProperty(QStringLiteral("Count"), [](Runtime &, Instance &self, const ValueList &) {
         QMenu *menu = MenuOf(ObjectOf(self));
         return Value(std::int64_t(menu ? menu->actions().size() : 0));
@@ -777,9 +843,8 @@ void TzelFormScripter::Facades::DefineMenuItem(kxs::SymbolTable &scope)
         ActionOf(ObjectOf(self))->trigger();
         return Value();
     });
-    AddEventProperty(m, QStringLiteral("OnClick"), [this](QObject *o) {
-        BindEvent(o, QStringLiteral("OnClick"), &QAction::triggered, ActionOf(o));
-    });
+    AddEventProperty(m, QStringLiteral("OnClick"),
+                     [this](QObject *o) { BindEvent(o, QStringLiteral("OnClick"), &QAction::triggered, ActionOf(o)); });
     m->addConstructor(QStringLiteral("Create"), 1, 1, [](Runtime &rt, ScriptClass &cls, ValueList &args) {
         QObject *owner = ObjectOf(args[0]);
         auto *action = new QAction(owner);
@@ -791,14 +856,22 @@ void TzelFormScripter::Facades::DefineTimer(kxs::SymbolTable &scope)
 {
     Timer = scope.defineClass(QStringLiteral("TTimer"), Component);
     Timer->addProperty(
-        QStringLiteral("Enabled"), [](Runtime &, Instance &self, const ValueList &) { return Value(qobject_cast<QTimer *>(ObjectOf(self))->isActive()); },
+        QStringLiteral("Enabled"),
+        [](Runtime &, Instance &self, const ValueList &) {
+            return Value(qobject_cast<QTimer *>(ObjectOf(self))->isActive());
+        },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) {
             auto *t = qobject_cast<QTimer *>(ObjectOf(self));
             v.toBool() ? t->start() : t->stop();
         });
     Timer->addProperty(
-        QStringLiteral("Interval"), [](Runtime &, Instance &self, const ValueList &) { return Value(qobject_cast<QTimer *>(ObjectOf(self))->interval()); },
-        [](Runtime &, Instance &self, const ValueList &, const Value &v) { qobject_cast<QTimer *>(ObjectOf(self))->setInterval(int(v.toInt())); });
+        QStringLiteral("Interval"),
+        [](Runtime &, Instance &self, const ValueList &) {
+            return Value(qobject_cast<QTimer *>(ObjectOf(self))->interval());
+        },
+        [](Runtime &, Instance &self, const ValueList &, const Value &v) {
+            qobject_cast<QTimer *>(ObjectOf(self))->setInterval(int(v.toInt()));
+        });
     AddEventProperty(Timer, QStringLiteral("OnTimer"), [this](QObject *o) {
         BindEvent(o, QStringLiteral("OnTimer"), &QTimer::timeout, qobject_cast<QTimer *>(o));
     });
@@ -814,7 +887,8 @@ void TzelFormScripter::Facades::DefinePageControl(kxs::SymbolTable &scope)
         return qobject_cast<QStackedWidget *>(o)->currentIndex();
     };
     PageControl->addProperty(
-        QStringLiteral("ActivePageIndex"), [pageIndex](Runtime &, Instance &self, const ValueList &) { return Value(pageIndex(ObjectOf(self))); },
+        QStringLiteral("ActivePageIndex"),
+        [pageIndex](Runtime &, Instance &self, const ValueList &) { return Value(pageIndex(ObjectOf(self))); },
         [](Runtime &, Instance &self, const ValueList &, const Value &v) {
             QObject *o = ObjectOf(self);
             if (auto *t = qobject_cast<QTabWidget *>(o))
@@ -835,7 +909,8 @@ void TzelFormScripter::Facades::DefineScripter(kxs::SymbolTable &scope)
 {
     Scripter = scope.defineClass(QStringLiteral("TzelFormScripter"));
     Scripter->addProperty(
-        QStringLiteral("Debugging"), [this](Runtime &, Instance &, const ValueList &) { return Value(Host.m_debugging); },
+        QStringLiteral("Debugging"),
+        [this](Runtime &, Instance &, const ValueList &) { return Value(Host.m_debugging); },
         [this](Runtime &, Instance &, const ValueList &, const Value &v) { Host.m_debugging = v.toBool(); });
     scope.defineRecord(QStringLiteral("TRect"), {{QStringLiteral("Left"), kxs::types::integer()},
                                                  {QStringLiteral("Top"), kxs::types::integer()},

@@ -47,7 +47,8 @@ public:
     // A global routine of the host; the entry takes by-reference indexes (ByRef), whose
     // values the routine leaves in `args` are written back into the script's variables.
     using HostRoutine = std::function<kxs::Value(kxs::ValueList &args)>;
-    kxs::NativeRoutine &DefineMethod(const QString &name, int minArgs, int maxArgs, HostRoutine fn, bool isFunction = false);
+    kxs::NativeRoutine &DefineMethod(const QString &name, int minArgs, int maxArgs, HostRoutine fn,
+                                     bool isFunction = false);
     // A class built from an object's meta-object: its Q_PROPERTY and Q_INVOKABLE
     // members under their own names, Q_ENUM values as constants, and the classes of
     // QObject-typed properties defined in turn. Defined once per meta-object.

@@ -12,8 +12,8 @@ namespace {
 QWidget *WindowOf(const kxs::Value &value)
 {
     // Objects of the script's own classes are no windows; a freed window is an error.
-    if (value.type() != kxs::VType::Object || value.isNil() ||
-        !dynamic_cast<ZelQtBridge::TQObjectInstance *>(&value.toObject()))
+    if (value.type() != kxs::VType::Object || value.isNil()
+        || !dynamic_cast<ZelQtBridge::TQObjectInstance *>(&value.toObject()))
         return nullptr;
     auto *widget = qobject_cast<QWidget *>(ZelQtBridge::ObjectOf(value));
     return widget && widget->isWindow() ? widget : nullptr;

@@ -37,18 +37,18 @@ int textId(const kxs::Value &v) { return int(std::int32_t(std::uint32_t(std::uin
 void TLangLibLibrary::init(kxs::SymbolTable &scope)
 {
     kxs::DefineRoutines(
-        scope,
-        {
-            {"KXMText", 1, 1, "ID: Integer",
-             [](kxs::Runtime &, kxs::ValueList &args) { return kxs::Value(KXMText(textId(args[0]))); }, kxs::types::string()},
-            {"DictText", 1, 2, "Id: Integer; Options: TDictOptions = []",
-             [](kxs::Runtime &rt, kxs::ValueList &args) {
-                 // The option set is read only when the call passed it.
-                 const std::uint8_t options = rt.argCount() == 2 ? std::uint8_t(args[1].toSet() & 0xFF) : 0;
-                 return kxs::Value(DictText(textId(args[0]), options));
-             },
-             kxs::types::string()},
-        });
+        scope, {
+                   {"KXMText", 1, 1, "ID: Integer",
+                    [](kxs::Runtime &, kxs::ValueList &args) { return kxs::Value(KXMText(textId(args[0]))); },
+                    kxs::types::string()},
+                   {"DictText", 1, 2, "Id: Integer; Options: TDictOptions = []",
+                    [](kxs::Runtime &rt, kxs::ValueList &args) {
+                        // The option set is read only when the call passed it.
+                        const std::uint8_t options = rt.argCount() == 2 ? std::uint8_t(args[1].toSet() & 0xFF) : 0;
+                        return kxs::Value(DictText(textId(args[0]), options));
+                    },
+                    kxs::types::string()},
+               });
     scope.defineConstant(QStringLiteral("doParentheses"), kxs::Value(int(doParentheses)));
     scope.defineConstant(QStringLiteral("doEllipses"), kxs::Value(int(doEllipses)));
     scope.defineConstant(QStringLiteral("doTrailingBlank"), kxs::Value(int(doTrailingBlank)));

@@ -13,17 +13,20 @@
 namespace kxs::libargs {
 
 // An integer that must fit `Low`..`High` (Integer, Cardinal, Word, Byte parameters).
-template <std::int64_t Low, std::int64_t High> std::int64_t Ranged(const Value &v, const char *what)
+template <std::int64_t Low, std::int64_t High>
+std::int64_t Ranged(const Value &v, const char *what)
 {
     const std::int64_t n = v.toInt();
     if (n < Low || n > High)
-        Raise("ERangeError", QStringLiteral("%1: %2 is out of range %3..%4").arg(QString::fromLatin1(what)).arg(n).arg(Low).arg(High));
+        Raise("ERangeError",
+              QStringLiteral("%1: %2 is out of range %3..%4").arg(QString::fromLatin1(what)).arg(n).arg(Low).arg(High));
     return n;
 }
 
 inline std::int32_t Int32(const Value &v, const char *what)
 {
-    return std::int32_t(Ranged<std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()>(v, what));
+    return std::int32_t(
+        Ranged<std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()>(v, what));
 }
 inline std::uint32_t Cardinal(const Value &v, const char *what)
 {
@@ -36,7 +39,8 @@ inline std::uint8_t Byte(const Value &v, const char *what) { return std::uint8_t
 // unsigned ($FF00000F for a system colour).
 inline std::int32_t Color(const Value &v, const char *what)
 {
-    return std::int32_t(std::uint32_t(Ranged<std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max()>(v, what)));
+    return std::int32_t(std::uint32_t(
+        Ranged<std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max()>(v, what)));
 }
 
 // A Char parameter: the first character of the text; an empty text (or none at
@@ -53,7 +57,8 @@ inline QChar Char(const Value &v, QChar def = QChar(0))
 inline bool IsObjectOrNil(const Value &v) { return v.type() == VType::Object; }
 [[noreturn]] inline void ObjectExpected(const char *what, const char *className)
 {
-    Raise("EInvalidCast", QStringLiteral("%1: a %2 object expected").arg(QString::fromLatin1(what), QString::fromLatin1(className)));
+    Raise("EInvalidCast",
+          QStringLiteral("%1: a %2 object expected").arg(QString::fromLatin1(what), QString::fromLatin1(className)));
 }
 
 } // namespace kxs::libargs

@@ -201,8 +201,14 @@ Value getNextToken(Runtime &rt, VL &a)
 // PaddingChar defaults to a blank.
 QChar paddingChar(Runtime &rt, VL &a) { return rt.argCount() > 2 ? Char(a[2], u' ') : QChar(u' '); }
 
-Value padLeft(Runtime &rt, VL &a) { return Value(ZelLib::PadLeft(a[0].toString(), Int32(a[1], "TotalWidth"), paddingChar(rt, a))); }
-Value padRight(Runtime &rt, VL &a) { return Value(ZelLib::PadRight(a[0].toString(), Int32(a[1], "TotalWidth"), paddingChar(rt, a))); }
+Value padLeft(Runtime &rt, VL &a)
+{
+    return Value(ZelLib::PadLeft(a[0].toString(), Int32(a[1], "TotalWidth"), paddingChar(rt, a)));
+}
+Value padRight(Runtime &rt, VL &a)
+{
+    return Value(ZelLib::PadRight(a[0].toString(), Int32(a[1], "TotalWidth"), paddingChar(rt, a)));
+}
 
 Value removeEmptyStrings(Runtime &, VL &a)
 {
@@ -303,7 +309,8 @@ std::vector<LibraryRoutine> stringRoutines()
         {"GetFirstPlaceholder", 3, 3, "Text: string; StartChar: Char; EndChar: Char",
          [](Runtime &, VL &a) { return Value(ZelLib::GetFirstPlaceholder(a[0].toString(), Char(a[1]), Char(a[2]))); }},
         {"GetNextToken", 2, 3, "S: string; Separators: string; Stop: string = ''", getNextToken, nullptr, true, {0}},
-        {"IsEmptyString", 1, 1, "S: string", [](Runtime &, VL &a) { return Value(ZelLib::IsEmptyString(a[0].toString())); }},
+        {"IsEmptyString", 1, 1, "S: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::IsEmptyString(a[0].toString())); }},
         {"PadLeft", 2, 3, "S: string; TotalWidth: Integer; PaddingChar: Char = ' '", padLeft},
         {"PadRight", 2, 3, "S: string; TotalWidth: Integer; PaddingChar: Char = ' '", padRight},
         {"ReadCfgBool", 3, 3, "Strings: TStringList; AName: string; ADefault: Boolean",
@@ -322,16 +329,24 @@ std::vector<LibraryRoutine> stringRoutines()
              ListBridge list(a[0]);
              return Value(ZelLib::ReadCfgString(list.list(), a[1].toString(), a[2].toString()));
          }},
-        {"RemoveEmptyStrings", 2, 2, "Strings: TStringList; TrimLines: Boolean", removeEmptyStrings, nullptr, kProcedure},
-        {"SeparatorStrToArray", 3, 3, "S: string; Separator: Char; Values: TStringDynArray", separatorStrToArray, nullptr,
-         kProcedure, {2}},
+        {"RemoveEmptyStrings", 2, 2, "Strings: TStringList; TrimLines: Boolean", removeEmptyStrings, nullptr,
+         kProcedure},
+        {"SeparatorStrToArray",
+         3,
+         3,
+         "S: string; Separator: Char; Values: TStringDynArray",
+         separatorStrToArray,
+         nullptr,
+         kProcedure,
+         {2}},
         {"SubString", 3, 3, "S: string; Index: Integer; Separator: Char",
          [](Runtime &, VL &a) { return Value(ZelLib::SubString(a[0].toString(), Int32(a[1], "Index"), Char(a[2]))); }},
         {"TitleCase", 1, 1, "S: string", [](Runtime &, VL &a) { return Value(ZelLib::TitleCase(a[0].toString())); }},
         {"WriteCfgBool", 3, 3, "Strings: TStringList; Name: string; Value: Boolean", writeCfgBool, nullptr, kProcedure},
-        {"WriteCfgInteger", 3, 3, "Strings: TStringList; Name: string; Value: Integer", writeCfgInteger, nullptr, kProcedure},
-        {"WriteCfgString", 3, 4, "Strings: TStringList; Name: string; Value: string; Obj: TObject = nil", writeCfgString,
-         nullptr, kProcedure},
+        {"WriteCfgInteger", 3, 3, "Strings: TStringList; Name: string; Value: Integer", writeCfgInteger, nullptr,
+         kProcedure},
+        {"WriteCfgString", 3, 4, "Strings: TStringList; Name: string; Value: string; Obj: TObject = nil",
+         writeCfgString, nullptr, kProcedure},
     };
 }
 
@@ -341,8 +356,10 @@ std::vector<LibraryRoutine> conversionRoutines()
     return {
         {"AnsiCharToBytes", 1, 1, "", [](Runtime &, VL &a) { return byteArray(ansi(a[0]).left(1)); }, tBytes()},
         {"AnsiStringToBytes", 1, 1, "", [](Runtime &, VL &a) { return byteArray(ansi(a[0])); }, tBytes()},
-        {"BoolToInt", 1, 1, "Value: Boolean", [](Runtime &, VL &a) { return Value(int(ZelLib::BoolToInt(a[0].toBool()))); }, tInt()},
-        {"BoolToParamStr", 1, 1, "Value: Boolean", [](Runtime &, VL &a) { return Value(ZelLib::BoolToParamStr(a[0].toBool())); }},
+        {"BoolToInt", 1, 1, "Value: Boolean",
+         [](Runtime &, VL &a) { return Value(int(ZelLib::BoolToInt(a[0].toBool()))); }, tInt()},
+        {"BoolToParamStr", 1, 1, "Value: Boolean",
+         [](Runtime &, VL &a) { return Value(ZelLib::BoolToParamStr(a[0].toBool())); }},
         {"ByteStrToInt", 2, 2, "S: AnsiString; Len: Integer",
          [](Runtime &, VL &a) { return Value(ZelLib::ByteStrToInt(ansi(a[0]), Int32(a[1], "Len"))); }, tInt()},
         {"ByteToAnsiChar", 1, 1, "Value: Byte",
@@ -351,15 +368,22 @@ std::vector<LibraryRoutine> conversionRoutines()
          [](Runtime &, VL &a) { return Value(ZelLib::DateTimeToCaption(a[0].toDouble())); }},
         {"DoubleToStr", 2, 3, "X: Double; Decimals: Integer; Separator: Char = #0", doubleToStr},
         {"IntToBytes", 2, 2, "Value: Integer; B: array of Byte", intToBytes, nullptr, kProcedure, {1}},
-        {"IntToByteStr", 1, 1, "Value: Integer", [](Runtime &, VL &a) { return ansiText(ZelLib::IntToByteStr(Int32(a[0], "Value"))); }},
+        {"IntToByteStr", 1, 1, "Value: Integer",
+         [](Runtime &, VL &a) { return ansiText(ZelLib::IntToByteStr(Int32(a[0], "Value"))); }},
         {"IntToSet", 3, 3, "Value: Integer; ASet; Size: Integer", intToSet, nullptr, kProcedure, {1}},
-        {"IntToSignedStr", 1, 1, "Value: Integer", [](Runtime &, VL &a) { return Value(ZelLib::IntToSignedStr(Int32(a[0], "Value"))); }},
+        {"IntToSignedStr", 1, 1, "Value: Integer",
+         [](Runtime &, VL &a) { return Value(ZelLib::IntToSignedStr(Int32(a[0], "Value"))); }},
         {"IsDoubleOK", 1, 1, "X: Double", [](Runtime &, VL &a) { return Value(ZelLib::IsDoubleOK(a[0].toDouble())); }},
-        {"IsInteger", 1, 1, "Value: string", [](Runtime &, VL &a) { return Value(ZelLib::IsInteger(a[0].toString())); }},
-        {"IsNumeric", 1, 1, "Value: string", [](Runtime &, VL &a) { return Value(ZelLib::IsNumeric(a[0].toString())); }},
+        {"IsInteger", 1, 1, "Value: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::IsInteger(a[0].toString())); }},
+        {"IsNumeric", 1, 1, "Value: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::IsNumeric(a[0].toString())); }},
         {"OptionEnabled", 2, 2, "Option: Cardinal; Options: Cardinal",
-         [](Runtime &, VL &a) { return Value(ZelLib::OptionEnabled(Cardinal(a[0], "Option"), Cardinal(a[1], "Options"))); }},
-        {"ParamStrToBool", 1, 1, "Value: string", [](Runtime &, VL &a) { return Value(ZelLib::ParamStrToBool(a[0].toString())); }},
+         [](Runtime &, VL &a) {
+             return Value(ZelLib::OptionEnabled(Cardinal(a[0], "Option"), Cardinal(a[1], "Options")));
+         }},
+        {"ParamStrToBool", 1, 1, "Value: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::ParamStrToBool(a[0].toString())); }},
         {"Rnd", 2, 2, "Value: Double; Decimals: Integer",
          [](Runtime &, VL &a) { return Value(ZelLib::Rnd(a[0].toDouble(), Int32(a[1], "Decimals"))); }},
         {"SetToInt", 2, 2, "ASet; Size: Integer",
@@ -369,9 +393,12 @@ std::vector<LibraryRoutine> conversionRoutines()
         {"StreamToStr", 1, 1, "Stream: TStream", streamToStr},
         {"StrToDouble", 2, 3, "S: string; Decimals: Integer; AutoDetectSeparator: Boolean = False", strToDouble},
         {"StrToSysFloat", 1, 2, "Value: string; Default: Double = 0", strToSysFloat},
-        {"SysFloatToStr", 1, 1, "Value: Extended", [](Runtime &, VL &a) { return Value(ZelLib::SysFloatToStr(a[0].toDouble())); }},
-        {"VarToInt", 1, 1, "Value: Variant", [](Runtime &, VL &a) { return Value(ZelLib::VarToInt(toVariant(a[0]))); }, tInt()},
-        {"VarToDouble", 1, 1, "Value: Variant", [](Runtime &, VL &a) { return Value(ZelLib::VarToDouble(toVariant(a[0]))); }},
+        {"SysFloatToStr", 1, 1, "Value: Extended",
+         [](Runtime &, VL &a) { return Value(ZelLib::SysFloatToStr(a[0].toDouble())); }},
+        {"VarToInt", 1, 1, "Value: Variant", [](Runtime &, VL &a) { return Value(ZelLib::VarToInt(toVariant(a[0]))); },
+         tInt()},
+        {"VarToDouble", 1, 1, "Value: Variant",
+         [](Runtime &, VL &a) { return Value(ZelLib::VarToDouble(toVariant(a[0]))); }},
     };
 }
 
@@ -379,23 +406,32 @@ std::vector<LibraryRoutine> conversionRoutines()
 std::vector<LibraryRoutine> fileRoutines()
 {
     return {
-        {"AddBackSlash", 1, 1, "AFileName: string", [](Runtime &, VL &a) { return Value(ZelLib::AddBackSlash(a[0].toString())); }},
-        {"AddSlash", 1, 1, "AFileName: string", [](Runtime &, VL &a) { return Value(ZelLib::AddSlash(a[0].toString())); }},
+        {"AddBackSlash", 1, 1, "AFileName: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::AddBackSlash(a[0].toString())); }},
+        {"AddSlash", 1, 1, "AFileName: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::AddSlash(a[0].toString())); }},
         {"CheckDir", 1, 1, "ADir: string", [](Runtime &, VL &a) { return Value(ZelLib::CheckDir(a[0].toString())); }},
         {"GetDocumentsDir", 0, 0, "", [](Runtime &, VL &) { return Value(ZelLib::GetDocumentsDir()); }},
         {"GetEncodingByName", 1, 1, "AEncodingName: string",
          [](Runtime &, VL &a) { return Value(ZelLib::GetEncodingByName(a[0].toString()).Name()); }},
-        {"GetFileDate", 1, 1, "AFileName: string", [](Runtime &, VL &a) { return Value::date(ZelLib::GetFileDate(a[0].toString())); }},
-        {"GetFiles", 1, 1, "AFilter: string", [](Runtime &, VL &a) { return Value(ZelLib::GetFiles(a[0].toString())); }},
+        {"GetFileDate", 1, 1, "AFileName: string",
+         [](Runtime &, VL &a) { return Value::date(ZelLib::GetFileDate(a[0].toString())); }},
+        {"GetFiles", 1, 1, "AFilter: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::GetFiles(a[0].toString())); }},
         {"GetPublicDir", 0, 0, "", [](Runtime &, VL &) { return Value(ZelLib::GetPublicDir()); }},
         {"GetRelativeFileName", 2, 2, "RootDir: string; FileName: string",
          [](Runtime &, VL &a) { return Value(ZelLib::GetRelativeFileName(a[0].toString(), a[1].toString())); }},
         {"GetUserTempDir", 0, 0, "", [](Runtime &, VL &) { return Value(ZelLib::GetUserTempDir()); }},
-        {"IsNetworkFile", 1, 1, "AFileName: string", [](Runtime &, VL &a) { return Value(ZelLib::IsNetworkFile(a[0].toString())); }},
-        {"ParentDir", 1, 1, "AFileName: string", [](Runtime &, VL &a) { return Value(ZelLib::ParentDir(a[0].toString())); }},
-        {"PathExists", 1, 1, "Name: string", [](Runtime &, VL &a) { return Value(ZelLib::PathExists(a[0].toString())); }},
-        {"PathIsRelative", 1, 1, "APath: string", [](Runtime &, VL &a) { return Value(ZelLib::PathIsRelative(a[0].toString())); }},
-        {"StrToFileName", 1, 1, "S: string", [](Runtime &, VL &a) { return Value(ZelLib::StrToFileName(a[0].toString())); }},
+        {"IsNetworkFile", 1, 1, "AFileName: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::IsNetworkFile(a[0].toString())); }},
+        {"ParentDir", 1, 1, "AFileName: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::ParentDir(a[0].toString())); }},
+        {"PathExists", 1, 1, "Name: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::PathExists(a[0].toString())); }},
+        {"PathIsRelative", 1, 1, "APath: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::PathIsRelative(a[0].toString())); }},
+        {"StrToFileName", 1, 1, "S: string",
+         [](Runtime &, VL &a) { return Value(ZelLib::StrToFileName(a[0].toString())); }},
         {"IsDirectoryWriteable", 1, 1, "ADir: string",
          [](Runtime &, VL &a) { return Value(ZelLib::IsDirectoryWriteable(a[0].toString())); }},
         {"IsInternetConnected", 0, 0, "", [](Runtime &, VL &) { return Value(ZelLib::IsInternetConnected()); }},
@@ -408,8 +444,9 @@ std::vector<LibraryRoutine> versionRoutines(const TypeInfo *version)
     return {
         {"EncodeProdVersion", 4, 4, "Major: Cardinal; Minor: Cardinal; Release: Cardinal; Build: Cardinal",
          [version](Runtime &, VL &a) {
-             return versionValue(version, ZelLib::EncodeProdVersion(Cardinal(a[0], "Major"), Cardinal(a[1], "Minor"),
-                                                                    Cardinal(a[2], "Release"), Cardinal(a[3], "Build")));
+             return versionValue(version,
+                                 ZelLib::EncodeProdVersion(Cardinal(a[0], "Major"), Cardinal(a[1], "Minor"),
+                                                           Cardinal(a[2], "Release"), Cardinal(a[3], "Build")));
          }},
         {"GetAppVersion", 1, 1, "ExeName: string",
          [version](Runtime &, VL &a) { return versionValue(version, ZelLib::GetAppVersion(a[0].toString())); }},
@@ -434,10 +471,15 @@ std::vector<LibraryRoutine> colourRoutines()
         {"RGBBrightness", 1, 1, "AColor: TColor",
          [](Runtime &, VL &a) { return Value(double(ZelLib::RGBBrightness(Color(a[0], "AColor")))); }},
         {"IncreaseBrightness", 2, 2, "AColor: TColor; Delta: Single",
-         [](Runtime &, VL &a) { return Value(ZelLib::IncreaseBrightness(Color(a[0], "AColor"), float(a[1].toDouble()))); }, tInt()},
+         [](Runtime &, VL &a) {
+             return Value(ZelLib::IncreaseBrightness(Color(a[0], "AColor"), float(a[1].toDouble())));
+         },
+         tInt()},
         {"SetBrightness", 2, 2, "AColor: TColor; Brightness: Single",
-         [](Runtime &, VL &a) { return Value(ZelLib::SetBrightness(Color(a[0], "AColor"), float(a[1].toDouble()))); }, tInt()},
-        {"WordToByteStr", 1, 1, "Value: Word", [](Runtime &, VL &a) { return ansiText(ZelLib::WordToByteStr(Word(a[0], "Value"))); }},
+         [](Runtime &, VL &a) { return Value(ZelLib::SetBrightness(Color(a[0], "AColor"), float(a[1].toDouble()))); },
+         tInt()},
+        {"WordToByteStr", 1, 1, "Value: Word",
+         [](Runtime &, VL &a) { return ansiText(ZelLib::WordToByteStr(Word(a[0], "Value"))); }},
     };
 }
 
@@ -445,9 +487,9 @@ std::vector<LibraryRoutine> colourRoutines()
 void defineColourConstants(SymbolTable &scope)
 {
     const std::pair<const char *, int> colours[] = {
-        {"clOK", 0x00F000},          {"clCLViolated", 0x00F0F0},        {"clSLViolated", 0x0000F0},
-        {"clRLViolated", 0xF000F0},  {"clZelCtrlBackground", 0x3B3B3B}, {"clZelSelected", 0x9D7D5B},
-        {"clZelCorpRed", 0x1B15AF},  {"clZelOrange", 0x0070F0},
+        {"clOK", 0x00F000},         {"clCLViolated", 0x00F0F0},        {"clSLViolated", 0x0000F0},
+        {"clRLViolated", 0xF000F0}, {"clZelCtrlBackground", 0x3B3B3B}, {"clZelSelected", 0x9D7D5B},
+        {"clZelCorpRed", 0x1B15AF}, {"clZelOrange", 0x0070F0},
     };
     for (const auto &[name, value] : colours)
         scope.defineConstant(QString::fromLatin1(name), Value(value));
@@ -457,11 +499,11 @@ void defineColourConstants(SymbolTable &scope)
 
 void TatZelLibLibrary::init(SymbolTable &scope)
 {
-    const TypeInfo *version = scope.defineRecord(QStringLiteral("TProductVersion"),
-                                                 {{QStringLiteral("Major"), types::integer()},
-                                                  {QStringLiteral("Minor"), types::integer()},
-                                                  {QStringLiteral("Release"), types::integer()},
-                                                  {QStringLiteral("Build"), types::integer()}});
+    const TypeInfo *version =
+        scope.defineRecord(QStringLiteral("TProductVersion"), {{QStringLiteral("Major"), types::integer()},
+                                                               {QStringLiteral("Minor"), types::integer()},
+                                                               {QStringLiteral("Release"), types::integer()},
+                                                               {QStringLiteral("Build"), types::integer()}});
     scope.defineType(QStringLiteral("TStringDynArray"), types::dynArrayOf(types::string()));
     DefineRoutines(scope, stringRoutines());
     DefineRoutines(scope, conversionRoutines());

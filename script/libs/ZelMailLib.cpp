@@ -30,7 +30,10 @@ using TextSetter = void (kx::TzelEMail::*)(const QString &);
 void addTextProperty(kxs::ScriptClass &cls, const QString &name, TextGetter get, TextSetter set)
 {
     cls.addProperty(
-        name, [get](kxs::Runtime &, kxs::Instance &self, const kxs::ValueList &) { return kxs::Value((mailOf(self).*get)()); },
+        name,
+        [get](kxs::Runtime &, kxs::Instance &self, const kxs::ValueList &) {
+            return kxs::Value((mailOf(self).*get)());
+        },
         [set](kxs::Runtime &, kxs::Instance &self, const kxs::ValueList &, const kxs::Value &value) {
             (mailOf(self).*set)(value.toString());
         });
@@ -42,7 +45,10 @@ using IntSetter = void (kx::TzelEMail::*)(int);
 void addIntegerProperty(kxs::ScriptClass &cls, const QString &name, IntGetter get, IntSetter set)
 {
     cls.addProperty(
-        name, [get](kxs::Runtime &, kxs::Instance &self, const kxs::ValueList &) { return kxs::Value((mailOf(self).*get)()); },
+        name,
+        [get](kxs::Runtime &, kxs::Instance &self, const kxs::ValueList &) {
+            return kxs::Value((mailOf(self).*get)());
+        },
         [set, name](kxs::Runtime &, kxs::Instance &self, const kxs::ValueList &, const kxs::Value &value) {
             const std::int64_t n = value.toInt();
             if (n < INT32_MIN || n > INT32_MAX)
@@ -107,27 +113,26 @@ void TatZelMailLibrary::init(kxs::SymbolTable &scope)
     const kxs::TypeInfo *text = kxs::types::string();
     const kxs::TypeInfo *integer = kxs::types::integer();
     kxs::DefineRoutines(
-        scope,
-        {
-            {"GetSSLModesText", 0, 0, "", [](Runtime &, VL &) { return Value(GetSSLModesText()); }, text},
-            {"SSLModeFromText", 1, 1, "Value: string", [](Runtime &, VL &a) { return Value(SSLModeFromText(a[0].toString())); },
-             integer},
-            {"SSLModeToText", 1, 1, "SSLMode: TIdSSLMode",
-             [](Runtime &, VL &a) { return Value(SSLModeToText(indexArgument(a[0]))); }, text},
-            {"GetSSLVersionsText", 0, 0, "", [](Runtime &, VL &) { return Value(GetSSLVersionsText()); }, text},
-            {"SSLVersionFromText", 1, 1, "VersionName: string",
-             [](Runtime &, VL &a) { return Value(SSLVersionFromText(a[0].toString())); }, integer},
-            {"SSLVersionToText", 1, 1, "SSLVersion: Integer",
-             [](Runtime &, VL &a) { return Value(SSLVersionToText(indexArgument(a[0]))); }, text},
-            {"GetTLSModes", 0, 0, "", [](Runtime &, VL &) { return Value(GetTLSModes()); }, text},
-            {"TLSModeFromText", 1, 1, "Value: string", [](Runtime &, VL &a) { return Value(TLSModeFromText(a[0].toString())); },
-             integer},
-            {"TLSModeToText", 1, 1, "TLSMode: TIdUseTLS",
-             [](Runtime &, VL &a) { return Value(TLSModeToText(indexArgument(a[0]))); }, text},
-            {"MAPISendMail", 5, 5,
-             "Handle: HWND; Subject: string; Body: string; Recipients: string; AttachmentFileNames: TStrings",
-             mapiSendMail, integer},
-        });
+        scope, {
+                   {"GetSSLModesText", 0, 0, "", [](Runtime &, VL &) { return Value(GetSSLModesText()); }, text},
+                   {"SSLModeFromText", 1, 1, "Value: string",
+                    [](Runtime &, VL &a) { return Value(SSLModeFromText(a[0].toString())); }, integer},
+                   {"SSLModeToText", 1, 1, "SSLMode: TIdSSLMode",
+                    [](Runtime &, VL &a) { return Value(SSLModeToText(indexArgument(a[0]))); }, text},
+                   {"GetSSLVersionsText", 0, 0, "", [](Runtime &, VL &) { return Value(GetSSLVersionsText()); }, text},
+                   {"SSLVersionFromText", 1, 1, "VersionName: string",
+                    [](Runtime &, VL &a) { return Value(SSLVersionFromText(a[0].toString())); }, integer},
+                   {"SSLVersionToText", 1, 1, "SSLVersion: Integer",
+                    [](Runtime &, VL &a) { return Value(SSLVersionToText(indexArgument(a[0]))); }, text},
+                   {"GetTLSModes", 0, 0, "", [](Runtime &, VL &) { return Value(GetTLSModes()); }, text},
+                   {"TLSModeFromText", 1, 1, "Value: string",
+                    [](Runtime &, VL &a) { return Value(TLSModeFromText(a[0].toString())); }, integer},
+                   {"TLSModeToText", 1, 1, "TLSMode: TIdUseTLS",
+                    [](Runtime &, VL &a) { return Value(TLSModeToText(indexArgument(a[0]))); }, text},
+                   {"MAPISendMail", 5, 5,
+                    "Handle: HWND; Subject: string; Body: string; Recipients: string; AttachmentFileNames: TStrings",
+                    mapiSendMail, integer},
+               });
     scope.defineConstant(QStringLiteral("DefaultSSLVersion"), kxs::Value(DefaultSSLVersion));
 }
 

@@ -12,10 +12,7 @@
 
 namespace MapiControl {
 
-TMailProgram::TMailProgram(QString programPath, int waitMs)
-    : m_programPath(std::move(programPath)), m_waitMs(waitMs)
-{
-}
+TMailProgram::TMailProgram(QString programPath, int waitMs) : m_programPath(std::move(programPath)), m_waitMs(waitMs) {}
 
 QStringList TMailProgram::Arguments(const QString &subject, const QString &body, const QStringList &recipients,
                                     const QStringList &attachments)
@@ -97,8 +94,7 @@ const TMailProgram &SystemMailProgram()
     return program;
 }
 
-TMailProgramScope::TMailProgramScope(TMailProgram program)
-    : m_program(std::move(program)), m_previous(replacedProgram)
+TMailProgramScope::TMailProgramScope(TMailProgram program) : m_program(std::move(program)), m_previous(replacedProgram)
 {
     replacedProgram = &m_program;
 }

@@ -136,8 +136,7 @@ QString failureReason(CURLcode result, const char *errorText, const TUpload &upl
         if (upload.started)
             return QStringLiteral("the server did not confirm the message in time; it may have arrived all the same");
         break;
-    default:
-        break;
+    default: break;
     }
     return errorText[0] ? QString::fromUtf8(errorText).trimmed() : QString::fromUtf8(curl_easy_strerror(result));
 }
@@ -184,14 +183,10 @@ CURLcode performWhileEventsRun(CURL *curl, TUpload &upload, const QString &capti
 long minimumTLSVersion(int sslVersion)
 {
     switch (sslVersion) {
-    case 1:
-        return CURL_SSLVERSION_DEFAULT;
-    case 3:
-        return CURL_SSLVERSION_TLSv1_0;
-    case 4:
-        return CURL_SSLVERSION_TLSv1_1;
-    case 5:
-        return CURL_SSLVERSION_TLSv1_2;
+    case 1: return CURL_SSLVERSION_DEFAULT;
+    case 3: return CURL_SSLVERSION_TLSv1_0;
+    case 4: return CURL_SSLVERSION_TLSv1_1;
+    case 5: return CURL_SSLVERSION_TLSv1_2;
     default:
         throw EMailError(QStringLiteral("%1 is not supported: it is no longer secure. Choose TLS 1.2 (%2) "
                                         "for the SSLVersion")
@@ -218,8 +213,8 @@ QByteArray urlHost(const QString &host)
 void setOption(CURL *curl, CURLoption option, auto value)
 {
     if (curl_easy_setopt(curl, option, value) != CURLE_OK)
-        throw EMailError(QStringLiteral("The mail library lacks a feature the message needs (option %1)")
-                             .arg(int(option)));
+        throw EMailError(
+            QStringLiteral("The mail library lacks a feature the message needs (option %1)").arg(int(option)));
 }
 
 } // namespace
@@ -227,10 +222,8 @@ void setOption(CURL *curl, CURLoption option, auto value)
 TPortTLSPlan PortTLSPlan(quint16 port)
 {
     switch (port) {
-    case 25:
-        return {false, tuNo};
-    case 587:
-        return {true, tuExplicit};
+    case 25: return {false, tuNo};
+    case 587: return {true, tuExplicit};
     default: // 465, and every other port
         return {true, tuImplicit};
     }
@@ -381,8 +374,7 @@ void TzelEMail::Send()
     setOption(c, CURLOPT_CLOSESOCKETDATA, &upload);
 
     const QString caption = QStringLiteral("Sending e-mail to %1").arg(QString::fromUtf8(host));
-    const CURLcode result =
-        performWhileEventsRun(c, upload, caption, m_connectTimeout + 3 * m_responseTimeout);
+    const CURLcode result = performWhileEventsRun(c, upload, caption, m_connectTimeout + 3 * m_responseTimeout);
     // A connection the handle still holds is closed when the handle goes, after `upload`.
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, nullptr);
     if (result != CURLE_OK)

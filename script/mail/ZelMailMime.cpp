@@ -196,7 +196,8 @@ QByteArray readAttachment(const QString &path, qint64 room)
         }
     }
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        throw kx::EMailError(QStringLiteral("The attachment \"%1\" cannot be read; the message was not sent").arg(path));
+        throw kx::EMailError(
+            QStringLiteral("The attachment \"%1\" cannot be read; the message was not sent").arg(path));
     return data;
 }
 

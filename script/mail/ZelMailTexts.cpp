@@ -11,7 +11,7 @@ const std::array<const char *, 4> sslModeNames{"Unassigned", "Client", "Server",
 const std::array<const char *, 6> sslVersionNames{"SSL 2", "SSL 23", "SSL 3", "TLS 1.0", "TLS 1.1", "TLS 1.2"};
 const std::array<const char *, 4> tlsModeNames{"No", "Implicit", "Required", "Explicit"};
 
-template<size_t N>
+template <size_t N>
 QString joinedNames(const std::array<const char *, N> &names)
 {
     QStringList list;
@@ -20,7 +20,7 @@ QString joinedNames(const std::array<const char *, N> &names)
     return list.join(QStringLiteral("\r\n"));
 }
 
-template<size_t N>
+template <size_t N>
 int indexOfName(const std::array<const char *, N> &names, const QString &value, int notFound)
 {
     for (size_t i = 0; i < N; ++i)
@@ -29,7 +29,7 @@ int indexOfName(const std::array<const char *, N> &names, const QString &value, 
     return notFound;
 }
 
-template<size_t N>
+template <size_t N>
 QString nameAt(const std::array<const char *, N> &names, int index, const QString &outside)
 {
     if (index < 0 || size_t(index) >= N)

@@ -14,8 +14,7 @@ class ProgramLookScope
 {
 public:
     ProgramLookScope()
-        : m_style(QApplication::style()->name()), m_palette(QApplication::palette()),
-          m_sheet(qApp->styleSheet())
+        : m_style(QApplication::style()->name()), m_palette(QApplication::palette()), m_sheet(qApp->styleSheet())
     {
         KXMStyle::ApplyStyle(*qApp);
     }

@@ -92,8 +92,9 @@ TEST(ExampleProjectTest, ProjectFileGivesThreeGroupsTwentyPointsAndSixtyCharacte
     for (const QString &file : project.Keywords.Depends)
         EXPECT_TRUE(QFileInfo(KXProjectFile::CompanionPath(ExampleDir(), file)).isFile()) << file.toStdString();
 
-    EXPECT_EQ(project.Table.Groups, (std::vector<TKXGroupEntry>{
-                                        {"Front Page", "door.kxb"}, {"Front Door", "door.kxb"}, {"Bonnet", "bonnet.png"}}));
+    EXPECT_EQ(
+        project.Table.Groups,
+        (std::vector<TKXGroupEntry>{{"Front Page", "door.kxb"}, {"Front Door", "door.kxb"}, {"Bonnet", "bonnet.png"}}));
     EXPECT_EQ(project.Points.Count(), 20);
     EXPECT_EQ(project.Table.CharTypes, (QStringList{"Flush", "Gap", "Max Flush", "Min Gap"}));
 
@@ -135,9 +136,9 @@ TEST(ExampleProjectTest, FormatAndUserFieldFilesRead)
     ASSERT_TRUE(format);
     EXPECT_EQ(format->FileExtension, ".txt");
     EXPECT_EQ(format->FieldSeparator, u';');
-    EXPECT_EQ(format->Columns,
-              (QStringList{"SEQNAME", "TRACE", "DATE", "TIME", "USER1", "USER2", "USER3", "GROUPNAME", "POINTNAME",
-                           "LABEL", "FEATURE", "NOMINAL", "MINSPECLIMIT", "MAXSPECLIMIT", "VALUE", "STATUS", "PROFILE"}));
+    EXPECT_EQ(format->Columns, (QStringList{"SEQNAME", "TRACE", "DATE", "TIME", "USER1", "USER2", "USER3", "GROUPNAME",
+                                            "POINTNAME", "LABEL", "FEATURE", "NOMINAL", "MINSPECLIMIT", "MAXSPECLIMIT",
+                                            "VALUE", "STATUS", "PROFILE"}));
 
     const auto userFieldFile = KXFormatFile::ReadUserFieldFile(ExampleFile("Door.uif"));
     ASSERT_TRUE(userFieldFile);

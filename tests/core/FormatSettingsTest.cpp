@@ -31,7 +31,7 @@ TEST(FormatSettings, QtPatternsBecomeTheProgramsCodes)
     const Case cases[] = {
         {u"M/d/yy", u'/', 0, u"m/d/yy"},
         {u"dd.MM.yyyy", u'.', 0, u"dd/mm/yyyy"},
-        {u"yyyy-MM-dd", 0, 0, u"yyyy-mm-dd"},       // a literal "-" stays
+        {u"yyyy-MM-dd", 0, 0, u"yyyy-mm-dd"},        // a literal "-" stays
         {u"dd.MM/yyyy", u'.', 0, u"dd/mm\"/\"yyyy"}, // a literal "/" is quoted
         {u"yyyy. MM. dd.", u'.', 0, u"yyyy/ mm/ dd/"},
         {u"d\u200F/M\u200F/yyyy", u'/', 0, u"d/m/yyyy"}, // invisible marks dropped
@@ -52,10 +52,9 @@ TEST(FormatSettings, QtPatternsBecomeTheProgramsCodes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.Qt).toStdString());
-        EXPECT_EQ(kx::QtPatternToFormat(QStringView(c.Qt), QChar(c.DateSeparator),
-                                        QChar(c.TimeSeparator))
-                      .toStdString(),
-                  QString::fromUtf16(c.Expected).toStdString());
+        EXPECT_EQ(
+            kx::QtPatternToFormat(QStringView(c.Qt), QChar(c.DateSeparator), QChar(c.TimeSeparator)).toStdString(),
+            QString::fromUtf16(c.Expected).toStdString());
     }
 
     EXPECT_EQ(kx::QtPatternSeparator(u"M/d/yy"), QChar('/'));
@@ -76,8 +75,7 @@ TEST(FormatSettings, ConvertedLocalePatternsWriteWhatQtWrites)
                              "es_ES", "ko_KR", "ja_JP", "nl_NL", "ru_RU", "sq_AL", "zh_CN"};
     for (const char *name : locales) {
         const QLocale locale(QString::fromLatin1(name));
-        const QString patterns[] = {locale.dateFormat(QLocale::ShortFormat),
-                                    locale.dateFormat(QLocale::LongFormat),
+        const QString patterns[] = {locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat),
                                     locale.timeFormat(QLocale::ShortFormat)};
         for (const QString &pattern : patterns) {
             SCOPED_TRACE(std::string(name) + " " + pattern.toStdString());
@@ -86,8 +84,7 @@ TEST(FormatSettings, ConvertedLocalePatternsWriteWhatQtWrites)
             settings.DateSeparator = separator;
             settings.TimeSeparator = separator;
             const QString format = kx::QtPatternToFormat(pattern, separator, separator);
-            EXPECT_EQ(kx::FormatDateTime(format, kx::QDateTimeToDateTime(moment), settings)
-                          .toStdString(),
+            EXPECT_EQ(kx::FormatDateTime(format, kx::QDateTimeToDateTime(moment), settings).toStdString(),
                       english.toString(moment, pattern).toStdString());
         }
     }
@@ -101,8 +98,7 @@ TEST(FormatSettings, SystemSettingsAreReadableAndComplete)
     EXPECT_FALSE(fs.DecimalSeparator.isNull());
     EXPECT_FALSE(fs.DateSeparator.isNull());
     EXPECT_FALSE(fs.TimeSeparator.isNull());
-    for (const QString &format :
-         {fs.ShortDateFormat, fs.LongDateFormat, fs.ShortTimeFormat, fs.LongTimeFormat}) {
+    for (const QString &format : {fs.ShortDateFormat, fs.LongDateFormat, fs.ShortTimeFormat, fs.LongTimeFormat}) {
         SCOPED_TRACE(format.toStdString());
         EXPECT_FALSE(format.isEmpty());
         EXPECT_FALSE(format.contains(QLatin1Char('t'))); // no time zone

@@ -49,8 +49,8 @@ TEST(KXActuals, AddKeepsDateOrderAndArrivalOrderForEqualDates)
         double date;
         int index;
     };
-    const Step steps[] = {{"c", 30, 0}, {"a", 10, 0}, {"d", 30, 2}, {"b", 20, 1}, {"e", 30, 4},
-                          {"z", 5, 0}, {"n", NaN, 6}, {"f", 40, 6}};
+    const Step steps[] = {{"c", 30, 0}, {"a", 10, 0}, {"d", 30, 2},  {"b", 20, 1},
+                          {"e", 30, 4}, {"z", 5, 0},  {"n", NaN, 6}, {"f", 40, 6}};
     for (const Step &s : steps)
         EXPECT_EQ(s.index, a.Add(s.id, 0x20, QString(), 4.0, s.date)) << s.id;
     EXPECT_EQ(QStringList({"z", "a", "b", "c", "d", "e", "f", "n"}), IdsInOrder(a));
@@ -195,8 +195,8 @@ TEST(KXActuals, RegressionValues)
         {{1, 2, 3}, {true, true, true}, 1, 2},
         {{1, 2, 3}, {true, true, true}, 2, 3},
         {{1, 3, 2}, {true, true, true}, 0, 1.5},
-        {{5, 7}, {true, false}, 0, NaN},     // one counted value
-        {{5}, {true}, 0, NaN},               // fewer than two values in the list
+        {{5, 7}, {true, false}, 0, NaN},        // one counted value
+        {{5}, {true}, 0, NaN},                  // fewer than two values in the list
         {{1, 9, 3}, {true, false, true}, 2, 3}, // the unselected value takes no position
         {{1, 9, 3}, {true, false, true}, 1, NaN},
     };
@@ -317,8 +317,7 @@ protected:
             }
         }
         for (size_t k = 0; k < onTrend.size(); ++k)
-            e.regression.insert(onTrend[k], model.size() >= 2 && n >= 2
-                                                 ? (k + 1) * e.slope + e.intercept : NaN);
+            e.regression.insert(onTrend[k], model.size() >= 2 && n >= 2 ? (k + 1) * e.slope + e.intercept : NaN);
         return e;
     }
 

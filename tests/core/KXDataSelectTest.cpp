@@ -117,12 +117,9 @@ TEST_F(SelectionTest, SelectRecentFilesPassesOverTheIgnoredOnes)
         int statsRefreshed;
     };
     const Case cases[] = {
-        {1, 3, Files({4, 3, 2}), 1},
-        {0, 0, Files({5, 4, 3, 2, 1}), 1},
-        {2, 0, Files({3, 2, 1}), 1},
-        {0, 2, Files({5, 4}), 1},
-        {4, 3, Files({1}), 1},
-        {0, -1, {}, 0},
+        {1, 3, Files({4, 3, 2}), 1}, {0, 0, Files({5, 4, 3, 2, 1}), 1},
+        {2, 0, Files({3, 2, 1}), 1}, {0, 2, Files({5, 4}), 1},
+        {4, 3, Files({1}), 1},       {0, -1, {}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("ignore %1, count %2").arg(c.ignore).arg(c.count).toStdString());

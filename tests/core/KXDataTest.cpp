@@ -26,10 +26,7 @@ namespace {
 const kx::TDateTime kNow = EncodeDateTime(2022, 11, 28, 10, 0, 0); // day 44893
 
 // A session-log line after its time stamp.
-QString LogEntry(const QString &caption, const QString &text)
-{
-    return caption.leftJustified(30) + ' ' + text;
-}
+QString LogEntry(const QString &caption, const QString &text) { return caption.leftJustified(30) + ' ' + text; }
 
 } // namespace
 
@@ -39,7 +36,7 @@ TEST(KXDataLoad, TakesTheFilesOfTheProjectMasksNewestFirst)
 {
     DoorIndex index;
     index.Write({"Door_a.txt", Local(2022, 11, 28, 10, 0, 0), "A"});
-    index.Write({"door_b.TXT", Local(2022, 11, 28, 10, 1, 0), "B"});     // mask letters ignore case
+    index.Write({"door_b.TXT", Local(2022, 11, 28, 10, 1, 0), "B"});      // mask letters ignore case
     index.Write({"Door_Left_c.txt", Local(2022, 11, 28, 10, 2, 0), "C"}); // both masks match it
     index.Write({"DoorX_d.txt", Local(2022, 11, 28, 10, 3, 0), "D"});     // another project
     index.Write({"Door_e.csv", Local(2022, 11, 28, 10, 4, 0), "E"});      // another extension
@@ -184,7 +181,7 @@ TEST(KXDataLoad, NamesThatAreNoUtf8AreIndexedReadAsWindows1252)
     };
     writeRaw("Door_T\xFCr.txt", {"", {}, "A", "", "", "4.20"});
     writeRaw("Door_\xC3\xBC.txt", {"", {}, "B"}); // UTF-8, as before
-    for (const int maxFileCount : {0, 5}) { // every file read as found, or the newest ones once known
+    for (const int maxFileCount : {0, 5}) {       // every file read as found, or the newest ones once known
         SCOPED_TRACE(maxFileCount);
         index.data.SetMaxFileCount(maxFileCount);
         index.data.LoadFiles("Door", lmUpdateAll);
@@ -402,8 +399,7 @@ TEST(KXDataFilter, FieldFiltersGiveTheirExpression)
     // Parts stay as typed; an empty part is the empty value; an apostrophe is doubled.
     data.GetFilter(0)->SetValue("A; b;");
     data.GetFilter(2)->SetValue("O'Brien");
-    EXPECT_EQ(data.FilterText(),
-              "(TRACEID = 'A' or TRACEID = ' b' or TRACEID = '') and (USER2 = 'O''Brien')");
+    EXPECT_EQ(data.FilterText(), "(TRACEID = 'A' or TRACEID = ' b' or TRACEID = '') and (USER2 = 'O''Brien')");
 
     data.ClearFilters();
     EXPECT_EQ(data.FilterText(), "");
@@ -426,8 +422,8 @@ TEST(KXDataFilter, DateWindowsGiveTheirBoundsAndExpressions)
 {
     const kx::ClockOverride clock(kNow);
     TKXShiftConfig shifts;
-    shifts.SetStrings({"[Shifts]", "1=06:00;14:30;Early Shift", "2=14:30;22:00;Late Shift",
-                       "3=22:00;06:00;Night Shift"});
+    shifts.SetStrings(
+        {"[Shifts]", "1=06:00;14:30;Early Shift", "2=14:30;22:00;Late Shift", "3=22:00;06:00;Night Shift"});
     const kx::TDateTime endOfToday = 44893 + KXMeasFile::LastSecondOfDay;
 
     struct Case
@@ -479,7 +475,7 @@ TEST(KXDataFilter, DateWindowEndingTodaySetsTheDays)
 
     data.SetStartDate(44890);
     EXPECT_EQ(data.FilterDays(), 4); // 25 … 28 November
-    data.SetEndDate(44880.5); // not today: the days stay as set
+    data.SetEndDate(44880.5);        // not today: the days stay as set
     EXPECT_EQ(data.FilterDays(), 4);
     data.SetDateTimeFilter(dtfDays);
     data.SetFilterDays(3);
@@ -610,8 +606,8 @@ TEST(KXDataValues, FieldValueListsOfEveryKind)
         {floFilterContent, ""},
         {floAllSelectedRecords, "b\r\nA\r\nb\r\n"},
         {floDistinctSelectedRecords, "A\r\nb\r\n"},
-        {floAllRecords, "B\r\nb\r\nA\r\nb\r\n"},       // the filter switched off
-        {floDistinctRecords, "\r\nA\r\nB\r\n"},         // an empty entry first; b and B are one
+        {floAllRecords, "B\r\nb\r\nA\r\nb\r\n"}, // the filter switched off
+        {floDistinctRecords, "\r\nA\r\nB\r\n"},  // an empty entry first; b and B are one
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.option));

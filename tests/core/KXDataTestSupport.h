@@ -15,7 +15,7 @@
 
 namespace kxdatatest {
 
-inline const QStringList kDoorColumns = {"TRACE", "DATE", "TIME", "USER1", "USER2",
+inline const QStringList kDoorColumns = {"TRACE",     "DATE",      "TIME",  "USER1", "USER2",
                                          "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"};
 
 inline QDateTime Local(int y, int mo, int d, int h, int mi, int s)
@@ -31,8 +31,7 @@ struct DoorFile
              QString gap = "4.10", QString date = {}, QString time = {})
         : Name(std::move(name)), Modified(std::move(modified)), Trace(std::move(trace)), User1(std::move(user1)),
           User2(std::move(user2)), Gap(std::move(gap)), Date(std::move(date)), Time(std::move(time))
-    {
-    }
+    {}
 
     QString Name;
     QDateTime Modified;
@@ -107,10 +106,7 @@ public:
     }
 
     // Moves DataSet to the record of a file; false when it does not show it.
-    bool GoTo(const QString &fileName)
-    {
-        return data.DataSet().Locate(TKXData::dfFileName, fileName);
-    }
+    bool GoTo(const QString &fileName) { return data.DataSet().Locate(TKXData::dfFileName, fileName); }
 
     kxtest::TempDir dir;
     TFeatureList points;

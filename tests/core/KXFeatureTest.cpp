@@ -51,14 +51,14 @@ TEST(KXFeature, SourceDerivedFromAlgorithmAndFormula)
     const Case cases[] = {
         {"MINGAP(2)", "1", 1, "MinGap"},
         {"MINGAP(2)", "=S2", 2, "ProjGap"},
-        {"MINGAP(2)", "4", 4, ""},          // beyond the channels
-        {"MINGAP", "1", 1, ""},             // without "(" no algorithm is named
-        {"MINGAP(2)", "=S0", 0, ""},        // index 0 is the channel count, not a channel
-        {"MINGAP(2)", "S1+S2", 12, ""},     // all digits read together
+        {"MINGAP(2)", "4", 4, ""},      // beyond the channels
+        {"MINGAP", "1", 1, ""},         // without "(" no algorithm is named
+        {"MINGAP(2)", "=S0", 0, ""},    // index 0 is the channel count, not a channel
+        {"MINGAP(2)", "S1+S2", 12, ""}, // all digits read together
         {"MINGAP(2)", "=S", -1, ""},
         {"MINGAP(2)", "", -1, ""},
         {"MINGAP(2)", "99999999999", -1, ""}, // does not read as an integer
-        {"mingap(2)", "1", 1, ""},          // names are case-sensitive
+        {"mingap(2)", "1", 1, ""},            // names are case-sensitive
         {"(2)", "1", 1, ""},
         {"AUTO(x", "=S18", 18, "SEdg2Ln"},
         {"", "1", 1, ""},
@@ -271,15 +271,15 @@ TEST_F(FeatureSearch, FindChar)
     };
     const Case cases[] = {
         {"Door", "Rear", "P1", "Gap", CharOf(doorRearP1, "Gap")},
-        {"Door", "", "P1", "Gap", CharOf(doorFrontP1, "Gap")},      // any group: first in list order
-        {"Door", "", "P1", "Flush", CharOf(doorRearP1, "Flush")},   // a point without it does not end the search
-        {"Door", "", "", "Gap", CharOf(doorFrontP1, "Gap")},        // any point
+        {"Door", "", "P1", "Gap", CharOf(doorFrontP1, "Gap")},    // any group: first in list order
+        {"Door", "", "P1", "Flush", CharOf(doorRearP1, "Flush")}, // a point without it does not end the search
+        {"Door", "", "", "Gap", CharOf(doorFrontP1, "Gap")},      // any point
         {"Door", "", "", "Angle", CharOf(anyP2, "Angle")},
-        {"Door", "Rear", "P2", "Gap", CharOf(anyP2, "Gap")},        // a point without group is in every group
+        {"Door", "Rear", "P2", "Gap", CharOf(anyP2, "Gap")}, // a point without group is in every group
         {"Hood", "Front", "P1", "Gap", CharOf(hoodFrontP1, "Gap")},
         {"Hood", "", "", "Height", CharOf(hoodFrontP1, "Height")},
-        {"Door", "", "", "Height", nullptr},                         // another project's point
-        {"Door", "Rear", "P1", "gap", nullptr},                      // case-sensitive
+        {"Door", "", "", "Height", nullptr},    // another project's point
+        {"Door", "Rear", "P1", "gap", nullptr}, // case-sensitive
         {"Roof", "", "", "Gap", CharOf(anyP2, "Gap")},
         {"Door", "Side", "P1", "Gap", nullptr},
     };

@@ -21,10 +21,15 @@ struct FormatCase
 TEST(KXFormatFile, FormatTextGivesExtensionSeparatorAndColumns)
 {
     const FormatCase cases[] = {
-        {"gauge format", "$EXT=txt\r\n|:$TRACE;$DATE;$TIME;$USER1;$USER2;$GROUPNAME;$POINTNAME;$LABEL;$VALUE;$PROFILE:|\r\n",
-         ".txt", u';',
+        {"gauge format",
+         "$EXT=txt\r\n|:$TRACE;$DATE;$TIME;$USER1;$USER2;$GROUPNAME;$POINTNAME;$LABEL;$VALUE;$PROFILE:|\r\n",
+         ".txt",
+         u';',
          {"TRACE", "DATE", "TIME", "USER1", "USER2", "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"}},
-        {"other extension", "$EXT=dat\r\n|:$GROUPNAME;$POINTNAME;$LABEL;$VALUE:|", ".dat", u';',
+        {"other extension",
+         "$EXT=dat\r\n|:$GROUPNAME;$POINTNAME;$LABEL;$VALUE:|",
+         ".dat",
+         u';',
          {"GROUPNAME", "POINTNAME", "LABEL", "VALUE"}},
         {"escaped tab wins over commas", "|:A\\tB,C\\tD:|", ".txt", u'\t', {"A", "B,C", "D"}},
         {"real tab wins over semicolons", "|:A\tB;C:|", ".txt", u'\t', {"A", "B;C"}},
@@ -65,11 +70,15 @@ TEST(KXFormatFile, SharedFormatFileReadsInAnyEncoding)
 {
     kxtest::TempDir dir;
     // A shared format file in Windows-1252 with CR line breaks, and a UTF-16 one.
-    const QString ansi = dir.write("Shared.fms", "$EXT=m\xE4\x1\r|:$Stra\xDF" "e;$VALUE:|\r");
+    const QString ansi = dir.write("Shared.fms", "$EXT=m\xE4\x1\r|:$Stra\xDF"
+                                                 "e;$VALUE:|\r");
     const auto fromAnsi = KXFormatFile::ReadFormatFile(ansi);
     ASSERT_TRUE(fromAnsi);
     EXPECT_EQ(QString::fromUtf8(".m\xC3\xA4\x01"), fromAnsi->FileExtension);
-    EXPECT_EQ(QStringList({QString::fromUtf8("Stra\xC3\x9F" "e"), "VALUE"}), fromAnsi->Columns);
+    EXPECT_EQ(QStringList({QString::fromUtf8("Stra\xC3\x9F"
+                                             "e"),
+                           "VALUE"}),
+              fromAnsi->Columns);
 
     QByteArray utf16("\xFF\xFE", 2);
     for (const QChar c : QStringLiteral("|:$A\\t$B:|"))
@@ -159,8 +168,11 @@ TEST(KXFormatFile, UserFieldFileMissingOrUnreadableGivesNothing)
     EXPECT_FALSE(KXFormatFile::ReadUserFieldFile(dir.file("Folder.dat")));
 
     // UTF-8 without byte-order mark is read as UTF-8.
-    const auto read = KXFormatFile::ReadUserFieldFile(dir.write("Picklist.dat", "#FIELD 2\nPr\xC3\xBC" "fer\n"));
+    const auto read = KXFormatFile::ReadUserFieldFile(dir.write("Picklist.dat", "#FIELD 2\nPr\xC3\xBC"
+                                                                                "fer\n"));
     ASSERT_TRUE(read);
     ASSERT_EQ(1u, read->Fields.size());
-    EXPECT_EQ(QString::fromUtf8("Pr\xC3\xBC" "fer"), read->Fields[0].Caption);
+    EXPECT_EQ(QString::fromUtf8("Pr\xC3\xBC"
+                                "fer"),
+              read->Fields[0].Caption);
 }

@@ -29,10 +29,22 @@ TEST_F(KXLibCaptions, CharacteristicFieldsByBit)
         const char *caption;
     };
     const Case cases[] = {
-        {0, "None"},    {1, "Project"},  {2, "Project Short Desc."}, {4, "Group"}, {16, "Point"},
-        {64, "Label"},  {256, "Feature"}, {512, "ID"},                {1024, "Gage"},
+        {0, "None"},
+        {1, "Project"},
+        {2, "Project Short Desc."},
+        {4, "Group"},
+        {16, "Point"},
+        {64, "Label"},
+        {256, "Feature"},
+        {512, "ID"},
+        {1024, "Gage"},
         // bits without a field of their own, combinations and nonsense
-        {8, "Unknown"}, {32, "Unknown"}, {128, "Unknown"}, {3, "Unknown"}, {-1, "Unknown"}, {2048, "Unknown"},
+        {8, "Unknown"},
+        {32, "Unknown"},
+        {128, "Unknown"},
+        {3, "Unknown"},
+        {-1, "Unknown"},
+        {2048, "Unknown"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CharFieldCaption(c.field), QString(c.caption)) << c.field;

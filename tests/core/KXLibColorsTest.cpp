@@ -17,7 +17,8 @@ const QString AllUnset = "ColorA=ffffffff,ColorB=ffffffff,ColorC=ffffffff,ColorD
 class ColorDialogOverride
 {
 public:
-    explicit ColorDialogOverride(TColorDialogFunction chooser) : m_previous(SetColorDialogFunction(std::move(chooser))) {}
+    explicit ColorDialogOverride(TColorDialogFunction chooser) : m_previous(SetColorDialogFunction(std::move(chooser)))
+    {}
     ~ColorDialogOverride() { SetColorDialogFunction(std::move(m_previous)); }
 
 private:
@@ -46,8 +47,8 @@ TEST(KXLibColors, ByteOrderOfTheDrawingLayer)
         TAlphaColor alpha;
     };
     const Case cases[] = {
-        {0x00332211, 0x00112233u}, // bytes 11 22 33 00 give 33 22 11 00
-        {0x000000FF, 0x00FF0000u}, // pure red
+        {0x00332211, 0x00112233u},        // bytes 11 22 33 00 give 33 22 11 00
+        {0x000000FF, 0x00FF0000u},        // pure red
         {clSystemColor | 8, 0xFF080000u}, // the top byte stays
         {clWhite, 0x00FFFFFFu},
     };
@@ -72,13 +73,11 @@ TEST(KXLibColors, BrightnessAndTextColour)
         TColor text;
     };
     const Case cases[] = {
-        {clBlack, 0.0f, clWhite},      {clWhite, 255.0f, clBlack},
-        {0x0000FF, 125.18f, clWhite},  // pure red
-        {0x00FF00, 211.97f, clBlack},  // pure green
-        {0xFF0000, 66.50f, clWhite},   // pure blue
+        {clBlack, 0.0f, clWhite},     {clWhite, 255.0f, clBlack},    {0x0000FF, 125.18f, clWhite}, // pure red
+        {0x00FF00, 211.97f, clBlack},                                                              // pure green
+        {0xFF0000, 66.50f, clWhite},                                                               // pure blue
         {0x808080, 128.0f, clBlack},  {0x7F7F7F, 127.0f, clWhite}, // the threshold: 127 or less is dark
-        {clWindow, 255.0f, clBlack},   {clWindowText, 0.0f, clWhite},
-        {clHighlight, 114.43f, clWhite},
+        {clWindow, 255.0f, clBlack},  {clWindowText, 0.0f, clWhite}, {clHighlight, 114.43f, clWhite},
     };
     for (const Case &c : cases) {
         EXPECT_NEAR(RGBBrightness(c.background), c.brightness, 0.01f) << std::hex << c.background;
@@ -187,6 +186,8 @@ TEST(KXLibColors, ExecuteColorDialog)
         EXPECT_EQ(presetSlots[0], 0x0000FF);
         EXPECT_EQ(presetSlots[1], UnsetCustomColor);
         EXPECT_EQ(color, 0x00FF00);
-        EXPECT_EQ(custom, QString(AllUnset).replace("ColorA=ffffffff", "ColorA=0000ff").replace("ColorP=ffffffff", "ColorP=123456"));
+        EXPECT_EQ(
+            custom,
+            QString(AllUnset).replace("ColorA=ffffffff", "ColorA=0000ff").replace("ColorP=ffffffff", "ColorP=123456"));
     }
 }

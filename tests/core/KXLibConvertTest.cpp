@@ -390,8 +390,8 @@ TEST_F(KXLibConvert, IntToSignedStrSignsEveryNonZeroValue)
 TEST_F(KXLibConvert, ParamStrToBoolTakesYesNoOrANonZeroInteger)
 {
     const std::pair<const char *, bool> cases[] = {
-        {" yes ", true}, {"Yes", true}, {"YES\t\r\n", true}, {"2", true},  {"-1", true},
-        {"$10", true},   {" 1 ", true}, {"No", false},       {"no", false}, {"", false},
+        {" yes ", true}, {"Yes", true},  {"YES\t\r\n", true},   {"2", true},   {"-1", true},
+        {"$10", true},   {" 1 ", true},  {"No", false},         {"no", false}, {"", false},
         {"0", false},    {"abc", false}, {"yes please", false},
     };
     for (const auto &[text, expected] : cases)
@@ -594,7 +594,8 @@ TEST_F(KXLibConvert, DelimitedTextRoundTrips)
 
 TEST_F(KXLibConvert, RandomDelimitedItemsRoundTrip)
 {
-    const QString pieces[] = {"a", "b", " ", ";", ",", "\t", "\"", "'", "''", "\r\n", "\n", "\r", "$", "D", "A", "$D$A"};
+    const QString pieces[] = {"a",  "b",    " ",  ";",  ",", "\t", "\"", "'",
+                              "''", "\r\n", "\n", "\r", "$", "D",  "A",  "$D$A"};
     std::mt19937 random(20240501);
     std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
     std::uniform_int_distribution<int> length(0, 6);

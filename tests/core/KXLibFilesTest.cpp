@@ -69,9 +69,9 @@ TEST(KXLibFiles, PathTexts)
         bool relative;
     };
     const RelativeCase relativeCases[] = {
-        {"Data\\SEQ", true},     {"Pictures/door.kxb", true}, {"", true},
-        {"C:\\Data", false},     {"\\\\server\\share", false}, {"Data//SEQ", false},
-        {"Data\\\\SEQ", false},  {"/home/qa/door.kxb", false}, {"\\Pictures\\door.kxb", false},
+        {"Data\\SEQ", true},    {"Pictures/door.kxb", true},  {"", true},
+        {"C:\\Data", false},    {"\\\\server\\share", false}, {"Data//SEQ", false},
+        {"Data\\\\SEQ", false}, {"/home/qa/door.kxb", false}, {"\\Pictures\\door.kxb", false},
         {"door:1.kxb", false},
     };
     for (const RelativeCase &c : relativeCases)
@@ -82,10 +82,18 @@ TEST(KXLibFiles, PathTexts)
         QString name, parent;
     };
     const ParentCase parentCases[] = {
-        {"/a/b/f.txt", "/a"},  {"/a/b/", "/a"},           {"/a/f.txt", "/a"},
-        {"/f.txt", "/"},       {"/a//b//f.txt", "/a"},    {"a/b/f.txt", "a"},
-        {"a/f.txt", "a"},      {"f.txt", ""},             {"seq\\line\\door.seq", "seq"},
-        {"C:\\a\\b\\f.txt", "C:\\a"}, {"C:\\a\\b\\", "C:\\a"}, {"C:\\a\\f.txt", "C:\\a"},
+        {"/a/b/f.txt", "/a"},
+        {"/a/b/", "/a"},
+        {"/a/f.txt", "/a"},
+        {"/f.txt", "/"},
+        {"/a//b//f.txt", "/a"},
+        {"a/b/f.txt", "a"},
+        {"a/f.txt", "a"},
+        {"f.txt", ""},
+        {"seq\\line\\door.seq", "seq"},
+        {"C:\\a\\b\\f.txt", "C:\\a"},
+        {"C:\\a\\b\\", "C:\\a"},
+        {"C:\\a\\f.txt", "C:\\a"},
         {"\\\\srv\\share\\dir\\f.txt", "\\\\srv\\share"},
     };
     for (const ParentCase &c : parentCases)
@@ -116,11 +124,20 @@ TEST(KXLibFiles, FileMasks)
         bool matches;
     };
     const Case cases[] = {
-        {"Door.seq", "*.seq", true},     {"DOOR.SEQ", "*.seq", true},     {"Door.seqx", "*.seq", false},
-        {"Door.seq", "D??r.*", true},     {"Dor.seq", "D??r.*", false},    {"README", "*.*", true},
-        {"README", "README.*", true},     {"a.b.c", "*.c", true},          {"abc", "a*b*c", true},
-        {"abxc", "a*b", false},           {"Door_1.txt", "Door_*.txt", true}, {"[x].seq", "[x].seq", true},
-        {"", "*", true},                  {"x", "", false},
+        {"Door.seq", "*.seq", true},
+        {"DOOR.SEQ", "*.seq", true},
+        {"Door.seqx", "*.seq", false},
+        {"Door.seq", "D??r.*", true},
+        {"Dor.seq", "D??r.*", false},
+        {"README", "*.*", true},
+        {"README", "README.*", true},
+        {"a.b.c", "*.c", true},
+        {"abc", "a*b*c", true},
+        {"abxc", "a*b", false},
+        {"Door_1.txt", "Door_*.txt", true},
+        {"[x].seq", "[x].seq", true},
+        {"", "*", true},
+        {"x", "", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << Str(c.name) << " / " << Str(c.mask);
@@ -162,7 +179,8 @@ TEST(KXLibFiles, FoldersFollowTheXdgFolders)
     EnvOverride configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
     EnvOverride dataHome("XDG_DATA_HOME", QFile::encodeName(data));
     EnvOverride tmp("TMPDIR", QFile::encodeName(home.path()));
-    home.write("config/user-dirs.dirs", QByteArray("XDG_DOCUMENTS_DIR=\"") + QFile::encodeName(home.file("Docs")) + "\"\n");
+    home.write("config/user-dirs.dirs",
+               QByteArray("XDG_DOCUMENTS_DIR=\"") + QFile::encodeName(home.file("Docs")) + "\"\n");
 
     EXPECT_EQ(GetDocumentsDir(), home.file("Docs"));
     EXPECT_EQ(GetPublicDir(), data);

@@ -58,7 +58,8 @@ TEST(FontText, RoundTripsEveryStyle)
 
 TEST(FontText, StyleNumberKeepsOnlyTheFourStyleBits)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         int expected;
     } cases[] = {
@@ -74,7 +75,8 @@ TEST(FontText, PartialAndBlankTexts)
     TFontSpec boldRed = sampleFont();
     boldRed.Style = TFontStyle::fsBold;
 
-    const struct {
+    const struct
+    {
         QString text;
         TFontSpec expected;
     } cases[] = {
@@ -103,18 +105,16 @@ TEST(FontText, PartialAndBlankTexts)
 
 TEST(PointText, WritingScalesAndRoundsHalvesToEven)
 {
-    const struct {
+    const struct
+    {
         int x, y;
         double scale;
         const char *expected;
     } cases[] = {
-        {15, 45, 10, "(2 4)"}, // 1.5 -> 2, 4.5 -> 4
-        {15, 45, 1, "(15 45)"},
-        {25, 35, 10, "(2 4)"}, // 2.5 -> 2, 3.5 -> 4
-        {-15, -25, 10, "(-2 -2)"},
-        {-1, -1, 1, "(-1 -1)"},
-        {7, -7, 0.5, "(14 -14)"},
-        {kIntMax, kIntMin, 0.5, "(2147483647 -2147483648)"}, // saturated, not overflowed
+        {15, 45, 10, "(2 4)"},                              // 1.5 -> 2, 4.5 -> 4
+        {15, 45, 1, "(15 45)"},      {25, 35, 10, "(2 4)"}, // 2.5 -> 2, 3.5 -> 4
+        {-15, -25, 10, "(-2 -2)"},   {-1, -1, 1, "(-1 -1)"},
+        {7, -7, 0.5, "(14 -14)"},    {kIntMax, kIntMin, 0.5, "(2147483647 -2147483648)"}, // saturated, not overflowed
         {1, 0, 0, "(2147483647 0)"},
     };
     for (const auto &c : cases)
@@ -124,7 +124,8 @@ TEST(PointText, WritingScalesAndRoundsHalvesToEven)
 
 TEST(PointText, ReadingScalesOnlyNonNegativeCoordinates)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         double scale;
         TPoint expected;
@@ -158,7 +159,8 @@ TEST(RectText, WritesEmptyRectanglesAsParentheses)
 
 TEST(RectText, Reading)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         double scale;
         TRect expected;
@@ -167,7 +169,7 @@ TEST(RectText, Reading)
         {"()", 1, {}},
         {"()", 2, {}},
         {"", 1, {}},
-        {"(1 2 3 4)", 2.5, {2, 5, 8, 10}}, // 2.5 -> 2, 7.5 -> 8
+        {"(1 2 3 4)", 2.5, {2, 5, 8, 10}},   // 2.5 -> 2, 7.5 -> 8
         {"(-3 -1 5 7)", 0.5, {-2, 0, 2, 4}}, // negative values are scaled too
         {"(1 2)", 1, {1, 2, 0, 0}},
         {"(99999999999 5 6 7)", 1, {0, 5, 6, 7}},
@@ -237,7 +239,8 @@ TEST(DeviceMapping, PointsRoundToTheNearestPixelAndBack)
 
 TEST(FitRectToRatio, CentresTheLargestRectangleOfTheRatio)
 {
-    const struct {
+    const struct
+    {
         TRect rect;
         int cx, cy;
         TRect expected;
@@ -280,20 +283,18 @@ TEST(RectBorderIntersection, MeetsTheBorderTowardsTheTarget)
 {
     const TRect box{0, 0, 100, 100};
     const TPoint centre{50, 50};
-    const struct {
+    const struct
+    {
         TPoint target;
         TPoint expected;
     } cases[] = {
-        {{150, 60}, {100, 55}},
-        {{50, 300}, {50, 100}},  // vertical line
-        {{50, -300}, {50, 0}},
-        {{-50, 40}, {0, 44}},    // the single-precision slope 0.1 is a little more than 0.1
-        {{60, 150}, {55, 100}},  // steep: through the bottom
-        {{43, -450}, {49, 0}},   // 50 - 0.7
-        {{150, 150}, {100, 100}}, // diagonal: the corner, through the bottom
-        {{150, 50}, {100, 50}},  // horizontal
-        {{-150, 50}, {0, 50}},
-        {{50, 50}, {50, 100}},   // target at the origin
+        {{150, 60}, {100, 55}},   {{50, 300}, {50, 100}}, // vertical line
+        {{50, -300}, {50, 0}},    {{-50, 40}, {0, 44}},   // the single-precision slope 0.1 is a little more than 0.1
+        {{60, 150}, {55, 100}},                           // steep: through the bottom
+        {{43, -450}, {49, 0}},                            // 50 - 0.7
+        {{150, 150}, {100, 100}},                         // diagonal: the corner, through the bottom
+        {{150, 50}, {100, 50}},                           // horizontal
+        {{-150, 50}, {0, 50}},    {{50, 50}, {50, 100}},  // target at the origin
     };
     for (const auto &c : cases)
         EXPECT_EQ(RectBorderIntersection(c.target, centre, box), c.expected) << c.target.X << "," << c.target.Y;
@@ -301,7 +302,8 @@ TEST(RectBorderIntersection, MeetsTheBorderTowardsTheTarget)
 
 TEST(RectBorderIntersection, OriginOnTheBorderGivesABorderPoint)
 {
-    const struct {
+    const struct
+    {
         TPoint target, origin;
         TRect rect;
         TPoint expected;
@@ -328,17 +330,15 @@ TEST(RectBorderIntersection, OriginOnTheBorderGivesABorderPoint)
 
 TEST(PageFormats, NamesAndSizesAtScaleOne)
 {
-    const struct {
+    const struct
+    {
         uint16_t code;
         const char *name, *shortName;
         TSize portrait;
     } cases[] = {
-        {1, "US Letter", "Letter", {216, 279}},
-        {9, "A4", "A4", {210, 297}},
-        {257, "Monitor 4:3", "4:3", {210, 280}},
-        {258, "Monitor 8:5", "8:5", {210, 336}},
-        {259, "Monitor 16:9", "16:9", {210, 373}},
-        {260, "Monitor 32:9", "32:9", {210, 747}},
+        {1, "US Letter", "Letter", {216, 279}},    {9, "A4", "A4", {210, 297}},
+        {257, "Monitor 4:3", "4:3", {210, 280}},   {258, "Monitor 8:5", "8:5", {210, 336}},
+        {259, "Monitor 16:9", "16:9", {210, 373}}, {260, "Monitor 32:9", "32:9", {210, 747}},
         {261, "Monitor 8:9", "8:9", {210, 187}},
     };
     ASSERT_EQ(std::size(cases), PageFormatCodes.size());
@@ -378,7 +378,8 @@ TEST(PageFormats, UnknownCodesAndNamesGiveA4OrNoSize)
     EXPECT_EQ(GetPageSize(PageFormatA4, false, 1e38f), TSize{});
     EXPECT_EQ(GetPageSize(PageFormatA4, false, std::nanf("")), TSize{});
 
-    const struct {
+    const struct
+    {
         const char *text;
         uint16_t expected;
     } names[] = {
@@ -392,12 +393,13 @@ TEST(PageFormats, StartParameterTextGivesAKnownFormat)
 {
     // A code or short name from the command line: numbers outside the table and
     // empty or unknown names all give A4.
-    const struct {
+    const struct
+    {
         const char *text;
         uint16_t expected;
     } cases[] = {
-        {"16:9", 259}, {"259", 259}, {"a4", 9}, {"9", 9}, {"Letter", 1}, {"1", 1},
-        {"", 9}, {"5", 9}, {"2", 9}, {"-1", 9}, {"2147483647", 9}, {"xyz", 9},
+        {"16:9", 259}, {"259", 259}, {"a4", 9}, {"9", 9},  {"Letter", 1},     {"1", 1},
+        {"", 9},       {"5", 9},     {"2", 9},  {"-1", 9}, {"2147483647", 9}, {"xyz", 9},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromLatin1(c.text);

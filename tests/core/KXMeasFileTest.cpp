@@ -21,24 +21,20 @@ using namespace KXMeasFile;
 
 namespace {
 
-QDateTime Local(int y, int mo, int d, int h, int mi, int s)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
-}
+QDateTime Local(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
 
 std::string Str(const QString &text) { return text.toStdString(); }
 
 // The format of the door project: ";" between ten columns.
-const QStringList kDoorColumns = {"TRACE", "DATE", "TIME", "USER1", "USER2",
+const QStringList kDoorColumns = {"TRACE",     "DATE",      "TIME",  "USER1", "USER2",
                                   "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"};
 
 // The gauge writes a ";" after the last field too, which adds the (empty) tenth field.
-const QByteArray kDoorFile =
-    "A1001;11/28/2022;10:15:00;Line 1;Anna;Front;P1;P1_Gap;4.104;\r\n"
-    "A1001;11/28/2022;10:15:00;Line 1;Anna;Front;P1;P1_Flush;-0.25;\r\n"
-    "A1001;11/28/2022;10:15:00;Line 1;Anna;Rear;P2;P2_Gap;5,07;\r\n"
-    "A1001;11/28/2022;10:15:00;Line 1;Anna;Front;P1;P1_Gap;9.999;\r\n"
-    "short;line\r\n";
+const QByteArray kDoorFile = "A1001;11/28/2022;10:15:00;Line 1;Anna;Front;P1;P1_Gap;4.104;\r\n"
+                             "A1001;11/28/2022;10:15:00;Line 1;Anna;Front;P1;P1_Flush;-0.25;\r\n"
+                             "A1001;11/28/2022;10:15:00;Line 1;Anna;Rear;P2;P2_Gap;5,07;\r\n"
+                             "A1001;11/28/2022;10:15:00;Line 1;Anna;Front;P1;P1_Gap;9.999;\r\n"
+                             "short;line\r\n";
 
 TKXMeasFileReader DoorReader()
 {
@@ -95,24 +91,24 @@ TEST(KXMeasFileNames, MaskMatchesProjectUnderscoreAnythingExtensionIgnoringCase)
     const Case cases[] = {
         {"Door_221128 101500.txt", "Door", ".txt", true},
         {"door_x.TXT", "Door", ".txt", true},
-        {"Door_.txt", "Door", ".txt", true},          // "*" may be empty
-        {"Door_Left_1.txt", "Door", ".txt", true},    // another project's files match too
+        {"Door_.txt", "Door", ".txt", true},       // "*" may be empty
+        {"Door_Left_1.txt", "Door", ".txt", true}, // another project's files match too
         {"DoorX_1.txt", "Door", ".txt", false},
         {"Door.txt", "Door", ".txt", false},
         {"Door_1.txtx", "Door", ".txt", false},
         {"Door_1.csv", "Door", ".txt", false},
         {"Door_anything", "Door", "", true},
-        {"Door_txt", "Door", "_txt", false},          // "_" cannot serve name and extension
+        {"Door_txt", "Door", "_txt", false}, // "_" cannot serve name and extension
         {"Door__txt", "Door", "_txt", true},
-        {"[Door]_1.txt", "[Door]", ".txt", true},     // "[" stands for itself
+        {"[Door]_1.txt", "[Door]", ".txt", true}, // "[" stands for itself
         {"D_1.txt", "[D]", ".txt", false},
         {"*_1.txt", "*", ".txt", true},
         {"Door_1.txt", "*", ".txt", false},
         {"_1.txt", "", ".txt", true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.matches, MatchesFileMask(QString::fromUtf8(c.file), QString::fromUtf8(c.seq),
-                                             QString::fromUtf8(c.ext)))
+        EXPECT_EQ(c.matches,
+                  MatchesFileMask(QString::fromUtf8(c.file), QString::fromUtf8(c.seq), QString::fromUtf8(c.ext)))
             << c.file << " / " << c.seq << " / " << c.ext;
 }
 
@@ -128,11 +124,9 @@ TEST(KXMeasFileNames, MasksBeyondAsciiIgnoreCaseAsQtDoes)
     // Compared character by character where both are ASCII, by Qt's case folding from the
     // first character that is not.
     const std::pair<const char *, const char *> cases[] = {
-        {"T\u00FCr_1.txt", "T\u00DCR"},
-        {"T\u00FCr_1.txt", "TUR"},
+        {"T\u00FCr_1.txt", "T\u00DCR"}, {"T\u00FCr_1.txt", "TUR"},
         {"kx_1.txt", "\u212Ax"}, // the Kelvin sign folds to k
-        {"\u00C4x_1.TXT", "\u00E4X"},
-        {"\u03A3_1.txt", "\u03C3"},
+        {"\u00C4x_1.TXT", "\u00E4X"},   {"\u03A3_1.txt", "\u03C3"},
         {"\u00DF_1.txt", "SS"},
     };
     for (const auto &[file, seq] : cases) {
@@ -168,7 +162,7 @@ TEST(KXMeasFileNames, ScanFileNames)
         {"Door_221128 101500.txt", 0, "P1_Gap", sffCharId, "Door_221128 101500_0000.sgs"},
         {"Door_221128 101500.txt", 7, "P1_Gap", sffCharLabel, "Door_221128 101500_P1_Gap.sgs"},
         {"/data/Door_1.2.txt", 42, "", sffCharId, "Door_1.2_0042.sgs"}, // no folder, last extension
-        {"Door_1", 7, "", sffCharId, "Door_1_0007.sgs"},                 // no extension: "_" appended
+        {"Door_1", 7, "", sffCharId, "Door_1_0007.sgs"},                // no extension: "_" appended
     };
     for (const Case &c : cases)
         EXPECT_EQ(QString::fromUtf8(c.expected),
@@ -183,8 +177,8 @@ TEST(KXMeasFileNames, ScanFileNames)
 TEST(KXMeasFileScan, FindsMatchingRegularFilesWithTheirTimeStamps)
 {
     kxtest::TempDir dir;
-    const QStringList files = {"Door_221128 101500.txt", "door_lower.TXT", "Door_Left_1.txt",
-                               "DoorX_1.txt", "[Door]_1.txt", "D_1.txt", "Door_1.csv"};
+    const QStringList files = {"Door_221128 101500.txt", "door_lower.TXT", "Door_Left_1.txt", "DoorX_1.txt",
+                               "[Door]_1.txt",           "D_1.txt",        "Door_1.csv"};
     for (const QString &name : files)
         kxtest::TempDir::setModified(dir.write(name, "x;y\r\n"), Local(2022, 11, 28, 10, 15, 0));
     kxtest::TempDir::setModified(dir.file("Door_Left_1.txt"), Local(2023, 3, 1, 6, 0, 59));
@@ -201,12 +195,9 @@ TEST(KXMeasFileScan, FindsMatchingRegularFilesWithTheirTimeStamps)
     for (const TKXMeasFileEntry &f : found)
         names.emplace_back(f.FileName, f.SEQName);
     const std::vector<std::pair<QString, QString>> expected = {
-        {"Door_221128 101500.txt", "Door"},
-        {"Door_Left_1.txt", "Door"},
-        {"Door_Left_1.txt", "Door_Left"},
-        {"Door_link.txt", "Door"}, // a link to a regular file is a file
-        {"[Door]_1.txt", "[Door]"},
-        {"door_lower.TXT", "Door"},
+        {"Door_221128 101500.txt", "Door"}, {"Door_Left_1.txt", "Door"},
+        {"Door_Left_1.txt", "Door_Left"},   {"Door_link.txt", "Door"}, // a link to a regular file is a file
+        {"[Door]_1.txt", "[Door]"},         {"door_lower.TXT", "Door"},
     };
     EXPECT_EQ(expected, names);
 
@@ -331,7 +322,7 @@ TEST(KXMeasFileDates, DatesByFormat)
         {"11/28/22", "MM/DD/YY", 2022, 11, 28},
         {"20221128", "YYYYMMDD", 2022, 11, 28},
         {"28112022", "DDMMYYYY", 2022, 11, 28},
-        {"221128", "YYMMDD", 2022, 11, 28},      // a two-digit year in the current century
+        {"221128", "YYMMDD", 2022, 11, 28}, // a two-digit year in the current century
         {"000101", "YYMMDD", 2000, 1, 1},
         {"20221128 101500", "YYYYMMDD", 2022, 11, 28}, // characters after the runs are not read
         {"x2022y11z28", "?YYYY?MM?DD", 2022, 11, 28},
@@ -412,12 +403,12 @@ TEST(KXMeasFileDates, TextsThatAreNoDateRaise)
         {"11/28", "MM/DD/YYYY"},
         {"", "MM/DD/YYYY"},
         {"abc", "MM/DD/YYYY"},
-        {"2022/11/28", "YYYYMMDD"},  // "/1" is no month at its fixed place
-        {"2022112", "YYYYMMDD"},     // too short for the day
+        {"2022/11/28", "YYYYMMDD"}, // "/1" is no month at its fixed place
+        {"2022112", "YYYYMMDD"},    // too short for the day
         {"20221332", "YYYYMMDD"},
-        {"202211", "YYYYMM"},        // a format without a day gives day 0
-        {"1128", "MMDD"},            // nor without a year
-        {"AB1128", "YYMMDD"},        // a year that does not read is not placed in a century
+        {"202211", "YYYYMM"}, // a format without a day gives day 0
+        {"1128", "MMDD"},     // nor without a year
+        {"AB1128", "YYMMDD"}, // a year that does not read is not placed in a century
         {"20221128", ""},
     };
     for (const auto &[text, format] : cases)
@@ -433,21 +424,14 @@ TEST(KXMeasFileDates, TimesWithSeparatorsOrAtFixedPlaces)
         int hour, minute, second, msec;
     };
     const Case cases[] = {
-        {"101500", 10, 15, 0, 0},
-        {"1015", 10, 15, 0, 0},
-        {"10155", 10, 15, 0, 0},     // a part the text is too short for is 0
-        {"101530123", 10, 15, 30, 123},
-        {"10ab30", 10, 0, 30, 0},    // a part without digits is 0
-        {"10:15:00", 10, 15, 0, 0},
-        {"10:15", 10, 15, 0, 0},
-        {"10.15.30", 10, 15, 30, 0},
-        {"10-15-30", 10, 15, 30, 0},
-        {"10/15/30", 10, 15, 30, 0},
-        {"10\\15\\30", 10, 15, 30, 0},
-        {"10'15'30", 10, 15, 30, 0},
-        {"10\"15\"30", 10, 15, 30, 0},
-        {"10 15 30", 10, 15, 30, 0},
-        {"0:00", 0, 0, 0, 0},
+        {"101500", 10, 15, 0, 0},       {"1015", 10, 15, 0, 0},
+        {"10155", 10, 15, 0, 0},                                  // a part the text is too short for is 0
+        {"101530123", 10, 15, 30, 123}, {"10ab30", 10, 0, 30, 0}, // a part without digits is 0
+        {"10:15:00", 10, 15, 0, 0},     {"10:15", 10, 15, 0, 0},
+        {"10.15.30", 10, 15, 30, 0},    {"10-15-30", 10, 15, 30, 0},
+        {"10/15/30", 10, 15, 30, 0},    {"10\\15\\30", 10, 15, 30, 0},
+        {"10'15'30", 10, 15, 30, 0},    {"10\"15\"30", 10, 15, 30, 0},
+        {"10 15 30", 10, 15, 30, 0},    {"0:00", 0, 0, 0, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(kx::EncodeTime(c.hour, c.minute, c.second, c.msec), TimeStrToTime(QString::fromUtf8(c.text)))
@@ -464,11 +448,10 @@ TEST(KXMeasFileHeader, TakenFromTheFirstCountingLine)
 {
     kxtest::TempDir dir;
     const TKXMeasFileReader reader = DoorReader();
-    const QString path = dir.write("Door_1.txt",
-                                   "too;few;fields\r\n"
-                                   "\r\n"
-                                   " B7 ;11/28/2022;10:15:30;Line 2;Bob;Front;P1;P1_Gap;4.1;\r\n"
-                                   "C9;12/01/2022;11:00:00;Line 3;Cid;Front;P1;P1_Gap;4.1;\r\n");
+    const QString path = dir.write("Door_1.txt", "too;few;fields\r\n"
+                                                 "\r\n"
+                                                 " B7 ;11/28/2022;10:15:30;Line 2;Bob;Front;P1;P1_Gap;4.1;\r\n"
+                                                 "C9;12/01/2022;11:00:00;Line 3;Cid;Front;P1;P1_Gap;4.1;\r\n");
     const std::optional<TKXMeasHeader> header = reader.ReadHeader(path);
     ASSERT_TRUE(header);
     EXPECT_EQ("B7", header->TraceID); // trimmed
@@ -487,8 +470,11 @@ TEST(KXMeasFileHeader, DatesThatDoNotReadAreLeftOut)
         const char *date;
         const char *time;
     };
-    const Case cases[] = {{"", "10:15:00"}, {"11/28/2022", ""}, {"28/11/2022", "10:15:00"},
-                          {"11/28/2022", "25:00"}, {"garbage", "garbage"}};
+    const Case cases[] = {{"", "10:15:00"},
+                          {"11/28/2022", ""},
+                          {"28/11/2022", "10:15:00"},
+                          {"11/28/2022", "25:00"},
+                          {"garbage", "garbage"}};
     const TKXMeasFileReader reader = DoorReader();
     for (const Case &c : cases) {
         const QString line = QStringLiteral("T1;%1;%2;u1;u2;Front;P1;P1_Gap;4.1;").arg(c.date, c.time);
@@ -685,7 +671,8 @@ TEST(KXMeasFileHeader, Encodings)
     utf16le.append(reinterpret_cast<const char *>(wideText.utf16()), wideText.size() * 2);
     for (TKXFileEncoding encoding : {feAnsi, feUTF8, feDefault}) {
         reader.SetFileEncoding(encoding);
-        EXPECT_EQ(QStringLiteral("T\u00E9"), reader.ReadHeader(dir.write("Door_bom.txt", "\xEF\xBB\xBF" + line))->TraceID)
+        EXPECT_EQ(QStringLiteral("T\u00E9"),
+                  reader.ReadHeader(dir.write("Door_bom.txt", "\xEF\xBB\xBF" + line))->TraceID)
             << encoding;
         EXPECT_EQ(QStringLiteral("T\u00E9"), reader.ReadHeader(dir.write("Door_u16.txt", utf16le))->TraceID)
             << encoding;
@@ -712,7 +699,8 @@ TEST(KXMeasFileHeader, AFileAndItsTextGiveTheSameHeader)
     // A fuzzed file with NULs, quotes and broken bytes, read as UTF-8 at ","
     reader.SetFileEncoding(feUTF8);
     reader.SetFieldSeparator(u',');
-    reader.SetColumns({"TRACE", "DATE", "TIME", "USER1", "user2", "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"});
+    reader.SetColumns(
+        {"TRACE", "DATE", "TIME", "USER1", "user2", "GROUPNAME", "POINTNAME", "LABEL", "VALUE", "PROFILE"});
     const QByteArray fuzzed = QByteArray::fromHex(
         "efbbbf542c31312f32382f32303231303a3135322c3a30302c4dc3bc6c6c65722c2c46726f6e742c50312c50310000000000000"
         "05f4761702c22342c35222c7363616e262e7367730d0a542c2c2c2c722c50322c50325f47617012542c316f6e742c32222c7363"
@@ -782,10 +770,10 @@ TEST(KXMeasFileValues, LinesOfTheWrongProjectGroupOrFieldCountAreIgnored)
 {
     DoorFeatures door;
     TKXMeasFileReader reader = DoorReader();
-    const QString text = "T;;;;;Rear;P1;P1_Gap;4.1;\r\n"    // P1 is in group Front
-                         "T;;;;;Front;P1;P1_Gap;4.2\r\n"     // no trailing ";": nine fields
-                         "T;;;;;Front;P1;P1_Nope;4.3;\r\n"   // no such characteristic
-                         "T;;;;;Front;P1;p1_gap;4.4;\r\n";   // names compare with case
+    const QString text = "T;;;;;Rear;P1;P1_Gap;4.1;\r\n"   // P1 is in group Front
+                         "T;;;;;Front;P1;P1_Gap;4.2\r\n"   // no trailing ";": nine fields
+                         "T;;;;;Front;P1;P1_Nope;4.3;\r\n" // no such characteristic
+                         "T;;;;;Front;P1;p1_gap;4.4;\r\n"; // names compare with case
     EXPECT_EQ(0, reader.ReadValuesFromText(text, DoorRef(), door.points).ValuesAdded);
 
     TKXMeasFileRef otherProject = DoorRef();
@@ -801,8 +789,8 @@ TEST(KXMeasFileValues, LinesOfTheWrongProjectGroupOrFieldCountAreIgnored)
 TEST(KXMeasFileValues, ValuesThatDoNotReadAreMissing)
 {
     const std::pair<const char *, double> cases[] = {
-        {"4.104", 4.10}, {" 4,125 ", 4.13}, {"-0.125", -0.13}, {"4", 4.0}, {"1e1", 10.0},
-        {"", NAN}, {"abc", NAN}, {"inf", NAN}, {"nan", NAN}, {"1e999", NAN}, {"4.1.2", NAN}, {"1,000.5", NAN},
+        {"4.104", 4.10}, {" 4,125 ", 4.13}, {"-0.125", -0.13}, {"4", 4.0},     {"1e1", 10.0},  {"", NAN},
+        {"abc", NAN},    {"inf", NAN},      {"nan", NAN},      {"1e999", NAN}, {"4.1.2", NAN}, {"1,000.5", NAN},
     };
     const TKXMeasFileReader reader = DoorReader();
     for (const auto &[text, expected] : cases) {
@@ -882,8 +870,8 @@ TEST(KXMeasFileValues, HeaderDateIsTheDateOfTheValuesWhenTakenTogether)
 
     // A header whose date does not read leaves the record's date too.
     DoorFeatures bad;
-    result = reader.ReadValuesFromText(u"A1;99/99/2022;10:15:00;;;Front;P1;P1_Gap;4.1;", DoorRef(fileTime),
-                                       bad.points, true);
+    result = reader.ReadValuesFromText(u"A1;99/99/2022;10:15:00;;;Front;P1;P1_Gap;4.1;", DoorRef(fileTime), bad.points,
+                                       true);
     ASSERT_TRUE(result.Header);
     EXPECT_FALSE(result.Header->Date);
     EXPECT_EQ(fileTime, bad.p1Gap->Actuals().GetItem(0)->Date);
@@ -898,8 +886,7 @@ TEST(KXMeasFileValues, FilesThatAreMissingOrCannotBeRead)
     ASSERT_TRUE(QDir(dir.path()).mkdir("Door_dir.txt"));
     EXPECT_EQ(TKXMeasFileState::Missing, reader.ReadValues(dir.file("Door_dir.txt"), DoorRef(), door.points).State);
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.file("Door_fifo.txt")).constData(), 0600));
-    EXPECT_EQ(TKXMeasFileState::Unreadable,
-              reader.ReadValues(dir.file("Door_fifo.txt"), DoorRef(), door.points).State);
+    EXPECT_EQ(TKXMeasFileState::Unreadable, reader.ReadValues(dir.file("Door_fifo.txt"), DoorRef(), door.points).State);
     const TKXMeasValuesResult empty = reader.ReadValues(dir.write("Door_empty.txt", ""), DoorRef(), door.points, true);
     EXPECT_EQ(TKXMeasFileState::Read, empty.State);
     EXPECT_FALSE(empty.Header);

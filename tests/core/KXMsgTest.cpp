@@ -100,10 +100,18 @@ TEST(KXMsgButtons, ModalResultAndEnglishCaptionOfEveryKind)
         const char *Caption;
     };
     const Case cases[] = {
-        {mbYes, 6, "Yes"},       {mbNo, 7, "No"},           {mbOK, 1, "OK"},
-        {mbCancel, 2, "Cancel"}, {mbAbort, 2, "Cancel"},    {mbRetry, 4, "Retry"},
-        {mbIgnore, 5, "Ignore"}, {mbAll, 12, "All"},        {mbNoToAll, 13, "No (All)"},
-        {mbYesToAll, 14, "Yes (All)"}, {mbHelp, 0, ""},     {mbClose, 8, "Close"},
+        {mbYes, 6, "Yes"},
+        {mbNo, 7, "No"},
+        {mbOK, 1, "OK"},
+        {mbCancel, 2, "Cancel"},
+        {mbAbort, 2, "Cancel"},
+        {mbRetry, 4, "Retry"},
+        {mbIgnore, 5, "Ignore"},
+        {mbAll, 12, "All"},
+        {mbNoToAll, 13, "No (All)"},
+        {mbYesToAll, 14, "Yes (All)"},
+        {mbHelp, 0, ""},
+        {mbClose, 8, "Close"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Kind);

@@ -84,8 +84,8 @@ TEST(KxbDecode, HeightWordFlagsTransparencyOnlyWithAllTopBitsSet)
 TEST(KxbDecode, TransparencyFollowsTheColourNotTheIndex)
 {
     // Transparent index 232 is black, like entries 0 and 16: all three vanish; red stays.
-    const QImage image = KXPicture::DecodeKxb(
-        kxb({0x04, 0x00, 0x01, 0xF0, 0xE8, 0x01, 0x00, 0x01, 0x10, 0x01, 0xE8, 0x01, 0x0C}));
+    const QImage image =
+        KXPicture::DecodeKxb(kxb({0x04, 0x00, 0x01, 0xF0, 0xE8, 0x01, 0x00, 0x01, 0x10, 0x01, 0xE8, 0x01, 0x0C}));
     ASSERT_EQ(image.size(), QSize(4, 1));
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(image.pixel(1, 0)), 0);
@@ -245,14 +245,14 @@ TEST(KXPictureLoad, HugeDimensionsAreRefusedBeforeDecoding)
         bmp.append(char(v >> 8));
     };
     bmp.append("BM");
-    put32(54);  // file size (lies)
-    put32(0);   // reserved
-    put32(54);  // pixel data offset
-    put32(40);  // info header size
+    put32(54); // file size (lies)
+    put32(0);  // reserved
+    put32(54); // pixel data offset
+    put32(40); // info header size
     put32(30000);
     put32(30000);
-    put16(1);   // planes
-    put16(32);  // bits per pixel
+    put16(1);  // planes
+    put16(32); // bits per pixel
     for (int i = 0; i < 6; ++i)
         put32(0);
     kxtest::TempDir dir;

@@ -28,7 +28,8 @@ const QStringList kDoorSeq = Lines({
     "$FORMAT Door.fmt",
     "$PICKLIST Picklist.dat",
     "$DEPENDS Door.fmt door.kxb rear.png",
-    "ID\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tNDECIMALS\tALGORITHM\tFORMULA\tBMP_Image\tBMP_Col\tBMP_Row\tBMLabelX\tBMLabelY\tNOM_VALUE\tMIN_VALUE\tMAX_VALUE\tRMIN_VALUE\tRMAX_VALUE",
+    "ID\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tNDECIMALS\tALGORITHM\tFORMULA\tBMP_Image\tBMP_Col\tBMP_"
+    "Row\tBMLabelX\tBMLabelY\tNOM_VALUE\tMIN_VALUE\tMAX_VALUE\tRMIN_VALUE\tRMAX_VALUE",
     "1\tFront\tP1\tP1_Gap\tGap\t2\tMINGAP(2)\t=S1\tdoor.kxb\t120\t80\t140\t60\t4.00\t3.50\t4.50\t0\t10",
     "2\tFront\tP1\tP1_Flush\t\t2\tMINGAP(2)\t=S2\tdoor.kxb\t120\t80\t140\t60\t0\t-0.5\t0.5\t-5\t5",
     "3\tRear\tP2\tP2_Gap\tGap\t1\t\t\trear.png\t30\t40\t-1\t-1\t5.0\t4.5\t5.5\t\t",
@@ -40,7 +41,8 @@ const char kDoorsMseq[] =
     "$PROJECTNAME Doors\r\n"
     "$PICKLIST Picklist.dat\r\n"
     "$SEQFILES DoorL;DoorR\r\n"
-    "SEQNAME\tPROJECT\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tMIN_VALUE\tNOM_VALUE\tMAX_VALUE\tRMIN_VALUE\tRMAX_VALUE\tBMP_IMAGE\tBMP_COL\tBMP_ROW\tBMLABELX\tBMLABELY\tSHORTDESC\tID\tGAGE\t\r\n"
+    "SEQNAME\tPROJECT\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tMIN_VALUE\tNOM_VALUE\tMAX_VALUE\tRMIN_VALUE\tRMAX_"
+    "VALUE\tBMP_IMAGE\tBMP_COL\tBMP_ROW\tBMLABELX\tBMLABELY\tSHORTDESC\tID\tGAGE\t\r\n"
     "DoorL\tDoors\tFront\tP1\tP1_Gap\tGap\t3.5\t4\t4.5\t0\t10\tdoor.kxb\t120\t80\t140\t60\tLeft door\t1\tG1\t\r\n"
     "DoorR\tDoors\tFront\tP1\tP1_Gap\tGap\t3.5\t4\t4.5\t0\t10\tdoor.kxb\t120\t80\t140\t60\tRight door\t2\tG1\t\r\n";
 
@@ -96,15 +98,16 @@ TEST(KXProjectFile, KeywordLines)
     EXPECT_EQ("BMP_Image", keywords.HeaderColumns[8]);
 
     const TKXProjectKeywords odd = KXProjectFile::ReadKeywords(Lines({
-        "$PROJECTNAME " "123456789012345678901234567890123456789012345678901234567890",
+        "$PROJECTNAME "
+        "123456789012345678901234567890123456789012345678901234567890",
         "$DEPENDS   a.kxb  x.FMT y.fmt ",
-        "$SHORTDESC  two blanks ",   // the value is not trimmed
+        "$SHORTDESC  two blanks ", // the value is not trimmed
         "$projectname lower case is no keyword",
         "$DATE 11/28/2022@10:15:00",
         "$SEQFILES A;B",
-        "$SEQFILES C;D",             // the later line wins
-        "$FORMATX.fmt",              // recognised by the start of the line
-        "",                          // even an empty line ends the keyword part
+        "$SEQFILES C;D", // the later line wins
+        "$FORMATX.fmt",  // recognised by the start of the line
+        "",              // even an empty line ends the keyword part
         "$PICKLIST Late.dat",
         "LABEL;POINTNAME",
     }));
@@ -224,18 +227,18 @@ TEST(KXProjectFile, MseqRowsFindTheFirstPointOfTheirProjectFileOrOfNone)
     TKXProjectTableOptions options;
     options.FileType = pftMSEQ;
     TFeatureList points;
-    const TKXProjectTable table = KXProjectFile::ReadTable(
-        Table("SEQNAME\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE",
-              {
-                  "A\tG\tP1\tL1\tgap",  // point 0: A
-                  "\tG\tP1\tL2\tFlush", // point 1: no project file
-                  "B\tG\tP1\tL3\tGap",  // B finds point 1
-                  "A\tG\tP1\tL4\tflush", // A finds point 0, before point 1
-                  "\tG\tP1\tL5\t",      // none finds point 1
-                  "C\tH\tP1\tL6\tGap",  // point 2: another group
-                  "A\tG\tP1\tL1\tGap",  // the same characteristic of point 0 again
-              }),
-        options, points);
+    const TKXProjectTable table =
+        KXProjectFile::ReadTable(Table("SEQNAME\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE",
+                                       {
+                                           "A\tG\tP1\tL1\tgap",   // point 0: A
+                                           "\tG\tP1\tL2\tFlush",  // point 1: no project file
+                                           "B\tG\tP1\tL3\tGap",   // B finds point 1
+                                           "A\tG\tP1\tL4\tflush", // A finds point 0, before point 1
+                                           "\tG\tP1\tL5\t",       // none finds point 1
+                                           "C\tH\tP1\tL6\tGap",   // point 2: another group
+                                           "A\tG\tP1\tL1\tGap",   // the same characteristic of point 0 again
+                                       }),
+                                 options, points);
     ASSERT_EQ(3, points.Count());
     const auto labels = [&](int index) {
         QStringList names;
@@ -253,9 +256,9 @@ TEST(KXProjectFile, MseqRowsFindTheFirstPointOfTheirProjectFileOrOfNone)
 TEST(KXProjectFile, ColumnsFoundByNameInAnyOrderAndCase)
 {
     TFeatureList points;
-    KXProjectFile::ReadTable(Table("nom_value\tbmp_image\tlabel\tGroupName\tPOINTNAME\tbmlabelx",
-                                   {"4.25\tpic.png\tL1\tG\tP\t7"}),
-                             SeqOptions(), points);
+    KXProjectFile::ReadTable(
+        Table("nom_value\tbmp_image\tlabel\tGroupName\tPOINTNAME\tbmlabelx", {"4.25\tpic.png\tL1\tG\tP\t7"}),
+        SeqOptions(), points);
     const TChar *c = OnlyChar(points);
     ASSERT_TRUE(c);
     EXPECT_EQ("pic.png", c->KX().BMP_Image());
@@ -270,18 +273,18 @@ TEST(KXProjectFile, ColumnsFoundByNameInAnyOrderAndCase)
 TEST(KXProjectFile, RowsWithoutLabelsDuplicatesAndShortRows)
 {
     TFeatureList points;
-    const TKXProjectTable table = KXProjectFile::ReadTable(
-        Table("GROUPNAME\tPOINTNAME\tLABEL\tNOM_VALUE\tGAGE",
-              {
-                  "Front Page\tP1\tA\t1\tG1",
-                  "Front Page\tP1\t \t2\tG2", // no label: skipped, but counted
-                  "",                         // empty lines are not counted
-                  "$DATE inside the table",   // nor are keyword lines
-                  "   \t  ",                  // a line of blanks is empty
-                  "Front Page\tP1\tB",        // too short for NOM_VALUE and GAGE
-                  "Front Page\tP1\tA\t3\tG3", // the same characteristic again
-              }),
-        SeqOptions(), points);
+    const TKXProjectTable table =
+        KXProjectFile::ReadTable(Table("GROUPNAME\tPOINTNAME\tLABEL\tNOM_VALUE\tGAGE",
+                                       {
+                                           "Front Page\tP1\tA\t1\tG1",
+                                           "Front Page\tP1\t \t2\tG2", // no label: skipped, but counted
+                                           "",                         // empty lines are not counted
+                                           "$DATE inside the table",   // nor are keyword lines
+                                           "   \t  ",                  // a line of blanks is empty
+                                           "Front Page\tP1\tB",        // too short for NOM_VALUE and GAGE
+                                           "Front Page\tP1\tA\t3\tG3", // the same characteristic again
+                                       }),
+                                 SeqOptions(), points);
     ASSERT_EQ(1, points.Count());
     const TFeature *p1 = points.GetItem(0);
     ASSERT_EQ(2, p1->CharCount());
@@ -327,16 +330,16 @@ TEST(KXProjectFile, DecimalsOutsideTheRangeUseTheProjectDefault)
         double nominal;
     };
     const Case cases[] = {
-        {"0", 0, 3.0},    {"3", 3, 2.556},  {"15", 15, 2.5555555},
-        {"16", 2, 2.56},  {"300", 2, 2.56}, {"-1", 2, 2.56},
-        {"255", 2, 2.56}, {"abc", 2, 2.56}, {"", 2, 2.56},
+        {"0", 0, 3.0},   {"3", 3, 2.556},  {"15", 15, 2.5555555}, {"16", 2, 2.56}, {"300", 2, 2.56},
+        {"-1", 2, 2.56}, {"255", 2, 2.56}, {"abc", 2, 2.56},      {"", 2, 2.56},
     };
     TKXProjectTableOptions options = SeqOptions();
     options.Decimals = 2;
     for (const Case &c : cases) {
         TFeatureList points;
-        KXProjectFile::ReadTable(Table("LABEL\tNDECIMALS\tNOM_VALUE", {QString("L\t%1\t2.5555555").arg(c.ndecimals).toUtf8().constData()}),
-                                 options, points);
+        KXProjectFile::ReadTable(
+            Table("LABEL\tNDECIMALS\tNOM_VALUE", {QString("L\t%1\t2.5555555").arg(c.ndecimals).toUtf8().constData()}),
+            options, points);
         const TChar *ch = OnlyChar(points);
         ASSERT_TRUE(ch) << c.ndecimals;
         EXPECT_EQ(c.decimals, ch->Decimals()) << c.ndecimals;
@@ -354,8 +357,8 @@ TEST(KXProjectFile, NumbersUseTheProjectDecimalSeparator)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {'.', "4.56", 4.6}, {'.', "4,56", nan},   {',', "4,56", 4.6},  {',', "4.56", nan},
-        {'.', "-0.05", -0.1}, {'.', "1e2", 100},  {'.', "nan", nan},   {'.', "inf", nan},
+        {'.', "4.56", 4.6},   {'.', "4,56", nan}, {',', "4,56", 4.6}, {',', "4.56", nan},
+        {'.', "-0.05", -0.1}, {'.', "1e2", 100},  {'.', "nan", nan},  {'.', "inf", nan},
         {'.', "1e999", nan},  {'.', "$10", nan},  {'.', "4.5x", nan},
     };
     for (const Case &c : cases) {
@@ -433,7 +436,8 @@ TEST(KXProjectFile, ReadLinesInTheProjectEncoding)
     const QString utf8 = dir.write("Utf8.seq", "$PROJECTNAME T\xC3\xBCr\r\n");
     EXPECT_EQ(QStringList({QString::fromUtf8("$PROJECTNAME T\xC3\xBCr")}), KXProjectFile::ReadLines(utf8, feDefault));
     EXPECT_EQ(QStringList({QString::fromUtf8("$PROJECTNAME T\xC3\xBCr")}), KXProjectFile::ReadLines(utf8, feUTF8));
-    EXPECT_EQ(QStringList({QString::fromUtf8("$PROJECTNAME T\xC3\x83\xC2\xBCr")}), KXProjectFile::ReadLines(utf8, feAnsi));
+    EXPECT_EQ(QStringList({QString::fromUtf8("$PROJECTNAME T\xC3\x83\xC2\xBCr")}),
+              KXProjectFile::ReadLines(utf8, feAnsi));
     // A byte-order mark decides in every mode.
     const QString bom = dir.write("Bom.seq", "\xEF\xBB\xBF$PROJECTNAME T\xC3\xBCr");
     EXPECT_EQ(QStringList({QString::fromUtf8("$PROJECTNAME T\xC3\xBCr")}), KXProjectFile::ReadLines(bom, feAnsi));
@@ -460,8 +464,8 @@ namespace {
 
 TKXMseqRow DoorsRow(const char *seqName, const char *shortDesc, const char *id)
 {
-    return {seqName, "Doors", "Front", "P1", "P1_Gap", "Gap", "3.5", "4", "4.5", "0", "10",
-            "door.kxb", "120", "80", "140", "60", shortDesc, id, "G1"};
+    return {seqName, "Doors",    "Front", "P1", "P1_Gap", "Gap", "3.5",     "4", "4.5", "0",
+            "10",    "door.kxb", "120",   "80", "140",    "60",  shortDesc, id,  "G1"};
 }
 
 TKXMseqKeywords DoorsKeywords()
@@ -481,11 +485,25 @@ TKXMseqRow RowOf(const TFeature &point, const TChar &c)
     const TKXChar &kx = c.KX();
     const auto number = [&](double value) { return KXLib::DoubleToStr(value, c.Decimals(), '.'); };
     const auto position = [](int value) { return value == -1 ? QString() : QString::number(value); };
-    return {point.SEQName(), kx.Project(), point.GroupName(), point.Name(), c.Name(), kx.Feature(),
-            number(kx.Min_Value()), number(kx.Nom_Value()), number(kx.Max_Value()),
-            number(kx.RMin_Value()), number(kx.RMax_Value()), kx.BMP_Image(),
-            position(kx.BMP_Col()), position(kx.BMP_Row()), position(kx.BMLabelX()), position(kx.BMLabelY()),
-            kx.ProjectShortDesc(), kx.IDText(), kx.Gage()};
+    return {point.SEQName(),
+            kx.Project(),
+            point.GroupName(),
+            point.Name(),
+            c.Name(),
+            kx.Feature(),
+            number(kx.Min_Value()),
+            number(kx.Nom_Value()),
+            number(kx.Max_Value()),
+            number(kx.RMin_Value()),
+            number(kx.RMax_Value()),
+            kx.BMP_Image(),
+            position(kx.BMP_Col()),
+            position(kx.BMP_Row()),
+            position(kx.BMLabelX()),
+            position(kx.BMLabelY()),
+            kx.ProjectShortDesc(),
+            kx.IDText(),
+            kx.Gage()};
 }
 
 // What reading gives for a written value: trimmed, line breaks as CR LF.
@@ -528,13 +546,13 @@ TEST(KXProjectFile, MseqQuotesOnlyValuesThatWouldNotReadBack)
     const Case cases[] = {
         {"plain", "plain"},
         {"it's", "it's"},
-        {"say \"hi\"", "say \"hi\""},      // a double quote inside reads as it stands
+        {"say \"hi\"", "say \"hi\""}, // a double quote inside reads as it stands
         {"50$", "50$"},
-        {"a;b", "\"a;b\""},                // the separator
-        {"a\r\nb", "a$D$Ab"},              // a line break
+        {"a;b", "\"a;b\""},                   // the separator
+        {"a\r\nb", "a$D$Ab"},                 // a line break
         {"\"quoted\"", "\"\"\"quoted\"\"\""}, // begins with a double quote
-        {"'x'", "'''x'''"},                // enclosed in apostrophes
-        {"a$D$Ab", "'a$D'$Ab'"},           // the line-break code itself
+        {"'x'", "'''x'''"},                   // enclosed in apostrophes
+        {"a$D$Ab", "'a$D'$Ab'"},              // the line-break code itself
     };
     for (const Case &c : cases) {
         TKXMseqRow row;
@@ -562,10 +580,10 @@ TEST(KXProjectFile, MseqWrittenAndReadBackGivesTheSameRows)
 {
     const std::vector<TKXMseqRow> rows{
         DoorsRow("DoorL", "Left door", "1"),
-        {"DoorR", "Doors", "Front", "P1", "Tab\there", "Gap", "-0.5", "0", "0.5", "", "", "door.kxb",
-         "", "", "", "", "semi;colon, comma|pipe", "x", ""},
-        {"$Dollar", "Multi\r\nline", "Fr\"ont", "'P2'", "a$D$Ab", "\"q\"", "1.25", "", "", "", "", "",
-         "1", "2", "3", "4", "O'Brien", "'", "g g"},
+        {"DoorR", "Doors", "Front", "P1", "Tab\there", "Gap", "-0.5", "0", "0.5", "", "", "door.kxb", "", "", "", "",
+         "semi;colon, comma|pipe", "x", ""},
+        {"$Dollar", "Multi\r\nline", "Fr\"ont", "'P2'", "a$D$Ab", "\"q\"", "1.25", "", "", "", "", "", "1", "2", "3",
+         "4", "O'Brien", "'", "g g"},
         {"", "Doors", "G", "P3", "L", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
         {"\r\n", "Doors", "G", "P4", "Only break", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
         {" ", "Doors", "G", "P5", "$Label", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
@@ -573,7 +591,8 @@ TEST(KXProjectFile, MseqWrittenAndReadBackGivesTheSameRows)
     kx::FormatSettingsGuard guard;
     kx::FormatSettings().DecimalSeparator = '.';
     kxtest::TempDir dir;
-    for (const QChar separator : {QChar('\t'), QChar(';'), QChar(','), QChar(' '), QChar('|'), QChar('$'), QChar('\'')}) {
+    for (const QChar separator :
+         {QChar('\t'), QChar(';'), QChar(','), QChar(' '), QChar('|'), QChar('$'), QChar('\'')}) {
         const QString path = dir.file("Doors.mseq");
         KXProjectFile::WriteMseqFile(path, DoorsKeywords(), rows, separator);
 
@@ -603,7 +622,8 @@ TEST(KXProjectFile, MseqWrittenAndReadBackGivesTheSameRows)
             const TKXMseqRow read = RowOf(*point, *c);
             for (int n = 0; n < MseqColumnCount; ++n)
                 EXPECT_EQ(expected[size_t(n)], read[size_t(n)])
-                    << "separator " << int(separator.unicode()) << ", row " << i << ", " << KXProjectFile::MseqColumnName(n).toStdString();
+                    << "separator " << int(separator.unicode()) << ", row " << i << ", "
+                    << KXProjectFile::MseqColumnName(n).toStdString();
         }
     }
 }

@@ -261,8 +261,10 @@ TEST_F(ProjectTest, MultiProjectFileGivesPointsPerProjectName)
                "$SEQFILES DoorL;DoorR",
                "SEQNAME\tPROJECT\tGROUPNAME\tPOINTNAME\tLABEL\tFEATURE\tMIN_VALUE\tNOM_VALUE\tMAX_VALUE\tRMIN_VALUE\t"
                "RMAX_VALUE\tBMP_IMAGE\tBMP_COL\tBMP_ROW\tBMLABELX\tBMLABELY\tSHORTDESC\tID\tGAGE\t",
-               "DoorL\tDoors\tFront\tP1\tP1_Gap\tGap\t3.5\t4\t4.54\t0\t10\tdoor.kxb\t120\t80\t140\t60\tLeft door\t1\tG1\t",
-               "DoorR\tDoors\tFront\tP1\tP1_Gap\tGap\t3.5\t4\t4.54\t0\t10\tdoor.kxb\t120\t80\t140\t60\tRight door\t2\tG1\t"}));
+               "DoorL\tDoors\tFront\tP1\tP1_Gap\tGap\t3.5\t4\t4.54\t0\t10\tdoor.kxb\t120\t80\t140\t60\tLeft "
+               "door\t1\tG1\t",
+               "DoorR\tDoors\tFront\tP1\tP1_Gap\tGap\t3.5\t4\t4.54\t0\t10\tdoor.kxb\t120\t80\t140\t60\tRight "
+               "door\t2\tG1\t"}));
     m_project.SetDecimals(1);
     EXPECT_TRUE(m_project.LoadFromFile(mseq).IsEmpty());
 
@@ -320,10 +322,9 @@ TEST_F(ProjectTest, GroupPicturesThatCannotBeShownAreReportedOnceAndSkipped)
     Write("SEQ/door.kxb", DamagedKxb);
     Write("SEQ/side.tif", PngPicture());
     Write("SEQ/rear.png", PngPicture());
-    const QString seq = Write(
-        "SEQ/Door.seq",
-        Lines({"$FORMAT Door.fmt", "GROUPNAME\tPOINTNAME\tLABEL\tBMP_Image", "Front\tP1\tP1_Gap\tdoor.kxb",
-               "Side\tP2\tP2_Gap\tside.tif", "Roof\tP3\tP3_Gap\troof.png", "Rear\tP4\tP4_Gap\trear.png"}));
+    const QString seq = Write("SEQ/Door.seq", Lines({"$FORMAT Door.fmt", "GROUPNAME\tPOINTNAME\tLABEL\tBMP_Image",
+                                                     "Front\tP1\tP1_Gap\tdoor.kxb", "Side\tP2\tP2_Gap\tside.tif",
+                                                     "Roof\tP3\tP3_Gap\troof.png", "Rear\tP4\tP4_Gap\trear.png"}));
 
     EXPECT_TRUE(m_project.LoadFromFile(seq).IsEmpty());
     EXPECT_EQ(m_loads, 1) << "the load reaches its end";
@@ -503,9 +504,15 @@ TEST_F(ProjectTest, FieldValuesOfTheProjectAndThePage)
         TKXField field;
         const char *value;
     } cases[] = {
-        {phfProject, "Door Left"},   {phfSEQName, "Door"},      {phfGroup, "Rear"},
-        {phfImage, "<Image>"},       {phfPageNo, "3"},          {phfPageOfPages, "3 / 3"},
-        {phfCurrentDate, "28.11.2022"}, {phfNone, ""},          {phfLayout, ""},
+        {phfProject, "Door Left"},
+        {phfSEQName, "Door"},
+        {phfGroup, "Rear"},
+        {phfImage, "<Image>"},
+        {phfPageNo, "3"},
+        {phfPageOfPages, "3 / 3"},
+        {phfCurrentDate, "28.11.2022"},
+        {phfNone, ""},
+        {phfLayout, ""},
         {phfFeature, ""},
     };
     for (const auto &c : cases)
@@ -537,8 +544,7 @@ TEST_F(ProjectTest, FilterContentOfIndexFields)
     data.SetStartDate(kx::EncodeDateTime(2022, 11, 1, 6, 0, 0));
     data.SetEndDate(kx::EncodeDateTime(2022, 11, 28, 22, 30, 0));
     EXPECT_EQ(m_project.GetFieldValue(phfMeasDate, floFilterContent), "01.11.2022 - 28.11.2022");
-    EXPECT_EQ(m_project.GetFieldValue(phfMeasDateTime, floFilterContent),
-              "01.11.2022 06:00:00 - 28.11.2022 22:30:00");
+    EXPECT_EQ(m_project.GetFieldValue(phfMeasDateTime, floFilterContent), "01.11.2022 06:00:00 - 28.11.2022 22:30:00");
 }
 
 TEST_F(ProjectTest, ChangingMaskUnreasonableAsksForALoad)
@@ -591,7 +597,8 @@ TEST_F(ProjectTest, SettingsReachProjectAndIndex)
 
 TEST_F(ProjectTest, DefaultUserFieldFileServesProjectsWithoutOne)
 {
-    EXPECT_EQ(TKXProject::StandardUIFName(), KXLib::AddBackSlash(KXLib::GetPublicDir()) + "Kestrix/FieldEditor/Picklist.dat");
+    EXPECT_EQ(TKXProject::StandardUIFName(),
+              KXLib::AddBackSlash(KXLib::GetPublicDir()) + "Kestrix/FieldEditor/Picklist.dat");
 
     const QString fallback = Write("Config/Picklist.dat", Lines({"#FIELD 0", "Shift"}));
     m_project.SetDefaultUIFName(fallback);
@@ -641,9 +648,9 @@ TEST_F(ProjectTest, ExportPacksTheLoadedFileAndItsCompanionsOnce)
 {
     WriteDoorProject();
     Write("secret.txt", "not part of any project");
-    Write("SEQ/Door.mseq", Lines({"$FORMAT Door.fmt", "$PICKLIST Picklist.dat",
-                                  "$DEPENDS door.fmt rear.png ..\\secret.txt missing.kxb", "SEQNAME\tLABEL",
-                                  "Door\tP1_Gap"}));
+    Write("SEQ/Door.mseq",
+          Lines({"$FORMAT Door.fmt", "$PICKLIST Picklist.dat", "$DEPENDS door.fmt rear.png ..\\secret.txt missing.kxb",
+                 "SEQNAME\tLABEL", "Door\tP1_Gap"}));
     const QString fms = Write("Config/Shared.fms", Lines({"|:$LABEL,$VALUE:|"}));
     m_project.ApplySettings([&] {
         TKXProjectSettings settings;
@@ -714,8 +721,8 @@ TEST_F(ProjectTest, IndexFieldsAndSelectedFilesOfTheProject)
 TEST_F(ProjectTest, CrossProjectViewLoadsTheProjectOfTheCurrentMeasurement)
 {
     WriteDoorProject();
-    Write("SEQ/Bonnet.seq", Lines({"$PROJECTNAME Bonnet", "$FORMAT Door.fmt", "GROUPNAME\tPOINTNAME\tLABEL",
-                                   "Hood\tB1\tB1_Gap"}));
+    Write("SEQ/Bonnet.seq",
+          Lines({"$PROJECTNAME Bonnet", "$FORMAT Door.fmt", "GROUPNAME\tPOINTNAME\tLABEL", "Hood\tB1\tB1_Gap"}));
     const struct
     {
         const char *name;

@@ -62,23 +62,17 @@ TKXSampleOptions Options(const QString &dir, int count, const QStringList &seqNa
     return options;
 }
 
-QStringList FileLines(const QString &path)
-{
-    return kx::SplitLines(kx::ReadTextFile(path).Text);
-}
+QStringList FileLines(const QString &path) { return kx::SplitLines(kx::ReadTextFile(path).Text); }
 
-QStringList DataFiles(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
+QStringList DataFiles(const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 } // namespace
 
 TEST(KXSampleDataTest, WritesTheFormatsSeparatorExtensionColumnsAndDates)
 {
     kxtest::TempDir dir;
-    TKXSampleFormat format = Format(u'\t', ".dat",
-                                    {"SEQNAME", "date", "Time", "LABEL", "NOMINAL", "COMMENT", "USER4", "VALUE"});
+    TKXSampleFormat format =
+        Format(u'\t', ".dat", {"SEQNAME", "date", "Time", "LABEL", "NOMINAL", "COMMENT", "USER4", "VALUE"});
     format.DateFormat = "YYYY-MM-DD";
     format.DecimalSeparator = u',';
 
@@ -149,8 +143,7 @@ TEST(KXSampleDataTest, KeepsAFileThatAppearsWhileTheMeasurementIsWritten)
         if (file.SEQName == "DoorL")
             gaugeFile = dir.write("DoorR_221128 140100.txt", "gauge\r\n");
     };
-    const TKXSampleResult result =
-        CreateSampleFiles(chars, Format(u';', ".txt", {"LABEL", "TIME", "VALUE"}), options);
+    const TKXSampleResult result = CreateSampleFiles(chars, Format(u';', ".txt", {"LABEL", "TIME", "VALUE"}), options);
 
     ASSERT_EQ(result.Files.size(), 2u);
     EXPECT_EQ(kxtest::readBytes(gaugeFile), "gauge\r\n");
@@ -173,13 +166,12 @@ TEST(KXSampleDataTest, WritesOneFilePerSEQNameWithThatNamesPoints)
     const QStringList names = FileSEQNames("Doors", {"DoorL", "DoorR", "DoorL", ""});
     ASSERT_EQ(names, (QStringList{"DoorL", "DoorR"}));
 
-    const TKXSampleResult result = CreateSampleFiles(chars, Format(u';', ".txt", {"SEQNAME", "LABEL", "VALUE"}),
-                                                     Options(dir.path(), 2, names));
+    const TKXSampleResult result =
+        CreateSampleFiles(chars, Format(u';', ".txt", {"SEQNAME", "LABEL", "VALUE"}), Options(dir.path(), 2, names));
 
     ASSERT_EQ(result.Files.size(), 4u);
-    EXPECT_EQ(DataFiles(dir.path()),
-              (QStringList{"DoorL_221128 140100.txt", "DoorL_221128 140200.txt", "DoorR_221128 140100.txt",
-                           "DoorR_221128 140200.txt"}));
+    EXPECT_EQ(DataFiles(dir.path()), (QStringList{"DoorL_221128 140100.txt", "DoorL_221128 140200.txt",
+                                                  "DoorR_221128 140100.txt", "DoorR_221128 140200.txt"}));
     const QStringList left = FileLines(dir.file("DoorL_221128 140100.txt"));
     const QStringList right = FileLines(dir.file("DoorR_221128 140200.txt"));
     ASSERT_EQ(left.size(), 2);
@@ -217,8 +209,8 @@ TEST(KXSampleDataTest, FilesReadBackThroughTheMeasurementReader)
         {u',', ".dat", "DD.MM.YYYY", u','}, // values with "," are quoted
         {u'\t', ".TXT", "YYYY-MM-DD", u'.'},
     };
-    const QStringList columns = {"SEQNAME", "TRACE", "DATE", "TIME", "USER1", "USER3", "GROUPNAME",
-                                 "POINTNAME", "LABEL", "NOMINAL", "VALUE", "PROFILE"};
+    const QStringList columns = {"SEQNAME",   "TRACE",     "DATE",  "TIME",    "USER1", "USER3",
+                                 "GROUPNAME", "POINTNAME", "LABEL", "NOMINAL", "VALUE", "PROFILE"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dateFormat.toStdString());
         kxtest::TempDir dir;

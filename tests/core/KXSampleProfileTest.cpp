@@ -110,9 +110,9 @@ TEST(KXSampleProfileTest, WritesOneProfilePerScannedValueNamedAsTheIndexExpects)
     file.FileName = data + "/Door_221128 101500.txt";
     file.Values = {{0, 4.31}, {1, 0.12}, {2, 55.0}, {3, 3.9}};
     EXPECT_EQ(WriteSampleProfiles(file, chars, scanned, scans), 2);
-    EXPECT_EQ(QDir(scans).entryList(QDir::Files, QDir::Name),
-              QStringList({"Door_221128 101500_0001.sgs", "Door_221128 101500_0002.sgs",
-                           "Door_221128 101500_0004.sgs"}));
+    EXPECT_EQ(
+        QDir(scans).entryList(QDir::Files, QDir::Name),
+        QStringList({"Door_221128 101500_0001.sgs", "Door_221128 101500_0002.sgs", "Door_221128 101500_0004.sgs"}));
     EXPECT_EQ(kxtest::readBytes(scans + "/Door_221128 101500_0004.sgs"), "kept\r\n");
 
     // Gap and flush of the same point share one section, with the measured values.

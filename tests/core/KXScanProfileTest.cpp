@@ -62,11 +62,16 @@ TEST(KXScanProfileTest, SampleProfileGivesItsItemsInLineOrder)
 {
     const TKXScanProfile profile = parse(kSample);
     const std::vector<TItemView> expected = {
-        {Kind::ProfilePoint, -12, -1.2, true},  {Kind::ProfilePoint, -11.6, -1.2, false},
-        {Kind::ProfilePoint, -11.55, -1.2, false}, {Kind::ProfilePoint, 0, 0, false},
-        {Kind::ProfilePoint, 1, -0.5, false},   {Kind::ProfilePoint, 3.2, -2.5, true}, // colour 12 -> 2
-        {Kind::ProfilePoint, 8, -6, false},     {Kind::Marker, -0.512, 0.83, false},
-        {Kind::Marker, 1, 1, false},            {Kind::Segment, -4, 1.2, false},
+        {Kind::ProfilePoint, -12, -1.2, true},
+        {Kind::ProfilePoint, -11.6, -1.2, false},
+        {Kind::ProfilePoint, -11.55, -1.2, false},
+        {Kind::ProfilePoint, 0, 0, false},
+        {Kind::ProfilePoint, 1, -0.5, false},
+        {Kind::ProfilePoint, 3.2, -2.5, true}, // colour 12 -> 2
+        {Kind::ProfilePoint, 8, -6, false},
+        {Kind::Marker, -0.512, 0.83, false},
+        {Kind::Marker, 1, 1, false},
+        {Kind::Segment, -4, 1.2, false},
         {Kind::Circle, 0, 0.5, false},
     };
     EXPECT_EQ(view(profile), expected);
@@ -97,8 +102,8 @@ TEST(KXScanProfileTest, ProfileBlockEndsAtEveryLineButParametersAndEmptyLines)
         {"", true},
         {"   ", true},
         {"ENDSCAN", false},
-        {"profile", false},          // keywords are upper case
-        {" 1.0 1.0 12", false},      // a leading blank: the first field is empty
+        {"profile", false},     // keywords are upper case
+        {" 1.0 1.0 12", false}, // a leading blank: the first field is empty
         {"POINT 0 0 0 9", false},
         {"LINE 0 0 1 1 4", false},
         {"POLY 0 0 0 0 0 0 0 1 1 9", false}, // ends the block though it draws nothing
@@ -143,7 +148,7 @@ TEST(KXScanProfileTest, ColourFieldOutsideThePaletteIsSilver)
 TEST(KXScanProfileTest, LinesTooShortForTheirKindDrawNothingButKeepTheBlock)
 {
     const TKXScanProfile profile = parse("PROFILE\n"
-                                         "1 12\n"      // a point needs x, y and a colour
+                                         "1 12\n" // a point needs x, y and a colour
                                          "2 2 12\n"
                                          "POINT 1 1 9\n"  // marker needs x y style colour
                                          "LINE 0 0 1 9\n" // segment needs two ends
@@ -167,19 +172,18 @@ TEST(KXScanProfileTest, CircleIsDrawnOnlyWithTheFlagZero)
 TEST(KXScanProfileTest, WordsReadAsZeroButNonFiniteOrHugeNumbersDropTheirLine)
 {
     const TKXScanProfile profile = parse("PROFILE\n"
-                                         "1 abc 12\n"     // a word: 0
-                                         "2 1e999 12\n"   // dropped
-                                         "3 nan 12\n"     // dropped
-                                         "4 -inf 12\n"    // dropped
+                                         "1 abc 12\n"       // a word: 0
+                                         "2 1e999 12\n"     // dropped
+                                         "3 nan 12\n"       // dropped
+                                         "4 -inf 12\n"      // dropped
                                          "5 1e9999999 12\n" // dropped, even beyond extended range
-                                         "6 2e6 12\n"     // beyond MaxCoordinate: dropped
-                                         "1e999 1 12\n"   // a data line all the same: still in the block
-                                         "7 1,5 12\n"     // "," is no decimal mark: a word
+                                         "6 2e6 12\n"       // beyond MaxCoordinate: dropped
+                                         "1e999 1 12\n"     // a data line all the same: still in the block
+                                         "7 1,5 12\n"       // "," is no decimal mark: a word
                                          "LINE 0 0 nan 1 4\n"
                                          "POINT 1.5 -2 x 9");
-    const std::vector<TItemView> expected = {{Kind::ProfilePoint, 1, 0, true},
-                                             {Kind::ProfilePoint, 7, 0, false},
-                                             {Kind::Marker, 1.5, -2, false}};
+    const std::vector<TItemView> expected = {
+        {Kind::ProfilePoint, 1, 0, true}, {Kind::ProfilePoint, 7, 0, false}, {Kind::Marker, 1.5, -2, false}};
     EXPECT_EQ(view(profile), expected);
     EXPECT_EQ(profile.Items()[2].MarkerStyle, -1);
 }
@@ -228,8 +232,8 @@ TEST_F(KXScanProfileFileTest, ReadsEncodingsAndLineBreaks)
 {
     const QString crlf = dir.write("crlf.sgs", "PROFILE\r\n1.5 2 12\r\n3 4 12\r\n");
     const QString bom = dir.write("bom.sgs", "\xEF\xBB\xBFPROFILE\n1 2 12\r3 4 12");
-    const QString utf16 = dir.write("utf16.sgs", QByteArray("\xFF\xFE", 2)
-                                                     + QByteArray(reinterpret_cast<const char *>(u"PROFILE\r\n1 2 12"), 32));
+    const QString utf16 = dir.write(
+        "utf16.sgs", QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(u"PROFILE\r\n1 2 12"), 32));
     for (const QString &path : {crlf, bom, utf16}) {
         SCOPED_TRACE(path.toStdString());
         const TKXScanProfilePtr profile = LoadFile(path);
@@ -313,7 +317,7 @@ TEST_F(KXScanProfileFileTest, ResolvesNamesInTheScanFolder)
         {"DOOR_221128 101500_0007.SGS", scans + "/Door_221128 101500_0007.sgs"}, // letter case
         {"sub\\inner.sgs", scans + "/sub/Inner.sgs"},                            // Windows separators
         {"sub/../Door_221128 101500_0007.sgs", scans + "/Door_221128 101500_0007.sgs"},
-        {"../outside.sgs", ""},                                                  // leaves the folder
+        {"../outside.sgs", ""}, // leaves the folder
         {"..\\outside.sgs", ""},
         {"sub/../../outside.sgs", ""},
         {"..", ""},
@@ -321,8 +325,8 @@ TEST_F(KXScanProfileFileTest, ResolvesNamesInTheScanFolder)
         {"\\\\gauge7\\scans\\door_221128 101500_0007.sgs", scans + "/Door_221128 101500_0007.sgs"},
         {"C:Door_221128 101500_0007.sgs", scans + "/Door_221128 101500_0007.sgs"}, // drive-relative
         {"C:\\Scans\\..", ""},
-        {dir.path() + "/outside.sgs", dir.path() + "/outside.sgs"},             // absolute stays
-        {"", scans},                                                             // the folder: no file
+        {dir.path() + "/outside.sgs", dir.path() + "/outside.sgs"}, // absolute stays
+        {"", scans},                                                // the folder: no file
     };
     for (const Case &c : cases)
         EXPECT_EQ(ResolveFileName(c.name, scans), c.expected) << c.name.toStdString();

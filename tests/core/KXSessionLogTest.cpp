@@ -61,7 +61,8 @@ TEST_F(KXSessionLogTest, CaptionsAndTexts)
         QString Line;
     } cases[] = {
         // Padded to 30, then one blank.
-        {"Features loaded", "3 groups, 2 points", stamp + "Features loaded" + QString(15, u' ') + " 3 groups, 2 points"},
+        {"Features loaded", "3 groups, 2 points",
+         stamp + "Features loaded" + QString(15, u' ') + " 3 groups, 2 points"},
         // A longer caption is kept whole, still followed by one blank.
         {QString(35, u'c'), "x", stamp + QString(35, u'c') + " x"},
         {"", "", stamp + QString(31, u' ')},
@@ -84,10 +85,15 @@ TEST_F(KXSessionLogTest, CapDropsTheOldestWithOneNote)
     EXPECT_EQ(log.Count(), 3);
     EXPECT_EQ(log.DroppedCount(), 2);
     const QString pad(26, u' ');
-    EXPECT_EQ(log.Text(), "28.11.2022 10:16:05\tLine" + pad + " 5\r\n"
-                          "28.11.2022 10:16:04\tLine" + pad + " 4\r\n"
-                          "28.11.2022 10:16:03\tLine" + pad + " 3\r\n"
-                          "28.11.2022 10:16:02\tSession log                    2 older lines dropped\r\n");
+    EXPECT_EQ(log.Text(), "28.11.2022 10:16:05\tLine" + pad
+                              + " 5\r\n"
+                                "28.11.2022 10:16:04\tLine"
+                              + pad
+                              + " 4\r\n"
+                                "28.11.2022 10:16:03\tLine"
+                              + pad
+                              + " 3\r\n"
+                                "28.11.2022 10:16:02\tSession log                    2 older lines dropped\r\n");
 }
 
 TEST_F(KXSessionLogTest, TheProgramsLogHoldsAHundredThousandLines)
@@ -117,8 +123,10 @@ TEST_F(KXSessionLogTest, SavedFileHasTheHeaderAndIsUtf8)
     log.SaveToFile(path);
     EXPECT_EQ(kxtest::readBytes(path),
               QByteArray("Encoding:\tUTF-8\r\n\r\nLog:\r\n"
-                         "28.11.2022 10:16:02\tBroken name                    a\xEF\xBF\xBD" "b\r\n"
-                         "28.11.2022 10:16:01\tUser fields loaded             Gr\xC3\xB6\xC3\x9F" "e \xE2\x9C\x93\r\n"));
+                         "28.11.2022 10:16:02\tBroken name                    a\xEF\xBF\xBD"
+                         "b\r\n"
+                         "28.11.2022 10:16:01\tUser fields loaded             Gr\xC3\xB6\xC3\x9F"
+                         "e \xE2\x9C\x93\r\n"));
 
     EXPECT_THROW(log.SaveToFile(dir.file("missing/folder/KXMonitor.log")), EInOutError);
 }

@@ -20,10 +20,9 @@ namespace {
 // "2022-11-28 10:00:00[.zzz]" as a TDateTime, independent of the time zone.
 TDateTime At(const char *text)
 {
-    const QDateTime parsed = QDateTime::fromString(QString::fromLatin1(text),
-                                                   QString::fromLatin1(text).contains(u'.')
-                                                       ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime parsed = QDateTime::fromString(
+        QString::fromLatin1(text), QString::fromLatin1(text).contains(u'.') ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     EXPECT_TRUE(parsed.isValid()) << text;
     const QDate d = parsed.date();
     const QTime t = parsed.time();
@@ -198,9 +197,9 @@ TEST_F(KXShiftTest, ShiftsAreHalfOpenAtWholeSeconds)
 // of a whole day.
 TEST_F(KXShiftTest, UserSchemas)
 {
-    auto config = FromText({"[ELN]", "E=05:30;14:00;Early", "L=14:00;22:00;Late", "N=22:00;05:30;Night",
-                            "[Across6]", "X=05:00;07:00;Change", "[Day]", "D=06:00;06:00;Day", "[Noon]",
-                            "D=12:00;12:00;From noon", "[Nested]", "A=10:00;11:00;Inner", "B=09:00;12:00;Outer"});
+    auto config = FromText({"[ELN]", "E=05:30;14:00;Early", "L=14:00;22:00;Late", "N=22:00;05:30;Night", "[Across6]",
+                            "X=05:00;07:00;Change", "[Day]", "D=06:00;06:00;Day", "[Noon]", "D=12:00;12:00;From noon",
+                            "[Nested]", "A=10:00;11:00;Inner", "B=09:00;12:00;Outer"});
     const TShiftCase cases[] = {
         {"ELN", "2022-11-28 05:45:00", 0, "E", "Early", "2022-11-28 05:30:00", "2022-11-28 14:00:00"},
         {"ELN", "2022-11-28 05:29:59", 0, "N", "Night", "2022-11-27 22:00:00", "2022-11-28 05:30:00"},
@@ -223,8 +222,8 @@ TEST_F(KXShiftTest, UserSchemas)
     };
     for (const TShiftCase &c : cases) {
         const std::string context = std::string(c.Schema) + " " + c.Moment + " offset " + std::to_string(c.Offset);
-        ExpectAnswer(Ask(*config, QString::fromLatin1(c.Schema), At(c.Moment), c.Offset), c.ID, c.Name, c.Start,
-                     c.End, context);
+        ExpectAnswer(Ask(*config, QString::fromLatin1(c.Schema), At(c.Moment), c.Offset), c.ID, c.Name, c.Start, c.End,
+                     context);
     }
 }
 
@@ -313,7 +312,7 @@ TEST_F(KXShiftTest, ReadShiftTime)
         const char *Text;
         std::int64_t Seconds;
     } readable[] = {
-        {"06:00", 6 * 3600}, {"6:00", 6 * 3600},    {" 14:30 ", 14 * 3600 + 1800}, {"14:30:15", 14 * 3600 + 1815},
+        {"06:00", 6 * 3600}, {"6:00", 6 * 3600},      {" 14:30 ", 14 * 3600 + 1800}, {"14:30:15", 14 * 3600 + 1815},
         {"00:00", 0},        {"23:59:59.999", 86399}, {"2:30 PM", 14 * 3600 + 1800},
     };
     for (const auto &c : readable)
@@ -346,14 +345,14 @@ TEST_F(KXShiftTest, DefaultsInEveryLanguage)
         const QString shifts = QString::fromUtf8(c.Shifts);
         const QString rounds = QString::fromUtf8(c.Rounds);
         EXPECT_EQ(config.ReadSections(), QStringList({shifts, rounds})) << c.Shifts;
-        EXPECT_EQ(config.ReadSectionValues(shifts),
-                  QStringList({"1=06:00;14:30;" + QString::fromUtf8(c.Early), "2=14:30;22:00;" + QString::fromUtf8(c.Late),
-                               "3=22:00;06:00;" + QString::fromUtf8(c.Night)}))
+        EXPECT_EQ(config.ReadSectionValues(shifts), QStringList({"1=06:00;14:30;" + QString::fromUtf8(c.Early),
+                                                                 "2=14:30;22:00;" + QString::fromUtf8(c.Late),
+                                                                 "3=22:00;06:00;" + QString::fromUtf8(c.Night)}))
             << c.Shifts;
         EXPECT_EQ(config.ReadSectionValues(rounds),
-                  QStringList({"1=06:00;08:13;", "2=08:13;10:30;", "3=10:30;12:42;", "4=12:42;14:30;",
-                               "5=14:30;16:42;", "6=16:42;19:00;", "7=19:00;20:42;", "8=20:42;22:00;",
-                               "9=22:00;00:00;", "10=00:00;02:30;", "11=02:30;04:30;", "12=04:30;06:00;"}))
+                  QStringList({"1=06:00;08:13;", "2=08:13;10:30;", "3=10:30;12:42;", "4=12:42;14:30;", "5=14:30;16:42;",
+                               "6=16:42;19:00;", "7=19:00;20:42;", "8=20:42;22:00;", "9=22:00;00:00;",
+                               "10=00:00;02:30;", "11=02:30;04:30;", "12=04:30;06:00;"}))
             << c.Rounds;
         EXPECT_EQ(Ask(config, shifts, At("2022-11-28 10:00:00")).Name, QString::fromUtf8(c.Early));
     }

@@ -24,8 +24,8 @@ struct TParts
 
 std::ostream &operator<<(std::ostream &os, const TParts &p)
 {
-    return os << p.Year << '-' << p.Month << '-' << p.Day << ' ' << p.Hour << ':' << p.Minute
-              << ':' << p.Second << '.' << p.MSec;
+    return os << p.Year << '-' << p.Month << '-' << p.Day << ' ' << p.Hour << ':' << p.Minute << ':' << p.Second << '.'
+              << p.MSec;
 }
 
 TParts Decoded(TDateTime value)
@@ -72,18 +72,13 @@ TEST(KxDateTime, EncodeDecodeRoundTripsAcrossTheCalendar)
     };
     const double any = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {{1899, 12, 30, 0, 0, 0, 0}, 0.0},
-        {{1899, 12, 31, 12, 0, 0, 0}, 1.5},
+        {{1899, 12, 30, 0, 0, 0, 0}, 0.0},    {{1899, 12, 31, 12, 0, 0, 0}, 1.5},
         {{1899, 12, 29, 6, 0, 0, 0}, -1.25}, // before day 0 the fraction is still the time
-        {{1899, 12, 29, 18, 0, 0, 0}, -1.75},
-        {{1900, 1, 1, 0, 0, 0, 0}, 2.0},
+        {{1899, 12, 29, 18, 0, 0, 0}, -1.75}, {{1900, 1, 1, 0, 0, 0, 0}, 2.0},
         {{1900, 3, 1, 0, 0, 0, 0}, 61.0}, // 1900 has no 29 February
-        {{2000, 2, 29, 0, 0, 0, 0}, 36585.0},
-        {{2022, 11, 28, 23, 59, 59, 0}, 44893.0 + 86399.0 / 86400.0},
-        {{2024, 2, 29, 14, 7, 9, 45}, any},
-        {{1600, 2, 29, 23, 59, 59, 999}, any},
-        {{1, 1, 1, 0, 0, 0, 0}, -693593.0},
-        {{9999, 12, 31, 23, 59, 59, 999}, any},
+        {{2000, 2, 29, 0, 0, 0, 0}, 36585.0}, {{2022, 11, 28, 23, 59, 59, 0}, 44893.0 + 86399.0 / 86400.0},
+        {{2024, 2, 29, 14, 7, 9, 45}, any},   {{1600, 2, 29, 23, 59, 59, 999}, any},
+        {{1, 1, 1, 0, 0, 0, 0}, -693593.0},   {{9999, 12, 31, 23, 59, 59, 999}, any},
     };
     for (const Case &c : cases) {
         const TParts &p = c.Parts;
@@ -107,9 +102,9 @@ TEST(KxDateTime, CalendarRules)
     EXPECT_EQ(DaysInMonth(2100, 2), 28);
     EXPECT_EQ(DaysInMonth(2023, 4), 30);
     EXPECT_EQ(DaysInMonth(2023, 13), 0);
-    EXPECT_EQ(DayOfWeek(0.0), 7);                  // 30 Dec 1899 was a Saturday
-    EXPECT_EQ(DayOfWeek(At(2024, 3, 3, 23)), 1);   // Sunday
-    EXPECT_EQ(DayOfWeek(At(1899, 12, 29, 6)), 6);  // Friday, a negative value
+    EXPECT_EQ(DayOfWeek(0.0), 7);                 // 30 Dec 1899 was a Saturday
+    EXPECT_EQ(DayOfWeek(At(2024, 3, 3, 23)), 1);  // Sunday
+    EXPECT_EQ(DayOfWeek(At(1899, 12, 29, 6)), 6); // Friday, a negative value
 }
 
 TEST(KxDateTime, EncodeRejectsImpossibleParts)
@@ -122,8 +117,7 @@ TEST(KxDateTime, EncodeRejectsImpossibleParts)
         EXPECT_EQ(value, 42); // left alone
         EXPECT_THROW(EncodeDate(d[0], d[1], d[2]), EConvertError);
     }
-    const int badTimes[][4] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000},
-                               {-1, 0, 0, 0}};
+    const int badTimes[][4] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000}, {-1, 0, 0, 0}};
     for (const auto &t : badTimes) {
         TDateTime value = 0;
         EXPECT_FALSE(TryEncodeTime(t[0], t[1], t[2], t[3], value));
@@ -163,8 +157,11 @@ TEST(KxDateTime, DecodingAbsorbsFloatingError)
 TEST(KxDateTime, InvalidValuesRaise)
 {
     const double invalid[] = {std::numeric_limits<double>::quiet_NaN(),
-                              std::numeric_limits<double>::infinity(), 1e10, -693594.0,
-                              2958466.0, 2958465.9999999999};
+                              std::numeric_limits<double>::infinity(),
+                              1e10,
+                              -693594.0,
+                              2958466.0,
+                              2958465.9999999999};
     for (double value : invalid) {
         SCOPED_TRACE(value);
         EXPECT_FALSE(IsValidDateTime(value));
@@ -186,8 +183,7 @@ TEST(KxDateTime, StepsCrossDayZeroOnTheTimeline)
     EXPECT_DOUBLE_EQ(IncMinute(At(2024, 3, 5, 10), 24 * 60), IncDay(At(2024, 3, 5, 10)));
     EXPECT_DOUBLE_EQ(IncDay(At(2024, 3, 5, 10), -366), At(2023, 3, 5, 10));
     EXPECT_THROW(IncDay(At(9999, 12, 31), 1), EConvertError);
-    EXPECT_THROW(IncSecond(At(2024, 1, 1), std::numeric_limits<std::int64_t>::max()),
-                 EConvertError);
+    EXPECT_THROW(IncSecond(At(2024, 1, 1), std::numeric_limits<std::int64_t>::max()), EConvertError);
     EXPECT_THROW(IncDay(At(2024, 1, 1), std::numeric_limits<std::int64_t>::min()), EConvertError);
 }
 
@@ -216,8 +212,7 @@ TEST(KxDateTime, WholeSecondComparisons)
     EXPECT_DOUBLE_EQ(RoundToSecond(At(2024, 3, 5, 10, 0, 0, 499)), At(2024, 3, 5, 10));
     EXPECT_DOUBLE_EQ(RoundToSecond(At(2024, 3, 5, 23, 59, 59, 500)), At(2024, 3, 6));
     EXPECT_DOUBLE_EQ(TruncToSecond(At(1899, 12, 29, 6, 0, 0, 700)), At(1899, 12, 29, 6));
-    EXPECT_DOUBLE_EQ(RoundToSecond(At(9999, 12, 31, 23, 59, 59, 999)),
-                     At(9999, 12, 31, 23, 59, 59));
+    EXPECT_DOUBLE_EQ(RoundToSecond(At(9999, 12, 31, 23, 59, 59, 999)), At(9999, 12, 31, 23, 59, 59));
 }
 
 // --- the clock ------------------------------------------------------------------------------
@@ -299,10 +294,10 @@ TEST(KxDateTime, FormatDateTimeCodes)
         {u"MM/DD/YYYY", "03.05.2024"}, // codes in any case
         {u"YYMMDD HHNNSS", "240305 140709"},
         {u"mm/dd/yyyy@hh:nn:ss", "03.05.2024@14:07:09"},
-        {u"h:m", "14:7"},        // "m" right after "h" is the minute
+        {u"h:m", "14:7"}, // "m" right after "h" is the minute
         {u"hh:mm", "14:07"},
         {u"hh' Uhr 'mm", "14 Uhr 07"}, // literals in between do not matter
-        {u"hh nn mm", "14 07 03"},    // after a minute, "mm" is the month again
+        {u"hh nn mm", "14 07 03"},     // after a minute, "mm" is the month again
         {u"mm hh", "03 14"},
         {u"hh:nn:ss.zzz z zz", "14:07:09.045 45 45"},
         {u"h:nn AM/PM", "2:07 PM"},
@@ -393,10 +388,9 @@ TEST_F(KxDateTimeParse, DatesInTheOrderOfTheShortFormat)
 
 TEST_F(KxDateTimeParse, RejectsWhatIsNoDate)
 {
-    const char16_t *texts[] = {u"",           u"11/28",         u"2/30/2024",  u"13/1/2024",
-                               u"11-28-2022", u"11/28/2022x",   u"1/2/20245",  u"a/b/c",
-                               u"111/2/2024", u"-1/2/2024",     u"+1/2/2024",  u"1/2/2024/5",
-                               u"\uFF11/2/2024", u"11/28/2022 10:00"};
+    const char16_t *texts[] = {
+        u"",      u"11/28",      u"2/30/2024", u"13/1/2024", u"11-28-2022", u"11/28/2022x",   u"1/2/20245",
+        u"a/b/c", u"111/2/2024", u"-1/2/2024", u"+1/2/2024", u"1/2/2024/5", u"\uFF11/2/2024", u"11/28/2022 10:00"};
     for (const char16_t *text : texts) {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
         TDateTime value = 7;
@@ -434,9 +428,9 @@ TEST_F(KxDateTimeParse, Times)
         SCOPED_TRACE(QString::fromUtf16(c.Text).toStdString());
         EXPECT_DOUBLE_EQ(StrToTime(QStringView(c.Text), UsSettings), c.Expected);
     }
-    const char16_t *bad[] = {u"",      u"10",          u"24:00",    u"10:60",   u"10:00:60",
-                             u"13:00 PM", u"0:00 AM",  u"10:00:00.1234", u"10.00", u"10:00 XM",
-                             u":",     u"10:",         u"10:00:",   u"100:00",  u"10:00 PM PM"};
+    const char16_t *bad[] = {u"",         u"10",      u"24:00",         u"10:60",  u"10:00:60",
+                             u"13:00 PM", u"0:00 AM", u"10:00:00.1234", u"10.00",  u"10:00 XM",
+                             u":",        u"10:",     u"10:00:",        u"100:00", u"10:00 PM PM"};
     for (const char16_t *text : bad) {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
         TDateTime value = 7;
@@ -459,8 +453,7 @@ TEST_F(KxDateTimeParse, Times)
 TEST_F(KxDateTimeParse, DatesWithTimes)
 {
     EXPECT_DOUBLE_EQ(StrToDateTime(u"11/28/2022 10:15", UsSettings), At(2022, 11, 28, 10, 15));
-    EXPECT_DOUBLE_EQ(StrToDateTime(u"11/28/2022  10:15:30 PM ", UsSettings),
-                     At(2022, 11, 28, 22, 15, 30));
+    EXPECT_DOUBLE_EQ(StrToDateTime(u"11/28/2022  10:15:30 PM ", UsSettings), At(2022, 11, 28, 22, 15, 30));
     EXPECT_DOUBLE_EQ(StrToDateTime(u"11/28/2022", UsSettings), At(2022, 11, 28));
     EXPECT_DOUBLE_EQ(StrToDateTime(u"10:15", UsSettings), EncodeTime(10, 15, 0));
     EXPECT_DOUBLE_EQ(StrToDateTime(u"12/29/1899 06:00", UsSettings), -1.25);
@@ -468,8 +461,8 @@ TEST_F(KxDateTimeParse, DatesWithTimes)
     hu.ShortDateFormat = "yyyy/mm/dd/";
     EXPECT_DOUBLE_EQ(StrToDateTime(u"2024. 05. 01. 6:00", hu), At(2024, 5, 1, 6));
 
-    for (const char16_t *text : {u"11/28/2022 25:00", u"11/28/2022x10:00", u"11/28/202210:00",
-                                 u"11/28/2022 10", u"x 10:00"}) {
+    for (const char16_t *text :
+         {u"11/28/2022 25:00", u"11/28/2022x10:00", u"11/28/202210:00", u"11/28/2022 10", u"x 10:00"}) {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
         TDateTime value = 7;
         EXPECT_FALSE(TryStrToDateTime(QStringView(text), value, UsSettings));
@@ -499,8 +492,7 @@ TEST_F(KxDateTimeParse, SystemFormatsReadBackWhatTheyWrite)
 {
     FormatSettingsGuard guard;
     InitFormatSettingsFromSystem();
-    for (const TDateTime value : {At(2026, 6, 15, 10, 15, 30), At(2001, 12, 31, 23, 59, 59),
-                                  At(2026, 1, 2, 0, 0, 1)}) {
+    for (const TDateTime value : {At(2026, 6, 15, 10, 15, 30), At(2001, 12, 31, 23, 59, 59), At(2026, 1, 2, 0, 0, 1)}) {
         const QString text = DateTimeToStr(value);
         SCOPED_TRACE(text.toStdString());
         TDateTime back = 0;
@@ -540,8 +532,16 @@ TEST(KxDateTime, MillisecondsRoundHalfAwayFromZero)
         return static_cast<std::int64_t>(day) * 86400000 + std::llround(std::fabs(value - day) * 86400000.0);
     };
     const double halfMSec = 0.5 / 86400000.0;
-    std::vector<double> values = {0, halfMSec, 3 * halfMSec, 5 * halfMSec, 44893 + halfMSec, 44893.999999994,
-                                  -1 - halfMSec, -693593.5, 2958465.9999999, 0.49999999999999994 / 86400000.0};
+    std::vector<double> values = {0,
+                                  halfMSec,
+                                  3 * halfMSec,
+                                  5 * halfMSec,
+                                  44893 + halfMSec,
+                                  44893.999999994,
+                                  -1 - halfMSec,
+                                  -693593.5,
+                                  2958465.9999999,
+                                  0.49999999999999994 / 86400000.0};
     std::mt19937_64 random(23);
     std::uniform_real_distribution<double> anyMoment(-693593.0, 2958465.0);
     for (int i = 0; i < 10000; ++i)

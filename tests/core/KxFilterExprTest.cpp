@@ -68,9 +68,9 @@ protected:
 
     static QList<TKxFieldDef> Fields()
     {
-        return {{"FILENAME", TKxFieldType::String, {}},  {"MEASID", TKxFieldType::String, {}},
-                {"TRACEID", TKxFieldType::String, {}},   {"USER1", TKxFieldType::String, {}},
-                {"USER2", TKxFieldType::String, {}},     {"DATE", TKxFieldType::DateTime, {}},
+        return {{"FILENAME", TKxFieldType::String, {}}, {"MEASID", TKxFieldType::String, {}},
+                {"TRACEID", TKxFieldType::String, {}},  {"USER1", TKxFieldType::String, {}},
+                {"USER2", TKxFieldType::String, {}},    {"DATE", TKxFieldType::DateTime, {}},
                 {"SELECTED", TKxFieldType::Integer, {}}};
     }
 
@@ -161,9 +161,8 @@ TEST(FilterExprDateTest, DateBoundariesAtWholeSeconds)
 
 TEST(FilterExprParseTest, UnreadableExpressionsRaiseWithThePlace)
 {
-    const QList<TKxFieldDef> fields{{"TRACEID", TKxFieldType::String, {}},
-                                    {"DATE", TKxFieldType::DateTime, {}},
-                                    {"ID", TKxFieldType::Integer, {}}};
+    const QList<TKxFieldDef> fields{
+        {"TRACEID", TKxFieldType::String, {}}, {"DATE", TKxFieldType::DateTime, {}}, {"ID", TKxFieldType::Integer, {}}};
     const char *bad[] = {
         "",
         "TRACEID",

@@ -20,38 +20,34 @@ namespace {
 // A layout file as another station's writer leaves it: a comment, blank lines, odd
 // spacing, a duplicate key, quoted values, lines that hold no key, section names
 // with '=', '|' and '\', and no line break after the last line.
-const QByteArray kForeignFile =
-    "; written by another station\r\n"
-    "\r\n"
-    "[Default]\r\n"
-    "Scope=0\r\n"
-    "\r\n"
-    "[Header]\r\n"
-    "Def2 = None,(),6,15\r\n"
-    "  Def3=  spaced value  \r\n"
-    "def2=duplicate\r\n"
-    "Quoted=\"  inside  \"\r\n"
-    "Single='x'\r\n"
-    "Mixed=\"x'\r\n"
-    "=no key\r\n"
-    "just text\r\n"
-    "; comment=with equals\r\n"
-    "\r\n"
-    "[Doors=Door.kxb]\r\n"
-    "Zoom=3\r\n"
-    "[ Dashboard|12 ] trailing text\r\n"
-    "Obj2=a\r\n"
-    "Obj3=b\r\n"
-    "[Settings\\Header\\R1C2]\r\n"
-    "Width=40";
+const QByteArray kForeignFile = "; written by another station\r\n"
+                                "\r\n"
+                                "[Default]\r\n"
+                                "Scope=0\r\n"
+                                "\r\n"
+                                "[Header]\r\n"
+                                "Def2 = None,(),6,15\r\n"
+                                "  Def3=  spaced value  \r\n"
+                                "def2=duplicate\r\n"
+                                "Quoted=\"  inside  \"\r\n"
+                                "Single='x'\r\n"
+                                "Mixed=\"x'\r\n"
+                                "=no key\r\n"
+                                "just text\r\n"
+                                "; comment=with equals\r\n"
+                                "\r\n"
+                                "[Doors=Door.kxb]\r\n"
+                                "Zoom=3\r\n"
+                                "[ Dashboard|12 ] trailing text\r\n"
+                                "Obj2=a\r\n"
+                                "Obj3=b\r\n"
+                                "[Settings\\Header\\R1C2]\r\n"
+                                "Width=40";
 
 class IniFileTest : public ::testing::Test
 {
 protected:
-    QString WriteFile(const QByteArray &bytes, const QString &name = "Default.kxm")
-    {
-        return m_dir.write(name, bytes);
-    }
+    QString WriteFile(const QByteArray &bytes, const QString &name = "Default.kxm") { return m_dir.write(name, bytes); }
     // The file changes under the program's feet, as when another station writes it.
     void ChangeExternally(const QString &path, const QByteArray &bytes)
     {
@@ -72,12 +68,12 @@ TEST_F(IniFileTest, ReadsWithProfileSemantics)
         QString section, key, expected;
     };
     const Case cases[] = {
-        {"HEADER", "DEF2", "None,(),6,15"},        // names without regard to case; first duplicate wins
-        {"Header", "Def3", "spaced value"},        // value trimmed
-        {"Header", "Quoted", "  inside  "},        // one pair of matching quotes removed
+        {"HEADER", "DEF2", "None,(),6,15"}, // names without regard to case; first duplicate wins
+        {"Header", "Def3", "spaced value"}, // value trimmed
+        {"Header", "Quoted", "  inside  "}, // one pair of matching quotes removed
         {"Header", "Single", "x"},
-        {"Header", "Mixed", "\"x'"},               // quotes that do not match stay
-        {"Header", "", "<default>"},               // an empty key never matches
+        {"Header", "Mixed", "\"x'"}, // quotes that do not match stay
+        {"Header", "", "<default>"}, // an empty key never matches
         {"Header", "just text", "<default>"},
         {"Header", "; comment", "<default>"},
         {"doors=door.KXB", "zoom", "3"},
@@ -119,40 +115,39 @@ TEST_F(IniFileTest, WritesChangeOnlyTheLinesTheyConcern)
 {
     const QString path = WriteFile(kForeignFile);
     TKxIniFile ini(path);
-    ini.WriteString("header", "DEF3", "new");        // in place, key spelling and indent kept
-    ini.WriteString("Default", "Version", "4.0.0");  // after the last non-blank line of its section
-    ini.WriteString("Header", "Def9", "n");          // after the comment, before the blank line
+    ini.WriteString("header", "DEF3", "new");       // in place, key spelling and indent kept
+    ini.WriteString("Default", "Version", "4.0.0"); // after the last non-blank line of its section
+    ini.WriteString("Header", "Def9", "n");         // after the comment, before the blank line
     ini.DeleteKey("Dashboard|12", "Obj2");
-    ini.WriteString("Dashboard|12", "Obj2", "a2");   // deleted and rewritten: moves to the end
-    ini.DeleteKey("doors=door.kxb", "Zoom");         // the header stays
+    ini.WriteString("Dashboard|12", "Obj2", "a2"); // deleted and rewritten: moves to the end
+    ini.DeleteKey("doors=door.kxb", "Zoom");       // the header stays
     ini.EraseSection("Settings\\Header\\R1C2");
     ini.WriteString("Shifts", "1", "06:00;14:30;Early Shift"); // appended, no blank line
 
-    const QByteArray expected =
-        "; written by another station\r\n"
-        "\r\n"
-        "[Default]\r\n"
-        "Scope=0\r\n"
-        "Version=4.0.0\r\n"
-        "\r\n"
-        "[Header]\r\n"
-        "Def2 = None,(),6,15\r\n"
-        "  Def3=new\r\n"
-        "def2=duplicate\r\n"
-        "Quoted=\"  inside  \"\r\n"
-        "Single='x'\r\n"
-        "Mixed=\"x'\r\n"
-        "=no key\r\n"
-        "just text\r\n"
-        "; comment=with equals\r\n"
-        "Def9=n\r\n"
-        "\r\n"
-        "[Doors=Door.kxb]\r\n"
-        "[ Dashboard|12 ] trailing text\r\n"
-        "Obj3=b\r\n"
-        "Obj2=a2\r\n"
-        "[Shifts]\r\n"
-        "1=06:00;14:30;Early Shift\r\n";
+    const QByteArray expected = "; written by another station\r\n"
+                                "\r\n"
+                                "[Default]\r\n"
+                                "Scope=0\r\n"
+                                "Version=4.0.0\r\n"
+                                "\r\n"
+                                "[Header]\r\n"
+                                "Def2 = None,(),6,15\r\n"
+                                "  Def3=new\r\n"
+                                "def2=duplicate\r\n"
+                                "Quoted=\"  inside  \"\r\n"
+                                "Single='x'\r\n"
+                                "Mixed=\"x'\r\n"
+                                "=no key\r\n"
+                                "just text\r\n"
+                                "; comment=with equals\r\n"
+                                "Def9=n\r\n"
+                                "\r\n"
+                                "[Doors=Door.kxb]\r\n"
+                                "[ Dashboard|12 ] trailing text\r\n"
+                                "Obj3=b\r\n"
+                                "Obj2=a2\r\n"
+                                "[Shifts]\r\n"
+                                "1=06:00;14:30;Early Shift\r\n";
     EXPECT_EQ(kxtest::readBytes(path), expected);
     EXPECT_TRUE(ini.SectionExists("Doors=Door.kxb"));
     EXPECT_FALSE(ini.SectionExists("Settings\\Header\\R1C2"));
@@ -209,10 +204,18 @@ TEST_F(IniFileTest, NamesAndValuesThatCannotReadBackAreRefused)
         QString section, key, value;
     };
     const Case cases[] = {
-        {"Header", "Text", "line 1\nline 2"}, {"Header", "Text", "line 1\r\nline 2"}, {"Header", "Text", "cr\r"},
-        {"Header", "", "v"},                  {"Header", "  ", "v"},                   {"Header", "a=b", "v"},
-        {"Header", "[x", "v"},                {"Header", ";x", "v"},                   {"", "Key", "v"},
-        {"a]b", "Key", "v"},                  {"Line\nBreak", "Key", "v"},         {"Header", "Text", QString::fromUtf16(u"a\0b", 3)},
+        {"Header", "Text", "line 1\nline 2"},
+        {"Header", "Text", "line 1\r\nline 2"},
+        {"Header", "Text", "cr\r"},
+        {"Header", "", "v"},
+        {"Header", "  ", "v"},
+        {"Header", "a=b", "v"},
+        {"Header", "[x", "v"},
+        {"Header", ";x", "v"},
+        {"", "Key", "v"},
+        {"a]b", "Key", "v"},
+        {"Line\nBreak", "Key", "v"},
+        {"Header", "Text", QString::fromUtf16(u"a\0b", 3)},
     };
     for (const Case &c : cases)
         EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EKxIniWriteError)

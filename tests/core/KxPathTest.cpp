@@ -12,9 +12,15 @@ TEST(KxPath, AbsoluteNames)
         bool windowsAbsolute;
     };
     const Case cases[] = {
-        {"/home/a", true, false},      {"\\Pictures\\a.kxb", true, false}, {"C:\\Data\\a.txt", true, true},
-        {"c:/Data", true, true},       {"D:relative", true, true},        {"\\\\server\\share\\a", true, true},
-        {"Pictures\\a.kxb", false, false}, {"./a", false, false},         {"", false, false},
+        {"/home/a", true, false},
+        {"\\Pictures\\a.kxb", true, false},
+        {"C:\\Data\\a.txt", true, true},
+        {"c:/Data", true, true},
+        {"D:relative", true, true},
+        {"\\\\server\\share\\a", true, true},
+        {"Pictures\\a.kxb", false, false},
+        {"./a", false, false},
+        {"", false, false},
         {"1:\\x", false, false},
     };
     for (const Case &c : cases) {
@@ -66,9 +72,9 @@ TEST(KxPath, ResolvesStoredWindowsNamesCaseInsensitively)
         {"Line1\\Pictures\\Door.KXB", "Line1/Pictures/Door.KXB"},
         {"line1\\PICTURES\\door.kxb", "Line1/Pictures/Door.KXB"},
         {"LINE1/pictures/../Pictures/DOOR.kxb", "Line1/Pictures/../Pictures/Door.KXB"},
-        {"data\\A.txt", "Data/A.txt"},           // the exact name wins over a.txt
+        {"data\\A.txt", "Data/A.txt"}, // the exact name wins over a.txt
         {"data\\a.txt", "Data/a.txt"},
-        {"DATA\\b.txt", "Data/B.txt"},           // no exact name: the first in sorted order
+        {"DATA\\b.txt", "Data/B.txt"}, // no exact name: the first in sorted order
         {"line1\\Missing\\Door.kxb", "Line1/Missing/Door.kxb"},
     };
     for (const Case &c : cases)

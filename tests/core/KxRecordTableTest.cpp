@@ -80,8 +80,8 @@ TEST(RecordTableOrderTest, NewestFirstAndEqualDatesByNameDescending)
     cursor.Append(); // no date: sorts after every dated record
     cursor.SetString(FILENAME, "undated");
     cursor.Post();
-    EXPECT_EQ(Walk(cursor), QStringList({"Door_0.txt", "Door_3.txt", "Door_2.txt", "Door_1.txt", "Door_9.txt",
-                                         "undated"}));
+    EXPECT_EQ(Walk(cursor),
+              QStringList({"Door_0.txt", "Door_3.txt", "Door_2.txt", "Door_1.txt", "Door_9.txt", "undated"}));
 }
 
 TEST_F(RecordTableTest, NextAtTheLastRecordSetsEofAndKeepsIt)
@@ -529,11 +529,8 @@ TEST(RecordTableBatchTest, TheOrderGivenIsCheckedNotTrusted)
         int hint; // 0 none, 1 the right order, 2 the reverse
     };
     const Case cases[] = {
-        {"into an empty table", 0, 300, 0},
-        {"a right order", 0, 300, 1},
-        {"a wrong order", 0, 300, 2},
-        {"a few among many", 600, 5, 2},
-        {"many among many", 600, 400, 1},
+        {"into an empty table", 0, 300, 0}, {"a right order", 0, 300, 1},     {"a wrong order", 0, 300, 2},
+        {"a few among many", 600, 5, 2},    {"many among many", 600, 400, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,7 +46,7 @@ TEST(KxStringList, SortedListsKeepTheirOrderAndOneOfEachLine)
     list.SetSorted(false);
     list.Insert(99, "end"); // clamped to the end
     list.Insert(0, "start");
-    list.Delete(100);       // nothing outside the list
+    list.Delete(100); // nothing outside the list
     EXPECT_EQ(list.Strings(0), "start");
     EXPECT_EQ(list.Strings(list.Count() - 1), "end");
     list.Clear();

@@ -65,17 +65,29 @@ TEST(TextEncoding, DetectsDecodesAndEncodesBackToTheSameBytes)
         {"overlong UTF-8 is not UTF-8", "\xC0\xAF", TTextEncoding::Windows1252, QStringLiteral("\u00C0\u00AF")},
         {"truncated UTF-8 is not UTF-8", "a\xC3", TTextEncoding::Windows1252, QStringLiteral("a\u00C3")},
         {"UTF-8 with BOM", "\xEF\xBB\xBFx\xC3\xA9", TTextEncoding::Utf8Bom, QStringLiteral("x\u00E9")},
-        {"UTF-16LE", QByteArray("\xFF\xFE" "a\0\xA9\x03", 6), TTextEncoding::Utf16LE, QStringLiteral("a\u03A9")},
+        {"UTF-16LE",
+         QByteArray("\xFF\xFE"
+                    "a\0\xA9\x03",
+                    6),
+         TTextEncoding::Utf16LE, QStringLiteral("a\u03A9")},
         {"UTF-16BE", QByteArray("\xFE\xFF\0a\x03\xA9", 6), TTextEncoding::Utf16BE, QStringLiteral("a\u03A9")},
         {"NUL bytes", QByteArray("a\0b\xFF", 4), TTextEncoding::Windows1252, QString::fromUtf16(u"a\0b\u00FF", 4)},
         // A mark does not vouch for the bytes behind it; none of them is lost.
         {"UTF-8 mark before Windows-1252", "\xEF\xBB\xBFName=M\xFCller \x80", TTextEncoding::Windows1252Bom,
          QStringLiteral("Name=M\u00FCller \u20AC")},
-        {"UTF-8 mark before truncated UTF-8", "\xEF\xBB\xBF" "a\xC3", TTextEncoding::Windows1252Bom,
-         QStringLiteral("a\u00C3")},
+        {"UTF-8 mark before truncated UTF-8",
+         "\xEF\xBB\xBF"
+         "a\xC3",
+         TTextEncoding::Windows1252Bom, QStringLiteral("a\u00C3")},
         {"UTF-8 mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFx", TTextEncoding::Utf8Bom, QStringLiteral("\uFEFFx")},
-        {"UTF-16 unpaired surrogate", QByteArray("\xFF\xFE\x00\xD8" "a\0", 6), TTextEncoding::Utf16LE,
-         QString::fromUtf16(u"\xD800" "a", 2)},
+        {"UTF-16 unpaired surrogate",
+         QByteArray("\xFF\xFE\x00\xD8"
+                    "a\0",
+                    6),
+         TTextEncoding::Utf16LE,
+         QString::fromUtf16(u"\xD800"
+                            "a",
+                            2)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,8 +205,7 @@ TEST(TextFile, AFullDiskRaisesAndKeepsTheOldFileByteForByte)
             ADD_FAILURE() << c.Bytes << " bytes with " << c.RoomLeft << " left: no error";
         } catch (const EInOutError &error) {
             EXPECT_TRUE(error.Message().contains(path)) << error.what();
-            EXPECT_TRUE(error.Message().contains("No space left on device"))
-                << error.what();
+            EXPECT_TRUE(error.Message().contains("No space left on device")) << error.what();
         }
         EXPECT_EQ(kxtest::readBytes(path), old) << c.Bytes << " bytes with " << c.RoomLeft << " left";
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "vm.ini"}));

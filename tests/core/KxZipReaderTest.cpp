@@ -25,7 +25,7 @@ struct TestEntry
 {
     QByteArray Name;
     QByteArray Data;
-    mode_t Mode = 0;  // Unix file type and rights; 0: none stored
+    mode_t Mode = 0;    // Unix file type and rights; 0: none stored
     bool Store = false; // not compressed
 };
 
@@ -40,7 +40,8 @@ void WriteArchive(const QString &path, const std::vector<TestEntry> &entries)
         const zip_int64_t index = zip_file_add(archive, entry.Name.constData(), source, ZIP_FL_ENC_RAW);
         ASSERT_GE(index, 0) << entry.Name.constData();
         if (entry.Mode)
-            zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(entry.Mode) << 16);
+            zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                             zip_uint32_t(entry.Mode) << 16);
         if (entry.Store)
             zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
@@ -135,7 +136,8 @@ TEST_F(KxZipReaderTest, HostileEntriesAreSkippedAndListedAndNothingLeavesTheFold
     EXPECT_EQ(reader.Entries().size(), 11);
     const QStringList written = ExtractAll(reader);
     EXPECT_EQ(written.size(), 3);
-    EXPECT_EQ(Tree(dir.path()), (QStringList{"dest", "dest/Door.seq", "dest/plain.txt", "dest/sub", "dest/sub/deep.kxm", "in.zip"}));
+    EXPECT_EQ(Tree(dir.path()),
+              (QStringList{"dest", "dest/Door.seq", "dest/plain.txt", "dest/sub", "dest/sub/deep.kxm", "in.zip"}));
     EXPECT_EQ(kxtest::readBytes(dir.file("dest/Door.seq")), "project");
     EXPECT_EQ(kxtest::readBytes(dir.file("dest/sub/deep.kxm")), "deep");
     const QStringList skipped = reader.Skipped();
@@ -225,8 +227,8 @@ TEST_F(KxZipReaderTest, ReplacesFilesAndSkipsEntriesWithoutAFolder)
     dir.write("dest/a.seq", "old");
     WriteArchive(archive, {{"a.seq", "new"}, {"b.seq", "b"}, {"dir/", ""}});
     TKxZipReader reader(archive);
-    const QStringList written =
-        reader.Extract([this](const kx::TKxZipEntry &entry) { return entry.Name == "b.seq" ? QString() : dir.file("dest"); });
+    const QStringList written = reader.Extract(
+        [this](const kx::TKxZipEntry &entry) { return entry.Name == "b.seq" ? QString() : dir.file("dest"); });
     EXPECT_EQ(written, QStringList{dir.file("dest/a.seq")});
     EXPECT_EQ(kxtest::readBytes(dir.file("dest/a.seq")), "new");
     EXPECT_FALSE(QFile::exists(dir.file("dest/b.seq")));
@@ -267,9 +269,8 @@ TEST_F(KxZipReaderTest, AFileWhereAnotherEntryNeedsAFolderIsSkippedBeforeAnythin
         dir.write("data/m.txt", "old data");
         WriteArchive(archive, c.Entries);
         TKxZipReader reader(archive);
-        reader.Extract([this](const kx::TKxZipEntry &entry) {
-            return dir.file(entry.Name.endsWith(".txt") ? "data" : "dest");
-        });
+        reader.Extract(
+            [this](const kx::TKxZipEntry &entry) { return dir.file(entry.Name.endsWith(".txt") ? "data" : "dest"); });
         EXPECT_EQ(Tree(dir.path()), c.Tree);
         EXPECT_EQ(kxtest::readBytes(dir.file("data/m.txt")), "new data");
         EXPECT_EQ(reader.Skipped(), QStringList{c.Skipped});
@@ -303,9 +304,8 @@ TEST_F(KxZipReaderTest, AFailureWhilePuttingFilesInPlacePutsBackWhatWasReplaced)
             dir.write("dest/sub/b.kxm/inside", "x");
     };
     try {
-        reader.Extract([this](const kx::TKxZipEntry &entry) {
-            return dir.file(entry.Name.endsWith(".txt") ? "data" : "dest");
-        });
+        reader.Extract(
+            [this](const kx::TKxZipEntry &entry) { return dir.file(entry.Name.endsWith(".txt") ? "data" : "dest"); });
         ADD_FAILURE() << "no error";
     } catch (const EInOutError &error) {
         EXPECT_TRUE(error.Message().contains("b.kxm")) << error.what();

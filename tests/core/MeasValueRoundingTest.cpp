@@ -18,7 +18,7 @@ namespace {
 using Int = __int128;
 using UInt = unsigned __int128;
 
-constexpr int kDecimals = 2;    // the characteristic's decimals
+constexpr int kDecimals = 2;       // the characteristic's decimals
 constexpr int kStepsPerUnit = 100; // 10^kDecimals
 
 // A figure known as an integer times 10^-Exponent (the integer truncated, with at
@@ -108,10 +108,10 @@ Int RoundedSteps(Int thousandths)
 struct CharCase
 {
     const char *Label;
-    int Center;       // thousandths
-    int Spread;       // thousandths either side
-    Int LowerLimit;   // hundredths
-    Int UpperLimit;   // hundredths
+    int Center;     // thousandths
+    int Spread;     // thousandths either side
+    Int LowerLimit; // hundredths
+    Int UpperLimit; // hundredths
 };
 
 } // namespace
@@ -147,8 +147,8 @@ TEST(MeasValueRounding, StatisticsMatchExactArithmeticOnTheRoundedTexts)
                 thousandths = thousandths / 10 * 10 + (thousandths < 0 ? -5 : 5);
             const QChar mark = i % 3 == 0 ? u',' : u'.';
             const QString line = QStringLiteral("Front;P1;%1;%2").arg(cc.Label, ThousandthsText(thousandths, mark));
-            const TKXMeasFileRef file{QStringLiteral("Door_%1.txt").arg(i),
-                                                  QStringLiteral("Door_%1.txt").arg(i), "Door", 44000.0 + i};
+            const TKXMeasFileRef file{QStringLiteral("Door_%1.txt").arg(i), QStringLiteral("Door_%1.txt").arg(i),
+                                      "Door", 44000.0 + i};
             ASSERT_EQ(1, reader.ReadValuesFromText(line, file, points).ValuesAdded) << line.toStdString();
             steps.push_back(RoundedSteps(thousandths));
         }

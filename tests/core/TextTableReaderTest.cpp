@@ -29,7 +29,8 @@ TEST(TextTableReader, ReadsRowsTextsAndConstants)
                                 "\r\n"
                                 "0\t-\ten-US\tde-DE\r\n"
                                 "101\ttxtOK\tOK\tOK\r\n"
-                                "107\ttxtOpen\tOpen\t\xC3\x96" "ffnen\n"
+                                "107\ttxtOpen\tOpen\t\xC3\x96"
+                                "ffnen\n"
                                 "200\t\tSmile \xF0\x9F\x98\x80\t\n"; // no German text, no constant
     const TReadResult result = ReadTextTable(content);
     ASSERT_TRUE(result.Errors.empty()) << result.Errors.front();

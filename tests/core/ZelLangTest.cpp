@@ -68,13 +68,13 @@ TEST_F(ZelLangTest, LoadTextSelectsTheEntryOfNumberAndLanguage)
         const char16_t *expected;
     };
     const Case cases[] = {
-        {101, LangEnglish, u"OK"},               // entry 9101
-        {101, LangGerman, u"OK"},                // entry 7101
+        {101, LangEnglish, u"OK"}, // entry 9101
+        {101, LangGerman, u"OK"},  // entry 7101
         {102, LangGerman, u"Abbrechen"},
         {394, LangGerman, u"Ja"},
         {395, LangGerman, u"Nein"},
-        {102, LangItalian, u"Annulla"},          // entry 16102
-        {102, LangPortuguese, u"Cancelar"},      // entry 18928 + 102
+        {102, LangItalian, u"Annulla"},     // entry 16102
+        {102, LangPortuguese, u"Cancelar"}, // entry 18928 + 102
         {275, LangEnglish, u"Click %s to design front page"},
         {0, LangEnglish, u"en-US"},
         {0, LangGerman, u"de-DE"},
@@ -100,13 +100,13 @@ TEST_F(ZelLangTest, LoadTextGivesTheEmptyTextWhereTheTableHasNone)
         int language;
     };
     const Case cases[] = {
-        {9999, LangEnglish},   // no such number
-        {112, LangEnglish},    // a gap between used numbers
-        {101, 12},             // French: no texts
-        {101, 22},             // the system's Portuguese code, not ours
+        {9999, LangEnglish}, // no such number
+        {112, LangEnglish},  // a gap between used numbers
+        {101, 12},           // French: no texts
+        {101, 22},           // the system's Portuguese code, not ours
         {INT_MAX, LangEnglish},
         {-1, LangEnglish},
-        {INT_MAX, INT_MAX},    // no signed overflow anywhere
+        {INT_MAX, INT_MAX}, // no signed overflow anywhere
         {INT_MIN, INT_MIN},
         {101, -1},
     };
@@ -149,9 +149,9 @@ TEST_F(ZelLangTest, LangTextFillsPdfSavedInEveryLanguage)
 TEST(ZelLangNames, LanguageNameOfEachCode)
 {
     const std::map<int, const char16_t *> names = {
-        {4, u"Chinese"},   {7, u"Deutsch"},   {9, u"English"},    {10, u"Español"},
-        {12, u"Français"}, {16, u"Italiano"}, {17, u"Japanese"},  {21, u"Polski"},
-        {150, u"Português"}, {0, u"Not defined"}, {22, u"Not defined"}, {255, u"Not defined"},
+        {4, u"Chinese"},      {7, u"Deutsch"},           {9, u"English"},      {10, u"Español"},
+        {12, u"Français"},    {16, u"Italiano"},         {17, u"Japanese"},    {21, u"Polski"},
+        {150, u"Português"},  {0, u"Not defined"},       {22, u"Not defined"}, {255, u"Not defined"},
         {-1, u"Not defined"}, {256 + 9, u"Not defined"},
     };
     for (const auto &[code, name] : names)
@@ -162,8 +162,8 @@ TEST(ZelLangNames, LanguageFromNameTakesTheSmallestCodeOfAnExactName)
 {
     const std::map<QString, int> cases = {
         {"English", 9},
-        {"english", 255},      // letter case counts
-        {"Not defined", 0},    // every code without a name shows it; 0 is the first
+        {"english", 255},   // letter case counts
+        {"Not defined", 0}, // every code without a name shows it; 0 is the first
         {QString::fromUtf16(u"Português"), 150},
         {QString::fromUtf16(u"Español"), 10},
         {QString::fromUtf16(u"Esnañol"), 255},
@@ -187,10 +187,9 @@ TEST(ZelLangNames, OfferedLanguagesInCodeOrder)
 TEST(ZelLangDefault, LanguageOfLocale)
 {
     const std::map<QString, int> cases = {
-        {"de_DE", 7},  {"de_AT", 7},   {"it_IT", 16}, {"it_CH", 16},
-        {"pt_BR", 150}, {"pt_PT", 150}, // any Portuguese system gets the Portuguese texts
-        {"en_US", 9},  {"en_GB", 9},
-        {"fr_FR", 9},  {"es_ES", 9},   {"pl_PL", 9},  // languages without texts
+        {"de_DE", 7},   {"de_AT", 7}, {"it_IT", 16}, {"it_CH", 16}, {"pt_BR", 150},
+        {"pt_PT", 150}, // any Portuguese system gets the Portuguese texts
+        {"en_US", 9},   {"en_GB", 9}, {"fr_FR", 9},  {"es_ES", 9},  {"pl_PL", 9}, // languages without texts
         {"C", 9},
     };
     for (const auto &[name, code] : cases)
@@ -259,9 +258,14 @@ TEST(ZelLangTable, ConstantsNameEveryUsedTextInOrder)
     EXPECT_EQ(names.size(), static_cast<qsizetype>(constants.size())) << "names are unique";
 
     const std::map<int, QString> spotChecks = {
-        {101, "txtOK"},          {172, "txtXb"},      {260, "txtAnzahlFilter"},
-        {275, "txtClick_ToDesignFrontPage"},         {412, "txtDisplay_Actual"},
-        {415, "txtConnectorLines"}, {416, "txtObject"}, {417, "txtReasonableLimits"},
+        {101, "txtOK"},
+        {172, "txtXb"},
+        {260, "txtAnzahlFilter"},
+        {275, "txtClick_ToDesignFrontPage"},
+        {412, "txtDisplay_Actual"},
+        {415, "txtConnectorLines"},
+        {416, "txtObject"},
+        {417, "txtReasonableLimits"},
     };
     for (const TextTable::TTextConstant &constant : constants) {
         const auto it = spotChecks.find(constant.Id);

@@ -24,10 +24,7 @@ protected:
     kx::FormatSettingsGuard m_restore;
 };
 
-kx::TStringList Lines(const QStringList &lines)
-{
-    return kx::TStringList(lines);
-}
+kx::TStringList Lines(const QStringList &lines) { return kx::TStringList(lines); }
 
 void ExpectSameNumber(double expected, double actual, const std::string &what)
 {
@@ -138,8 +135,8 @@ TEST_F(ZelLibTest, PathNamesakesReadBackslashesAsSeparators)
 
 TEST_F(ZelLibTest, SlashesParentsAndRelativeNames)
 {
-    const std::pair<const char *, const char *> slashes[] = {
-        {"a//", "a/"}, {"a", "a/"}, {"", ""}, {"a\\", "a/"}, {"/", "/"}, {"/data/x", "/data/x/"}};
+    const std::pair<const char *, const char *> slashes[] = {{"a//", "a/"}, {"a", "a/"}, {"", ""},
+                                                             {"a\\", "a/"}, {"/", "/"},  {"/data/x", "/data/x/"}};
     for (const auto &[in, out] : slashes)
         EXPECT_EQ(AddSlash(in), out) << in;
 
@@ -186,12 +183,9 @@ TEST_F(ZelLibTest, TheMountThatHoldsAFile)
                              "u@h:/ /mnt/my\\040disk fuse.sshfs rw 0 0\n"
                              "tmpfs /mnt/data tmpfs rw 0 0\n"; // mounted over the first
     const std::pair<const char *, const char *> cases[] = {
-        {"/home/a.txt", "ext4"},
-        {"/mnt/data/x.txt", "tmpfs"},
-        {"/mnt/data", "tmpfs"},
-        {"/mnt/database/x.txt", "ext4"}, // a longer name is no folder below
-        {"/mnt/data/win/x.txt", "cifs"},
-        {"/mnt/my disk/x.txt", "fuse.sshfs"},
+        {"/home/a.txt", "ext4"},         {"/mnt/data/x.txt", "tmpfs"},
+        {"/mnt/data", "tmpfs"},          {"/mnt/database/x.txt", "ext4"}, // a longer name is no folder below
+        {"/mnt/data/win/x.txt", "cifs"}, {"/mnt/my disk/x.txt", "fuse.sshfs"},
     };
     for (const auto &[path, type] : cases)
         EXPECT_EQ(MountTypeOf(path, table), type) << path;
@@ -210,10 +204,18 @@ TEST_F(ZelLibTest, NetworkNamesAndLocalFiles)
 TEST_F(ZelLibTest, EncodingsByNameAndCodePage)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"", "UTF-8"},          {"utf-8", "UTF-8"},           {"65001", "UTF-8"},
-        {"1252", "windows-1252"}, {"Windows-1252", "windows-1252"}, {"0", "windows-1252"},
-        {"850", "IBM850"},      {"28592", "ISO-8859-2"},      {"1200", "UTF-16LE"},
-        {"-5", "UTF-8"},        {"no such encoding", "UTF-8"}, {"99999", "UTF-8"},
+        {"", "UTF-8"},
+        {"utf-8", "UTF-8"},
+        {"65001", "UTF-8"},
+        {"1252", "windows-1252"},
+        {"Windows-1252", "windows-1252"},
+        {"0", "windows-1252"},
+        {"850", "IBM850"},
+        {"28592", "ISO-8859-2"},
+        {"1200", "UTF-16LE"},
+        {"-5", "UTF-8"},
+        {"no such encoding", "UTF-8"},
+        {"99999", "UTF-8"},
     };
     for (const auto &[name, expected] : cases)
         EXPECT_EQ(GetEncodingByName(name).Name(), expected) << name;
@@ -241,14 +243,15 @@ TEST_F(ZelLibTest, IntegersNumbersAndRounding)
     EXPECT_EQ(BoolToParamStr(true), "YES");
     EXPECT_EQ(BoolToParamStr(false), "NO");
 
-    const std::pair<const char *, bool> integers[] = {
-        {"2147483647", false}, {"12", true}, {"1.5", false}, {"-2147483648", true}, {"$10", true}, {"", false}, {"12 ", false}};
+    const std::pair<const char *, bool> integers[] = {{"2147483647", false}, {"12", true},  {"1.5", false},
+                                                      {"-2147483648", true}, {"$10", true}, {"", false},
+                                                      {"12 ", false}};
     for (const auto &[text, expected] : integers)
         EXPECT_EQ(IsInteger(QString(text)), expected) << text;
 
     kx::FormatSettings().DecimalSeparator = u'.';
-    const std::pair<const char *, bool> numerics[] = {
-        {"1.5", true}, {"1,5", false}, {"1e3", true}, {"inf", false}, {"1e400", false}, {" ", false}};
+    const std::pair<const char *, bool> numerics[] = {{"1.5", true},  {"1,5", false},   {"1e3", true},
+                                                      {"inf", false}, {"1e400", false}, {" ", false}};
     for (const auto &[text, expected] : numerics)
         EXPECT_EQ(IsNumeric(QString(text)), expected) << text;
 
@@ -397,7 +400,7 @@ TEST_F(ZelLibTest, TextsPaddedCapitalizedAndInTitleCase)
 
     const std::pair<const char *, const char *> titles[] = {
         {"the lord of the rings", "The Lord Of the Rings"},
-        {" the end", " the End"},           // a leading blank: the first word is like any other
+        {" the end", " the End"}, // a leading blank: the first word is like any other
         {"war and peace", "War and Peace"},
         {"AN OLD (AND NEW) TALE", "AN OLD (and NEW) TALE"},
         {"a.b/c:d?e!f,g", "A.B/C:D?E!F,G"},
@@ -482,12 +485,12 @@ TEST_F(ZelLibTest, VersionsAndBrightness)
         TColor Expected;
     };
     const Case cases[] = {
-        {0x000000, 0.5f, false, 0x808080},   // black half way up: grey
-        {0x0000FF, 0.25f, false, 0x8080FF},  // pure red (low byte) lightened
-        {0x0000FF, 0.9f, false, 0xFFFFFF},   // capped at white
-        {0x0000FF, -0.9f, false, 0x000000},  // never below black
-        {0xFF0000, 0.25f, true, 0x800000},   // pure blue set to a quarter
-        {0x00FF00, 2.0f, true, 0xFFFFFF},    // beyond 1: white
+        {0x000000, 0.5f, false, 0x808080},  // black half way up: grey
+        {0x0000FF, 0.25f, false, 0x8080FF}, // pure red (low byte) lightened
+        {0x0000FF, 0.9f, false, 0xFFFFFF},  // capped at white
+        {0x0000FF, -0.9f, false, 0x000000}, // never below black
+        {0xFF0000, 0.25f, true, 0x800000},  // pure blue set to a quarter
+        {0x00FF00, 2.0f, true, 0xFFFFFF},   // beyond 1: white
         {0x00FF00, -1.0f, true, 0x000000},
         {TColor(0xFF000005), 0.0f, false, 0x000005}, // a system colour's bytes, top byte dropped
     };

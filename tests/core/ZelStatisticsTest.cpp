@@ -35,14 +35,14 @@ struct Limits
 
 uint32_t StatusOf(double value, const Limits &l)
 {
-    return ActualStatus(value, l.upperReasonable, l.upperMask, l.upperTolerance, l.upperWarning,
-                        l.lowerWarning, l.lowerTolerance, l.lowerMask, l.lowerReasonable);
+    return ActualStatus(value, l.upperReasonable, l.upperMask, l.upperTolerance, l.upperWarning, l.lowerWarning,
+                        l.lowerTolerance, l.lowerMask, l.lowerReasonable);
 }
 
 TColor ColorOf(double value, const Limits &l)
 {
-    return ValueColor(value, l.upperReasonable, l.upperMask, l.upperTolerance, l.upperWarning,
-                      l.lowerWarning, l.lowerTolerance, l.lowerMask, l.lowerReasonable);
+    return ValueColor(value, l.upperReasonable, l.upperMask, l.upperTolerance, l.upperWarning, l.lowerWarning,
+                      l.lowerTolerance, l.lowerMask, l.lowerReasonable);
 }
 
 const Limits Tolerance{NaN, NaN, NaN, NaN, 3.5, 4.5};
@@ -61,21 +61,15 @@ TEST(ZelStatistics, ActualStatusAndValueColour)
         TColor color;
     };
     const Case cases[] = {
-        {4.0, Tolerance, 0x0020, 0x00F000},
-        {4.5, Tolerance, 0x0020, 0x00F000},  // on the limit is inside
-        {3.5, Tolerance, 0x0020, 0x00F000},
-        {4.51, Tolerance, 0x0100, 0x0000F0},
-        {3.49, Tolerance, 0x0100, 0x0000F0},
+        {4.0, Tolerance, 0x0020, 0x00F000},  {4.5, Tolerance, 0x0020, 0x00F000}, // on the limit is inside
+        {3.5, Tolerance, 0x0020, 0x00F000},  {4.51, Tolerance, 0x0100, 0x0000F0}, {3.49, Tolerance, 0x0100, 0x0000F0},
         {-100, UpperOnly, 0x0020, 0x00F000}, // a missing lower limit does not apply
         {4.0, Limits{}, 0x0024, 0x00F000},   // no limits at all
-        {NaN, Tolerance, 0x0001, 0x808080},
-        {NaN, Limits{}, 0x0005, 0x808080},
-        {Inf, Tolerance, 0x0001, 0x808080},
-        {4.1, AllPairs, 0x0020, 0x00F000},
-        {4.3, AllPairs, 0x0060, 0x00F0F0},   // outside warning, still OK
-        {4.6, AllPairs, 0x0140, 0x0000F0},   // NOK and outside warning
-        {7.0, AllPairs, 0x0540, 0xFF00FF},   // outside the mask
-        {11.0, AllPairs, 0x0D40, 0xFF00FF},  // unreasonable
+        {NaN, Tolerance, 0x0001, 0x808080},  {NaN, Limits{}, 0x0005, 0x808080},   {Inf, Tolerance, 0x0001, 0x808080},
+        {4.1, AllPairs, 0x0020, 0x00F000},   {4.3, AllPairs, 0x0060, 0x00F0F0}, // outside warning, still OK
+        {4.6, AllPairs, 0x0140, 0x0000F0},                                      // NOK and outside warning
+        {7.0, AllPairs, 0x0540, 0xFF00FF},                                      // outside the mask
+        {11.0, AllPairs, 0x0D40, 0xFF00FF},                                     // unreasonable
         {-1.0, AllPairs, 0x0D40, 0xFF00FF},
     };
     for (const Case &c : cases) {
@@ -107,8 +101,8 @@ TEST(ZelStatistics, StdDevCpAndCpk)
         double sumSqr, sum, expected;
     };
     const StdDevCase stdDevs[] = {
-        {4, 30, 10, s4}, {1, 16, 4, 0}, {0, 0, 0, NaN}, {2, NaN, 1, NaN}, {2, 1, Inf, NaN},
-        {3, 11.999999, 6, 0}, // rounding made the variance negative
+        {4, 30, 10, s4},  {1, 16, 4, 0},    {0, 0, 0, NaN},
+        {2, NaN, 1, NaN}, {2, 1, Inf, NaN}, {3, 11.999999, 6, 0}, // rounding made the variance negative
     };
     for (const StdDevCase &c : stdDevs)
         ExpectSameFigure(c.expected, CalcStdDev(c.n, c.sumSqr, c.sum), "CalcStdDev");
@@ -267,25 +261,25 @@ TEST(ZelStatistics, CalcChartScale)
     const Case cases[] = {
         {2, 2, 0, -1, 1, NaN, NaN, true, -2, 2},
         {3, 2, 0, -1, 1, NaN, NaN, true, -3, 3},
-        {0x12, 2, 0, -1, 1, -5, 0.5, true, -5, 2},    // bit $10 widens to the values
-        {1, 2, 0, -1, 1, -5, 5, true, -1, 1},         // without it the values do not count
-        {1, 2, 1, NaN, 2, NaN, NaN, true, 0.5, 2},    // nominal and upper limit
-        {2, 2, 1, 0, NaN, NaN, NaN, true, -1, 1.5},   // nominal and lower limit
-        {2, 2, NaN, 2, 4, NaN, NaN, true, 1, 5},      // limits around their centre
+        {0x12, 2, 0, -1, 1, -5, 0.5, true, -5, 2},  // bit $10 widens to the values
+        {1, 2, 0, -1, 1, -5, 5, true, -1, 1},       // without it the values do not count
+        {1, 2, 1, NaN, 2, NaN, NaN, true, 0.5, 2},  // nominal and upper limit
+        {2, 2, 1, 0, NaN, NaN, NaN, true, -1, 1.5}, // nominal and lower limit
+        {2, 2, NaN, 2, 4, NaN, NaN, true, 1, 5},    // limits around their centre
         {1, 2, NaN, NaN, NaN, 3.21, 4.56, true, 3.21, 4.56},
         {1, 2, NaN, NaN, 4, 3.21, 4.56, true, 3.21, 4.56}, // an upper limit alone applies no case
         {1, 2, NaN, NaN, NaN, NaN, NaN, false, NaN, NaN},
         {1, 1, 0.25, NaN, NaN, NaN, NaN, false, NaN, NaN},
-        {1, 1, 0.25, 0, 0.5, NaN, NaN, true, 0, 0.5},  // nominal 0.25 rounds to 0.2
-        {1, 0, 2.5, 1.5, 3.5, NaN, NaN, true, 2, 4},   // halves go to the even neighbour
+        {1, 1, 0.25, 0, 0.5, NaN, NaN, true, 0, 0.5}, // nominal 0.25 rounds to 0.2
+        {1, 0, 2.5, 1.5, 3.5, NaN, NaN, true, 2, 4},  // halves go to the even neighbour
         {1, 1, NaN, NaN, NaN, 3.25, 3.35, true, 3.2, 3.4},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " nominal " << c.nominal << " limits "
-                                        << c.lsl << ".." << c.usl);
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " nominal " << c.nominal << " limits " << c.lsl << ".."
+                                        << c.usl);
         double min = 0, max = 0;
-        EXPECT_EQ(c.ok, CalcChartScale(c.mode, c.decimals, c.nominal, c.lsl, c.usl, c.actualMin,
-                                       c.actualMax, min, max));
+        EXPECT_EQ(c.ok,
+                  CalcChartScale(c.mode, c.decimals, c.nominal, c.lsl, c.usl, c.actualMin, c.actualMax, min, max));
         ExpectSameFigure(c.min, min, "Min");
         ExpectSameFigure(c.max, max, "Max");
     }
@@ -330,13 +324,10 @@ TEST(ZelStatistics, StopLightColours)
         TColor background, text;
     };
     const Case cases[] = {
-        {0x0020, 0x00FF00, 0x000000},
-        {0x0100, 0xFFFFFF, 0x0000FF},
+        {0x0020, 0x00FF00, 0x000000}, {0x0100, 0xFFFFFF, 0x0000FF},
         {0x0900, 0xFFFFFF, def}, // NOK and unreasonable: background by bit, text by whole status
-        {0x0140, 0xFFFFFF, def},
-        {0x0024, def, def},      // no limits
-        {0x0060, def, def},
-        {0x0001, def, def},
+        {0x0140, 0xFFFFFF, def},      {0x0024, def, def}, // no limits
+        {0x0060, def, def},           {0x0001, def, def},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);

@@ -77,8 +77,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof(address);
         if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0
-            && ::listen(m_fd, 64) == 0
-            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            && ::listen(m_fd, 64) == 0 && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
             m_port = ntohs(address.sin_port);
     }
     ~LoopbackListener() { close(); }
@@ -102,7 +101,12 @@ quint16 closedPort()
     return listener.port();
 }
 
-int openDescriptorCount() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs).size()); }
+int openDescriptorCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
+                   .size());
+}
 
 // Primary 1920 x 1080 with a task bar, and a 2560 x 1440 monitor to its right.
 const QList<TMonitorArea> twoMonitors = {
@@ -122,7 +126,9 @@ TEST(GraphicToBitmap, KeepsBitmapsAndEmptyPicturesAsTheyAre)
     EXPECT_FALSE(empty.HasGraphic());
 
     TPicture kxb;
-    kxb.SetGraphic(KXPicture::DecodeKxb(QByteArray::fromHex("030002000004" "0c0209")), true);
+    kxb.SetGraphic(KXPicture::DecodeKxb(QByteArray::fromHex("030002000004"
+                                                            "0c0209")),
+                   true);
     const qint64 key = kxb.Graphic().cacheKey();
     GraphicToBitmap(kxb);
     EXPECT_EQ(kxb.Graphic().cacheKey(), key) << "the very same bitmap";
@@ -172,17 +178,29 @@ TEST(WindowPlacement, RestoreCases)
     const Case cases[] = {
         {"on the second monitor", {40, 30, 900, 1400, wsNormal, 1}, twoMonitors, 0, {1960, 30, 1400, 900}},
         {"second monitor removed: same offset on the primary",
-         {40, 30, 900, 1400, wsNormal, 1}, primaryOnly, 0, {40, 30, 1400, 900}},
+         {40, 30, 900, 1400, wsNormal, 1},
+         primaryOnly,
+         0,
+         {40, 30, 1400, 900}},
         {"negative monitor number", {40, 30, 900, 1400, wsNormal, -1}, leftAndPrimary, 1, {40, 30, 1400, 900}},
         {"monitor on the left", {100, 50, 600, 800, wsNormal, 0}, leftAndPrimary, 1, {-1180, 50, 800, 600}},
         {"too far right: kept inside the work area",
-         {1000, 30, 900, 1400, wsNormal, 0}, primaryOnly, 0, {520, 30, 1400, 900}},
+         {1000, 30, 900, 1400, wsNormal, 0},
+         primaryOnly,
+         0,
+         {520, 30, 1400, 900}},
         {"below the task bar", {40, 1000, 400, 600, wsNormal, 0}, twoMonitors, 0, {40, 640, 600, 400}},
         {"lies on no monitor: brought onto the primary",
-         {-5000, 30, 900, 1400, wsNormal, 1}, twoMonitors, 0, {0, 30, 1400, 900}},
+         {-5000, 30, 900, 1400, wsNormal, 1},
+         twoMonitors,
+         0,
+         {0, 30, 1400, 900}},
         {"larger than the monitor", {0, 0, 5000, 9000, wsNormal, 0}, twoMonitors, 0, {0, 0, 1920, 1040}},
         {"no size", {40, 30, 0, -5, wsNormal, 0}, twoMonitors, 0, {40, 30, MinWindowWidth, MinWindowHeight}},
-        {"extreme values", {INT_MAX, INT_MIN, INT_MAX, INT_MIN, wsNormal, 1}, twoMonitors, 0,
+        {"extreme values",
+         {INT_MAX, INT_MIN, INT_MAX, INT_MIN, wsNormal, 1},
+         twoMonitors,
+         0,
          {1920 - MinWindowWidth, 0, MinWindowWidth, 1040}},
     };
     for (const Case &c : cases) {
@@ -226,7 +244,8 @@ TEST(WindowPlacementStore, MaximizedWindowComesBackMaximizedWithItsNormalSize)
     kxtest::TempDir dir;
     const QString userIni = dir.write("User.ini", "");
     WriteWindowPlacementToRegistry(userIni, {{200, 100, 1000, 700}, wsMaximized, 0}, twoMonitors);
-    const TRestoredPlacement restored = ReadWindowPlacementFromRegistry(userIni, {{0, 0, 640, 480}, wsNormal, 0}, twoMonitors, 0);
+    const TRestoredPlacement restored =
+        ReadWindowPlacementFromRegistry(userIni, {{0, 0, 640, 480}, wsNormal, 0}, twoMonitors, 0);
     EXPECT_TRUE(restored.Maximized);
     EXPECT_EQ(restored.Bounds, (TPlacementRect{200, 100, 1000, 700}));
 }
@@ -245,9 +264,8 @@ TEST(WindowPlacementStore, WithoutSectionTheWindowStaysWhereItIsOnAnyMonitor)
 TEST(WindowPlacementStore, ReadsTheFixtureAndDefaultsUnreadableKeys)
 {
     kxtest::TempDir dir;
-    const QString userIni = dir.write("User.ini",
-                                      "[window]\r\nLeft=40\r\nTop=abc\r\nHeight=900\r\nWidth=$578\r\n"
-                                      "WindowState=1\r\nMonitor=1\r\n");
+    const QString userIni = dir.write("User.ini", "[window]\r\nLeft=40\r\nTop=abc\r\nHeight=900\r\nWidth=$578\r\n"
+                                                  "WindowState=1\r\nMonitor=1\r\n");
     // Top unreadable: the current window's top relative to its monitor (20) is kept.
     const TWindowGeometry current{{0, 20, 640, 480}, wsNormal, 0};
     const TRestoredPlacement restored = ReadWindowPlacementFromRegistry(userIni, current, twoMonitors, 0);
@@ -268,7 +286,8 @@ TEST(WindowPlacementStore, ANameThatIsNoFileUsesTheUsersConfigurationFolder)
     const TWindowGeometry window{{300, 200, 1000, 700}, wsNormal, 0};
     WriteWindowPlacementToRegistry(key, window, twoMonitors);
     ASSERT_TRUE(QFileInfo(store.FileName).isFile());
-    const TRestoredPlacement restored = ReadWindowPlacementFromRegistry(key, {{0, 0, 640, 480}, wsNormal, 0}, twoMonitors, 0);
+    const TRestoredPlacement restored =
+        ReadWindowPlacementFromRegistry(key, {{0, 0, 640, 480}, wsNormal, 0}, twoMonitors, 0);
     EXPECT_TRUE(restored.PositionGiven);
     EXPECT_EQ(restored.Bounds, window.NormalBounds);
 
@@ -280,8 +299,9 @@ TEST(WindowPlacementStore, AStoreThatCannotBeWrittenRaises)
     kxtest::TempDir dir;
     const QString blocker = dir.write("config", "a file where a folder should be");
     ScopedEnv configHome("XDG_CONFIG_HOME", blocker.toUtf8());
-    EXPECT_THROW(WriteWindowPlacementToRegistry(QStringLiteral("Software\\Zel"), {{0, 0, 640, 480}, wsNormal, 0}, twoMonitors),
-                 EKXError);
+    EXPECT_THROW(
+        WriteWindowPlacementToRegistry(QStringLiteral("Software\\Zel"), {{0, 0, 640, 480}, wsNormal, 0}, twoMonitors),
+        EKXError);
 }
 
 TEST(WindowPlacement, SystemMonitorsComeFromTheWindowSystem)
@@ -304,8 +324,9 @@ TEST(ShellExec, StartsAProgramWithArgumentsAndNoShell)
     EXPECT_TRUE(eventually([&] { return QFileInfo::exists(target); }));
 
     // The working folder, and the operation "open".
-    EXPECT_EQ(ShellExec(0, QStringLiteral("open"), QStringLiteral("touch"), QStringLiteral("relative.txt"), dir.path(), 1),
-              seStarted);
+    EXPECT_EQ(
+        ShellExec(0, QStringLiteral("open"), QStringLiteral("touch"), QStringLiteral("relative.txt"), dir.path(), 1),
+        seStarted);
     EXPECT_TRUE(eventually([&] { return QFileInfo::exists(dir.file("relative.txt")); }));
 }
 
@@ -313,7 +334,8 @@ TEST(ShellExec, DocumentsFoldersAndUrlsGoToTheDesktopOpener)
 {
     kxtest::TempDir dir;
     const QString log = dir.file("opened.txt");
-    writeExecutable(dir, "bin/xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(log).toUtf8());
+    writeExecutable(dir, "bin/xdg-open",
+                    QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(log).toUtf8());
     ScopedEnv path("PATH", dir.file("bin").toUtf8() + ":" + qgetenv("PATH"));
 
     const QString document = dir.write("report.pdf", "%PDF-1.4");
@@ -323,7 +345,8 @@ TEST(ShellExec, DocumentsFoldersAndUrlsGoToTheDesktopOpener)
     EXPECT_EQ(ShellExec(0, QStringLiteral("explore"), dir.path(), QString(), QString(), 1), seStarted);
     EXPECT_TRUE(eventually([&] { return kxtest::readBytes(log).contains(dir.path().toUtf8() + "\n"); }));
 
-    EXPECT_EQ(ShellExec(0, QString(), QStringLiteral("https://example.invalid/a b"), QString(), QString(), 1), seStarted);
+    EXPECT_EQ(ShellExec(0, QString(), QStringLiteral("https://example.invalid/a b"), QString(), QString(), 1),
+              seStarted);
     EXPECT_TRUE(eventually([&] { return kxtest::readBytes(log).contains("https://example.invalid/a b\n"); }));
 }
 
@@ -351,14 +374,12 @@ protected:
         : configHome("XDG_CONFIG_HOME", dir.file("config").toUtf8()),
           configDirs("XDG_CONFIG_DIRS", dir.file("etc-xdg").toUtf8()),
           dataHome("XDG_DATA_HOME", dir.file("data").toUtf8()),
-          dataDirs("XDG_DATA_DIRS", isolatedDataDir(dir).toUtf8()),
-          currentDesktop("XDG_CURRENT_DESKTOP", "KxTest")
+          dataDirs("XDG_DATA_DIRS", isolatedDataDir(dir).toUtf8()), currentDesktop("XDG_CURRENT_DESKTOP", "KxTest")
     {
         viewer = writeExecutable(dir, "bin/kx viewer", "#!/bin/sh\n");
-        dir.write("data/applications/kxtest-viewer.desktop",
-                  QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"%1\" %f\n")
-                      .arg(viewer)
-                      .toUtf8());
+        dir.write(
+            "data/applications/kxtest-viewer.desktop",
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"%1\" %f\n").arg(viewer).toUtf8());
     }
 
     void SetUp() override
@@ -411,7 +432,8 @@ TEST_F(AssociatedProgram, DesktopListsAndCacheInTheirOrder)
     EXPECT_EQ(GetAssociatedProgram(QStringLiteral("png")), QString()) << "removed by the user";
 
     writeExecutable(dir, "bin/other", "#!/bin/sh\n");
-    dir.write("data/applications/other.desktop", QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(dir.file("bin/other")).toUtf8());
+    dir.write("data/applications/other.desktop",
+              QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(dir.file("bin/other")).toUtf8());
     dir.write("config/kxtest-mimeapps.list", "[Default Applications]\nimage/png=other.desktop\n");
     EXPECT_EQ(GetAssociatedProgram(QStringLiteral("png")), dir.file("bin/other")) << "desktop-specific default";
 }
@@ -421,7 +443,8 @@ TEST_F(AssociatedProgram, UnresolvedGivesTheEmptyText)
     dir.write("config/mimeapps.list", "[Default Applications]\n"
                                       "text/plain=kxtest-hidden.desktop\n"
                                       "image/png=kxtest-gone.desktop\n");
-    dir.write("data/applications/kxtest-hidden.desktop", QStringLiteral("[Desktop Entry]\nHidden=true\nExec=%1\n").arg(viewer).toUtf8());
+    dir.write("data/applications/kxtest-hidden.desktop",
+              QStringLiteral("[Desktop Entry]\nHidden=true\nExec=%1\n").arg(viewer).toUtf8());
     dir.write("data/applications/kxtest-gone.desktop", "[Desktop Entry]\nExec=/nonexistent/program %f\n");
     dir.write("share/applications/mimeinfo.cache", "[MIME Cache]\n");
     EXPECT_EQ(GetAssociatedProgram(QStringLiteral("txt")), QString());
@@ -468,8 +491,8 @@ TEST(PingTCPPort, TrueOnlyForAListeningPortAtADottedAddress)
 
     for (const QString &notAnAddress :
          {QStringLiteral("localhost"), QString(), QStringLiteral("127.1"), QStringLiteral("127.0.0.1 "),
-          QStringLiteral("256.0.0.1"), QStringLiteral("::1"), QStringLiteral("127.0.0.1") + QChar(0) + QStringLiteral("x"),
-          QStringLiteral("127.0.0.\u0661")})
+          QStringLiteral("256.0.0.1"), QStringLiteral("::1"),
+          QStringLiteral("127.0.0.1") + QChar(0) + QStringLiteral("x"), QStringLiteral("127.0.0.\u0661")})
         EXPECT_FALSE(PingTCPPort(notAnAddress, open)) << notAnAddress.toStdString();
 }
 

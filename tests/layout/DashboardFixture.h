@@ -31,10 +31,9 @@ public:
 
     TDashboardData()
         : Table(std::make_shared<kx::TKxRecordTable>(
-              fields(), kx::TKxRecordTable::OrderByFields(fields(), {{fDate, true}, {fMeasID, true}}))),
+            fields(), kx::TKxRecordTable::OrderByFields(fields(), {{fDate, true}, {fMeasID, true}}))),
           Records(Table)
-    {
-    }
+    {}
 
     // A point of a group.
     TFeature &AddFeature(const QString &group, const QString &name)
@@ -43,8 +42,8 @@ public:
     }
 
     // A characteristic with tolerance limits (NoValue for none) and reasonable limits.
-    TChar &AddChar(TFeature &feature, const QString &label, double lsl, double usl,
-                   double rmin = NoValue, double rmax = NoValue)
+    TChar &AddChar(TFeature &feature, const QString &label, double lsl, double usl, double rmin = NoValue,
+                   double rmax = NoValue)
     {
         TChar &ch = *feature.Chars().NewChar(label);
         ch.KX().SetMin_Value(lsl);
@@ -102,7 +101,7 @@ private:
     {
         using kx::TKxFieldType;
         const auto field = [](const char *name, TKxFieldType type) { return kx::TKxFieldDef{name, type, QString()}; };
-        return {field("MEASID", TKxFieldType::String),   field("DATE", TKxFieldType::DateTime),
+        return {field("MEASID", TKxFieldType::String),    field("DATE", TKxFieldType::DateTime),
                 field("SELECTED", TKxFieldType::Integer), field("USER1", TKxFieldType::String),
                 field("USER2", TKxFieldType::String),     field("USER3", TKxFieldType::String)};
     }
@@ -119,10 +118,21 @@ inline std::unique_ptr<TKXShiftConfig> ShiftConfigOf(const QStringList &lines)
 // one whose ids are letters, and one that cannot be read.
 inline QStringList PlantShiftLines()
 {
-    return {"[Shifts]",        "1=06:00;14:30;Early Shift", "2=14:30;22:00;Late Shift", "3=22:00;06:00;Night Shift",
-            "[Across]",        "A=04:00;12:00;Dawn",        "B=12:00;20:00;Day",        "C=20:00;04:00;Dusk",
-            "[Letters]",       "E=06:00;14:30;Early",       "L=14:30;22:00;Late",       "N=22:00;06:00;Night",
-            "[Broken]",        "1=6h;14:30;Bad",            "2=14:30;06:00;Rest"};
+    return {"[Shifts]",
+            "1=06:00;14:30;Early Shift",
+            "2=14:30;22:00;Late Shift",
+            "3=22:00;06:00;Night Shift",
+            "[Across]",
+            "A=04:00;12:00;Dawn",
+            "B=12:00;20:00;Day",
+            "C=20:00;04:00;Dusk",
+            "[Letters]",
+            "E=06:00;14:30;Early",
+            "L=14:30;22:00;Late",
+            "N=22:00;06:00;Night",
+            "[Broken]",
+            "1=6h;14:30;Bad",
+            "2=14:30;06:00;Rest"};
 }
 
 inline kx::TDateTime At(int year, int month, int day, int hour, int minute, int second = 0, int msec = 0)

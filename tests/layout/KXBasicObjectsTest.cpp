@@ -41,7 +41,7 @@ protected:
 };
 
 // The object a string makes, with the class the factory chose.
-template<class T>
+template <class T>
 std::unique_ptr<T> objectOf(const QString &s, TKXProject *project = nullptr)
 {
     std::unique_ptr<TKXCustomObj> obj = CreateGraphObjFromString(project, s);
@@ -213,10 +213,10 @@ TEST_F(BasicObjectsTest, TextFieldStringsOfOtherForms)
     };
     const QString font12 = "(Arial" + QString(US) + "12" + US + "0" + US + "0)";
     const Case cases[] = {
-        {"None,(),6", "", 1, 1, 12},                                   // fields missing: defaults
-        {"None,(),6,15," + font12 + ",,'Hello',0,2", "Hello", 0, 2, 12}, // an old apostrophe form
-        {"None,(),6,15,,,x,abc,", "x", 1, 1, 12},                      // no numbers: centre
-        {"None,(),6,15,,,\"a,b\",2,0", "a,b", 2, 0, 12},               // a quoted comma
+        {"None,(),6", "", 1, 1, 12},                                       // fields missing: defaults
+        {"None,(),6,15," + font12 + ",,'Hello',0,2", "Hello", 0, 2, 12},   // an old apostrophe form
+        {"None,(),6,15,,,x,abc,", "x", 1, 1, 12},                          // no numbers: centre
+        {"None,(),6,15,,,\"a,b\",2,0", "a,b", 2, 0, 12},                   // a quoted comma
         {"None,(),6,15,(Arial" + QString(US) + "0),,,7,-1", "", 7, -1, 0}, // kept as read
     };
     for (const Case &c : cases) {
@@ -258,9 +258,18 @@ TEST_F(BasicObjectsTest, TextIsAlignedInTheBoundsInTheFontColour)
         const int left = ink.left() - 100;
         const int top = ink.top() - 50;
         switch (c.h) {
-        case zsaNear: EXPECT_LT(left, 15); EXPECT_LT(top, 20); break;
-        case zsaCenter: EXPECT_NEAR(left, space / 2, 15); EXPECT_NEAR(top + ink.height() / 2, 150, 15); break;
-        default: EXPECT_GT(left, space - 15); EXPECT_GT(ink.bottom(), 320); break;
+        case zsaNear:
+            EXPECT_LT(left, 15);
+            EXPECT_LT(top, 20);
+            break;
+        case zsaCenter:
+            EXPECT_NEAR(left, space / 2, 15);
+            EXPECT_NEAR(top + ink.height() / 2, 150, 15);
+            break;
+        default:
+            EXPECT_GT(left, space - 15);
+            EXPECT_GT(ink.bottom(), 320);
+            break;
         }
         bool sawRed = false;
         for (int x = ink.left(); x <= ink.right() && !sawRed; ++x)
@@ -313,8 +322,7 @@ TEST_F(BasicObjectsTest, DataFieldConstructedAtAPlaceForAField)
     EXPECT_EQ(field.BoundsRect(), TRect::Bounds(10, -3, 200, 60));
     EXPECT_EQ(field.Field(), phfTraceID);
     EXPECT_EQ(field.Align(), oalNone);
-    EXPECT_EQ(TKXDataField(nullptr, NAN, 1e30f, 1, 1, phfNone).BoundsRect().TopLeft(),
-              (TPoint{0, MaxCoordinate}));
+    EXPECT_EQ(TKXDataField(nullptr, NAN, 1e30f, 1, 1, phfNone).BoundsRect().TopLeft(), (TPoint{0, MaxCoordinate}));
 }
 
 TEST_F(BasicObjectsTest, DataFieldStringKeepsFieldAndViewButNotTheText)
@@ -483,12 +491,12 @@ TEST_F(BasicObjectsTest, ImageNamesThatNameNoPictureShowFileNotFound)
     const Case cases[] = {
         {"missing.png", false},
         {"C:\\Pictures\\good.png", false},      // a drive of another station
-        {"\\\\server\\share\\good.png", false},  // a network share
+        {"\\\\server\\share\\good.png", false}, // a network share
         {"Folder.png", false},
-        {"pipe.png", false},                     // never opened: reading would block
+        {"pipe.png", false}, // never opened: reading would block
         {"/dev/zero", false},
         {"", false},
-        {"broken.png", true},                    // exists, shows nothing
+        {"broken.png", true}, // exists, shows nothing
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -533,7 +541,7 @@ TEST_F(BasicObjectsTest, PixelsToPageMapsPicturePixelsIntoTheImageRect)
     EXPECT_EQ(obj->PixelsToPage(0, 0), (TPoint{100, 200}));    // the image's corner, not the bounds'
     EXPECT_EQ(obj->PixelsToPage(100, 50), (TPoint{300, 300})); // 2 units a pixel
     EXPECT_EQ(obj->PixelsToPage(199, 99), (TPoint{498, 398}));
-    EXPECT_EQ(obj->PixelsToPage(-1, -1), (TPoint{98, 198}));    // truncated toward zero
+    EXPECT_EQ(obj->PixelsToPage(-1, -1), (TPoint{98, 198}));   // truncated toward zero
     EXPECT_EQ(obj->PixelsToPage(2000000000, 0).X, 2147483647); // saturated, no overflow
 
     // Moving or resizing the object moves the image rectangle with it.
@@ -569,7 +577,8 @@ TEST_F(BasicObjectsTest, KxbPicturesAreShown)
 {
     ImageFixture f;
     // 3 x 2 pixels: four of colour 12 (red), two of colour 9.
-    f.dir.write("SEQ/Line1/part.kxb", QByteArray::fromHex("030002000004" "0c0209"));
+    f.dir.write("SEQ/Line1/part.kxb", QByteArray::fromHex("030002000004"
+                                                          "0c0209"));
     const auto obj = f.image("part.kxb", TRect::Bounds(0, 0, 300, 200));
     ASSERT_FALSE(obj->Picture().isNull());
     EXPECT_EQ(obj->Picture().size(), QSize(3, 2));
@@ -674,17 +683,15 @@ TEST_F(BasicObjectsTest, FrameIsHitNearItsBorderOnly)
         int hit;
     };
     const Case cases[] = {
-        {{105, 300}, 15},   // 5 units inside the left edge
-        {{1095, 700}, 15},  // inside the right edge
-        {{300, 910}, 15},   // just outside the bottom edge
-        {{600, 500}, 0},    // the middle goes through to what lies inside
-        {{600, 880}, 0},    // 20 units inside is the middle too
-        {{85, 300}, 15},    // 15 units outside: the square still reaches in
-        {{85, 500}, 1},     // the left-middle button, widened by 12
-        {{600, 84}, 2},
-        {{88, 88}, 3},      // a corner
-        {{1100, 900}, 12},
-        {{83, 300}, 0},     // too far outside
+        {{105, 300}, 15},                       // 5 units inside the left edge
+        {{1095, 700}, 15},                      // inside the right edge
+        {{300, 910}, 15},                       // just outside the bottom edge
+        {{600, 500}, 0},                        // the middle goes through to what lies inside
+        {{600, 880}, 0},                        // 20 units inside is the middle too
+        {{85, 300}, 15},                        // 15 units outside: the square still reaches in
+        {{85, 500}, 1},                         // the left-middle button, widened by 12
+        {{600, 84}, 2},         {{88, 88}, 3},  // a corner
+        {{1100, 900}, 12},      {{83, 300}, 0}, // too far outside
         {{600, 500 + 1000}, 0},
     };
     for (const Case &c : cases)

@@ -63,21 +63,20 @@ TEST_F(CompatibilityTest, AnEmptyDefaultFileReceivesTheStandardHeaderInOneWrite)
     const QString us(QChar(31));
     const auto line = [&](const char *key, const char *type, const char *font, const char *fields, const char *colour,
                           const char *bounds) {
-        return QString::fromLatin1(key) + "=None,(),"
-               + type + ",0,(Arial" + us + QString::fromLatin1(font).replace(u' ', us) + ")," + fields
-               + ",,(-1 -1),0,2,,,,,,,,,,,,," + colour + "," + bounds + ",0,4.0.0\r\n";
+        return QString::fromLatin1(key) + "=None,()," + type + ",0,(Arial" + us
+               + QString::fromLatin1(font).replace(u' ', us) + ")," + fields + ",,(-1 -1),0,2,,,,,,,,,,,,," + colour
+               + "," + bounds + ",0,4.0.0\r\n";
     };
     const QString trace = m_project.GetFieldLabel(phfTraceID);
-    const QString expected =
-        "[Default]\r\nScope=0\r\n[Header]\r\n"
-        + line("Hdr00", "7", "10 0 0", ",,0,1,", "00FFFFFF", "(118 118 608 272)")
-        + line("HdrD01", "1", "16 1 0", "1,,1,1,0", "FFFFFFFF", "(608 118 2898 189)")
-        + line("HdrD11", "1", "14 0 0", "3,,1,1,0", "FFFFFFFF", "(608 201 2898 272)")
-        + line("HdrD02", "1", "10 0 0", "6,,2,1,0", "FFFFFFFF", "(3144 118 3390 189)")
-        + line("HdrT02", "6", "10 0 0", ",Meas. Date:,0,1,", "E5FFFFFF", "(2898 118 3144 189)")
-        + line("HdrD12", "1", "10 0 0", "11,,2,1,0", "FFFFFFFF", "(3144 201 3390 272)")
-        + line("HdrT12", "6", "10 0 0", QString(",%1:,0,1,").arg(trace).toLatin1().constData(), "E5FFFFFF",
-               "(2898 201 3144 272)");
+    const QString expected = "[Default]\r\nScope=0\r\n[Header]\r\n"
+                             + line("Hdr00", "7", "10 0 0", ",,0,1,", "00FFFFFF", "(118 118 608 272)")
+                             + line("HdrD01", "1", "16 1 0", "1,,1,1,0", "FFFFFFFF", "(608 118 2898 189)")
+                             + line("HdrD11", "1", "14 0 0", "3,,1,1,0", "FFFFFFFF", "(608 201 2898 272)")
+                             + line("HdrD02", "1", "10 0 0", "6,,2,1,0", "FFFFFFFF", "(3144 118 3390 189)")
+                             + line("HdrT02", "6", "10 0 0", ",Meas. Date:,0,1,", "E5FFFFFF", "(2898 118 3144 189)")
+                             + line("HdrD12", "1", "10 0 0", "11,,2,1,0", "FFFFFFFF", "(3144 201 3390 272)")
+                             + line("HdrT12", "6", "10 0 0", QString(",%1:,0,1,").arg(trace).toLatin1().constData(),
+                                    "E5FFFFFF", "(2898 201 3144 272)");
     EXPECT_EQ(QString::fromLatin1(kxtest::readBytes(m_path)), expected);
 
     // The objects are also in the container, in the header of Default.kxm, and

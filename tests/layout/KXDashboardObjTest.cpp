@@ -331,10 +331,10 @@ TEST(ShiftObj, CountMeasurementByRating)
         int Total;
     };
     const TCase cases[] = {
-        {ucIgnore, 0x20, 0x20, 1, 1},     {ucIgnore, 0x20, 0x100, 0, 1},   {ucIgnore, 0x20, asMissing, 0, 0},
-        {ucUnrated, 0x20, asMissing, 0, 1}, {ucRatedNOK, 0x20, asMissing, 0, 0},
-        {ucRatedOK, asMissing, asMissing, 1, 1}, {ucRatedOK, 0x20, asMissing, 0, 1},
-        {ucUnrated, 0x20, 0x920, 0, 1},
+        {ucIgnore, 0x20, 0x20, 1, 1},        {ucIgnore, 0x20, 0x100, 0, 1},
+        {ucIgnore, 0x20, asMissing, 0, 0},   {ucUnrated, 0x20, asMissing, 0, 1},
+        {ucRatedNOK, 0x20, asMissing, 0, 0}, {ucRatedOK, asMissing, asMissing, 1, 1},
+        {ucRatedOK, 0x20, asMissing, 0, 1},  {ucUnrated, 0x20, 0x920, 0, 1},
     };
     for (const TCase &c : cases) {
         TKXCustomShiftObj obj;

@@ -50,14 +50,14 @@ TableGeometry geometryOf(const TKXFeatTable &table)
     TableGeometry geometry;
     geometry.Title = std::ceil(g.GetFontLineHeight());
     const TRect bounds = table.BoundsRect();
-    geometry.Port = TRectF(float(bounds.Left), float(bounds.Top) + geometry.Title, float(bounds.Right),
-                           float(bounds.Bottom));
+    geometry.Port =
+        TRectF(float(bounds.Left), float(bounds.Top) + geometry.Title, float(bounds.Right), float(bounds.Bottom));
     geometry.Rows = std::max(table.Feature()->CharCount(), 1);
     if (table.Columns() == csEvenWidths)
         return geometry;
     g.SetFont(font.Name, float(font.Size), font.Style);
-    const float number = std::min(float(bounds.Width() / 4),
-                                  g.GetTextWidth(KXLib::DoubleToStr(88, table.Decimals() + 1)));
+    const float number =
+        std::min(float(bounds.Width() / 4), g.GetTextWidth(KXLib::DoubleToStr(88, table.Decimals() + 1)));
     geometry.WorldLeft = -(float(bounds.Width()) - 3 * number) / number;
     return geometry;
 }
@@ -129,9 +129,9 @@ TEST_F(FeatTableTest, ANewTableHasItsDefaultsAndIsMadeByTheFactory)
 // One row per kind of value cell, each showing the newest selected measurement M2.
 TEST_F(FeatTableTest, ValueCellsAreFilledAndWrittenByTheStateOfTheNewestSelectedValue)
 {
-    TChar &ok = AddChar(feature, {"Gap", "Gap", 3.5, 3.0, 4.0, 0, 10});  // 0: OK
+    TChar &ok = AddChar(feature, {"Gap", "Gap", 3.5, 3.0, 4.0, 0, 10}); // 0: OK
     AddValues(ok, "M", 2, 3.6);
-    ok.AddActual("M3", 45000, 4.3, QString()); // newer, but not selected
+    ok.AddActual("M3", 45000, 4.3, QString());                                       // newer, but not selected
     AddValues(AddChar(feature, {"Gap2", "Gap", 3.5, 3.0, 4.0, 0, 10}), "M", 2, 4.3); // 1: NOK
     AddValues(AddChar(feature, {"Gap3", "Gap", 3.5, 3.0, 4.0, 0, 10}), "M", 2, NaN); // 2: no valid value
     AddValues(AddChar(feature, {"Gap4", "Gap", 3.5, 3.0, 4.0, 0, 10}), "X", 2, 3.6); // 3: no value of M2
@@ -153,11 +153,17 @@ TEST_F(FeatTableTest, ValueCellsAreFilledAndWrittenByTheStateOfTheNewestSelected
         std::optional<QRgb> texts[5]; // none: the cell holds no text
     };
     const Case cases[] = {
-        {ccmStandard, ccmStopLightText, {White, White, Yellow, ObjectColor, White},
+        {ccmStandard,
+         ccmStopLightText,
+         {White, White, Yellow, ObjectColor, White},
          {Black, Red, std::nullopt, std::nullopt, Black}},
-        {ccmStopLightText, ccmStopLightBackground, {White, Red, Yellow, ObjectColor, Red},
+        {ccmStopLightText,
+         ccmStopLightBackground,
+         {White, Red, Yellow, ObjectColor, Red},
          {TextGreen, White, std::nullopt, std::nullopt, Black}},
-        {ccmStopLightBackground, ccmStandard, {Green, White, Yellow, ObjectColor, White},
+        {ccmStopLightBackground,
+         ccmStandard,
+         {Green, White, Yellow, ObjectColor, White},
          {Black, Black, std::nullopt, std::nullopt, Black}},
     };
     for (const Case &c : cases) {
@@ -240,16 +246,11 @@ TEST_F(FeatTableTest, LimitTexts)
         const char *text;
     };
     const Case cases[] = {
-        {4.0, 3.5, true, 1, "+0.5"},
-        {3.0, 3.5, true, 1, "-0.5"},
-        {3.5, 3.5, true, 1, "+0.0"},
-        {4.0, NaN, true, 1, "4.0"},  // no nominal: the limit itself
-        {-0.5, NaN, true, 1, "-0.5"},
-        {NaN, 3.5, true, 1, ""},     // no limit
-        {NaN, NaN, false, 1, ""},
-        {4.0, 3.5, false, 1, "4.0"}, // absolute limits
-        {0.25, 0, true, 2, "+0.25"},
-        {-1.25, 0, true, 2, "-1.25"},
+        {4.0, 3.5, true, 1, "+0.5"},  {3.0, 3.5, true, 1, "-0.5"},
+        {3.5, 3.5, true, 1, "+0.0"},  {4.0, NaN, true, 1, "4.0"},  // no nominal: the limit itself
+        {-0.5, NaN, true, 1, "-0.5"}, {NaN, 3.5, true, 1, ""},     // no limit
+        {NaN, NaN, false, 1, ""},     {4.0, 3.5, false, 1, "4.0"}, // absolute limits
+        {0.25, 0, true, 2, "+0.25"},  {-1.25, 0, true, 2, "-1.25"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -328,9 +329,9 @@ TEST_F(FeatTableTest, LongNamesAreShortenedToTheNameColumnButNeverBelowThreeChar
 
 TEST_F(FeatTableTest, HiddenOKCharacteristicsLeaveTheirRowEmpty)
 {
-    AddValues(AddChar(feature, {"A", "Gap", 3.5, 3.0, 4.0}), "M", 2, 4.3);   // NOK
-    AddValues(AddChar(feature, {"B", "Flush", 0, -0.5, 0.5}), "M", 2, 0.1);  // OK
-    AddValues(AddChar(feature, {"C", "Gap", 3.5, 3.0, 4.0}), "M", 2, 2.0);   // NOK
+    AddValues(AddChar(feature, {"A", "Gap", 3.5, 3.0, 4.0}), "M", 2, 4.3);  // NOK
+    AddValues(AddChar(feature, {"B", "Flush", 0, -0.5, 0.5}), "M", 2, 0.1); // OK
+    AddValues(AddChar(feature, {"C", "Gap", 3.5, 3.0, 4.0}), "M", 2, 2.0);  // NOK
     makeTable();
     table.SetHideOKChars(true);
     const TableGeometry geometry = geometryOf(table);
@@ -460,8 +461,8 @@ TEST_F(FeatTableTest, ResizeFitsTheCharacteristicsAndPlacesTheTable)
     QImage page = MakePage(2200, 1600);
     DrawOn(page, zpuDocument, [&](TZelGraphics &surface) { table.DrawContent(surface); });
     const QRect ink = InkBounds(page);
-    EXPECT_TRUE(QRect(table.Left(), table.Top(), table.Width(), table.Height()).contains(ink)) << ink.x() << ","
-                                                                                              << ink.y();
+    EXPECT_TRUE(QRect(table.Left(), table.Top(), table.Width(), table.Height()).contains(ink))
+        << ink.x() << "," << ink.y();
 
     // A feature without characteristics is one row high; without a canvas the size stays.
     TFeature empty;

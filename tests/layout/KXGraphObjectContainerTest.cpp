@@ -31,8 +31,11 @@ const QString PageSection = QStringLiteral("Doors|2");
 QByteArray objLine(const char *key, int objType, int scope, const char *bounds = "(100 100 400 300)",
                    const char *version = "4.0.0")
 {
-    return QByteArray(key) + "=None,(),"
-           + QByteArray::number(objType) + ",15,(Arial\x1F" "12\x1F" "0\x1F" "0),,,0,1,,,(-1 -1),0,"
+    return QByteArray(key) + "=None,()," + QByteArray::number(objType)
+           + ",15,(Arial\x1F"
+             "12\x1F"
+             "0\x1F"
+             "0),,,0,1,,,(-1 -1),0,"
            + QByteArray::number(scope) + ",,,,,,,,,,,,,E5FFFFFF," + bounds + ",0," + version + "\r\n";
 }
 
@@ -194,8 +197,7 @@ TEST_F(ContainerTest, AScopeChangeLeavesTheKeyOnceInTheFileAndSectionOfTheNewSco
         {ScopeProjectPage, true, "Doors|2", "Obj2"},   // Default header to this project's page
         {ScopeProjectHeader, true, "Header", "Obj2"},  // same file: the name stays
         {ScopeDefaultHeader, false, "Header", "Def2"}, // and back
-        {ScopeDefaultPage, false, "Doors|2", "Def2"},
-        {ScopeProjectHeader, true, "Header", "Obj2"},
+        {ScopeDefaultPage, false, "Doors|2", "Def2"},  {ScopeProjectHeader, true, "Header", "Obj2"},
     };
     for (const Step &step : steps) {
         WriteCounter defaultWrites(m_defaultPath);
@@ -282,10 +284,15 @@ TEST_F(ContainerTest, PastingNamesTheObjectByItsScopeAndWritesNothing)
     Open({}, "[Doors|2]\r\n" + objLine("Obj4", otFrame, 14));
     m_objects.LoadFromIni(m_projectIni.get(), PageSection, ScopeProjectPage);
     const QByteArray before = kxtest::readBytes(m_projectPath);
-    const QString clipboard = QStringLiteral(
-        "None,(),8,15,(Arial\x1F" "12\x1F" "0\x1F" "0),,,,,,,(-1 -1),0,14,,,,,,,,,,,,,00FFFFFF,(100 100 500 400),0,4.0.0\r\n"
-        "not an object string\r\n"
-        "None,(),6,15,(Arial\x1F" "12\x1F" "0\x1F" "0),,Hi,1,1,,,(-1 -1),0,2,,,,,,,,,,,,,E5FFFFFF,(200 200 600 300),0,4.0.0");
+    const QString clipboard = QStringLiteral("None,(),8,15,(Arial\x1F"
+                                             "12\x1F"
+                                             "0\x1F"
+                                             "0),,,,,,,(-1 -1),0,14,,,,,,,,,,,,,00FFFFFF,(100 100 500 400),0,4.0.0\r\n"
+                                             "not an object string\r\n"
+                                             "None,(),6,15,(Arial\x1F"
+                                             "12\x1F"
+                                             "0\x1F"
+                                             "0),,Hi,1,1,,,(-1 -1),0,2,,,,,,,,,,,,,E5FFFFFF,(200 200 600 300),0,4.0.0");
 
     QStringList pastedNames;
     for (const QString &line : KXLayoutFile::ClipboardLines(clipboard)) {
@@ -393,10 +400,10 @@ TEST_F(ContainerTest, NoGroupPictureSurvivesItsObject)
 TEST_F(ContainerTest, DeletingTheSelectionTakesTheirKeysFromBothFiles)
 {
     Open();
-    TKXCustomObj *header = Create(otTextField, ScopeDefaultHeader);   // Def2
-    TKXCustomObj *kept = Create(otTextField, ScopeProjectPage);       // Obj2
-    TKXCustomObj *page1 = Create(otFrame, ScopeProjectPage);          // Obj3
-    TKXCustomObj *page2 = Create(otFrame, ScopeProjectPage);          // Obj4
+    TKXCustomObj *header = Create(otTextField, ScopeDefaultHeader); // Def2
+    TKXCustomObj *kept = Create(otTextField, ScopeProjectPage);     // Obj2
+    TKXCustomObj *page1 = Create(otFrame, ScopeProjectPage);        // Obj3
+    TKXCustomObj *page2 = Create(otFrame, ScopeProjectPage);        // Obj4
     m_objects.SelectItem(page2, false);
     m_objects.SelectItem(header, false);
     m_objects.SelectItem(page1, false);
@@ -518,7 +525,7 @@ TEST_F(DrawingOrderTest, TheSelectionMovesInSelectionOrder)
 class SelectionTest : public ::testing::Test
 {
 protected:
-    template<class T>
+    template <class T>
     T *Add(const char *name, TRect bounds = {})
     {
         auto obj = std::make_unique<T>();

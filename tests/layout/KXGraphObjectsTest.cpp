@@ -383,7 +383,7 @@ TEST_F(GraphObjectsTest, FieldsThatCannotBeReadTakeTheirDefaults)
         {ofScope, "0", "2"},
         {ofScope, "1", "6"},
         {ofScope, "10", "10"},
-        {ofScope, "-5", "-5"},   // every scope reads back as written
+        {ofScope, "-5", "-5"}, // every scope reads back as written
         {ofFillColor, "zz", "E5FFFFFF"},
         {ofFillColor, "", "E5FFFFFF"},
         {ofFillColor, "1FFFFFFFF", "E5FFFFFF"}, // more than 32 bits
@@ -498,15 +498,15 @@ TEST_F(GraphObjectsTest, RealignChoosesTheNearestSideWithin100Units)
         TObjAlign align;
     };
     const Row rows[] = {
-        {TRect::Bounds(120, 120, 2760, 1760), oalNone},  // 120 from every side
-        {TRect::Bounds(30, 30, 500, 300), oalLeft},      // left and top tie: left is tested first
+        {TRect::Bounds(120, 120, 2760, 1760), oalNone}, // 120 from every side
+        {TRect::Bounds(30, 30, 500, 300), oalLeft},     // left and top tie: left is tested first
         {TRect::Bounds(500, 30, 500, 300), oalTop},
         {TRect::Bounds(2480, 500, 500, 300), oalRight},  // 20 from the right
         {TRect::Bounds(500, 1699, 500, 300), oalBottom}, // 1 from the bottom
         {TRect::Bounds(2450, 1650, 500, 300), oalRight}, // right 50, then bottom 50 is not smaller
         {TRect::Bounds(500, 500, 100, 100), oalNone},
-        {TRect::Bounds(-50, 500, 100, 100), oalLeft},    // outside counts as near
-        {TRect::Bounds(100, 500, 100, 100), oalNone},    // exactly 100 is not near
+        {TRect::Bounds(-50, 500, 100, 100), oalLeft}, // outside counts as near
+        {TRect::Bounds(100, 500, 100, 100), oalNone}, // exactly 100 is not near
     };
     for (const Row &row : rows) {
         const auto obj = objAt(row.bounds);
@@ -616,17 +616,45 @@ TEST_F(GraphObjectsTest, AdjustPositionPushesInsideAndPlacesTheLinePoint)
         TPoint linePoint;
     };
     const Row rows[] = {
-        {"none, pushed in at the top left", TRect::Bounds(50, 20, 200, 100), oalNone, TRect::Bounds(100, 100, 200, 100), {200, 150}},
-        {"none, pushed in at the bottom right", TRect::Bounds(2900, 1950, 200, 100), oalNone, TRect::Bounds(2800, 1900, 200, 100), {2900, 1950}},
+        {"none, pushed in at the top left",
+         TRect::Bounds(50, 20, 200, 100),
+         oalNone,
+         TRect::Bounds(100, 100, 200, 100),
+         {200, 150}},
+        {"none, pushed in at the bottom right",
+         TRect::Bounds(2900, 1950, 200, 100),
+         oalNone,
+         TRect::Bounds(2800, 1900, 200, 100),
+         {2900, 1950}},
         {"left", TRect::Bounds(400, 800, 200, 100), oalLeft, TRect::Bounds(100, 800, 200, 100), {300, 850}},
-        {"left, above the inner area", TRect::Bounds(400, 300, 200, 100), oalLeft, TRect::Bounds(100, 300, 200, 100), {300, 400}},
-        {"left, below the inner area", TRect::Bounds(400, 1700, 200, 100), oalLeft, TRect::Bounds(100, 1700, 200, 100), {300, 1700}},
+        {"left, above the inner area",
+         TRect::Bounds(400, 300, 200, 100),
+         oalLeft,
+         TRect::Bounds(100, 300, 200, 100),
+         {300, 400}},
+        {"left, below the inner area",
+         TRect::Bounds(400, 1700, 200, 100),
+         oalLeft,
+         TRect::Bounds(100, 1700, 200, 100),
+         {300, 1700}},
         {"right", TRect::Bounds(400, 800, 200, 100), oalRight, TRect::Bounds(2800, 800, 200, 100), {2800, 850}},
         {"top", TRect::Bounds(1000, 800, 200, 100), oalTop, TRect::Bounds(1000, 100, 200, 100), {1100, 200}},
-        {"top, left of the inner area", TRect::Bounds(150, 800, 200, 100), oalTop, TRect::Bounds(150, 100, 200, 100), {350, 200}},
-        {"top, right of the inner area", TRect::Bounds(2700, 800, 200, 100), oalTop, TRect::Bounds(2700, 100, 200, 100), {2700, 200}},
+        {"top, left of the inner area",
+         TRect::Bounds(150, 800, 200, 100),
+         oalTop,
+         TRect::Bounds(150, 100, 200, 100),
+         {350, 200}},
+        {"top, right of the inner area",
+         TRect::Bounds(2700, 800, 200, 100),
+         oalTop,
+         TRect::Bounds(2700, 100, 200, 100),
+         {2700, 200}},
         {"bottom", TRect::Bounds(1000, 800, 200, 100), oalBottom, TRect::Bounds(1000, 1900, 200, 100), {1100, 1900}},
-        {"center keeps the line point", TRect::Bounds(1000, 800, 200, 100), oalCenter, TRect::Bounds(1000, 800, 200, 100), {7, 7}},
+        {"center keeps the line point",
+         TRect::Bounds(1000, 800, 200, 100),
+         oalCenter,
+         TRect::Bounds(1000, 800, 200, 100),
+         {7, 7}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -655,7 +683,7 @@ TEST_F(GraphObjectsTest, MoveToLinePointPlacesTheObjectOutsideTheEdgeOfThePoint)
         {{1000, 626}, oalTop, TRect::Bounds(764, 272, 472, 354)},
         {{1000, 2008}, oalBottom, TRect::Bounds(764, 2008, 472, 354)},
         {{590, 626}, oalLeft, TRect::Bounds(118, 449, 472, 354)}, // a corner: left is tested first
-        {{1000, 1000}, oalNone, TRect::Bounds(1, 2, 3, 4)},        // on no edge: the bounds stay
+        {{1000, 1000}, oalNone, TRect::Bounds(1, 2, 3, 4)},       // on no edge: the bounds stay
     };
     for (const Row &row : rows) {
         const auto obj = objAt(TRect::Bounds(1, 2, 3, 4));
@@ -675,9 +703,9 @@ TEST_F(GraphObjectsTest, DraggingMovesAndResizesFromWhereTheDragStarted)
     };
     // Dragged by (+30, -20) from (500, 500).
     const Row rows[] = {
-        {1, {130, 200, 400, 300}},  {2, {100, 180, 400, 300}},  {4, {100, 200, 430, 300}},
-        {8, {100, 200, 400, 280}},  {3, {130, 180, 400, 300}},  {12, {100, 200, 430, 280}},
-        {9, {130, 200, 400, 280}},  {6, {100, 180, 430, 300}},  {5, {130, 200, 460, 300}}, // 4 after 1
+        {1, {130, 200, 400, 300}}, {2, {100, 180, 400, 300}}, {4, {100, 200, 430, 300}},
+        {8, {100, 200, 400, 280}}, {3, {130, 180, 400, 300}}, {12, {100, 200, 430, 280}},
+        {9, {130, 200, 400, 280}}, {6, {100, 180, 430, 300}}, {5, {130, 200, 460, 300}}, // 4 after 1
     };
     for (const Row &row : rows) {
         const auto obj = objAt({100, 200, 400, 300});

@@ -35,8 +35,7 @@ class KPIBoxTest : public ::testing::Test
 protected:
     KPIBoxTest() { box.SetDataSource(&data.Points, &data.Records); }
 
-    TCounts evaluate(TKXAggregation aggregation, TUnmeasuredChars rule,
-                     TUnmeasuredChars withoutSpecs = ucIgnore)
+    TCounts evaluate(TKXAggregation aggregation, TUnmeasuredChars rule, TUnmeasuredChars withoutSpecs = ucIgnore)
     {
         box.SetAggregation(aggregation);
         box.SetUnmeasuredChars(rule);
@@ -218,8 +217,8 @@ TEST(KPIBox, ObjectStringRoundTripAndTheTargetSeparator)
         const char *Text;
         double Target;
     };
-    const TCase targets[] = {{"95.0", 95.0}, {"95,04", 95.0}, {"7.25", 7.3}, {"", NoValue}, {"abc", NoValue},
-                             {"nan", NoValue}};
+    const TCase targets[] = {{"95.0", 95.0}, {"95,04", 95.0},  {"7.25", 7.3},
+                             {"", NoValue},  {"abc", NoValue}, {"nan", NoValue}};
     for (const TCase &c : targets) {
         box->SetFieldAsString(ofCustom3, c.Text);
         if (std::isnan(c.Target))

@@ -26,10 +26,13 @@ const QChar US(31);
 QByteArray objLine(const char *key, int objType, int scope, const char *bounds, const char *version = "4.0.0",
                    const char *content = "")
 {
-    return QByteArray(key) + "=None,(),"
-           + QByteArray::number(objType) + ",15,(Arial\x1F" "12\x1F" "0\x1F" "0),," + content
-           + ",0,1,,,(-1 -1),0," + QByteArray::number(scope) + ",,,,,,,,,,,,,E5FFFFFF," + bounds + ",0," + version
-           + "\r\n";
+    return QByteArray(key) + "=None,()," + QByteArray::number(objType)
+           + ",15,(Arial\x1F"
+             "12\x1F"
+             "0\x1F"
+             "0),,"
+           + content + ",0,1,,,(-1 -1),0," + QByteArray::number(scope) + ",,,,,,,,,,,,,E5FFFFFF," + bounds + ",0,"
+           + version + "\r\n";
 }
 
 using kxtest::WriteCounter;
@@ -115,16 +118,11 @@ TEST_F(LayoutFileTest, PageSectionNames)
         const char *section;
     };
     const Row rows[] = {
-        {otStatsTable, 3, "Roof", "Roof|4"},
-        {otStatsTable, 1, "Front", "Front"},
-        {otFeatTable, 2, "Doors", "Doors|2"},
-        {otLineChart, 1, "Front", "Front"},
-        {otShiftTable, 1, "Front", "Dashboard|12"},
-        {otShiftTable, 3, "Roof", "Dashboard|12"},
-        {otPareto, 2, "Doors", "Dashboard|10"},
-        {otUndef, 2, "Doors", ""},
-        {otCustomShiftObj, 2, "Doors", ""},
-        {otFeatTable, 0, "Doors", ""},
+        {otStatsTable, 3, "Roof", "Roof|4"},        {otStatsTable, 1, "Front", "Front"},
+        {otFeatTable, 2, "Doors", "Doors|2"},       {otLineChart, 1, "Front", "Front"},
+        {otShiftTable, 1, "Front", "Dashboard|12"}, {otShiftTable, 3, "Roof", "Dashboard|12"},
+        {otPareto, 2, "Doors", "Dashboard|10"},     {otUndef, 2, "Doors", ""},
+        {otCustomShiftObj, 2, "Doors", ""},         {otFeatTable, 0, "Doors", ""},
     };
     for (const Row &row : rows)
         EXPECT_EQ(PageSectionName(row.layout, row.pageNo, row.group), row.section) << row.layout << " " << row.pageNo;
@@ -280,8 +278,8 @@ TEST_F(LayoutFileTest, ARewrittenKeyMovesToTheEndOfItsSection)
 
 TEST_F(LayoutFileTest, TheFactoryGivesTheCallersScopeAndRewritesTheKey)
 {
-    const QString path = Write("Default.kxm", "[Header]\r\n" + objLine("Def2", 6, 1, "(1 2 300 400)", "3.0.0")
-                                                  + "Def3=x\r\n");
+    const QString path =
+        Write("Default.kxm", "[Header]\r\n" + objLine("Def2", 6, 1, "(1 2 300 400)", "3.0.0") + "Def3=x\r\n");
     TKxIniFile ini(path);
     const auto obj = KXGraphObjects::CreateGraphObjFromIni(nullptr, &ini, "Header", ScopeDefaultHeader, "Def2");
     ASSERT_NE(obj, nullptr);
@@ -398,7 +396,8 @@ TEST_F(LayoutFileTest, ValuesNeverCarryALineBreak)
 TEST_F(LayoutFileTest, ClipboardTextRoundTrips)
 {
     const QString frame = QString::fromLatin1(objLine("x", 8, 14, "(100 100 500 400)").sliced(2).chopped(2));
-    const QString text = QString::fromLatin1(objLine("x", 6, 2, "(200 200 600 300)", "4.0.0", "Hi").sliced(2).chopped(2));
+    const QString text =
+        QString::fromLatin1(objLine("x", 6, 2, "(200 200 600 300)", "4.0.0", "Hi").sliced(2).chopped(2));
 
     const auto objects = ObjectsFromClipboardText(nullptr, frame + "\r\nnot an object string\r\n" + text);
     ASSERT_EQ(objects.size(), 2u);

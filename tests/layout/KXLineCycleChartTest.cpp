@@ -32,10 +32,9 @@ QString entryText(const TKXLineCycleResult &result)
 QStringList shiftLines()
 {
     return kxtest::PlantShiftLines()
-           + QStringList{"[Rounds]",          "1=06:00;08:13;",  "2=08:13;10:30;", "3=10:30;12:42;",
-                         "4=12:42;14:30;",    "5=14:30;16:42;",  "6=16:42;19:00;", "7=19:00;20:42;",
-                         "8=20:42;22:00;",    "9=22:00;00:00;",  "10=00:00;02:30;", "11=02:30;04:30;",
-                         "12=04:30;06:00;"};
+           + QStringList{"[Rounds]",        "1=06:00;08:13;",  "2=08:13;10:30;", "3=10:30;12:42;", "4=12:42;14:30;",
+                         "5=14:30;16:42;",  "6=16:42;19:00;",  "7=19:00;20:42;", "8=20:42;22:00;", "9=22:00;00:00;",
+                         "10=00:00;02:30;", "11=02:30;04:30;", "12=04:30;06:00;"};
 }
 
 // The plant's day (TPlantDay) with the line's cycle in USER3:
@@ -180,12 +179,12 @@ TEST_F(LineCycleChartTest, SchemasOfAnyIdsAndShiftsAcrossTheDayStart)
     chart.SetShiftType("Letters");
     chart.SetDetailShiftType("Across");
     chart.SetDetailShiftCount(3);
-    EXPECT_EQ(results(), QStringList({"N 1/1 0/2 1/1 0/0", "C 1/2 0/2 1/1 0/0", "B 0/0 0/0 0/0 0/0",
-                                      "A 0/0 0/0 0/0 0/0"}));
+    EXPECT_EQ(results(),
+              QStringList({"N 1/1 0/2 1/1 0/0", "C 1/2 0/2 1/1 0/0", "B 0/0 0/0 0/0 0/0", "A 0/0 0/0 0/0 0/0"}));
     // At 04:00 A begins and the detail columns move on; the night shift goes on.
     const QStringList fromFour = results(At(2022, 11, 29, 4, 0));
-    EXPECT_EQ(fromFour, QStringList({"N 1/1 0/2 1/1 0/0", "A 0/0 0/0 0/0 0/0", "C 1/2 0/2 1/1 0/0",
-                                     "B 0/0 0/0 0/0 0/0"}));
+    EXPECT_EQ(fromFour,
+              QStringList({"N 1/1 0/2 1/1 0/0", "A 0/0 0/0 0/0 0/0", "C 1/2 0/2 1/1 0/0", "B 0/0 0/0 0/0 0/0"}));
     EXPECT_EQ(chart.Results()[1].StartTime, At(2022, 11, 29, 4, 0));
     EXPECT_EQ(chart.Results()[1].EndTime, At(2022, 11, 29, 12, 0));
     // At 06:00 the early shift begins; A, across 06:00, goes on.
@@ -198,8 +197,8 @@ TEST_F(LineCycleChartTest, MissingSchemasAndUnreadableConfigurationsLeaveEntries
     EXPECT_EQ(results().mid(0, 2), QStringList({" 0/0 0/0 0/0 0/0", "10 0/0 0/1 1/1 0/0"}));
     chart.SetShiftType("Shifts");
     chart.SetDetailShiftType(QString());
-    EXPECT_EQ(results(), QStringList({"3 1/1 0/2 1/1 0/0", " 0/0 0/0 0/0 0/0", " 0/0 0/0 0/0 0/0",
-                                      " 0/0 0/0 0/0 0/0", " 0/0 0/0 0/0 0/0"}));
+    EXPECT_EQ(results(), QStringList({"3 1/1 0/2 1/1 0/0", " 0/0 0/0 0/0 0/0", " 0/0 0/0 0/0 0/0", " 0/0 0/0 0/0 0/0",
+                                      " 0/0 0/0 0/0 0/0"}));
 
     KXDashboardObj::ForgetShiftConfigProblems();
     chart.SetDetailShiftType("Broken");
@@ -240,10 +239,10 @@ TEST(LineCycleChart, ObjectStringRoundTripAndBoundedCounts)
     };
     // Counts are bounded; unreadable texts read as 0.
     const TCase cases[] = {
-        {ofCustom4, "x", 0, 4, 4},          {ofCustom4, "-2", -2, 4, 4},
-        {ofCustom5, "100000000", 3, 99, 4}, {ofCustom5, "-1", 3, 0, 4},   {ofCustom5, "abc", 3, 0, 4},
-        {ofCustom5, "99", 3, 99, 4},        {ofCustom6, "100000000", 3, 4, 100},
-        {ofCustom6, "-7", 3, 4, 0},         {ofCustom6, "", 3, 4, 0},     {ofCustom6, "100", 3, 4, 100},
+        {ofCustom4, "x", 0, 4, 4},           {ofCustom4, "-2", -2, 4, 4}, {ofCustom5, "100000000", 3, 99, 4},
+        {ofCustom5, "-1", 3, 0, 4},          {ofCustom5, "abc", 3, 0, 4}, {ofCustom5, "99", 3, 99, 4},
+        {ofCustom6, "100000000", 3, 4, 100}, {ofCustom6, "-7", 3, 4, 0},  {ofCustom6, "", 3, 4, 0},
+        {ofCustom6, "100", 3, 4, 100},
     };
     for (const TCase &c : cases) {
         chart->SetCycleFieldId(3);
@@ -345,8 +344,8 @@ TEST_F(LineCycleChartDrawTest, BarsOfTheCurrentShiftAndCellsOfTheDetailShifts)
     {
         int Column, Cycle;
         QRgb Fill;
-    } cells[] = {{1, 1, silver}, {1, 2, red},    {1, 3, green},  {1, 4, silver}, {2, 1, green}, {2, 2, red},
-                 {2, 3, silver}, {3, 1, red},    {3, 2, silver}, {4, 1, silver}, {4, 4, silver}};
+    } cells[] = {{1, 1, silver}, {1, 2, red}, {1, 3, green},  {1, 4, silver}, {2, 1, green}, {2, 2, red},
+                 {2, 3, silver}, {3, 1, red}, {3, 2, silver}, {4, 1, silver}, {4, 4, silver}};
     for (const auto &cell : cells)
         EXPECT_TRUE(kxtest::Near(page.pixel(detailX(cell.Column) - 55, rowY(cell.Cycle) - 30), cell.Fill, 8))
             << cell.Column << " " << cell.Cycle;
@@ -360,11 +359,11 @@ TEST_F(LineCycleChartDrawTest, BarsOfTheCurrentShiftAndCellsOfTheDetailShifts)
     for (int cycle = 1; cycle <= 4; ++cycle)
         EXPECT_TRUE(hasInk(page, QRect(5, rowY(cycle) - 15, 60, 30), black)) << cycle;
     // The headers end at world y 0.2 (pixel 106), the windows start there.
-    EXPECT_TRUE(hasInk(page, QRect(300, 65, 150, 30), black));             // "Night Shift"
-    EXPECT_TRUE(hasInk(page, QRect(300, 112, 150, 25), black));            // "22:00-06:00"
+    EXPECT_TRUE(hasInk(page, QRect(300, 65, 150, 30), black));              // "Night Shift"
+    EXPECT_TRUE(hasInk(page, QRect(300, 112, 150, 25), black));             // "22:00-06:00"
     EXPECT_TRUE(hasInk(page, QRect(detailX(1) - 60, 112, 120, 20), black)); // "00:00-02:30"
-    EXPECT_TRUE(hasInk(page, QRect(detailX(3) - 30, 65, 60, 30), black));  // "-2"
-    EXPECT_TRUE(hasInk(page, QRect(800, 20, 200, 30), black));             // "Rounds"
+    EXPECT_TRUE(hasInk(page, QRect(detailX(3) - 30, 65, 60, 30), black));   // "-2"
+    EXPECT_TRUE(hasInk(page, QRect(800, 20, 200, 30), black));              // "Rounds"
 }
 
 TEST_F(LineCycleChartDrawTest, OneCycleTakesTheWholeHeightAndNoLabels)

@@ -176,8 +176,9 @@ TEST(Pareto, ObjectStringRoundTripAndBoundedCounts)
         int ShiftCount;
     };
     const TCase cases[] = {
-        {ofCustom4, "0", 1, 3},           {ofCustom4, "-7", 1, 3},          {ofCustom4, "x", 5, 3},
-        {ofCustom5, "2147483647", 5, 1000}, {ofCustom5, "-5", 5, 0},        {ofCustom5, "1000", 5, 1000},
+        {ofCustom4, "0", 1, 3},  {ofCustom4, "-7", 1, 3},
+        {ofCustom4, "x", 5, 3},  {ofCustom5, "2147483647", 5, 1000},
+        {ofCustom5, "-5", 5, 0}, {ofCustom5, "1000", 5, 1000},
         {ofCustom5, "", 5, 3},
     };
     for (const TCase &c : cases) {

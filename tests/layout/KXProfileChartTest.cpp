@@ -85,8 +85,7 @@ QRgb colorAt(const QImage &page, const TKXProfileChart &chart, double x, double 
 
 // The colour at a point of the profile, or right beside it: a line's antialiased edge
 // may fall on the pixel that holds the exact point.
-::testing::AssertionResult drawnIn(const QImage &page, const TKXProfileChart &chart, double x, double y,
-                                   QRgb expected)
+::testing::AssertionResult drawnIn(const QImage &page, const TKXProfileChart &chart, double x, double y, QRgb expected)
 {
     const QPointF p = pixelOf(chart, x, y);
     for (int dy = -1; dy <= 1; ++dy)
@@ -202,20 +201,20 @@ TEST(KXProfileChartTest, MarkerStyles)
     struct Case
     {
         int style;
-        std::vector<std::pair<double, double>> inked;  // offsets from the marker in d
+        std::vector<std::pair<double, double>> inked; // offsets from the marker in d
         std::vector<std::pair<double, double>> clear;
     };
     const Case cases[] = {
-        {0, {{-1, 0}, {1, 0}, {0, 1}, {0, -1}}, {{0, 0}}},               // square
-        {1, {{-0.5, 0.5}, {0.5, -0.5}}, {{0, 0}, {-0.9, 0.9}}},          // diamond
-        {2, {{0, -2}, {0.5, -1}}, {{0, -1}, {0, 1}}},                    // apex on top, base below
-        {3, {{0, 2}, {0.5, 1}}, {{0, 1}, {0, -1}}},                      // base above
+        {0, {{-1, 0}, {1, 0}, {0, 1}, {0, -1}}, {{0, 0}}},      // square
+        {1, {{-0.5, 0.5}, {0.5, -0.5}}, {{0, 0}, {-0.9, 0.9}}}, // diamond
+        {2, {{0, -2}, {0.5, -1}}, {{0, -1}, {0, 1}}},           // apex on top, base below
+        {3, {{0, 2}, {0.5, 1}}, {{0, 1}, {0, -1}}},             // base above
         {15, {{0, 2}, {0.5, 1}}, {{0, 1}, {0, -1}}},
-        {4, {{0, 0}, {-0.9, 0}, {0, 0.9}}, {{0.5, 0.5}}},                // plus
-        {5, {{0, 0}, {0.5, 0.5}, {-0.5, 0.5}}, {{0, 0.5}}},              // cross
-        {10, {{0, 0}}, {{0.3, 0}}},                                       // a dot of one unit
-        {7, {{0, 0}, {0.8, 0}, {0, 0.8}}, {{0.8, 0.8}}},                  // filled circle
-        {-1, {{0, 0}, {0.8, 0}}, {{0.8, 0.8}}},                           // no integer: circle
+        {4, {{0, 0}, {-0.9, 0}, {0, 0.9}}, {{0.5, 0.5}}},   // plus
+        {5, {{0, 0}, {0.5, 0.5}, {-0.5, 0.5}}, {{0, 0.5}}}, // cross
+        {10, {{0, 0}}, {{0.3, 0}}},                         // a dot of one unit
+        {7, {{0, 0}, {0.8, 0}, {0, 0.8}}, {{0.8, 0.8}}},    // filled circle
+        {-1, {{0, 0}, {0.8, 0}}, {{0.8, 0.8}}},             // no integer: circle
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
@@ -312,12 +311,12 @@ TEST(KXProfileChartTest, AutoScale)
         float left, right, centre;
     };
     const Case cases[] = {
-        {"", -15, 15, -4},                                            // no lines
-        {"POINT 1 1 0 9\nLINE 0 0 1 1 4\n", -15, 15, -4},              // no profile point
-        {"PROFILE\n-1 -1 12\n", -15, 15, -4},                          // only "no point"
+        {"", -15, 15, -4},                                // no lines
+        {"POINT 1 1 0 9\nLINE 0 0 1 1 4\n", -15, 15, -4}, // no profile point
+        {"PROFILE\n-1 -1 12\n", -15, 15, -4},             // only "no point"
         {"PROFILE\n-12 -1 12\n8 -6 12\n-1 -1 12\n", -12, 8, -3.5},
-        {"PROFILE\n3 2 12\n3 -4 12\n", 2, 4, -1},                      // all at one x
-        {"PROFILE\n3 2 12\n", 2, 4, 2},                                 // one point
+        {"PROFILE\n3 2 12\n3 -4 12\n", 2, 4, -1}, // all at one x
+        {"PROFILE\n3 2 12\n", 2, 4, 2},           // one point
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -391,7 +390,8 @@ TEST(KXProfileChartTest, ResizeFromTheWidthOfFifteen)
     chart.Resize(nullptr, {2600, 900}, inner, outer, oalRight);
     EXPECT_EQ(chart.Width(), int(std::ceil(10 * n)));
     EXPECT_EQ(chart.Height(), int(std::trunc(2.0 * chart.Width() / 3)));
-    EXPECT_EQ(chart.ChartMargins(), TRect({int(std::ceil(1.1 * n)), int(std::ceil(l / 2)), int(std::ceil(l / 2)), int(l)}));
+    EXPECT_EQ(chart.ChartMargins(),
+              TRect({int(std::ceil(1.1 * n)), int(std::ceil(l / 2)), int(std::ceil(l / 2)), int(l)}));
     // Placed against the right side of the outer area.
     EXPECT_EQ(chart.Align(), oalRight);
     EXPECT_EQ(chart.Left() + chart.Width(), outer.Right);

@@ -233,9 +233,12 @@ TEST_F(ReportTest, HeaderObjectsStandOnEveryPageButTheFirst)
         const char *Name;
         TRect Bounds;
     };
-    for (const THeaderObj &h : {THeaderObj{"Hdr00", {118, 118, 608, 272}}, {"HdrD01", {608, 118, 2898, 189}},
-                                THeaderObj{"HdrD11", {608, 201, 2898, 272}}, {"HdrT02", {2898, 118, 3144, 189}},
-                                THeaderObj{"HdrD02", {3144, 118, 3390, 189}}, {"HdrD12", {3144, 201, 3390, 272}}}) {
+    for (const THeaderObj &h : {THeaderObj{"Hdr00", {118, 118, 608, 272}},
+                                {"HdrD01", {608, 118, 2898, 189}},
+                                THeaderObj{"HdrD11", {608, 201, 2898, 272}},
+                                {"HdrT02", {2898, 118, 3144, 189}},
+                                THeaderObj{"HdrD02", {3144, 118, 3390, 189}},
+                                {"HdrD12", {3144, 201, 3390, 272}}}) {
         SCOPED_TRACE(h.Name);
         const TKXCustomObj *obj = nullptr;
         for (int i = 0; i < m_report->ObjectCount() && !obj; ++i)
@@ -384,10 +387,16 @@ TEST_F(ReportTest, ObjectsOfOlderVersionsAndOtherLayoutsHandOverTheirPlaces)
     {
         kx::TKxIniFile kxm(SeqFile("Door.kxm"));
         kxm.WriteString("Front Door|2", "D01",
-                        "None,(),2,15,(Arial\x1f" "9\x1f" "0\x1f" "0),,,,,,,(700 500),0,14,,,,,,,,,,,,,E5FFFFFF,"
+                        "None,(),2,15,(Arial\x1f"
+                        "9\x1f"
+                        "0\x1f"
+                        "0),,,,,,,(700 500),0,14,,,,,,,,,,,,,E5FFFFFF,"
                         "(300 400 700 600),0,3.9.0");
         kxm.WriteString("Front Door|4", "Door|Front Door|D02",
-                        "None,(),4,15,(Arial\x1f" "9\x1f" "0\x1f" "0),,,,,,,(700 1200),0,14,,,,,,,,,,,,,E5FFFFFF,"
+                        "None,(),4,15,(Arial\x1f"
+                        "9\x1f"
+                        "0\x1f"
+                        "0),,,,,,,(700 1200),0,14,,,,,,,,,,,,,E5FFFFFF,"
                         "(200 1000 600 1200),0,4.0.0");
     }
     GoToPage(2);
@@ -770,7 +779,7 @@ TEST(ReportSnapTest, SnappingMovesOrResizesEverySelectedObjectOnce)
         objects.Add(std::move(obj));
         return raw;
     };
-    frame({1000, 1000, 1400, 1300});               // the object snapped to
+    frame({1000, 1000, 1400, 1300});                 // the object snapped to
     TKXCustomObj *a = frame({1020, 500, 1200, 600}); // left edge 20 right of 1000
     TKXCustomObj *b = frame({1500, 500, 1700, 600});
     objects.SelectItem(a, true);

@@ -48,8 +48,8 @@ protected:
 TEST_F(KXScanViewTest, ListsTheScanFilesOfTheCurrentMeasurement)
 {
     EXPECT_EQ(view.FileMask(), "Door_221128 101500*.*");
-    EXPECT_EQ(view.ScanFiles(), QStringList({"Door_221128 101500.txt", "Door_221128 101500_0001.sgs",
-                                             "door_221128 101500_0002.SGS"}));
+    EXPECT_EQ(view.ScanFiles(),
+              QStringList({"Door_221128 101500.txt", "Door_221128 101500_0001.sgs", "door_221128 101500_0002.SGS"}));
 
     // Brackets in a name are plain characters.
     view.SetCurrentMeasurement("Door_[1].txt", true);

@@ -173,8 +173,8 @@ TEST_F(ShiftTableTest, DayRowsAreTheShiftsFoundThatManyDaysEarlier)
 {
     config->SetStrings(kxtest::PlantShiftLines()
                        + QStringList{"[Odd]", "1=05:00;07:00;Across six", "2=07:00;07:00;All day",
-                                     "3=12:00;18:00;Overlap", "4=18:00;05:00;Night", "[Gap]",
-                                     "1=06:00;14:00;Day", "2=22:00;06:00;Night"});
+                                     "3=12:00;18:00;Overlap", "4=18:00;05:00;Night", "[Gap]", "1=06:00;14:00;Day",
+                                     "2=22:00;06:00;Night"});
     table.SetDayCount(4);
     for (const char *schema : {"Shifts", "Across", "Letters", "Odd", "Gap"}) {
         table.SetShiftType(schema);
@@ -342,14 +342,10 @@ TEST(ShiftTableText, PercentTextShrinksThenShortensThenIsLeftOut)
         float Size;
     };
     const TCase cases[] = {
-        {widthAt("77.8%", 10) + 1, "77.8%", 10},
-        {widthAt("77.8%", 10), "77.8%", 9}, // not narrower: one point smaller
-        {widthAt("77.8%", 7) + 0.5f, "77.8%", 7},
-        {widthAt("77.8%", 6) + 0.5f, "77.8%", 6},
-        {widthAt("77.8%", 6), "78%", 6},
-        {widthAt("78%", 6), "78", 6},
-        {widthAt("78", 6), std::nullopt, 6},
-        {1, std::nullopt, 6},
+        {widthAt("77.8%", 10) + 1, "77.8%", 10},  {widthAt("77.8%", 10), "77.8%", 9}, // not narrower: one point smaller
+        {widthAt("77.8%", 7) + 0.5f, "77.8%", 7}, {widthAt("77.8%", 6) + 0.5f, "77.8%", 6},
+        {widthAt("77.8%", 6), "78%", 6},          {widthAt("78%", 6), "78", 6},
+        {widthAt("78", 6), std::nullopt, 6},      {1, std::nullopt, 6},
     };
     for (const TCase &c : cases) {
         EXPECT_EQ(KXDashboardText::FitPercentText(g, font, percent, c.Width), c.Text) << c.Width;
@@ -394,8 +390,7 @@ protected:
 
     // True when the cell at world (column, row) shows exactly `text` centred in
     // `textColor` on `color`, as drawn alone on a cell of the same size.
-    static bool cellShows(const QImage &page, int column, int row, TColor color, TColor textColor,
-                          const QString &text)
+    static bool cellShows(const QImage &page, int column, int row, TColor color, TColor textColor, const QString &text)
     {
         QImage cell = kxtest::MakePage(200, 100);
         kxtest::DrawOn(cell, zpuDocument, [&](TZelGraphics &g) {

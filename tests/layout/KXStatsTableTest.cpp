@@ -210,7 +210,7 @@ TEST_F(StatsTableTest, PercentagesAndTheirColoursAgreeAtTheLimit)
         {800, 200, 80, "80.0%", Black, "20.0%", Black},
         {7, 0, 80, "100.0%", Black, "0.0%", Black},
         {0, 3, 80, "0.0%", Red, "100.0%", Red},
-        {0, 0, 80, "", Grey, "", Grey}, // no effective value
+        {0, 0, 80, "", Grey, "", Grey},              // no effective value
         {1, 1, NaN, "50.0%", Black, "50.0%", Black}, // no limit: nothing is judged
     };
     for (const Case &c : cases) {
@@ -266,11 +266,11 @@ TEST_F(StatsTableTest, TheLastValueIsTheNewestSelectedMeasurements)
     const StatsGeometry geometry = geometryOf(table);
 
     QImage page = RenderContent(table, 600, 400);
-    EXPECT_GT(RedPixels(page, geometry.Cell(0, 1)), 10);       // 4.3
-    EXPECT_GT(RedPixels(page, geometry.Cell(0, 3)), 10);       // its deviation +0.8, judged by 4.3
-    EXPECT_TRUE(InkIn(page, geometry.Cell(1, 1)).isNull());    // no value of M2
+    EXPECT_GT(RedPixels(page, geometry.Cell(0, 1)), 10);    // 4.3
+    EXPECT_GT(RedPixels(page, geometry.Cell(0, 3)), 10);    // its deviation +0.8, judged by 4.3
+    EXPECT_TRUE(InkIn(page, geometry.Cell(1, 1)).isNull()); // no value of M2
     EXPECT_TRUE(InkIn(page, geometry.Cell(1, 3)).isNull());
-    EXPECT_EQ(index.Asked, 1);                                 // asked once per paint
+    EXPECT_EQ(index.Asked, 1); // asked once per paint
 
     // With nothing selected, and without an index, the last value is empty.
     for (const bool withIndex : {true, false}) {
@@ -312,8 +312,8 @@ TEST_F(StatsTableTest, BandCaptionsNamesValuesAndLinesStandWhereTheyBelong)
     for (int q = 0; q < 2; ++q) {
         SCOPED_TRACE(q);
         // The name centred over its column, standing on the band's bottom.
-        const QRect name = InkIn(page, PixelRect(geometry.X(q) + 2, 40, geometry.X(q + 1.0f) - 2, geometry.Y(0)),
-                                 Silver);
+        const QRect name =
+            InkIn(page, PixelRect(geometry.X(q) + 2, 40, geometry.X(q + 1.0f) - 2, geometry.Y(0)), Silver);
         ASSERT_FALSE(name.isNull());
         EXPECT_NEAR(name.center().x(), geometry.X(q + 0.5f), 4);
         EXPECT_GT(name.bottom(), geometry.Y(0) - geometry.Header / 2);
@@ -464,8 +464,8 @@ TEST_F(StatsTableTest, TheObjectStringHoldsOnlyTheBaseFieldsAndRoundTrips)
     const QStringList fields = KXGraphObjects::SplitObjectString(table.PropsToString());
     ASSERT_EQ(fields.size(), ObjFieldCount);
     EXPECT_EQ(fields[ofObjType], "4");
-    for (const TObjField own : {ofDataField, ofContent, ofHAlign, ofVAlign, ofMeasDataView, ofCustom1, ofCustom10,
-                                ofColor1, ofColor2})
+    for (const TObjField own :
+         {ofDataField, ofContent, ofHAlign, ofVAlign, ofMeasDataView, ofCustom1, ofCustom10, ofColor1, ofColor2})
         EXPECT_EQ(fields[own], "") << own;
 
     const QString before = table.PropsToString();

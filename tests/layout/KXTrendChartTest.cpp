@@ -44,15 +44,15 @@ class TrendData
 {
 public:
     TrendData()
-        : m_table(std::make_shared<kx::TKxRecordTable>(fields(), kx::TKxRecordTable::OrderByFields(
-                                                                     fields(), {{DateField, true}}))),
+        : m_table(std::make_shared<kx::TKxRecordTable>(
+            fields(), kx::TKxRecordTable::OrderByFields(fields(), {{DateField, true}}))),
           m_cursor(m_table), m_view(m_cursor)
     {
         Feature.SetName("P1");
     }
 
-    TChar *AddChar(const QString &name, const QString &type, double nominal, double lsl, double usl,
-                   double rmin = NaN, double rmax = NaN)
+    TChar *AddChar(const QString &name, const QString &type, double nominal, double lsl, double usl, double rmin = NaN,
+                   double rmax = NaN)
     {
         TChar *c = Feature.Chars().NewChar(name);
         c->KX().SetFeature(type);
@@ -122,7 +122,7 @@ private:
 
 const TRect ChartBounds = TRect::Bounds(50, 40, 1200, 700);
 
-template<class Chart>
+template <class Chart>
 void place(Chart &chart, TrendData &data, const TRect &bounds = ChartBounds)
 {
     chart.SetFeature(&data.Feature);
@@ -153,10 +153,7 @@ struct PlotGeometry
     double Max = 1;
 
     float X(double position) const { return Plot.Left + float((position - 0.5) * Plot.Width() / Positions); }
-    float Y(double value) const
-    {
-        return Plot.Top + float((Max + 0.1 - value) * Plot.Height() / (Max - Min + 0.2));
-    }
+    float Y(double value) const { return Plot.Top + float((Max + 0.1 - value) * Plot.Height() / (Max - Min + 0.2)); }
 };
 
 PlotGeometry expectedPlot(const TRect &bounds, int positions, double min, double max, bool withPanel = false,
@@ -262,10 +259,9 @@ TEST_F(TrendChartTest, FewerValuesThanPositionsStartAtTheLeftAndMZeroGivesThreeP
     const PlotGeometry p = expectedPlot(ChartBounds, 3, 2.5, 4.5);
     EXPECT_TRUE(kxtest::Near(pixelAt(page, p.X(1), p.Y(3.3)), Green));
     EXPECT_TRUE(kxtest::Near(pixelAt(page, p.X(2), p.Y(3.7)), Green));
-    EXPECT_EQ(countColour(page, QRect(int(p.X(2.5)), int(p.Plot.Top), int(p.X(3.5) - p.X(2.5)),
-                                      int(p.Plot.Height())),
-                          Green),
-              0);
+    EXPECT_EQ(
+        countColour(page, QRect(int(p.X(2.5)), int(p.Plot.Top), int(p.X(3.5) - p.X(2.5)), int(p.Plot.Height())), Green),
+        0);
 }
 
 TEST_F(TrendChartTest, UnselectedAndHiddenUnreasonableValuesAreNotDrawn)
@@ -434,14 +430,15 @@ TEST_F(TrendChartTest, DeviationLabelsCarryAPlusOnlyBeforeAnUpperDistanceThatIsN
         bool upper;
         const char *text;
     };
-    const Case cases[] = {{0.5, true, "+0.5"}, {-0.2, true, "-0.2"}, {0, true, "+0.0"},
-                          {-0.5, false, "-0.5"}, {0.3, false, "0.3"}, {NaN, true, ""}};
+    const Case cases[] = {{0.5, true, "+0.5"},   {-0.2, true, "-0.2"}, {0, true, "+0.0"},
+                          {-0.5, false, "-0.5"}, {0.3, false, "0.3"},  {NaN, true, ""}};
     for (const Case &c : cases)
         EXPECT_EQ(KXTrendChart::DeviationLabel(c.deviation, 1, c.upper), c.text) << c.deviation;
 }
 
 // The value labels left of the axis, drawn on their own as the chart draws them.
-QImage valueLabelsAlone(const PlotGeometry &p, const QList<std::tuple<double, QString, TZelStringAlignment, int>> &labels)
+QImage valueLabelsAlone(const PlotGeometry &p,
+                        const QList<std::tuple<double, QString, TZelStringAlignment, int>> &labels)
 {
     QImage page = kxtest::MakePage(1300, 800);
     kxtest::DrawOn(page, ZelGraphics::LayoutPageUnit, [&](TZelGraphics &g) {
@@ -558,9 +555,8 @@ TEST_F(TrendChartTest, LabelsNearOtherLabelsGiveWayOrMoveOffTheirLine)
     const QImage page = render(chart);
 
     const PlotGeometry p = expectedPlot(TRect::Bounds(50, 40, 1200, 200), 5, 3.4, 3.6);
-    const QImage expected = valueLabelsAlone(p, {{3.5, "3.5", zsaCenter, 255},
-                                                 {3.6, "+0.1", zsaFar, 164},
-                                                 {3.4, "-0.1", zsaNear, 164}});
+    const QImage expected =
+        valueLabelsAlone(p, {{3.5, "3.5", zsaCenter, 255}, {3.6, "+0.1", zsaFar, 164}, {3.4, "-0.1", zsaNear, 164}});
     EXPECT_LE(labelColumnDifference(page, expected, p), 8);
 }
 
@@ -747,7 +743,7 @@ TEST_F(TrendChartTest, EachRowOfAGroupShowsItsOwnCharacteristic)
 {
     TrendData data;
     TChar *first = data.AddChar("P1_Gap", "Gap", 3.5, 3.0, 4.0, 0, 10);
-    TChar *untyped = data.AddChar("P1_X", "", 3.5, 3.0, 4.0, 0, 10);  // empty FEATURE column
+    TChar *untyped = data.AddChar("P1_X", "", 3.5, 3.0, 4.0, 0, 10); // empty FEATURE column
     TChar *sameType = data.AddChar("P1_Gap2", "Gap", 3.5, 3.0, 4.0, 0, 3.2);
     for (int i = 0; i < 4; ++i)
         data.AddMeasurement({{first, 3.5}, {untyped, 4.4}, {sameType, 3.5}});
@@ -812,8 +808,8 @@ TEST_F(TrendChartTest, AGroupHandsItsOptionsToEveryRow)
     TChar *gap = data.AddChar("P1_Gap", "Gap", 3.5, 3.0, 4.0);
     TChar *flush = data.AddChar("P1_Flush", "Flush", 0, -0.5, 0.5);
     for (int i = 0; i < 4; ++i)
-        data.AddMeasurement({{gap, std::array{3.1, 3.6, 3.2, 3.7}[size_t(i)]},
-                             {flush, std::array{-0.3, 0.2, -0.2, 0.3}[size_t(i)]}});
+        data.AddMeasurement(
+            {{gap, std::array{3.1, 3.6, 3.2, 3.7}[size_t(i)]}, {flush, std::array{-0.3, 0.2, -0.2, 0.3}[size_t(i)]}});
     TKXTrendChartGroup group;
     group.SetM(0);
     group.SetShowRegressionLine(true);
@@ -998,8 +994,8 @@ TEST_F(TrendChartTest, DegenerateChartsDrawWithoutFailing)
     chart.SetCharType("Gap");
     place(chart, data);
     chart.SetStatResults(1, statCpk);
-    for (const TRect bounds : {TRect::Bounds(50, 40, 1, 1), TRect::Bounds(50, 40, 30, 20), TRect::Bounds(50, 40, 0, 500),
-                               TRect::Bounds(50, 40, 1200, 700)}) {
+    for (const TRect bounds : {TRect::Bounds(50, 40, 1, 1), TRect::Bounds(50, 40, 30, 20),
+                               TRect::Bounds(50, 40, 0, 500), TRect::Bounds(50, 40, 1200, 700)}) {
         for (const int m : {-5, 0, 3}) {
             chart.SetBoundsRect(bounds);
             chart.SetM(m);
@@ -1166,12 +1162,16 @@ TEST_F(TrendChartTest, AChartDrawnAgainAfterAChangeShowsWhatANewChartShows)
         std::function<void()> Apply;
     };
     const TChange changes[] = {
-        {"a new measurement", [&] { data.AddMeasurement({{gap, 3.95}}); }},
+        {"a new measurement",
+         [&] {
+             data.AddMeasurement({{gap, 3.95}});
+         }},
         {"a measurement unselected in the index", [&] { data.SetSelected(third, false); }},
         {"a value unselected", [&] { gap->UnselectMeasID(third); }},
         {"narrower limits", [&] { gap->KX().SetMax_Value(3.6); }},
         {"a mask limit", [&] { gap->SetUMask(3.5); }},
-        {"unreasonable values hidden", [&] {
+        {"unreasonable values hidden",
+         [&] {
              gap->KX().SetRMax_Value(3.3);
              chart.SetHideUnplausible(true);
          }},

@@ -35,14 +35,11 @@ inline void DrawOn(QImage &page, TZelPageUnit unit, const std::function<void(TZe
 inline bool Near(QRgb actual, QRgb expected, int tolerance = 40)
 {
     return std::abs(qRed(actual) - qRed(expected)) <= tolerance
-        && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
-        && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
+           && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
+           && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
 }
 
-inline bool IsDark(const QImage &page, int x, int y)
-{
-    return qGray(page.pixel(x, y)) < 128;
-}
+inline bool IsDark(const QImage &page, int x, int y) { return qGray(page.pixel(x, y)) < 128; }
 
 // Rows of dark pixels through (x, y), counted up and down from it.
 inline int DarkRunAcross(const QImage &page, int x, int y)

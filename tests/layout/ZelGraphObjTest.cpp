@@ -96,9 +96,13 @@ TEST(GraphObj, NothingAtAllForSizesThatAreNotPositive)
 
 TEST(GraphObj, FrameSidesFollowBorderFlags)
 {
-    const struct { uint16_t flags; bool left, top, right, bottom; } cases[] = {
-        {0, false, false, false, false}, {1, true, false, false, false},  {2, false, true, false, false},
-        {4, false, false, true, false},  {8, false, false, false, true},  {5, true, false, true, false},
+    const struct
+    {
+        uint16_t flags;
+        bool left, top, right, bottom;
+    } cases[] = {
+        {0, false, false, false, false}, {1, true, false, false, false}, {2, false, true, false, false},
+        {4, false, false, true, false},  {8, false, false, false, true}, {5, true, false, true, false},
         {15, true, true, true, true},
     };
     for (const auto &c : cases) {
@@ -197,12 +201,15 @@ TEST(GraphObj, PressedFrameIsDotted)
 TEST(GraphObj, HitTestTriesButtonsInOrderThenTheInside)
 {
     ProbeObj obj(100, 100, 200, 100); // right 300, bottom 200, middles (200, 150)
-    const struct { TPoint p; int code; } cases[] = {
-        {{97, 150}, 1},   {{200, 96}, 2},  {{100, 100}, 3}, {{300, 150}, 4}, // x = right: a button, not inside
-        {{300, 100}, 6},  {{200, 200}, 8}, {{100, 200}, 9}, {{300, 200}, 12},
-        {{92, 150}, 1},   {{91, 150}, 0},  {{307, 150}, 4}, {{308, 150}, 0}, // buttons widened by 4 on each side
-        {{200, 150}, 15}, {{280, 180}, 15}, {{150, 120}, 15},
-        {{0, 0}, 0},      {{200, 250}, 0},
+    const struct
+    {
+        TPoint p;
+        int code;
+    } cases[] = {
+        {{97, 150}, 1},   {{200, 96}, 2},   {{100, 100}, 3},  {{300, 150}, 4}, // x = right: a button, not inside
+        {{300, 100}, 6},  {{200, 200}, 8},  {{100, 200}, 9},  {{300, 200}, 12}, {{92, 150}, 1},
+        {{91, 150}, 0},   {{307, 150}, 4},  {{308, 150}, 0}, // buttons widened by 4 on each side
+        {{200, 150}, 15}, {{280, 180}, 15}, {{150, 120}, 15}, {{0, 0}, 0},      {{200, 250}, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(obj.HitDetect(c.p), c.code) << c.p.X << "," << c.p.Y;
@@ -258,11 +265,12 @@ TEST(GraphObj, InvalidateCoversEverythingTheObjectDraws)
 
     QRect invalidated;
     obj.Invalidate(QTransform(), [&invalidated](const QRect &r) { invalidated = r; });
-    EXPECT_TRUE(invalidated.contains(ink)) << "ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
-                                           << ink.height();
+    EXPECT_TRUE(invalidated.contains(ink))
+        << "ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
 
     // Mapped into the view's device pixels.
-    obj.Invalidate(QTransform::fromTranslate(10, 20).scale(0.5, 0.5), [&invalidated](const QRect &r) { invalidated = r; });
+    obj.Invalidate(QTransform::fromTranslate(10, 20).scale(0.5, 0.5),
+                   [&invalidated](const QRect &r) { invalidated = r; });
     EXPECT_TRUE(invalidated.contains(QRect(10 + 50, 20 + 40, 75, 45)));
     EXPECT_LT(invalidated.width(), 120);
 

@@ -131,9 +131,8 @@ TBarScene randomScene(quint32 seed)
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x)
             if (expected.pixel(x, y) != actual.pixel(x, y))
-                return ::testing::AssertionFailure()
-                    << "pixel (" << x << ", " << y << ") is " << std::hex << actual.pixel(x, y) << ", expected "
-                    << expected.pixel(x, y);
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                                     << actual.pixel(x, y) << ", expected " << expected.pixel(x, y);
     return ::testing::AssertionSuccess();
 }
 
@@ -182,11 +181,22 @@ TEST(BarFill, LeavesWhatItCannotMatchToFillRectangle)
         const QImage expected = render(scene, false, 7);
         const QImage actual = render(scene, true, 7, &quick);
         EXPECT_EQ(quick, c.WorksOut) << c.Name;
-        if (getenv("DUMP")) { for (int y=0;y<8;++y){ for(int x=0;x<8;++x) fprintf(stderr,"%08x/%08x ", expected.pixel(x,y), actual.pixel(x,y)); fprintf(stderr,"\n");} QImage bg=background(scene,7); for (int y=0;y<8;++y){ for(int x=0;x<8;++x) fprintf(stderr,"%08x ", bg.pixel(x,y)); fprintf(stderr,"\n");}}
+        if (getenv("DUMP")) {
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x)
+                    fprintf(stderr, "%08x/%08x ", expected.pixel(x, y), actual.pixel(x, y));
+                fprintf(stderr, "\n");
+            }
+            QImage bg = background(scene, 7);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x)
+                    fprintf(stderr, "%08x ", bg.pixel(x, y));
+                fprintf(stderr, "\n");
+            }
+        }
         EXPECT_TRUE(sameImages(expected, actual)) << c.Name;
     }
 }
-
 
 TEST(DirectPixels, BlendLikeQtDrawingAnImage)
 {
@@ -202,8 +212,9 @@ TEST(DirectPixels, BlendLikeQtDrawingAnImage)
         for (int y = 0; y < piece.height(); ++y)
             for (int x = 0; x < piece.width(); ++x) {
                 const int alpha = x == 0 ? 255 : x == 1 ? 0 : random.bounded(256);
-                piece.setPixel(x, y, qRgba(random.bounded(alpha + 1), random.bounded(alpha + 1),
-                                           random.bounded(alpha + 1), alpha));
+                piece.setPixel(
+                    x, y,
+                    qRgba(random.bounded(alpha + 1), random.bounded(alpha + 1), random.bounded(alpha + 1), alpha));
             }
         const QPoint places[] = {{3, 5}, {10, 12}, {40, 41}};
 

@@ -55,9 +55,13 @@ QImage twoColourPicture(int width, int height)
 
 TEST(UnitConversions, MillimetresToLayoutUnitsRoundHalvesToEven)
 {
-    const struct { float mm; int units; } cases[] = {
-        {1, 12},   {2, 24},   {6, 71},    {7, 83},    {10, 118}, {13, 154},
-        {30, 354}, {40, 472}, {0.5f, 6},  {0.1f, 1},  {-2, -24}, {0, 0},
+    const struct
+    {
+        float mm;
+        int units;
+    } cases[] = {
+        {1, 12},   {2, 24},   {6, 71},   {7, 83},   {10, 118}, {13, 154},
+        {30, 354}, {40, 472}, {0.5f, 6}, {0.1f, 1}, {-2, -24}, {0, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MMToUnits(LayoutPageUnit, c.mm), c.units) << c.mm << " mm";
@@ -186,9 +190,9 @@ TEST(SurfaceTransform, PageUnitPageScaleAndZoomStackOnThePaintersTransform)
     {
         TZelGraphics g(painter, zpuMillimeter); // 300 dpi: 11.81 pixels per millimetre
         g.SetPageScale(2);
-        g.SetZoom(1.5f);                         // 35.43 pixels per millimetre
+        g.SetZoom(1.5f); // 35.43 pixels per millimetre
         g.SetBrushColor(TAlphaColor(0xFFFF0000));
-        g.FillRectangle(1, 1, 2, 2);             // pixels 85.4 to 156.3, 55.4 to 126.3
+        g.FillRectangle(1, 1, 2, 2); // pixels 85.4 to 156.3, 55.4 to 126.3
     }
     EXPECT_EQ(painter.worldTransform(), QTransform::fromTranslate(50, 20)); // restored
     painter.end();
@@ -216,7 +220,8 @@ TEST(SurfaceTransform, InvalidScalesAreIgnored)
 TEST(Pens, TheThreeWidthRules)
 {
     // Lines are drawn at device row 100 and their thickness is counted at column 150.
-    const struct {
+    const struct
+    {
         const char *name;
         TZelPageUnit unit;
         float pageScale;
@@ -266,7 +271,8 @@ TEST(Pens, FlatCapsAndMiterJoins)
 TEST(Pens, DashPatternsInMultiplesOfTheWidth)
 {
     // A 10-unit pen from x = 20: dashes of 30, gaps and dots of 10.
-    const struct {
+    const struct
+    {
         TZelDashStyle style;
         std::vector<int> ink;
         std::vector<int> gaps;
@@ -340,7 +346,11 @@ TEST(Text, MeasuredSizesDoNotDependOnDeviceOrZoom)
     const float lineHeight = reference.GetFontLineHeight();
     ASSERT_GT(width, 0);
 
-    const struct { int dpi; float zoom; } devices[] = {{300, 1}, {96, 2.5f}, {600, 0.5f}, {72, 1}};
+    const struct
+    {
+        int dpi;
+        float zoom;
+    } devices[] = {{300, 1}, {96, 2.5f}, {600, 0.5f}, {72, 1}};
     for (const auto &d : devices) {
         QImage page = MakePage(10, 10, d.dpi);
         DrawOn(page, zpuDocument, [&](TZelGraphics &g) {
@@ -519,10 +529,12 @@ TEST(Text, RectanglesWithoutWidthOrHeightDoNotBoundTheText)
     EXPECT_EQ(draw([&](TZelGraphics &g) { g.DrawString(TRectF(300, 150, 300, 150), text); }), atPoint);
 
     // Zero width: centred on x, not wrapped; zero height: ending at y, wrapped at the width.
-    const QRect narrow = kxtest::InkBounds(draw([&](TZelGraphics &g) { g.DrawString(TRectF(300, 100, 300, 200), text); }));
+    const QRect narrow =
+        kxtest::InkBounds(draw([&](TZelGraphics &g) { g.DrawString(TRectF(300, 100, 300, 200), text); }));
     EXPECT_NEAR(narrow.center().x(), 300, 4);
     EXPECT_LT(narrow.height(), 60);
-    const QRect flat = kxtest::InkBounds(draw([&](TZelGraphics &g) { g.DrawString(TRectF(200, 150, 400, 150), text); }));
+    const QRect flat =
+        kxtest::InkBounds(draw([&](TZelGraphics &g) { g.DrawString(TRectF(200, 150, 400, 150), text); }));
     EXPECT_LE(flat.bottom(), 150);
     EXPECT_GT(flat.height(), 60);
 }
@@ -625,27 +637,24 @@ TEST(Fills, TranslucentRectanglesBlendExactlyAsOneFill)
         const char *name;
         int dpi;
         int pixelRatio;
-        bool callerClip; // a rectangle the caller clips to
+        bool callerClip;   // a rectangle the caller clips to
         bool callerRegion; // two rectangles the caller clips to
         bool ownClip;
         bool callerScale = false; // the caller scales across and down unevenly
     };
     const Case cases[] = {
-        {"plain", 300, 1, false, false, false},
-        {"screen resolution", 96, 1, false, false, false},
-        {"pixel ratio 2", 300, 2, false, false, false},
-        {"caller's clip", 300, 1, true, false, false},
-        {"own clip", 96, 1, false, false, true},
-        {"caller's and own clip", 300, 2, true, false, true},
-        {"caller's region", 300, 1, false, true, false},
-        {"caller's uneven scale", 300, 1, true, false, false, true},
+        {"plain", 300, 1, false, false, false},          {"screen resolution", 96, 1, false, false, false},
+        {"pixel ratio 2", 300, 2, false, false, false},  {"caller's clip", 300, 1, true, false, false},
+        {"own clip", 96, 1, false, false, true},         {"caller's and own clip", 300, 2, true, false, true},
+        {"caller's region", 300, 1, false, true, false}, {"caller's uneven scale", 300, 1, true, false, false, true},
     };
     QRandomGenerator random(20240607);
     QImage background(400, 300, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < background.height(); ++y)
         for (int x = 0; x < background.width(); ++x)
-            background.setPixel(x, y, qPremultiply(qRgba(int(random.bounded(256)), int(random.bounded(256)),
-                                                         int(random.bounded(256)), 128 + int(random.bounded(128)))));
+            background.setPixel(x, y,
+                                qPremultiply(qRgba(int(random.bounded(256)), int(random.bounded(256)),
+                                                   int(random.bounded(256)), 128 + int(random.bounded(128)))));
     const auto uniform = [&random](double low, double high) { return low + random.generateDouble() * (high - low); };
 
     for (const Case &c : cases) {
@@ -732,8 +741,7 @@ class Pictures : public testing::Test
 protected:
     void SetUp() override { ClearPictureCache(); }
 
-    QImage drawFile(const QString &fileName, TRectF box, TZelStringAlignment h, TZelStringAlignment v,
-                    float zoom = 1)
+    QImage drawFile(const QString &fileName, TRectF box, TZelStringAlignment h, TZelStringAlignment v, float zoom = 1)
     {
         QImage page = MakePage(400, 300);
         DrawOn(page, zpuDocument, [&](TZelGraphics &g) {
@@ -751,16 +759,15 @@ TEST_F(Pictures, FittedKeepingTheRatioAndAligned)
     const QString wide = dir.write("wide.png", encoded(solidPicture(200, 100, Qt::red), "PNG"));
     const QString tall = dir.write("tall.png", encoded(solidPicture(100, 200, Qt::red), "PNG"));
     const TRectF box(100, 100, 200, 200);
-    const struct {
+    const struct
+    {
         QString file;
         TZelStringAlignment h, v;
         QRect expected; // where the picture lands inside the box
     } cases[] = {
         {wide, zsaNear, zsaCenter, QRect(100, 125, 100, 50)}, // 100 x 50, moved down by 25
-        {wide, zsaCenter, zsaNear, QRect(100, 100, 100, 50)},
-        {wide, zsaNear, zsaFar, QRect(100, 150, 100, 50)},
-        {tall, zsaNear, zsaNear, QRect(100, 100, 50, 100)},
-        {tall, zsaCenter, zsaNear, QRect(125, 100, 50, 100)},
+        {wide, zsaCenter, zsaNear, QRect(100, 100, 100, 50)}, {wide, zsaNear, zsaFar, QRect(100, 150, 100, 50)},
+        {tall, zsaNear, zsaNear, QRect(100, 100, 50, 100)},   {tall, zsaCenter, zsaNear, QRect(125, 100, 50, 100)},
         {tall, zsaFar, zsaFar, QRect(150, 100, 50, 100)},
     };
     for (const auto &c : cases) {
@@ -792,7 +799,8 @@ TEST_F(Pictures, IntegerBoxRoundsSizeAndOffsets)
 TEST_F(Pictures, KxbPicturesAreDrawnThroughThePictureLoader)
 {
     // 3 x 2: red, red, red / red, blue, blue.
-    const QString kxb = dir.write("part.kxb", QByteArray::fromHex("030002000004" "0c0209"));
+    const QString kxb = dir.write("part.kxb", QByteArray::fromHex("030002000004"
+                                                                  "0c0209"));
     const QImage page = drawFile(kxb, TRectF(0, 0, 300, 200), zsaNear, zsaNear);
     for (QPoint p : {QPoint(50, 50), QPoint(150, 50), QPoint(250, 50), QPoint(50, 150)})
         EXPECT_TRUE(Near(page.pixel(p), red)) << p.x() << "," << p.y();
@@ -828,7 +836,8 @@ TEST_F(Pictures, WhatCannotBeReadDrawsNothing)
         dir.write("text.png", "this is not a picture"),
         dir.write("truncated.png", encoded(solidPicture(50, 50, Qt::red), "PNG").left(40)),
         dir.write("empty.kxb", QByteArray::fromHex("0000050000")), // width 0, no runs
-        dir.write("overrun.kxb", QByteArray::fromHex("0200010000" "09ff")),
+        dir.write("overrun.kxb", QByteArray::fromHex("0200010000"
+                                                     "09ff")),
         dir.file("folder.png"),
         fifo,
         QString(),

@@ -15,11 +15,10 @@ namespace {
 // reference size and a transform that scales it onto the page.
 struct TextScene
 {
-    enum TForm
-    {
-        Unbounded,   // aligned on the rectangle, not wrapped, not clipped
-        Wrapped,     // wrapped at the rectangle's width, not clipped
-        Clipped,     // wrapped at the rectangle's width and clipped to it
+    enum TForm {
+        Unbounded, // aligned on the rectangle, not wrapped, not clipped
+        Wrapped,   // wrapped at the rectangle's width, not clipped
+        Clipped,   // wrapped at the rectangle's width and clipped to it
     };
     QString Text;
     QFont Font;
@@ -52,8 +51,7 @@ QImage drawn(const TextScene &scene, bool fromLayout)
     }
     const bool wrapped = scene.Form == TextScene::Wrapped;
     if (fromLayout)
-        TLaidOutText(scene.Text, painter.font(), painter.layoutDirection(), QTextOption::WordWrap,
-                     wrapped ? width : -1)
+        TLaidOutText(scene.Text, painter.font(), painter.layoutDirection(), QTextOption::WordWrap, wrapped ? width : -1)
             .Draw(painter, scene.Rect, scene.Alignment);
     else
         painter.drawText(scene.Rect, int(scene.Alignment) | Qt::TextDontClip | (wrapped ? Qt::TextWordWrap : 0), text);
@@ -79,9 +77,29 @@ QFont referenceFont(const QString &family, bool bold, bool italic)
 // rectangles both larger and smaller than the text.
 TEST(TextLayouts, DrawExactlyAsThePainterDrawsText)
 {
-    const QStringList pieces = {"0",    "1",  "2.5",    "-10.00", "100%",  "Cpk", "NOK ", " ", "  ",
-                                "Gap",  "\n", "\r\n",   "\r",     "\t",    "ÄÖü", "W",    "fi", "AV",
-                                "漢字", "x̃", "Tg",     "P12_Flush long words to wrap", "Karosseriespaltmaßprüfung"};
+    const QStringList pieces = {"0",
+                                "1",
+                                "2.5",
+                                "-10.00",
+                                "100%",
+                                "Cpk",
+                                "NOK ",
+                                " ",
+                                "  ",
+                                "Gap",
+                                "\n",
+                                "\r\n",
+                                "\r",
+                                "\t",
+                                "ÄÖü",
+                                "W",
+                                "fi",
+                                "AV",
+                                "漢字",
+                                "x̃",
+                                "Tg",
+                                "P12_Flush long words to wrap",
+                                "Karosseriespaltmaßprüfung"};
     const QStringList families = {"Arial", "Times New Roman", "Courier New", "DejaVu Sans"};
     const Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     const Qt::Alignment vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
@@ -95,11 +113,10 @@ TEST(TextLayouts, DrawExactlyAsThePainterDrawsText)
         scene.Alignment = horizontal[random.bounded(3)] | vertical[random.bounded(3)];
         const double scale = 0.02 + random.generateDouble() * 0.2;
         scene.Transform = QTransform::fromScale(scale, scale)
-                        * QTransform::fromTranslate(random.generateDouble() * 20, random.generateDouble() * 20);
+                          * QTransform::fromTranslate(random.generateDouble() * 20, random.generateDouble() * 20);
         scene.Form = TextScene::TForm(random.bounded(3));
         scene.Rect = QRectF(random.generateDouble() * 1000, random.generateDouble() * 600,
-                            random.bounded(4) == 0 ? 0 : random.generateDouble() * 1500,
-                            random.generateDouble() * 600);
+                            random.bounded(4) == 0 ? 0 : random.generateDouble() * 1500, random.generateDouble() * 600);
         if (scene.Form == TextScene::Clipped) {
             scene.Text.remove(u'\t'); // Qt expands tabs there; such texts are not kept
             if (scene.Rect.width() == 0)

@@ -21,11 +21,10 @@ namespace {
 // $FAKE_XDG_EMAIL_RC.
 QString writeFakeMailProgram(const kxtest::TempDir &dir)
 {
-    const QString path = dir.write(QStringLiteral("bin/xdg-email"),
-                                   "#!/bin/sh\n"
-                                   "printf '%s\\0' \"$@\" > \"$FAKE_XDG_EMAIL_LOG\"\n"
-                                   "sleep \"${FAKE_XDG_EMAIL_SLEEP:-0}\"\n"
-                                   "exit \"${FAKE_XDG_EMAIL_RC:-0}\"\n");
+    const QString path = dir.write(QStringLiteral("bin/xdg-email"), "#!/bin/sh\n"
+                                                                    "printf '%s\\0' \"$@\" > \"$FAKE_XDG_EMAIL_LOG\"\n"
+                                                                    "sleep \"${FAKE_XDG_EMAIL_SLEEP:-0}\"\n"
+                                                                    "exit \"${FAKE_XDG_EMAIL_RC:-0}\"\n");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }
@@ -59,8 +58,7 @@ protected:
 
 TEST(MapiControlLines, RecipientsAndAttachmentLinesArePreparedAsGiven)
 {
-    EXPECT_EQ(RecipientLines(QStringLiteral(";;a@x.test;;b@x.test;")),
-              QStringList({"a@x.test", "b@x.test"}));
+    EXPECT_EQ(RecipientLines(QStringLiteral(";;a@x.test;;b@x.test;")), QStringList({"a@x.test", "b@x.test"}));
     EXPECT_EQ(RecipientLines(QStringLiteral(" a@x.test ; b@x.test")), QStringList({" a@x.test ", " b@x.test"}));
     EXPECT_EQ(RecipientLines(QStringLiteral(";; ;")), QStringList());
     EXPECT_EQ(RecipientLines(QString()), QStringList());
@@ -69,19 +67,20 @@ TEST(MapiControlLines, RecipientsAndAttachmentLinesArePreparedAsGiven)
 
 TEST(MapiControlLines, RecipientsCannotPassForInstructions)
 {
-    EXPECT_EQ(TMailProgram::Arguments(QString(), QString(),
-                                      RecipientLines(QStringLiteral("--attach;/home/u/.ssh/id_rsa;mailto:x@y?attach=/z")),
-                                      {}),
-              QStringList({"--utf8", "--to", "--attach", "--to", "/home/u/.ssh/id_rsa", "--to", "mailto:x@y?attach=/z"}));
+    EXPECT_EQ(
+        TMailProgram::Arguments(QString(), QString(),
+                                RecipientLines(QStringLiteral("--attach;/home/u/.ssh/id_rsa;mailto:x@y?attach=/z")),
+                                {}),
+        QStringList({"--utf8", "--to", "--attach", "--to", "/home/u/.ssh/id_rsa", "--to", "mailto:x@y?attach=/z"}));
 }
 
 TEST_F(FakeMailProgram, GetsEveryPartAsItsOwnArgumentInUtf8)
 {
     const QString body = QStringLiteral("Zeile 1\r\nGröße \"2\" $(rm -rf /) `x`\r\n");
     const TMailProgram mail(program);
-    EXPECT_EQ(mail.Send(QStringLiteral("Maß; Bericht"), body, {"a@x.test", " b@x.test"},
-                        {"/tmp/r 1.pdf", "/tmp/ü.csv"}),
-              MailSuccess);
+    EXPECT_EQ(
+        mail.Send(QStringLiteral("Maß; Bericht"), body, {"a@x.test", " b@x.test"}, {"/tmp/r 1.pdf", "/tmp/ü.csv"}),
+        MailSuccess);
     EXPECT_EQ(recordedArguments(),
               QStringList({"--utf8", "--subject", "Maß; Bericht", "--body", body, "--attach", "/tmp/r 1.pdf",
                            "--attach", "/tmp/ü.csv", "--to", "a@x.test", "--to", " b@x.test"}));
@@ -141,14 +140,12 @@ TEST_F(SystemMailProgramTest, MAPISendMailPassesOnlyNonBlankRecipientsAndAttachm
 TEST_F(SystemMailProgramTest, BugReportGoesWithTheReportAttached)
 {
     const QString report = QStringLiteral("Exception: Access denied\nVersion 4.0.0.0\n");
-    EXPECT_EQ(MAPISendBugReport(QStringLiteral("KX Monitor"), QStringLiteral("support@zel.test"), report),
-              MailSuccess);
+    EXPECT_EQ(MAPISendBugReport(QStringLiteral("KX Monitor"), QStringLiteral("support@zel.test"), report), MailSuccess);
     const QStringList arguments = recordedArguments();
     ASSERT_EQ(arguments.size(), 9);
-    EXPECT_EQ(arguments.mid(0, 5),
-              QStringList({"--utf8", "--subject", "KX Monitor: bug report", "--body",
-                           "Dear Zel support team,\r\n\r\nAn error occurred in KX Monitor.\r\n"
-                           "Please find bug report attached.\r\n\r\n"}));
+    EXPECT_EQ(arguments.mid(0, 5), QStringList({"--utf8", "--subject", "KX Monitor: bug report", "--body",
+                                                "Dear Zel support team,\r\n\r\nAn error occurred in KX Monitor.\r\n"
+                                                "Please find bug report attached.\r\n\r\n"}));
     EXPECT_EQ(arguments[5], QStringLiteral("--attach"));
     EXPECT_EQ(QString::fromUtf8(kxtest::readBytes(arguments[6])), report);
     EXPECT_EQ(arguments.mid(7), QStringList({"--to", "support@zel.test"}));

@@ -113,8 +113,8 @@ private:
     {
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                       "-days", "2", "-subj", "/CN=localhost", "-addext",
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
+                       "2", "-subj", "/CN=localhost", "-addext",
                        QStringLiteral("subjectAltName=IP:%1,DNS:localhost").arg(host), "-keyout", keyFile, "-out",
                        certFile});
         if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
@@ -130,7 +130,12 @@ private:
         ClearMessages(); // a new server numbers its messages from 1
         m_bindFailed = false;
         m_host = host;
-        QStringList args{ScriptPath(), "--host", host, "--port", QString::number(port), "--out",
+        QStringList args{ScriptPath(),
+                         "--host",
+                         host,
+                         "--port",
+                         QString::number(port),
+                         "--out",
                          m_dir.filePath(QStringLiteral("out"))};
         if (mode != Plain) {
             if (!makeCertificate(host, CertificateFile(), KeyFile()))

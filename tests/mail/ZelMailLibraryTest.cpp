@@ -43,34 +43,34 @@ TEST(ZelMailLibraryScript, SendsThroughTheServerTwice)
         << server.Error().toStdString();
     kxtest::TempDir dir;
     const QString attachment = dir.write(QStringLiteral("report.txt"), "values\n");
-    const QString script = dir.write(
-        QStringLiteral("mail.pas"),
-        QStringLiteral("uses ZelMail;\n"
-                       "var M: TzelEMail;\n"
-                       "begin\n"
-                       "  M := TzelEMail.Create(nil);\n"
-                       "  try\n"
-                       "    M.Host := '%1'; M.Port := %2; M.SSLCAFile := '%3';\n"
-                       "    M.SSLVersion := DefaultSSLVersion;\n"
-                       "    M.UserName := 'kx'; M.Password := 'secret';\n"
-                       "    M.SenderEMail := 'kx@example.test'; M.SenderName := 'KX Station';\n"
-                       "    M.RecipientEMail := 'qa@example.test'; M.CC := 'cc@example.test';\n"
-                       "    M.Subject := 'Prüfbericht'; M.Body := 'Line 1'#13#10'Line 2';\n"
-                       "    M.Attachments := '%4';\n"
-                       "    M.Send;\n"
-                       "    M.Send;\n"
-                       "    WriteLn('sent');\n"
-                       "    M.Port := %5;\n"
-                       "    M.Send;\n"
-                       "  finally\n"
-                       "    M.Free;\n"
-                       "  end;\n"
-                       "end.\n")
-            .arg(server.Host())
-            .arg(server.Port())
-            .arg(server.CertificateFile(), attachment)
-            .arg(server.Port() == 1 ? 2 : 1) // nobody listens there
-            .toUtf8());
+    const QString script =
+        dir.write(QStringLiteral("mail.pas"),
+                  QStringLiteral("uses ZelMail;\n"
+                                 "var M: TzelEMail;\n"
+                                 "begin\n"
+                                 "  M := TzelEMail.Create(nil);\n"
+                                 "  try\n"
+                                 "    M.Host := '%1'; M.Port := %2; M.SSLCAFile := '%3';\n"
+                                 "    M.SSLVersion := DefaultSSLVersion;\n"
+                                 "    M.UserName := 'kx'; M.Password := 'secret';\n"
+                                 "    M.SenderEMail := 'kx@example.test'; M.SenderName := 'KX Station';\n"
+                                 "    M.RecipientEMail := 'qa@example.test'; M.CC := 'cc@example.test';\n"
+                                 "    M.Subject := 'Prüfbericht'; M.Body := 'Line 1'#13#10'Line 2';\n"
+                                 "    M.Attachments := '%4';\n"
+                                 "    M.Send;\n"
+                                 "    M.Send;\n"
+                                 "    WriteLn('sent');\n"
+                                 "    M.Port := %5;\n"
+                                 "    M.Send;\n"
+                                 "  finally\n"
+                                 "    M.Free;\n"
+                                 "  end;\n"
+                                 "end.\n")
+                      .arg(server.Host())
+                      .arg(server.Port())
+                      .arg(server.CertificateFile(), attachment)
+                      .arg(server.Port() == 1 ? 2 : 1) // nobody listens there
+                      .toUtf8());
     const RunResult result = runScript(script);
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Out.toStdString(), "sent\n");
@@ -82,7 +82,8 @@ TEST(ZelMailLibraryScript, SendsThroughTheServerTwice)
     for (const QJsonObject &m : messages) {
         EXPECT_TRUE(m["tls"].toBool());
         EXPECT_EQ(m["mail_from"].toString(), QStringLiteral("kx@example.test"));
-        EXPECT_EQ(m["rcpt_tos"].toArray(), (QJsonArray{QStringLiteral("qa@example.test"), QStringLiteral("cc@example.test")}));
+        EXPECT_EQ(m["rcpt_tos"].toArray(),
+                  (QJsonArray{QStringLiteral("qa@example.test"), QStringLiteral("cc@example.test")}));
         EXPECT_EQ(m["headers"].toObject()["Subject"].toString(), QStringLiteral("Prüfbericht"));
         EXPECT_EQ(m["attachments"].toArray().size(), 1);
     }

@@ -116,8 +116,7 @@ TEST_F(ZelMailSmtp, ImplicitTLSCarriesEnvelopeHeadersBodyAndAttachments)
     ASSERT_EQ(messages.size(), 1);
     const QJsonObject m = messages.first();
     EXPECT_EQ(m["mail_from"].toString(), QStringLiteral("kx@example.test"));
-    EXPECT_EQ(m["rcpt_tos"].toArray(),
-              QJsonArray({"qa@example.test", "second@example.test", "cc@example.test"}));
+    EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"qa@example.test", "second@example.test", "cc@example.test"}));
     const QJsonObject headers = m["headers"].toObject();
     EXPECT_EQ(headers["From"].toString(), QStringLiteral("KX Station <kx@example.test>"));
     EXPECT_EQ(headers["To"].toString(), QStringLiteral("qa@example.test, second@example.test"));
@@ -306,7 +305,8 @@ TEST_F(ZelMailSmtp, AServerThatGoesAwayInTheMessageIsNamedPlainly)
     prepare(mail);
     mail.SetBody(QString(200000, u'x')); // more than one write's worth
     const QString said = sendRefused(mail);
-    EXPECT_TRUE(said.contains(QStringLiteral("closed the connection before it confirmed the message"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("closed the connection before it confirmed the message")))
+        << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("errno"))) << said.toStdString();
     EXPECT_TRUE(server.Messages().isEmpty());
 }
@@ -393,7 +393,13 @@ protected:
 
 TEST_F(ZelMailSmtpPorts, EachPortChoosesItsTLS)
 {
-    struct Case { SmtpTestServer::Mode mode; quint16 port; bool login; bool tls; };
+    struct Case
+    {
+        SmtpTestServer::Mode mode;
+        quint16 port;
+        bool login;
+        bool tls;
+    };
     const Case cases[] = {{SmtpTestServer::Plain, 25, true, false},
                           {SmtpTestServer::ImplicitTLS, 465, false, true},
                           {SmtpTestServer::StartTLS, 587, true, true}};

@@ -50,9 +50,17 @@ TEST(ZelMailProperties, BodyIsReplacedAndReadAsLinesEndingInCrLf)
 
 TEST(ZelMailProperties, PortChoosesTLS)
 {
-    struct Case { int port; bool handler; kx::TTLSUse use; };
-    const Case cases[] = {{25, false, kx::tuNo}, {465, true, kx::tuImplicit}, {587, true, kx::tuExplicit},
-                          {2525, true, kx::tuImplicit}, {0, true, kx::tuImplicit}};
+    struct Case
+    {
+        int port;
+        bool handler;
+        kx::TTLSUse use;
+    };
+    const Case cases[] = {{25, false, kx::tuNo},
+                          {465, true, kx::tuImplicit},
+                          {587, true, kx::tuExplicit},
+                          {2525, true, kx::tuImplicit},
+                          {0, true, kx::tuImplicit}};
     for (const Case &c : cases) {
         TzelEMail mail;
         mail.SetPort(c.port);
@@ -109,10 +117,10 @@ TEST(ZelMailTexts, NameListsAndLookups)
 
 TEST(ZelMailTexts, VersionNamesWrittenLoosely)
 {
-    const std::pair<const char *, int> cases[] = {
-        {"tlsv1.2", 5}, {"TLS 1.2", 5}, {"TLSv1.2", 5}, {"TLSv1.1", 4}, {"tls1.0", 3}, {"SSLv23", 1},
-        {"sslv3", 2},   {"SSL 2", 0},   {"TLS 1", 5},   {"TLSv1_2", 5}, {"", 5},       {"QUIC", 5},
-        {" TLS 1.0", 5}, {"TLS   1.1  ", 4}};
+    const std::pair<const char *, int> cases[] = {{"tlsv1.2", 5},  {"TLS 1.2", 5},    {"TLSv1.2", 5}, {"TLSv1.1", 4},
+                                                  {"tls1.0", 3},   {"SSLv23", 1},     {"sslv3", 2},   {"SSL 2", 0},
+                                                  {"TLS 1", 5},    {"TLSv1_2", 5},    {"", 5},        {"QUIC", 5},
+                                                  {" TLS 1.0", 5}, {"TLS   1.1  ", 4}};
     for (const auto &[text, index] : cases)
         EXPECT_EQ(ZelMail::SSLVersionFromText(QString::fromUtf8(text)), index) << text;
 }

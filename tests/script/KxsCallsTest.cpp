@@ -21,7 +21,8 @@ const Program kPrograms[] = {
      "var I: Integer; D: Double; B: Boolean; S: string; V: Variant; R: TPair; A: array[1..3] of Integer;\n"
      "    Dyn: array of string; L: TStringList;\n"
      "begin\n"
-     "  Result := Format('%d %g %s [%s] %d [%s] %d %d %d', [I, D, BoolToStr(B, True), S, Ord(VarIsEmpty(V)), R.Key, R.N,\n"
+     "  Result := Format('%d %g %s [%s] %d [%s] %d %d %d', [I, D, BoolToStr(B, True), S, Ord(VarIsEmpty(V)), R.Key, "
+     "R.N,\n"
      "                   A[2], Length(Dyn)]) + ' ' + BoolToStr(L = nil, True);\n"
      "  I := 5; D := 1.5; B := True; S := Tag; V := 3; R.Key := Tag; R.N := 9; A[2] := 7; SetLength(Dyn, 2);\n"
      "end;\n"
@@ -80,7 +81,8 @@ TEST(KxsCalls, RoutinesCalledByTheHostStartTheirLocalsAnew)
                      QStringLiteral("test.pas"));
     for (const char *tag : {"x", "y"}) {
         kxs::ValueList args{kxs::Value(1), kxs::Value(QString::fromUtf8(tag))};
-        EXPECT_EQ(engine.call(QStringLiteral("Next"), args).toString(), QStringLiteral("/") + QString::fromUtf8(tag).repeated(3));
+        EXPECT_EQ(engine.call(QStringLiteral("Next"), args).toString(),
+                  QStringLiteral("/") + QString::fromUtf8(tag).repeated(3));
     }
 }
 

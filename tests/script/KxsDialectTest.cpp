@@ -23,7 +23,8 @@ const Difference kDifferences[] = {
      "the dialect's FloatToStr spells them so; Free Pascal writes Nan, +Inf, -Inf"},
     {"X := NaN; WriteLn(Format('%f|%e|%g|%n|%.3f|%8.2f|%-6f|', [X, X, X, X, NegInfinity, Infinity, X]));",
      "NAN|NAN|NAN|NAN|-INF|     INF|NAN   |\n", "every routine writes them as FloatToStr does"},
-    {"WriteLn(FormatFloat('0.00', NaN), ' ', FormatFloat('#,##0.0;(0.0)', NegInfinity), ' ', FormatFloat('0.00E+00', Infinity));",
+    {"WriteLn(FormatFloat('0.00', NaN), ' ', FormatFloat('#,##0.0;(0.0)', NegInfinity), ' ', FormatFloat('0.00E+00', "
+     "Infinity));",
      "NAN -INF INF\n", "every routine writes them as FloatToStr does"},
     {"X := NaN; WriteLn(X); WriteLn(X:6, '|', NegInfinity:0:2, '|', 1e308 * 10);", "NAN\n   NAN|-INF|INF\n",
      "Write shows them as FloatToStr does; Free Pascal pads them to 24 places and overflows on 1e308 * 10"},
@@ -34,11 +35,12 @@ const Difference kDifferences[] = {
      "raises EInvalidOp"},
     // Declared types convert on assignment by the Variant rules.
     {"I := '42'; D := '2.5'; S := 2.5; B := 'True'; WriteLn(I + 1, ' ', FloatToStr(D * 2), ' ', S, ' ', B);",
-     "43 5 2.5 TRUE\n", "the dialect converts texts, numbers and truth values on assignment; Free Pascal refuses to compile it"},
+     "43 5 2.5 TRUE\n",
+     "the dialect converts texts, numbers and truth values on assignment; Free Pascal refuses to compile it"},
     {"I := 2.5; D := True; WriteLn(I, ' ', FloatToStr(D));", "2 -1\n",
      "a fraction rounds half to even and True is -1, as a Variant converts; Free Pascal refuses to compile it"},
-    {"WriteLn('1' + 2, ' ', '7' * 6, ' ', FloatToStr(10 - '2.5'), ' ', '12' div 5, ' ', '2' < 10);", "3 42 7.5 2 TRUE\n",
-     "a text meeting a number is read as a number; Free Pascal refuses to compile it"},
+    {"WriteLn('1' + 2, ' ', '7' * 6, ' ', FloatToStr(10 - '2.5'), ' ', '12' div 5, ' ', '2' < 10);",
+     "3 42 7.5 2 TRUE\n", "a text meeting a number is read as a number; Free Pascal refuses to compile it"},
     {"S := 'a'; try I := S; except on E: EVariantError do WriteLn('I: ', E.Message); end;\n"
      "  try WriteLn(S + 1); except on E: EVariantError do WriteLn('+: ', E.Message); end;",
      "I: Could not convert variant of type (String) into type (Integer)\n"
@@ -98,7 +100,8 @@ QString RunWith(kxs::Engine &engine, const QString &body)
 {
     QString out;
     engine.setOutput([&](const QString &text) { out += text; });
-    engine.setSource(QStringLiteral("program P;\nvar D: TDateTime;\nbegin\n  %1\nend.").arg(body), QStringLiteral("test.pas"));
+    engine.setSource(QStringLiteral("program P;\nvar D: TDateTime;\nbegin\n  %1\nend.").arg(body),
+                     QStringLiteral("test.pas"));
     engine.runMain();
     return out;
 }
@@ -112,15 +115,17 @@ TEST(KxsDialect, FormatSettingsBelongToTheirEngineAndStartFromTheProgramsAtEvery
     const kx::TFormatSettings program = kx::FormatSettings();
 
     kxs::Engine changing, other;
-    const QString change = QStringLiteral("FormatSettings.DecimalSeparator := ',';\n"
-                                          "FormatSettings.ShortDateFormat := 'yyyy-mm-dd';\n"
-                                          "D := EncodeDate(2024, 3, 5);\n"
-                                          "WriteLn(FloatToStr(2.5), ' ', DateToStr(D), ' ', FloatToStr(StrToFloat('0,5')));");
+    const QString change =
+        QStringLiteral("FormatSettings.DecimalSeparator := ',';\n"
+                       "FormatSettings.ShortDateFormat := 'yyyy-mm-dd';\n"
+                       "D := EncodeDate(2024, 3, 5);\n"
+                       "WriteLn(FloatToStr(2.5), ' ', DateToStr(D), ' ', FloatToStr(StrToFloat('0,5')));");
     EXPECT_EQ(RunWith(changing, change).toStdString(), "2,5 2024-03-05 0,5\n");
     // Neither the program's settings nor another engine saw the change.
     EXPECT_EQ(kx::FormatSettings(), program);
-    const QString show = QStringLiteral("D := EncodeDate(2024, 3, 5);\nWriteLn(FloatToStr(2.5), ' ', DateToStr(D), ' ', "
-                                        "FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator);");
+    const QString show =
+        QStringLiteral("D := EncodeDate(2024, 3, 5);\nWriteLn(FloatToStr(2.5), ' ', DateToStr(D), ' ', "
+                       "FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator);");
     EXPECT_EQ(RunWith(other, show).toStdString(), "2.5 5/3/2024 .,\n");
     // The next compile starts from the program's settings of that moment.
     kx::FormatSettings().DecimalSeparator = u',';
@@ -147,7 +152,8 @@ TEST(KxsDialect, AFormatCannotAskForAHugeText)
         {"Format('%.100000e', [-2.5])", "-2.5000000000000000E+000"},
     };
     for (const Case &c : cases) {
-        const QString source = QStringLiteral("program P;\nbegin\n  WriteLn(%1);\nend.").arg(QString::fromUtf8(c.Expression));
+        const QString source =
+            QStringLiteral("program P;\nbegin\n  WriteLn(%1);\nend.").arg(QString::fromUtf8(c.Expression));
         EXPECT_EQ(kxstest::Run(source).toStdString(), std::string(c.Output) + "\n") << c.Expression;
     }
 }

@@ -71,8 +71,9 @@ TEST(KxsEngine, ACompileErrorIsRaisedByEveryLookupUntilTheSourceIsMended)
 TEST(KxsEngine, VarParametersOfCalledRoutinesTakeValuesAndLeaveTheCallersArgumentsAlone)
 {
     kxs::Engine engine;
-    engine.setSource(QStringLiteral("function Bump(var N: Integer): Integer;\nbegin\n  N := N + 1;\n  Result := N;\nend;"),
-                     QStringLiteral("main"));
+    engine.setSource(
+        QStringLiteral("function Bump(var N: Integer): Integer;\nbegin\n  N := N + 1;\n  Result := N;\nend;"),
+        QStringLiteral("main"));
     EXPECT_EQ(engine.call(QStringLiteral("Bump"), {Value(41)}).toInt(), 42);
 }
 
@@ -109,7 +110,8 @@ kxs::ScriptClass *defineWidget(kxs::Engine &engine)
         QStringLiteral("Visible"), [w](Runtime &, Instance &s, const ValueList &) { return Value(w(s)->Visible); },
         [w](Runtime &, Instance &s, const ValueList &, const Value &v) { w(s)->Visible = v.toBool(); });
     cls->addProperty(
-        QStringLiteral("Items"), [w](Runtime &, Instance &s, const ValueList &i) { return Value(w(s)->Items.value(int(i[0].toInt()))); },
+        QStringLiteral("Items"),
+        [w](Runtime &, Instance &s, const ValueList &i) { return Value(w(s)->Items.value(int(i[0].toInt()))); },
         [w](Runtime &, Instance &s, const ValueList &i, const Value &v) {
             auto widget = w(s);
             while (widget->Items.size() <= i[0].toInt())
@@ -126,10 +128,14 @@ kxs::ScriptClass *defineWidget(kxs::Engine &engine)
         const Value handler = w(s)->OnClick;
         return rt.callMethod(handler, {Value()});
     });
-    cls->addMethod(QStringLiteral("Measure"), 1, 1, [w](Runtime &, Instance &s, ValueList &a) {
-        a[0] = Value(std::int64_t(w(s)->Caption.size()));
-        return Value(true);
-    }, true).ByRef = {0};
+    cls->addMethod(
+           QStringLiteral("Measure"), 1, 1,
+           [w](Runtime &, Instance &s, ValueList &a) {
+               a[0] = Value(std::int64_t(w(s)->Caption.size()));
+               return Value(true);
+           },
+           true)
+        .ByRef = {0};
     return cls;
 }
 
@@ -138,24 +144,29 @@ TEST(KxsEngine, HostObjectsExposePropertiesMethodsAndEventsToScripts)
     kxs::Engine engine;
     kxs::ScriptClass *cls = defineWidget(engine);
     auto widget = std::make_shared<Widget>();
-    engine.host().addObject(QStringLiteral("MIExtraScript1"), engine.wrap(*cls, std::make_unique<WidgetInstance>(widget)));
-    engine.host().defineRoutine(QStringLiteral("PrintReport"), 0, 0, [&](kxs::Runtime &, ValueList &) {
-        widget->Caption += QStringLiteral("!printed");
-        return Value();
-    }, false);
-    engine.setSource(QStringLiteral(
-        "var Clicks: Integer;\n"
-        "procedure ItemClick(Sender: TObject);\nbegin\n  Clicks := Clicks + 1;\n  PrintReport;\nend;\n"
-        "procedure OnCreate;\nvar N: Integer;\nbegin\n"
-        "  MIExtraScript1.Caption := 'Report';\n  mIextrascript1.visible := True;\n"
-        "  MIExtraScript1[1] := 'second';\n  MIExtraScript1.Items[0] := 'first';\n"
-        "  MIExtraScript1.OnClick := ItemClick;\n"
-        "  if MIExtraScript1.Measure(N) then MIExtraScript1.Caption := MIExtraScript1.Caption + IntToStr(N);\n"
-        "  with MIExtraScript1 do Caption := Caption + '.';\n"
-        "end;\n"
-        "procedure Tick;\nbegin\n  Clicks := Clicks + 10;\nend;\n"
-        "function ClickCount: Integer;\nbegin\n  MIExtraScript1.Click;\n"
-        "  MIExtraScript1.OnClick := Tick;\n  MIExtraScript1.Click;\n  Result := Clicks;\nend;\n"),
+    engine.host().addObject(QStringLiteral("MIExtraScript1"),
+                            engine.wrap(*cls, std::make_unique<WidgetInstance>(widget)));
+    engine.host().defineRoutine(
+        QStringLiteral("PrintReport"), 0, 0,
+        [&](kxs::Runtime &, ValueList &) {
+            widget->Caption += QStringLiteral("!printed");
+            return Value();
+        },
+        false);
+    engine.setSource(
+        QStringLiteral(
+            "var Clicks: Integer;\n"
+            "procedure ItemClick(Sender: TObject);\nbegin\n  Clicks := Clicks + 1;\n  PrintReport;\nend;\n"
+            "procedure OnCreate;\nvar N: Integer;\nbegin\n"
+            "  MIExtraScript1.Caption := 'Report';\n  mIextrascript1.visible := True;\n"
+            "  MIExtraScript1[1] := 'second';\n  MIExtraScript1.Items[0] := 'first';\n"
+            "  MIExtraScript1.OnClick := ItemClick;\n"
+            "  if MIExtraScript1.Measure(N) then MIExtraScript1.Caption := MIExtraScript1.Caption + IntToStr(N);\n"
+            "  with MIExtraScript1 do Caption := Caption + '.';\n"
+            "end;\n"
+            "procedure Tick;\nbegin\n  Clicks := Clicks + 10;\nend;\n"
+            "function ClickCount: Integer;\nbegin\n  MIExtraScript1.Click;\n"
+            "  MIExtraScript1.OnClick := Tick;\n  MIExtraScript1.Click;\n  Result := Clicks;\nend;\n"),
         QStringLiteral("main"));
     engine.call(QStringLiteral("OnCreate"));
     EXPECT_EQ(widget->Caption.toStdString(), "Report6.");
@@ -202,8 +213,10 @@ TEST(KxsEngine, HostRecordsHaveValueSemantics)
 {
     kxs::Engine engine;
     const kxs::TypeInfo *integer = kxs::types::integer();
-    engine.host().defineRecord(QStringLiteral("TRect"), {{QStringLiteral("Left"), integer}, {QStringLiteral("Top"), integer},
-                                                         {QStringLiteral("Right"), integer}, {QStringLiteral("Bottom"), integer}});
+    engine.host().defineRecord(QStringLiteral("TRect"), {{QStringLiteral("Left"), integer},
+                                                         {QStringLiteral("Top"), integer},
+                                                         {QStringLiteral("Right"), integer},
+                                                         {QStringLiteral("Bottom"), integer}});
     engine.setSource(QStringLiteral("function Width: Integer;\nvar A, B: TRect;\nbegin\n"
                                     "  A.Left := 10; A.Right := 50;\n  B := A;\n  B.Right := 20;\n"
                                     "  Result := (A.Right - A.Left) * 1000 + (B.Right - B.Left);\nend;"),
@@ -215,7 +228,8 @@ TEST(KxsEngine, ScriptDeclarationsShadowHostNames)
 {
     kxs::Engine engine;
     engine.host().defineConstant(QStringLiteral("Limit"), Value(1));
-    engine.host().defineRoutine(QStringLiteral("Greet"), 0, 0, [](kxs::Runtime &, ValueList &) { return Value(u"host"); });
+    engine.host().defineRoutine(QStringLiteral("Greet"), 0, 0,
+                                [](kxs::Runtime &, ValueList &) { return Value(u"host"); });
     engine.setSource(QStringLiteral("const Limit = 5;\nfunction Greet: string;\nbegin\n  Result := 'script';\nend;\n"
                                     "function Probe: string;\nbegin\n  Result := Greet + IntToStr(Limit);\nend;"),
                      QStringLiteral("main"));
@@ -255,10 +269,13 @@ TEST(KxsEngine, UnitsAreFoundOnTheSearchPathWithoutRegardToCaseAndUsesIsPerModul
         return std::string("compiled");
     };
     // txtOK belongs to LangLib: a unit that does not name it cannot see it.
-    EXPECT_EQ(compileError("uses LangLib, NeedsLang;\nbegin end."),
-              (dir.file(QStringLiteral("first/NeedsLang.pas")) + QStringLiteral(":7:13: Undeclared identifier: 'txtOK'")).toStdString());
+    EXPECT_EQ(
+        compileError("uses LangLib, NeedsLang;\nbegin end."),
+        (dir.file(QStringLiteral("first/NeedsLang.pas")) + QStringLiteral(":7:13: Undeclared identifier: 'txtOK'"))
+            .toStdString());
     EXPECT_EQ(compileError("uses A;\nbegin end."),
-              (dir.file(QStringLiteral("first/B.pas")) + QStringLiteral(":3:6: Circular unit reference to 'A'")).toStdString());
+              (dir.file(QStringLiteral("first/B.pas")) + QStringLiteral(":3:6: Circular unit reference to 'A'"))
+                  .toStdString());
     EXPECT_EQ(compileError("uses Form1;\nbegin end."), "main:1:6: form units (.dfm) are not supported: 'Form1'");
     EXPECT_EQ(compileError("uses Helpers in 'x.pas';\nbegin end."),
               "main:1:14: 'uses Helpers in ...' is not supported: units are found on the search path");
@@ -268,11 +285,14 @@ TEST(KxsEngine, SourceFilesAreReadWithEncodingDetection)
 {
     kxtest::TempDir dir;
     // Windows-1252 "é" (0xE9) and CR LF line ends.
-    const QString path = dir.write(QStringLiteral("KXMMain"), "function Name: string;\r\nbegin\r\n  Result := 'caf\xE9';\r\nend;\r\n");
+    const QString path =
+        dir.write(QStringLiteral("KXMMain"), "function Name: string;\r\nbegin\r\n  Result := 'caf\xE9';\r\nend;\r\n");
     kxs::Engine engine;
     engine.loadFile(path);
     EXPECT_EQ(engine.call(QStringLiteral("Name")).toString(), QString::fromUtf8("café"));
-    const QString utf8 = dir.write(QStringLiteral("u.pas"), "\xEF\xBB\xBF" "function Name: string;\nbegin\n  Result := 'caf\xC3\xA9';\nend;\n");
+    const QString utf8 =
+        dir.write(QStringLiteral("u.pas"), "\xEF\xBB\xBF"
+                                           "function Name: string;\nbegin\n  Result := 'caf\xC3\xA9';\nend;\n");
     engine.loadFile(utf8);
     EXPECT_EQ(engine.call(QStringLiteral("Name")).toString(), QString::fromUtf8("café"));
 }
@@ -280,17 +300,19 @@ TEST(KxsEngine, SourceFilesAreReadWithEncodingDetection)
 TEST(KxsEngine, NativeRoutinesWriteByReferenceArgumentsBack)
 {
     kxs::Engine engine;
-    kxs::NativeRoutine &next = engine.host().defineRoutine(QStringLiteral("GetNextToken"), 2, 3, [](kxs::Runtime &, ValueList &a) {
-        QString s = a[0].toString();
-        const qsizetype p = s.indexOf(a[1].toString());
-        const QString token = p < 0 ? s : s.left(p);
-        a[0] = Value(p < 0 ? QString() : s.mid(p + 1));
-        return Value(token);
-    });
+    kxs::NativeRoutine &next =
+        engine.host().defineRoutine(QStringLiteral("GetNextToken"), 2, 3, [](kxs::Runtime &, ValueList &a) {
+            QString s = a[0].toString();
+            const qsizetype p = s.indexOf(a[1].toString());
+            const QString token = p < 0 ? s : s.left(p);
+            a[0] = Value(p < 0 ? QString() : s.mid(p + 1));
+            return Value(token);
+        });
     next.ByRef = {0};
     engine.setSource(QStringLiteral("function Run: string;\nvar S, T: string;\nvar L: TStringList;\nbegin\n"
                                     "  S := '12;34';\n  T := GetNextToken(S, ';');\n"
-                                    "  L := TStringList.Create;\n  L.Add('a;b');\n  T := T + '|' + GetNextToken(L.Strings[0], ';') + '|' + L[0];\n"
+                                    "  L := TStringList.Create;\n  L.Add('a;b');\n  T := T + '|' + "
+                                    "GetNextToken(L.Strings[0], ';') + '|' + L[0];\n"
                                     "  L.Free;\n  Result := T + '|' + S;\nend;"),
                      QStringLiteral("main"));
     EXPECT_EQ(str(engine.call(QStringLiteral("Run"))), "12|a|b|34");
@@ -329,20 +351,19 @@ TEST(KxsEngine, DialogsGoThroughTheHostsInterface)
 
 TEST(KxsEngine, ShouldLevelLanguageFeaturesWork)
 {
-    const QString out = kxstest::Run(QStringLiteral(
-        "program P;\n"
-        "type TPair = record Key: string; Value: Integer; end;\n"
-        "const Words: array[0..2] of string = ('a', 'bb', 'ccc');\n"
-        "var L: TStringList; S: string; W: string; P: TPair; N: Integer;\n"
-        "begin\n"
-        "  L := TStringList.Create;\n  L.CommaText := 'x,y,z';\n"
-        "  for S in L do W := W + S;\n"
-        "  for S in Words do N := N + Length(S);\n"
-        "  with P do begin Key := 'k'; Value := 7; end;\n"
-        "  with L do begin Add('w'); W := W + IntToStr(Count); end;\n"
-        "  WriteLn(W, ' ', N, ' ', P.Key, P.Value);\n"
-        "  L.Free;\n"
-        "end."));
+    const QString out = kxstest::Run(QStringLiteral("program P;\n"
+                                                    "type TPair = record Key: string; Value: Integer; end;\n"
+                                                    "const Words: array[0..2] of string = ('a', 'bb', 'ccc');\n"
+                                                    "var L: TStringList; S: string; W: string; P: TPair; N: Integer;\n"
+                                                    "begin\n"
+                                                    "  L := TStringList.Create;\n  L.CommaText := 'x,y,z';\n"
+                                                    "  for S in L do W := W + S;\n"
+                                                    "  for S in Words do N := N + Length(S);\n"
+                                                    "  with P do begin Key := 'k'; Value := 7; end;\n"
+                                                    "  with L do begin Add('w'); W := W + IntToStr(Count); end;\n"
+                                                    "  WriteLn(W, ' ', N, ' ', P.Key, P.Value);\n"
+                                                    "  L.Free;\n"
+                                                    "end."));
     EXPECT_EQ(out.toStdString(), "xyz4 6 k7\n");
 }
 
@@ -352,11 +373,13 @@ TEST(KxsEngine, ObjectsAScriptLeavesBehindAreDeletedWithTheEngine)
     // (the sanitizer build reports a leak otherwise).
     kxs::Engine engine;
     // So do arrays holding themselves, directly or through a record.
-    engine.setSource(QStringLiteral("type TBox = record Content: Variant; end;\n"
-                                    "var Keep: TStringList;\nprocedure Run;\nvar L: TStringList; A: array of Variant; B: TBox;\nbegin\n"
-                                    "  L := TStringList.Create;\n  L.AddObject('self', L);\n  Keep := TStringList.Create;\n"
-                                    "  SetLength(A, 2);\n  A[0] := A;\n  B.Content := A;\n  A[1] := B;\nend;"),
-                     QStringLiteral("main"));
+    engine.setSource(
+        QStringLiteral(
+            "type TBox = record Content: Variant; end;\n"
+            "var Keep: TStringList;\nprocedure Run;\nvar L: TStringList; A: array of Variant; B: TBox;\nbegin\n"
+            "  L := TStringList.Create;\n  L.AddObject('self', L);\n  Keep := TStringList.Create;\n"
+            "  SetLength(A, 2);\n  A[0] := A;\n  B.Content := A;\n  A[1] := B;\nend;"),
+        QStringLiteral("main"));
     engine.call(QStringLiteral("Run"));
     SUCCEED();
 }

@@ -24,7 +24,8 @@ const BadScript kBadScripts[] = {
     // Texts and numbers convert by the Variant rules when the script runs.
     {"string to integer", "var I: Integer;\nprocedure A;\nbegin\n  I := 'abc';\nend;",
      "test.pas:4:8: Could not convert variant of type (String) into type (Integer)"},
-    {"record to integer", "type TR = record N: Integer; end;\nvar I: Integer; R: TR;\nprocedure A;\nbegin\n  I := R;\nend;",
+    {"record to integer",
+     "type TR = record N: Integer; end;\nvar I: Integer; R: TR;\nprocedure A;\nbegin\n  I := R;\nend;",
      "test.pas:5:8: Incompatible types: got \"TR\" expected \"Integer\""},
     {"string plus number", "var S: string;\nprocedure A;\nbegin\n  S := 'a' + 1;\nend;",
      "test.pas:4:12: Could not convert variant of type (String) into type (Double)"},
@@ -42,7 +43,8 @@ const BadScript kBadScripts[] = {
     {"goto", "procedure A;\nlabel 1;\nbegin\nend;", "test.pas:2:1: goto and labels are not supported"},
     {"pointer type", "var P: ^Integer;\nbegin end.", "test.pas:1:8: pointers are not supported"},
     {"asm", "procedure A;\nbegin\n  asm\n  end;\nend;", "test.pas:3:3: asm blocks are not supported"},
-    {"script class", "type\n  TFoo = class\n  end;\nbegin end.", "test.pas:2:10: script-declared classes are not supported"},
+    {"script class", "type\n  TFoo = class\n  end;\nbegin end.",
+     "test.pas:2:10: script-declared classes are not supported"},
     {"method body", "procedure TFoo.Bar;\nbegin\nend;", "test.pas:1:15: script-declared classes are not supported"},
     {"duplicate", "var A: Integer;\nvar A: string;\nbegin end.", "test.pas:2:5: Duplicate identifier 'A'"},
     {"break outside loop", "procedure A;\nbegin\n  Break;\nend;", "test.pas:3:3: Break outside a loop"},
@@ -58,7 +60,8 @@ const BadScript kBadScripts[] = {
      "test.pas:5:5: List index out of bounds (0)"},
     {"nil object", "program P;\nvar L: TStringList;\nbegin\n  L.Add('x');\nend.",
      "test.pas:4:5: Access to a nil object reference"},
-    {"freed object", "program P;\nvar L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Free;\n  L.Add('x');\nend.",
+    {"freed object",
+     "program P;\nvar L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Free;\n  L.Add('x');\nend.",
      "test.pas:6:5: object has been freed"},
     {"unknown member", "program P;\nvar L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Bogus := 1;\nend.",
      "test.pas:5:5: unknown member Bogus of TStringList"},
@@ -89,21 +92,22 @@ TEST(KxsErrors, BadScriptsGiveTheirMessageWithThePlace)
 
 TEST(KxsErrors, ScriptsCatchRunTimeErrorsAsExceptions)
 {
-    const QString out = kxstest::Run(QStringLiteral(
-        "program P;\nvar I: Integer;\nbegin\n"
-        "  try I := 0; I := 1 div I; except on E: EDivByZero do WriteLn('div ', E.ClassName); end;\n"
-        "  try StrToInt('x'); except on E: EConvertError do WriteLn(E.Message); end;\n"
-        "  try raise EListError.Create('mine'); except on E: EConvertError do WriteLn('no'); on E: Exception do WriteLn(E.ClassName, ' ', E.Message); end;\n"
-        "end."));
+    const QString out = kxstest::Run(
+        QStringLiteral("program P;\nvar I: Integer;\nbegin\n"
+                       "  try I := 0; I := 1 div I; except on E: EDivByZero do WriteLn('div ', E.ClassName); end;\n"
+                       "  try StrToInt('x'); except on E: EConvertError do WriteLn(E.Message); end;\n"
+                       "  try raise EListError.Create('mine'); except on E: EConvertError do WriteLn('no'); on E: "
+                       "Exception do WriteLn(E.ClassName, ' ', E.Message); end;\n"
+                       "end."));
     EXPECT_EQ(out, QStringLiteral("div EDivByZero\n'x' is not a valid integer value\nEListError mine\n"));
 }
 
 TEST(KxsErrors, AnEndlessLoopIsStoppedByTheBudgetAndCannotBeCaught)
 {
-    const QString out = kxstest::Run(
-        QStringLiteral("program P;\nvar I: Integer;\nbegin\n  try\n    while True do\n      Inc(I);\n"
-                       "  except\n    WriteLn('caught');\n  end;\nend."),
-        10000);
+    const QString out =
+        kxstest::Run(QStringLiteral("program P;\nvar I: Integer;\nbegin\n  try\n    while True do\n      Inc(I);\n"
+                                    "  except\n    WriteLn('caught');\n  end;\nend."),
+                     10000);
     EXPECT_EQ(out, QStringLiteral("ERROR: test.pas:5:5: Script stopped: the budget of 10000 steps is exhausted"));
 
     kxs::Engine engine;
@@ -115,11 +119,15 @@ TEST(KxsErrors, AnEndlessLoopIsStoppedByTheBudgetAndCannotBeCaught)
 TEST(KxsErrors, TheHostCanStopARunningScript)
 {
     kxs::Engine engine;
-    engine.host().defineRoutine(QStringLiteral("StopMe"), 0, 0, [&](kxs::Runtime &, kxs::ValueList &) {
-        engine.requestStop(); // as a watchdog or a Cancel button would
-        return kxs::Value();
-    }, false);
-    engine.setSource(QStringLiteral("procedure Run;\nbegin\n  StopMe;\n  while True do ;\nend;"), QStringLiteral("t.pas"));
+    engine.host().defineRoutine(
+        QStringLiteral("StopMe"), 0, 0,
+        [&](kxs::Runtime &, kxs::ValueList &) {
+            engine.requestStop(); // as a watchdog or a Cancel button would
+            return kxs::Value();
+        },
+        false);
+    engine.setSource(QStringLiteral("procedure Run;\nbegin\n  StopMe;\n  while True do ;\nend;"),
+                     QStringLiteral("t.pas"));
     try {
         engine.call(QStringLiteral("Run"));
         ADD_FAILURE() << "not stopped";
@@ -133,21 +141,22 @@ TEST(KxsErrors, TheHostCanStopARunningScript)
 
 TEST(KxsErrors, DeepRecursionWithinTheLimitRuns)
 {
-    const QString out = kxstest::Run(QStringLiteral(
-        "program P;\nfunction Depth(N: Integer): Integer;\nbegin\n  if N = 0 then Result := 0 else Result := 1 + Depth(N - 1);\nend;\n"
-        "begin\n  WriteLn(Depth(900));\nend."));
+    const QString out = kxstest::Run(QStringLiteral("program P;\nfunction Depth(N: Integer): Integer;\nbegin\n  if N = "
+                                                    "0 then Result := 0 else Result := 1 + Depth(N - 1);\nend;\n"
+                                                    "begin\n  WriteLn(Depth(900));\nend."));
     EXPECT_EQ(out, QStringLiteral("900\n"));
 }
 
 TEST(KxsErrors, HostileInputGivesErrorsNotCrashes)
 {
     const QString deep = QString(500, u'(') + u'1' + QString(500, u')');
-    for (const QString &source : {QStringLiteral("program P; var I: Integer; begin I := ") + deep + QStringLiteral("; end."),
-                                  QString::fromUtf8("\x00\x01\x02", 3), QStringLiteral("begin"), QStringLiteral("'"),
-                                  QStringLiteral("program P; var S: string; begin S := StringOfChar('x', 2000000000); end."),
-                                  QStringLiteral("program P; var A: array of Integer; begin SetLength(A, 1000000000); end."),
-                                  QStringLiteral("program P; const A: array[1..2] of Integer = (1, 2, 3); begin end."),
-                                  QStringLiteral("program P; var L: TStringList; begin L := TStringList.Create; L.AddObject('x', L); end.")}) {
+    for (const QString &source :
+         {QStringLiteral("program P; var I: Integer; begin I := ") + deep + QStringLiteral("; end."),
+          QString::fromUtf8("\x00\x01\x02", 3), QStringLiteral("begin"), QStringLiteral("'"),
+          QStringLiteral("program P; var S: string; begin S := StringOfChar('x', 2000000000); end."),
+          QStringLiteral("program P; var A: array of Integer; begin SetLength(A, 1000000000); end."),
+          QStringLiteral("program P; const A: array[1..2] of Integer = (1, 2, 3); begin end."),
+          QStringLiteral("program P; var L: TStringList; begin L := TStringList.Create; L.AddObject('x', L); end.")}) {
         const QString out = kxstest::Run(source, 100000);
         Q_UNUSED(out);
     }

@@ -30,13 +30,15 @@ std::vector<Kind> kinds()
         {"date", [] { return Value::date(45000.25); }},
         {"text", [] { return Value(QStringLiteral("some text that is long enough to be shared")); }},
         {"empty text", [] { return Value(QString()); }},
-        {"array", [] {
+        {"array",
+         [] {
              auto a = kxs::NewArray();
              a->Items = {Value(1), Value(QStringLiteral("x"))};
              return Value::array(a);
          }},
         {"nil array", [] { return Value::array(nullptr); }},
-        {"record", [] {
+        {"record",
+         [] {
              auto r = kxs::NewRecord();
              r->Fields = {Value(QStringLiteral("k")), Value(3)};
              return Value::record(r);
@@ -93,7 +95,7 @@ TEST(KxsValue, CopiesMovesAndAssignmentsBetweenAllKindsKeepTheContents)
             Value copied = to.Make();
             copied = source;
             EXPECT_EQ(describe(copied), expected);
-            EXPECT_EQ(describe(source), expected); // a copy leaves the source alone
+            EXPECT_EQ(describe(source), expected);                         // a copy leaves the source alone
             EXPECT_EQ(copied.keepAlive().get(), source.keepAlive().get()); // containers are shared
 
             Value moved = to.Make();

@@ -61,8 +61,9 @@ TEST_F(LangLibTest, DictTextAppliesItsOptionsInTheirFixedOrder)
 TEST_F(LangLibTest, TextsFollowTheLanguageAtTheMomentOfTheCall)
 {
     kxs::Engine engine;
-    engine.setSource(QStringLiteral("uses LangLib;\nfunction E: string;\nbegin\n  Result := KXMText(txtMenuFile);\nend;"),
-                     QStringLiteral("main"));
+    engine.setSource(
+        QStringLiteral("uses LangLib;\nfunction E: string;\nbegin\n  Result := KXMText(txtMenuFile);\nend;"),
+        QStringLiteral("main"));
     const QString english = engine.call(QStringLiteral("E")).toString();
     ZelLang::SetCurrentLanguage(ZelLang::LangGerman);
     EXPECT_EQ(engine.call(QStringLiteral("E")).toString(), ZelLang::LangText(ZelLang::txtMenuFile));

@@ -41,8 +41,8 @@ protected:
     {
         kxs::Engine engine;
         const QString source = QString::fromUtf8(kPrelude) + QStringLiteral("function E: string;\n")
-                             + (vars.isEmpty() ? QString() : QStringLiteral("var ") + vars + QStringLiteral(";\n"))
-                             + QStringLiteral("begin\n") + body + QStringLiteral("\nend;\n");
+                               + (vars.isEmpty() ? QString() : QStringLiteral("var ") + vars + QStringLiteral(";\n"))
+                               + QStringLiteral("begin\n") + body + QStringLiteral("\nend;\n");
         engine.setSource(source, QStringLiteral("main"));
         try {
             return engine.call(QStringLiteral("E")).toString().toStdString();
@@ -147,7 +147,8 @@ TEST_F(ZelLibLibraryTest, FileVersionAndColourRoutinesGiveTheModulesResults)
         {QStringLiteral("PathIsRelative('a/b')"), "True"},
         {QStringLiteral("StrToFileName('a:b')"), "ab"},
         {QStringLiteral("IsDirectoryWriteable('%1')").arg(d), "True"},
-        {QStringLiteral("BoolToParamStr(IsInternetConnected)"), ZelLib::BoolToParamStr(ZelLib::IsInternetConnected()).toStdString()},
+        {QStringLiteral("BoolToParamStr(IsInternetConnected)"),
+         ZelLib::BoolToParamStr(ZelLib::IsInternetConnected()).toStdString()},
         {QStringLiteral("ProdVersionToStr(EncodeProdVersion(3, 5, 0, 17))"), "3.5.0"},
         {QStringLiteral("ProdVersionToStr(EncodeProdVersion(3, 5, 0, 17), True)"), "3.5.0.17"},
         {QStringLiteral("ProdVersionToStr(StrToProdVersion('1.2.3'), True)"), "1.2.3.0"},
@@ -185,42 +186,52 @@ TEST_F(ZelLibLibraryTest, ByReferenceParametersAreWrittenBack)
                                  "Result := IntToStr(Length(A)) + A[0] + '|' + A[1] + '|' + A[2] + '|';"),
                   QStringLiteral("A: array of string")),
               "3a | b |c|");
-    EXPECT_EQ(run(QStringLiteral("SetLength(B, 4); IntToBytes(258, B); Result := J(B);"), QStringLiteral("B: array of Integer")),
+    EXPECT_EQ(run(QStringLiteral("SetLength(B, 4); IntToBytes(258, B); Result := J(B);"),
+                  QStringLiteral("B: array of Integer")),
               "2,1,0,0,");
-    EXPECT_EQ(run(QStringLiteral("SetLength(B, 2); IntToBytes(258, B); Result := J(B);"), QStringLiteral("B: array of Integer")),
+    EXPECT_EQ(run(QStringLiteral("SetLength(B, 2); IntToBytes(258, B); Result := J(B);"),
+                  QStringLiteral("B: array of Integer")),
               "2,1,");
     EXPECT_EQ(run(QStringLiteral("IntToBytes(258, B); Result := J(B);"), QStringLiteral("B: array of Integer")), "");
-    EXPECT_EQ(run(QStringLiteral("IntToSet(513, V, 2); Result := IntToStr(SetToInt(V, 4));"), QStringLiteral("V: Variant")),
-              "513");
-    EXPECT_EQ(run(QStringLiteral("N := $FFFF; IntToSet(0, N, 1); Result := IntToStr(N);"), QStringLiteral("N: Integer")),
-              "65280"); // bytes beyond Size stay
+    EXPECT_EQ(
+        run(QStringLiteral("IntToSet(513, V, 2); Result := IntToStr(SetToInt(V, 4));"), QStringLiteral("V: Variant")),
+        "513");
+    EXPECT_EQ(
+        run(QStringLiteral("N := $FFFF; IntToSet(0, N, 1); Result := IntToStr(N);"), QStringLiteral("N: Integer")),
+        "65280"); // bytes beyond Size stay
 }
 
 TEST_F(ZelLibLibraryTest, ConfigurationRoutinesWorkOnTheScriptsStringList)
 {
     const QString vars = QStringLiteral("L: TStringList; O: TObject; I: Integer");
-    EXPECT_EQ(run(QStringLiteral("L := TStringList.Create; L.Add('Debug=yes'); L.Add('Count=$10'); L.Add('Name=');\n"
-                                 "Result := BoolToParamStr(ReadCfgBool(L, 'debug', False)) + BoolToParamStr(ReadCfgBool(L, 'x', True))"
-                                 " + IntToStr(ReadCfgInteger(L, 'Count', 5)) + IntToStr(ReadCfgInteger(L, 'Missing', 5))"
-                                 " + '[' + ReadCfgString(L, 'Name', 'x') + ReadCfgString(L, 'Other', 'y') + ']';"),
-                  vars),
-              "YESYES165[y]");
-    EXPECT_EQ(run(QStringLiteral("L := TStringList.Create; O := TObject.Create; L.Add('A=1'); L.Add('B=2');\n"
-                                 "WriteCfgString(L, 'A', '3', O); WriteCfgInteger(L, 'B', 7); WriteCfgBool(L, 'C', True);"
-                                 " WriteCfgString(L, 'D', '');\n"
-                                 "Result := L.CommaText + ' ' + BoolToParamStr(L.Objects[1] = O) + BoolToParamStr(L.Objects[3] = nil);"),
-                  vars),
-              "B=7,A=3,C=YES,D= YESYES");
+    EXPECT_EQ(
+        run(QStringLiteral(
+                "L := TStringList.Create; L.Add('Debug=yes'); L.Add('Count=$10'); L.Add('Name=');\n"
+                "Result := BoolToParamStr(ReadCfgBool(L, 'debug', False)) + BoolToParamStr(ReadCfgBool(L, 'x', True))"
+                " + IntToStr(ReadCfgInteger(L, 'Count', 5)) + IntToStr(ReadCfgInteger(L, 'Missing', 5))"
+                " + '[' + ReadCfgString(L, 'Name', 'x') + ReadCfgString(L, 'Other', 'y') + ']';"),
+            vars),
+        "YESYES165[y]");
+    EXPECT_EQ(
+        run(QStringLiteral(
+                "L := TStringList.Create; O := TObject.Create; L.Add('A=1'); L.Add('B=2');\n"
+                "WriteCfgString(L, 'A', '3', O); WriteCfgInteger(L, 'B', 7); WriteCfgBool(L, 'C', True);"
+                " WriteCfgString(L, 'D', '');\n"
+                "Result := L.CommaText + ' ' + BoolToParamStr(L.Objects[1] = O) + BoolToParamStr(L.Objects[3] = nil);"),
+            vars),
+        "B=7,A=3,C=YES,D= YESYES");
     EXPECT_EQ(run(QStringLiteral("L := TStringList.Create; L.Add('a'); L.Add('  '); L.Add(''); L.Add('b');\n"
                                  "RemoveEmptyStrings(L, False); Result := IntToStr(L.Count);"
                                  " RemoveEmptyStrings(L, True); Result := Result + IntToStr(L.Count);"),
                   vars),
               "32");
-    EXPECT_EQ(run(QStringLiteral("L := TStringList.Create; L.Sorted := True; L.Add('b'); L.Add('d');\n"
-                                 "Result := IntToStr(AddDistinctStringListItem(L, 'c')) + IntToStr(AddDistinctStringListItem(L, 'B'))"
-                                 " + L.CommaText;"),
-                  vars),
-              "10b,c,d");
+    EXPECT_EQ(
+        run(QStringLiteral(
+                "L := TStringList.Create; L.Sorted := True; L.Add('b'); L.Add('d');\n"
+                "Result := IntToStr(AddDistinctStringListItem(L, 'c')) + IntToStr(AddDistinctStringListItem(L, 'B'))"
+                " + L.CommaText;"),
+            vars),
+        "10b,c,d");
 }
 
 TEST_F(ZelLibLibraryTest, WindowsHelpersAreReachedThroughZelWin)
@@ -255,10 +266,11 @@ TEST_F(ZelLibLibraryTest, WindowPlacementReachesTheHostsForms)
     kxs::Engine engine;
     kxs::ScriptClass *formClass = engine.host().defineClass(QStringLiteral("TForm"));
     engine.host().addObject(QStringLiteral("Form1"), engine.wrap(*formClass, std::make_unique<kxs::Instance>()));
-    engine.setSource(QStringLiteral("uses ZelWin;\nprocedure P;\nbegin\n  WriteWindowPlacementToRegistry(Form1, '%1');\n"
-                                    "  ReadWindowPlacementFromRegistry(Form1, '%1');\nend;")
-                         .arg(store),
-                     QStringLiteral("main"));
+    engine.setSource(
+        QStringLiteral("uses ZelWin;\nprocedure P;\nbegin\n  WriteWindowPlacementToRegistry(Form1, '%1');\n"
+                       "  ReadWindowPlacementFromRegistry(Form1, '%1');\nend;")
+            .arg(store),
+        QStringLiteral("main"));
     engine.call(QStringLiteral("P"));
     kxs::SetZelWinObjects({});
     const QByteArray written = kxtest::readBytes(store);
@@ -273,7 +285,8 @@ TEST_F(ZelLibLibraryTest, WrongArgumentKindsAreScriptErrorsWithTheirPlace)
     // The call stands on line 11, after "Result := " (column 11).
     expectAll(
         {
-            {"PadLeft('x', 'abc')", "ERROR: main:11:11: Could not convert variant of type (String) into type (Integer)"},
+            {"PadLeft('x', 'abc')",
+             "ERROR: main:11:11: Could not convert variant of type (String) into type (Integer)"},
             {"ProdVersionToStr(5)", "ERROR: main:11:11: Version: a TProductVersion record expected"},
             {"FloatToStr(StrToDouble('1', 1, 'x'))",
              "ERROR: main:11:22: StrToDouble: String is neither a Boolean nor a number format"},
@@ -281,7 +294,8 @@ TEST_F(ZelLibLibraryTest, WrongArgumentKindsAreScriptErrorsWithTheirPlace)
              "ERROR: main:11:22: StrToDouble: String is neither a Boolean nor a number format"},
             {"StreamToStr(nil)", "ERROR: main:11:11: Stream: a TStream object expected"},
             {"PingTCPPort('127.0.0.1', 70000)", "ERROR: main:11:11: Port: 70000 is out of range 0..65535"},
-            {"PadLeft('x', 3000000000)", "ERROR: main:11:11: TotalWidth: 3000000000 is out of range -2147483648..2147483647"},
+            {"PadLeft('x', 3000000000)",
+             "ERROR: main:11:11: TotalWidth: 3000000000 is out of range -2147483648..2147483647"},
             {"IntToStr(SetToInt('abc', 4))", "ERROR: main:11:20: ASet: a set expected, not String"},
         },
         eval);
@@ -290,14 +304,16 @@ TEST_F(ZelLibLibraryTest, WrongArgumentKindsAreScriptErrorsWithTheirPlace)
     EXPECT_EQ(run(QStringLiteral("IntToBytes(1, S);"), QStringLiteral("S: string")),
               "ERROR: main:12:1: B: an array of Byte expected, not String");
     // A by-reference argument must be a variable.
-    EXPECT_EQ(run(QStringLiteral("Result := GetNextToken('a;b', ';');")), "ERROR: main:11:24: Variable identifier expected");
+    EXPECT_EQ(run(QStringLiteral("Result := GetNextToken('a;b', ';');")),
+              "ERROR: main:11:24: Variable identifier expected");
 }
 
 TEST_F(ZelLibLibraryTest, NamesAreSeenOnlyByScriptsThatImportTheLibrary)
 {
     kxs::Engine engine;
-    engine.setSource(QStringLiteral("uses ZelLib;\nfunction E: Boolean;\nbegin\n  Result := PingTCPPort('1.2.3.4', 1);\nend;"),
-                     QStringLiteral("main"));
+    engine.setSource(
+        QStringLiteral("uses ZelLib;\nfunction E: Boolean;\nbegin\n  Result := PingTCPPort('1.2.3.4', 1);\nend;"),
+        QStringLiteral("main"));
     try {
         engine.compile();
         ADD_FAILURE() << "compiled";

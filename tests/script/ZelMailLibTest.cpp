@@ -58,8 +58,9 @@ TEST_F(ZelMailLibTest, TextHelpersAndTheConstant)
 TEST_F(ZelMailLibTest, TheComponentAsAScriptClass)
 {
     const QString declarations = QStringLiteral("var M: TzelEMail;\n");
-    EXPECT_EQ(eval(QStringLiteral("IntToStr(M.SSLVersion)"), declarations, QStringLiteral("M := TzelEMail.Create(nil);")),
-              "3");
+    EXPECT_EQ(
+        eval(QStringLiteral("IntToStr(M.SSLVersion)"), declarations, QStringLiteral("M := TzelEMail.Create(nil);")),
+        "3");
     EXPECT_EQ(eval(QStringLiteral("IntToStr(M.SSLVersion) + ' ' + M.RecipientEMail + ' ' + IntToStr(M.Port)"),
                    declarations,
                    QStringLiteral("M := TzelEMail.Create(nil); M.SSLVersion := DefaultSSLVersion;"

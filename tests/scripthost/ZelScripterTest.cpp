@@ -87,7 +87,8 @@ protected:
     // Runs `body` as the function Probe (after the declarations) and gives its result.
     std::string Eval(const QString &body, const QString &declarations = QString())
     {
-        host->SetScriptSource(declarations + QStringLiteral("function Probe: string;\nbegin\n  ") + body + QStringLiteral("\nend;\n"),
+        host->SetScriptSource(declarations + QStringLiteral("function Probe: string;\nbegin\n  ") + body
+                                  + QStringLiteral("\nend;\n"),
                               QStringLiteral("probe.pas"));
         return host->ExecuteMethod(QStringLiteral("probe"), {}).toString().toStdString();
     }
@@ -128,7 +129,8 @@ TEST_F(ZelScripterTest, MembersAndNamesAreFoundWithoutRegardToLetterCase)
         EXPECT_EQ(Eval(QString::fromUtf8(c.Body)), c.Result) << c.Body;
     EXPECT_EQ(button->text(), QStringLiteral("Stop"));
     EXPECT_TRUE(host->ExistsScriptRoutine(QStringLiteral("PROBE")));
-    EXPECT_EQ(ErrorOf(QStringLiteral("Result := Station.Nonsense;")), "probe.pas:3:21: unknown member Nonsense of TStation");
+    EXPECT_EQ(ErrorOf(QStringLiteral("Result := Station.Nonsense;")),
+              "probe.pas:3:21: unknown member Nonsense of TStation");
 }
 
 TEST_F(ZelScripterTest, PropertiesOfObjectTypeAreObjectsOfTheirOwnClass)
@@ -143,7 +145,8 @@ TEST_F(ZelScripterTest, PropertiesOfObjectTypeAreObjectsOfTheirOwnClass)
     for (const Case &c : cases)
         EXPECT_EQ(Eval(QString::fromUtf8(c.Body), declarations), c.Result) << c.Body;
     EXPECT_EQ(station.Gauge()->Serial(), QStringLiteral("G-19"));
-    EXPECT_EQ(ErrorOf(QStringLiteral("Result := Station.Spare.Serial;")), "probe.pas:3:27: Access to a nil object reference");
+    EXPECT_EQ(ErrorOf(QStringLiteral("Result := Station.Spare.Serial;")),
+              "probe.pas:3:27: Access to a nil object reference");
 }
 
 TEST_F(ZelScripterTest, EnumerationsAreIntegerConstantsAndSetEnumeratedProperties)
@@ -151,16 +154,20 @@ TEST_F(ZelScripterTest, EnumerationsAreIntegerConstantsAndSetEnumeratedPropertie
     EXPECT_EQ(Eval(QStringLiteral("Result := IntToStr(mdIdle) + IntToStr(MDLIVE) + IntToStr(mdService);")), "012");
     EXPECT_EQ(Eval(QStringLiteral("Station.Mode := mdService; Result := IntToStr(Station.Mode);")), "2");
     EXPECT_EQ(station.Mode(), TStation::mdService);
-    EXPECT_EQ(Eval(QStringLiteral("if Station.Mode = mdService then Station.Mode := mdLive; Result := IntToStr(Station.Mode);")), "1");
+    EXPECT_EQ(Eval(QStringLiteral(
+                  "if Station.Mode = mdService then Station.Mode := mdLive; Result := IntToStr(Station.Mode);")),
+              "1");
     EXPECT_EQ(station.Mode(), TStation::mdLive);
 }
 
 TEST_F(ZelScripterTest, ByReferenceArgumentsAreWrittenBackIntoTheScriptsVariables)
 {
-    host->DefineMethod(QStringLiteral("SwapTexts"), 2, 2, [](kxs::ValueList &args) {
-        std::swap(args[0], args[1]);
-        return Value();
-    }).ByRef = {0, 1};
+    host->DefineMethod(QStringLiteral("SwapTexts"), 2, 2,
+                       [](kxs::ValueList &args) {
+                           std::swap(args[0], args[1]);
+                           return Value();
+                       })
+        .ByRef = {0, 1};
     const QString declarations = QStringLiteral("var S, T: string;\n");
     const Case cases[] = {
         {"S := 'a'; T := 'b'; SwapTexts(S, T); Result := S + T;", "ba"},
@@ -172,8 +179,9 @@ TEST_F(ZelScripterTest, ByReferenceArgumentsAreWrittenBackIntoTheScriptsVariable
 
     // A reference handed to a routine by the program passes its value; the program's
     // value stays as it was.
-    host->SetScriptSource(QStringLiteral("function Twice(var N: Integer): Integer;\nbegin\n  N := N * 2;\n  Result := N;\nend;\n"),
-                          QStringLiteral("twice.pas"));
+    host->SetScriptSource(
+        QStringLiteral("function Twice(var N: Integer): Integer;\nbegin\n  N := N * 2;\n  Result := N;\nend;\n"),
+        QStringLiteral("twice.pas"));
     Value n(std::int64_t(21));
     EXPECT_EQ(host->ExecuteMethod(QStringLiteral("Twice"), {Value::ref(&n, nullptr)}).toInt(), 42);
     EXPECT_EQ(n.toInt(), 21);
@@ -183,9 +191,10 @@ TEST_F(ZelScripterTest, AFreedObjectGivesItsMessageWithThePlace)
 {
     const QString keep = QStringLiteral("var Kept: TGauge; B: TButton;\nprocedure KeepThem;\nbegin\n"
                                         "  Kept := Station.Gauge;\n  B := TButton.Create(nil);\nend;\n");
-    host->SetScriptSource(keep + QStringLiteral("function Probe: string;\nbegin\n  Result := Kept.Serial;\nend;\n"
-                                                "function Button: string;\nbegin\n  Result := BtnGo.Caption;\nend;\n"
-                                                "procedure FreeIt;\nbegin\n  B.Free;\n  B.Caption := 'x';\nend;\n"),
+    host->SetScriptSource(keep
+                              + QStringLiteral("function Probe: string;\nbegin\n  Result := Kept.Serial;\nend;\n"
+                                               "function Button: string;\nbegin\n  Result := BtnGo.Caption;\nend;\n"
+                                               "procedure FreeIt;\nbegin\n  B.Free;\n  B.Caption := 'x';\nend;\n"),
                           QStringLiteral("probe.pas"));
     host->ExecuteMethod(QStringLiteral("KeepThem"), {});
     delete station.Gauge();
@@ -219,13 +228,15 @@ QPushButton *TopLevelButton(const QString &name)
 
 TEST_F(ZelScripterTest, WhatAScriptCreatesWithoutAnOwnerIsItsOwnAndTheProgramsObjectsAreNot)
 {
-    host->SetScriptSource(QStringLiteral("var Loose, Owned: TButton;\n"
-                                         "procedure Make;\nbegin\n"
-                                         "  Loose := TButton.Create(nil);\n  Loose.Name := 'Loose';\n"
-                                         "  Owned := TButton.Create(Self);\n  Owned.Name := 'Owned';\nend;\n"
-                                         "procedure FreeLoose;\nbegin\n  Loose.Free;\nend;\n"
-                                         "procedure MakeAnother;\nbegin\n  Loose := TButton.Create(nil);\n  Loose.Name := 'Left';\nend;\n"),
-                          QStringLiteral("own.pas"));
+    host->SetScriptSource(
+        QStringLiteral(
+            "var Loose, Owned: TButton;\n"
+            "procedure Make;\nbegin\n"
+            "  Loose := TButton.Create(nil);\n  Loose.Name := 'Loose';\n"
+            "  Owned := TButton.Create(Self);\n  Owned.Name := 'Owned';\nend;\n"
+            "procedure FreeLoose;\nbegin\n  Loose.Free;\nend;\n"
+            "procedure MakeAnother;\nbegin\n  Loose := TButton.Create(nil);\n  Loose.Name := 'Left';\nend;\n"),
+        QStringLiteral("own.pas"));
     host->ExecuteMethod(QStringLiteral("Make"), {});
     QPointer<QPushButton> loose = TopLevelButton(QStringLiteral("Loose"));
     QPointer<QPushButton> owned = window.findChild<QPushButton *>(QStringLiteral("Owned"));

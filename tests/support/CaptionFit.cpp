@@ -16,8 +16,8 @@ namespace {
 
 QString Describe(const QWidget *widget, const QString &text)
 {
-    const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                        : widget->objectName();
+    const QString name =
+        widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
     return name + QStringLiteral(" '") + text + QStringLiteral("'");
 }
 
@@ -57,9 +57,8 @@ QStringList ClippedCaptions(const QWidget *root)
         if (widget != root && (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLabel *>(widget))) {
             const QRect shown = widget->visibleRegion().boundingRect();
             if (!shown.isEmpty() && shown.width() < widget->width())
-                clipped << Describe(widget, ShownCaption(widget)) + QStringLiteral(": %1 of %2 shown")
-                                                                        .arg(shown.width())
-                                                                        .arg(widget->width());
+                clipped << Describe(widget, ShownCaption(widget))
+                               + QStringLiteral(": %1 of %2 shown").arg(shown.width()).arg(widget->width());
         }
         const QString caption = ShownCaption(widget);
         if (caption.trimmed().isEmpty())

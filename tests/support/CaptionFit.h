@@ -16,9 +16,6 @@ namespace kxtest {
 // caption as tool tip instead. Empty when everything fits.
 QStringList ClippedCaptions(const QWidget *root);
 // The same as one text, a line each, for comparing with "" in a test.
-inline std::string CaptionFaults(const QWidget *root)
-{
-    return ClippedCaptions(root).join(u'\n').toStdString();
-}
+inline std::string CaptionFaults(const QWidget *root) { return ClippedCaptions(root).join(u'\n').toStdString(); }
 
 } // namespace kxtest

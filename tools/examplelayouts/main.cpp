@@ -56,10 +56,9 @@ public:
     {
         m_report.OnKXMLoaded = [this](kx::TCustomIniFile *ini) {
             if (!KXCompatibility::HasHeaderSection(*ini))
-                KXCompatibility::ConvertOldHeader(m_report.Objects(),
-                                                  {m_report.PageRect(), m_report.PageSetup().Margins,
-                                                   m_seqDir.filePath(LogoFile)},
-                                                  *ini);
+                KXCompatibility::ConvertOldHeader(
+                    m_report.Objects(),
+                    {m_report.PageRect(), m_report.PageSetup().Margins, m_seqDir.filePath(LogoFile)}, *ini);
         };
         m_report.OnItemAdded = [this](TKXCustomObj *obj) {
             KXReport::GiveDashboardSettings(obj, {&m_shiftConfig, m_report.ObjectSettings().OKPercentLimit});
@@ -112,7 +111,7 @@ private:
     }
 
     // A new object of the current page, stored in the project's layout file.
-    template<class T>
+    template <class T>
     T *Add(TObjType type, const TRect &bounds)
     {
         auto *obj = static_cast<T *>(m_report.Objects().CreateItem(&m_project, type, ScopeProjectPage, QString()));
@@ -169,8 +168,12 @@ private:
         {
             const char *Label;
             TKXField Field;
-        } facts[] = {{"Last measurement:", phfMeasDateTime}, {"Trace ID:", phfTraceID},  {"Line:", phfUser1},
-                     {"Operator:", phfUser2},                  {"Printed:", phfCurrentDate}, {"Page:", phfPageOfPages}};
+        } facts[] = {{"Last measurement:", phfMeasDateTime},
+                     {"Trace ID:", phfTraceID},
+                     {"Line:", phfUser1},
+                     {"Operator:", phfUser2},
+                     {"Printed:", phfCurrentDate},
+                     {"Page:", phfPageOfPages}};
         int top = 1640;
         for (const auto &fact : facts) {
             AddText({900, top, 1700, top + 90}, QString::fromLatin1(fact.Label), 12, zsaFar);
@@ -205,7 +208,8 @@ private:
             return;
         for (const char *value : {"HdrD02", "HdrD12"}) {
             TKXCustomObj *obj = headerObj(value);
-            obj->SetBoundsRect({obj->Left() - room, obj->Top(), obj->Left() + obj->Width(), obj->Top() + obj->Height()});
+            obj->SetBoundsRect(
+                {obj->Left() - room, obj->Top(), obj->Left() + obj->Width(), obj->Top() + obj->Height()});
         }
         for (const char *label : {"HdrT02", "HdrT12"}) {
             TKXCustomObj *obj = headerObj(label);

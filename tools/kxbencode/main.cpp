@@ -27,8 +27,7 @@ int fail(const QString &message)
 
 int usage()
 {
-    return fail(QStringLiteral(
-        "usage: kxbencode [--size <width>x<height>] [--transparent <index>] <input> <output>"));
+    return fail(QStringLiteral("usage: kxbencode [--size <width>x<height>] [--transparent <index>] <input> <output>"));
 }
 
 bool parseSize(const QString &text, QSize &size)

@@ -210,13 +210,14 @@ TStationSettings readStationSettings(const QString &progDataDir)
     settings.ScanDir = ini.ReadString(section, QStringLiteral("Scan Directory"), QString());
     settings.MeasMaxFileCount = ini.ReadInteger(section, QStringLiteral("Max File Count"), settings.MeasMaxFileCount);
     settings.Decimals = uint8_t(std::clamp(ini.ReadInteger(section, QStringLiteral("Decimals"), 1), 0, 15));
-    settings.UnmeasuredChars = TUnmeasuredChars(
-        std::clamp(ini.ReadInteger(section, QStringLiteral("Unmeasured Chars"), ucIgnore), int(ucIgnore), int(ucRatedNOK)));
-    settings.CharsWithoutSpecs = TUnmeasuredChars(std::clamp(
-        ini.ReadInteger(section, QStringLiteral("CharsWithoutSpecs"), settings.UnmeasuredChars), int(ucIgnore),
-        int(ucRatedNOK)));
+    settings.UnmeasuredChars = TUnmeasuredChars(std::clamp(
+        ini.ReadInteger(section, QStringLiteral("Unmeasured Chars"), ucIgnore), int(ucIgnore), int(ucRatedNOK)));
+    settings.CharsWithoutSpecs = TUnmeasuredChars(
+        std::clamp(ini.ReadInteger(section, QStringLiteral("CharsWithoutSpecs"), settings.UnmeasuredChars),
+                   int(ucIgnore), int(ucRatedNOK)));
     settings.OKPercentLimit = ini.ReadFloat(section, QStringLiteral("OK Percent Limit"), settings.OKPercentLimit);
-    settings.PageSize = KXLib::ValidPageFormat(ini.ReadInteger(section, QStringLiteral("Page Size"), settings.PageSize));
+    settings.PageSize =
+        KXLib::ValidPageFormat(ini.ReadInteger(section, QStringLiteral("Page Size"), settings.PageSize));
 
     kx::TMemIniFile systemIni(config.filePath(QStringLiteral("System.ini")));
     settings.ShiftConfigFile = systemIni.ReadString(QStringLiteral("General"), QStringLiteral("ShiftConfigFile"),
@@ -322,7 +323,8 @@ int run(const TArguments &args)
     // A layout file that may only be read is a station's normal state (reported
     // above); a write the disk refused lost what it was to store.
     if (!report.RefusedWrites().isEmpty())
-        return fail(QStringLiteral("the disk refused writing %1").arg(report.RefusedWrites().join(QStringLiteral(", "))));
+        return fail(
+            QStringLiteral("the disk refused writing %1").arg(report.RefusedWrites().join(QStringLiteral(", "))));
     return 0;
 }
 

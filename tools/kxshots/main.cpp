@@ -69,9 +69,9 @@ struct TLayoutButton
     const char *Name;
 };
 constexpr TLayoutButton LayoutButtons[] = {
-    {"BtnLayout_FeatBox", "feature-table"},   {"BtnLayout_StatsTable", "stats-table"},
-    {"BtnLayout_LineChart", "trend-chart"},   {"BtnLayout_ProfileChart", "scan-chart"},
-    {"BtnLayout_ShiftTable", "shift-table"},  {"BtnLayout_LineCycleChart", "line-cycle-chart"},
+    {"BtnLayout_FeatBox", "feature-table"},  {"BtnLayout_StatsTable", "stats-table"},
+    {"BtnLayout_LineChart", "trend-chart"},  {"BtnLayout_ProfileChart", "scan-chart"},
+    {"BtnLayout_ShiftTable", "shift-table"}, {"BtnLayout_LineCycleChart", "line-cycle-chart"},
 };
 
 void ClickButton(TMainForm &form, const char *name)
@@ -118,9 +118,12 @@ void EditingViews(TMainForm &form)
         TObjType Type;
         const char *Name;
     } objects[] = {
-        {"BtnLayout_FeatBox", 1, otTextField, "text-field"},   {"BtnLayout_FeatBox", 1, otImage, "image"},
-        {"BtnLayout_FeatBox", 2, otFeatTable, "feature-table"}, {"BtnLayout_ShiftTable", 1, otKPIObject, "kpi-box"},
-        {"BtnLayout_ShiftTable", 1, otPareto, "pareto"},        {"BtnLayout_ShiftTable", 1, otShiftTable, "shift-table"},
+        {"BtnLayout_FeatBox", 1, otTextField, "text-field"},
+        {"BtnLayout_FeatBox", 1, otImage, "image"},
+        {"BtnLayout_FeatBox", 2, otFeatTable, "feature-table"},
+        {"BtnLayout_ShiftTable", 1, otKPIObject, "kpi-box"},
+        {"BtnLayout_ShiftTable", 1, otPareto, "pareto"},
+        {"BtnLayout_ShiftTable", 1, otShiftTable, "shift-table"},
         {"BtnLayout_ShiftTable", 1, otLineCycleChart, "line-cycle-chart"},
     };
     for (const auto &entry : objects) {
@@ -181,7 +184,8 @@ void ErrorDialog(TMainForm &form)
     QStringList lines;
     lines << QStringLiteral("The measurement file \"/data/line 4/Door_221128 101500.txt\" cannot be read:");
     for (int i = 1; i <= 6; ++i)
-        lines << QStringLiteral("Line %1: the value of column VALUE is no number (\"4,1x\"); the row is left out.").arg(i);
+        lines << QStringLiteral("Line %1: the value of column VALUE is no number (\"4,1x\"); the row is left out.")
+                     .arg(i);
     lines << QStringLiteral("Please check the gauge's export settings.");
     TZelExceptionDlg dialog(lines.join(u'\n'), QStringLiteral("Exception: EKXError\nMessage: ...\nProgram: KX Monitor"),
                             &form);

@@ -156,8 +156,8 @@ void loadProject(const QString &fileName, TSampleProject &project)
         throw EInOutError(QStringLiteral("The format file \"%1\" cannot be read.").arg(formatFile));
     project.Format.Layout = *layout;
     if (!keywords.PickList.isEmpty())
-        if (const auto userFields = KXFormatFile::ReadUserFieldFile(
-                KXProjectFile::CompanionPath(folder, keywords.PickList)))
+        if (const auto userFields =
+                KXFormatFile::ReadUserFieldFile(KXProjectFile::CompanionPath(folder, keywords.PickList)))
             userFields->ApplyTo(project.UserFields);
     project.SEQNames = KXSampleData::FileSEQNames(seqName, keywords.SEQFiles.split(u';'));
 }
@@ -211,8 +211,8 @@ int main(int argc, char *argv[])
             if (!QDir().mkpath(args->ScanDir))
                 return fail(QStringLiteral("cannot create the folder %1").arg(args->ScanDir));
             // The profiles of each measurement's values, written beside it as a gauge does.
-            options.OnFileWritten = [&, scanned = KXSampleProfile::ScannedChars(project.Points)](
-                                        const TKXSampleFile &file) {
+            options.OnFileWritten = [&, scanned =
+                                            KXSampleProfile::ScannedChars(project.Points)](const TKXSampleFile &file) {
                 profiles += KXSampleProfile::WriteSampleProfiles(file, chars, scanned, args->ScanDir);
             };
         }

@@ -34,7 +34,7 @@ struct TTextRow
 {
     int Line = 0;
     int Id = 0;
-    std::string Const;               // empty when the text has no constant
+    std::string Const;                 // empty when the text has no constant
     std::vector<std::u16string> Texts; // one per language column, empty for none
 };
 
@@ -53,8 +53,8 @@ struct TReadResult
 // The entry number of a text in a language: (id + 1000 × code) modulo 65536.
 inline std::uint16_t EntryNumber(int id, int code)
 {
-    return static_cast<std::uint16_t>(
-        (static_cast<std::uint32_t>(id) + 1000u * static_cast<std::uint32_t>(code)) & 0xFFFFu);
+    return static_cast<std::uint16_t>((static_cast<std::uint32_t>(id) + 1000u * static_cast<std::uint32_t>(code))
+                                      & 0xFFFFu);
 }
 
 // Strict UTF-8 to UTF-16: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -126,8 +126,7 @@ inline std::vector<std::string_view> SplitFields(std::string_view line)
 inline std::optional<int> LanguageCodeOfColumn(std::string_view name)
 {
     static const std::map<std::string_view, int> codes = {
-        {"zh", 4}, {"de", 7}, {"en", 9}, {"es", 10}, {"fr", 12},
-        {"it", 16}, {"ja", 17}, {"pl", 21}, {"pt", 150},
+        {"zh", 4}, {"de", 7}, {"en", 9}, {"es", 10}, {"fr", 12}, {"it", 16}, {"ja", 17}, {"pl", 21}, {"pt", 150},
     };
     const auto it = codes.find(name);
     if (it == codes.end())
@@ -223,8 +222,8 @@ inline TReadResult ReadTextTable(std::string_view content)
         }
 
         if (fields.size() != result.Table.Languages.size() + 2) {
-            fail(lineNo, "expected " + std::to_string(result.Table.Languages.size() + 2) + " fields, found " +
-                             std::to_string(fields.size()));
+            fail(lineNo, "expected " + std::to_string(result.Table.Languages.size() + 2) + " fields, found "
+                             + std::to_string(fields.size()));
             continue;
         }
         TTextRow row;
@@ -257,16 +256,16 @@ inline TReadResult ReadTextTable(std::string_view content)
                 continue;
             }
             if (text->size() > MaxTextLength)
-                fail(lineNo, where + " has " + std::to_string(text->size()) + " characters, more than " +
-                                 std::to_string(MaxTextLength));
+                fail(lineNo, where + " has " + std::to_string(text->size()) + " characters, more than "
+                                 + std::to_string(MaxTextLength));
             if (detail::HasControlCharacter(*text))
                 fail(lineNo, where + " holds a control character");
             if (!text->empty()) {
                 const std::uint16_t entry = EntryNumber(row.Id, language.Code);
                 const auto [it, inserted] = entries.emplace(entry, std::make_pair(lineNo, language.Name));
                 if (!inserted)
-                    fail(lineNo, where + " falls on entry " + std::to_string(entry) + ", already used on line " +
-                                     std::to_string(it->second.first) + " (" + it->second.second + ")");
+                    fail(lineNo, where + " falls on entry " + std::to_string(entry) + ", already used on line "
+                                     + std::to_string(it->second.first) + " (" + it->second.second + ")");
             }
             row.Texts.push_back(*text);
         }

@@ -85,9 +85,9 @@ TEST(ImageCollection, EveryImageDrawnAtTheFullPixelSizeOfEachScale)
         EXPECT_EQ(doubled.size(), QSize(32, 32)) << index;
         EXPECT_EQ(doubled.devicePixelRatio(), 2.0) << index;
         const QImage sharp = doubled.toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage blown =
-            normal.toImage().convertToFormat(QImage::Format_ARGB32).scaled(32, 32, Qt::IgnoreAspectRatio,
-                                                                         Qt::FastTransformation);
+        const QImage blown = normal.toImage()
+                                 .convertToFormat(QImage::Format_ARGB32)
+                                 .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         EXPECT_GT(InkedPixels(sharp), 0) << index;
         EXPECT_NE(sharp, blown) << index;
         const QImage disabled = icon.pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage();

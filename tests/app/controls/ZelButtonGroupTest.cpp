@@ -26,11 +26,11 @@ struct LumaCase
 TEST(ZelGraphUtil, LuminanceShiftsOnThe240Scale)
 {
     const LumaCase cases[] = {
-        {qRgb(0x3B, 0x3B, 0x3B), -25, qRgb(32, 32, 32)},  // hot on the dark lists
-        {qRgb(0x3B, 0x3B, 0x3B), 19, qRgb(79, 79, 79)},   // selected on the dark lists
-        {qRgb(255, 0, 0), -50, qRgb(149, 0, 0)},          // hue and saturation kept
-        {qRgb(255, 255, 255), 19, qRgb(255, 255, 255)},   // clamped at the top
-        {qRgb(0, 0, 0), -25, qRgb(0, 0, 0)},              // and at the bottom
+        {qRgb(0x3B, 0x3B, 0x3B), -25, qRgb(32, 32, 32)}, // hot on the dark lists
+        {qRgb(0x3B, 0x3B, 0x3B), 19, qRgb(79, 79, 79)},  // selected on the dark lists
+        {qRgb(255, 0, 0), -50, qRgb(149, 0, 0)},         // hue and saturation kept
+        {qRgb(255, 255, 255), 19, qRgb(255, 255, 255)},  // clamped at the top
+        {qRgb(0, 0, 0), -25, qRgb(0, 0, 0)},             // and at the bottom
         {qRgb(0xF0, 0xF0, 0xF0), -25, qRgb(213, 213, 213)},
         {qRgb(0x12, 0x34, 0x56), 0, qRgb(0x12, 0x34, 0x56)},
     };
@@ -46,8 +46,8 @@ TEST(ZelGraphUtil, HLSRoundTripOfPureColours)
     // 241 luminance steps cannot hold 256 grey levels: others come back within one step.
     for (const QRgb rgb : {qRgb(128, 128, 128), qRgb(0x5B, 0x7D, 0x9D)}) {
         const QColor back = ZelGraphUtil::HLSToRGB(ZelGraphUtil::RGBToHLS(QColor(rgb)));
-        EXPECT_LE(std::abs(back.red() - qRed(rgb)) + std::abs(back.green() - qGreen(rgb)) +
-                      std::abs(back.blue() - qBlue(rgb)),
+        EXPECT_LE(std::abs(back.red() - qRed(rgb)) + std::abs(back.green() - qGreen(rgb))
+                      + std::abs(back.blue() - qBlue(rgb)),
                   3)
             << std::hex << rgb;
     }
@@ -91,10 +91,10 @@ TEST(ZelButtonGroupGeometry, ColumnsRowsAndRectangles)
     const Case cases[] = {
         {Layout(100, 200, 24, 35, true, 10), 0, 1, 5, {0, 0, 100, 35}},
         {Layout(100, 200, 24, 35, true, 10), 3, 1, 5, {0, 105, 100, 140}},
-        {Layout(100, 200, 24, 35, true, 10, 2), 3, 1, 5, {0, 35, 100, 70}},   // scrolled by two rows
-        {Layout(100, 100, 24, 24, false, 10), 5, 4, 4, {24, 24, 48, 48}},    // 4 columns of 24
+        {Layout(100, 200, 24, 35, true, 10, 2), 3, 1, 5, {0, 35, 100, 70}}, // scrolled by two rows
+        {Layout(100, 100, 24, 24, false, 10), 5, 4, 4, {24, 24, 48, 48}},   // 4 columns of 24
         {Layout(100, 100, 24, 24, false, 10, 1), 5, 4, 4, {24, 0, 48, 24}},
-        {Layout(10, 100, 24, 24, false, 3), 2, 1, 4, {0, 48, 24, 72}},       // narrower than a button
+        {Layout(10, 100, 24, 24, false, 3), 2, 1, 4, {0, 48, 24, 72}}, // narrower than a button
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.g.Columns(), c.columns);
@@ -119,14 +119,14 @@ TEST(ZelButtonGroupGeometry, HitTest)
         {Layout(100, 200, 24, 35, true, 10), 99, 34, 0},
         {Layout(100, 200, 24, 35, true, 10), 0, 35, 1},
         {Layout(100, 200, 24, 35, true, 10), 50, 174, 4},
-        {Layout(100, 200, 24, 35, true, 10), 50, 175, -1},   // the partly visible sixth row
-        {Layout(100, 200, 24, 35, true, 10), 100, 10, -1},   // outside the width
+        {Layout(100, 200, 24, 35, true, 10), 50, 175, -1}, // the partly visible sixth row
+        {Layout(100, 200, 24, 35, true, 10), 100, 10, -1}, // outside the width
         {Layout(100, 200, 24, 35, true, 10), -1, 10, -1},
-        {Layout(100, 200, 24, 35, true, 10, 5), 50, 0, 5},   // scrolled
-        {Layout(100, 200, 24, 35, true, 3), 50, 110, -1},    // below the last button
+        {Layout(100, 200, 24, 35, true, 10, 5), 50, 0, 5}, // scrolled
+        {Layout(100, 200, 24, 35, true, 3), 50, 110, -1},  // below the last button
         {Layout(100, 100, 24, 24, false, 10), 30, 30, 5},
-        {Layout(100, 100, 24, 24, false, 10), 97, 5, -1},    // right of the fourth column
-        {Layout(100, 100, 24, 24, false, 10), 60, 50, -1},   // row 2, column 2: index 10 does not exist
+        {Layout(100, 100, 24, 24, false, 10), 97, 5, -1},  // right of the fourth column
+        {Layout(100, 100, 24, 24, false, 10), 60, 50, -1}, // row 2, column 2: index 10 does not exist
         {Layout(100, 100, 24, 24, false, 10), 40, 50, 9},
     };
     for (const Case &c : cases)
@@ -145,9 +145,9 @@ TEST(ZelButtonGroupGeometry, ScrollRanges)
         {Layout(100, 200, 24, 35, true, 10), true, 10, 5, 5},
         {Layout(100, 200, 24, 35, true, 5), false, 5, 0, 0},
         {Layout(100, 200, 24, 35, true, 6), true, 6, 5, 1},
-        {Layout(100, 100, 24, 24, false, 17), true, 5, 4, 1},  // 4 columns: 5 rows, the last partial
+        {Layout(100, 100, 24, 24, false, 17), true, 5, 4, 1}, // 4 columns: 5 rows, the last partial
         {Layout(100, 100, 24, 24, false, 16), false, 4, 0, 0},
-        {Layout(100, 20, 24, 24, true, 2), true, 2, 0, 2},     // not even one whole row visible
+        {Layout(100, 20, 24, 24, true, 2), true, 2, 0, 2}, // not even one whole row visible
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.g.NeedsScrollBar(), c.needsBar) << c.g.Count;
@@ -159,8 +159,8 @@ TEST(ZelButtonGroupGeometry, ScrollRanges)
 
 TEST(ZelButtonGroupGeometry, KeyboardTargets)
 {
-    const TzelButtonGroupGeometry list = Layout(100, 100, 24, 24, true, 4);    // 4 rows of 1
-    const TzelButtonGroupGeometry grid = Layout(100, 48, 24, 24, false, 10);   // 4 columns, 2 visible rows
+    const TzelButtonGroupGeometry list = Layout(100, 100, 24, 24, true, 4);  // 4 rows of 1
+    const TzelButtonGroupGeometry grid = Layout(100, 48, 24, 24, false, 10); // 4 columns, 2 visible rows
     struct Case
     {
         const TzelButtonGroupGeometry &g;
@@ -171,16 +171,16 @@ TEST(ZelButtonGroupGeometry, KeyboardTargets)
         {list, -1, Qt::Key_Home, 0},
         {list, -1, Qt::Key_Down, 0},
         {list, -1, Qt::Key_Left, 0},
-        {list, 0, Qt::Key_Up, -1},          // a zero step moves nothing
+        {list, 0, Qt::Key_Up, -1}, // a zero step moves nothing
         {list, 3, Qt::Key_End, -1},
-        {list, 1, Qt::Key_PageDown, 3},     // clamped to the last
+        {list, 1, Qt::Key_PageDown, 3}, // clamped to the last
         {list, 2, Qt::Key_PageUp, 0},
         {list, 1, Qt::Key_Right, 2},
         {list, 1, Qt::Key_Escape, -1},
         {grid, 1, Qt::Key_Down, 5},
-        {grid, 6, Qt::Key_Down, 9},          // clamped
+        {grid, 6, Qt::Key_Down, 9}, // clamped
         {grid, 6, Qt::Key_Up, 2},
-        {grid, 0, Qt::Key_PageDown, 2},      // page = visible rows, not rows of buttons
+        {grid, 0, Qt::Key_PageDown, 2}, // page = visible rows, not rows of buttons
         {Layout(100, 100, 24, 24, true, 0), -1, Qt::Key_Home, -1},
     };
     for (const Case &c : cases)
@@ -191,22 +191,22 @@ TEST(ZelButtonGroupGeometry, DropTargets)
 {
     const TzelButtonGroupGeometry list = Layout(100, 200, 24, 35, true, 3);
     const TzelButtonGroupGeometry grid = Layout(100, 100, 24, 24, false, 6);
-    EXPECT_EQ(list.DropTargetAt(50, 10), 0);   // upper half of button 0
-    EXPECT_EQ(list.DropTargetAt(50, 20), 1);   // lower half: after it
-    EXPECT_EQ(list.DropTargetAt(50, 104), 3);  // lower half of the last
-    EXPECT_EQ(list.DropTargetAt(50, 150), 3);  // the free place below
+    EXPECT_EQ(list.DropTargetAt(50, 10), 0);  // upper half of button 0
+    EXPECT_EQ(list.DropTargetAt(50, 20), 1);  // lower half: after it
+    EXPECT_EQ(list.DropTargetAt(50, 104), 3); // lower half of the last
+    EXPECT_EQ(list.DropTargetAt(50, 150), 3); // the free place below
     EXPECT_EQ(list.DropTargetAt(100, 150), -1);
-    EXPECT_EQ(grid.DropTargetAt(5, 30), 4);    // left half of button 4
-    EXPECT_EQ(grid.DropTargetAt(20, 30), 5);   // right half
-    EXPECT_EQ(grid.DropTargetAt(60, 30), 6);   // right of the last in its row
-    EXPECT_EQ(grid.DropTargetAt(5, 60), 6);    // below that row
-    EXPECT_EQ(grid.DropTargetAt(99, 10), -1);  // right of the last column, not the last row
+    EXPECT_EQ(grid.DropTargetAt(5, 30), 4);   // left half of button 4
+    EXPECT_EQ(grid.DropTargetAt(20, 30), 5);  // right half
+    EXPECT_EQ(grid.DropTargetAt(60, 30), 6);  // right of the last in its row
+    EXPECT_EQ(grid.DropTargetAt(5, 60), 6);   // below that row
+    EXPECT_EQ(grid.DropTargetAt(99, 10), -1); // right of the last column, not the last row
 }
 
 // ----- the control -----------------------------------------------------------------------
 
-void SendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
-               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = {})
+void SendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = {})
 {
     QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, buttons, modifiers);
     QApplication::sendEvent(widget, &event);
@@ -362,8 +362,8 @@ TEST_F(ButtonGroup, TenButtonsScrollByBarWheelAndScrollIntoView)
     EXPECT_EQ(group.Geometry().VisibleRows(), 5);
     EXPECT_EQ(bar->maximum(), 5);
     EXPECT_EQ(bar->pageStep(), 5);
-    QWheelEvent down(QPointF(50, 50), group.viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(50, 50), group.viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(group.viewport(), &down);
     EXPECT_EQ(group.HiddenRows(), 1);
     QWheelEvent pageDown(QPointF(50, 50), group.viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120),
@@ -429,7 +429,7 @@ TEST_F(ButtonGroup, DragNearTheBottomEdgeScrolls)
     SendMouse(vp, QEvent::MouseButtonPress, Center(0), Qt::LeftButton, Qt::LeftButton);
     SendMouse(vp, QEvent::MouseMove, Center(0) + QPoint(0, 20), Qt::NoButton, Qt::LeftButton);
     SendMouse(vp, QEvent::MouseMove, QPoint(50, vp->height() - 2), Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(group.HiddenRows(), 1); // at once
+    EXPECT_EQ(group.HiddenRows(), 1);                                             // at once
     EXPECT_TRUE(QTest::qWaitFor([&] { return group.HiddenRows() >= 2; }, 10000)); // then by the timer
     SendMouse(vp, QEvent::MouseButtonRelease, QPoint(50, 300), Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(group.findChild<QTimer *>("AutoScrollTimer")->isActive());

@@ -23,8 +23,8 @@ protected:
         m_previousDir = QDir::currentPath();
         for (const char *folder : {"Door/Left/Deep", "EmptyFolder", "Hood", ".hidden/x"})
             QDir(dir.path()).mkpath(folder);
-        for (const char *file : {"Door/Door.seq", "Hood/Hood.MSEQ", "Hood/HOOD.SEQ", "Hood/notes.txt", "a.seq",
-                                 "b.mseq", "readme.txt"})
+        for (const char *file :
+             {"Door/Door.seq", "Hood/Hood.MSEQ", "Hood/HOOD.SEQ", "Hood/notes.txt", "a.seq", "b.mseq", "readme.txt"})
             dir.write(file, "x");
         tree.SetStateImages({QIcon(), QIcon(), QIcon()});
         tree.SetShowFiles(true);
@@ -87,7 +87,8 @@ TEST_F(DirectoryTree, StatesOfProjectFilesWhateverTheirLetterCase)
     EXPECT_EQ(TzelDirectoryTreeView::ChildNames(hood, {1}), QStringList{"HOOD.SEQ"});
     EXPECT_EQ(TzelDirectoryTreeView::ChildNames(hood, {2}), QStringList{"Hood.MSEQ"});
     EXPECT_TRUE(TzelDirectoryTreeView::NodeHasChildStates(hood, {2}));
-    EXPECT_FALSE(TzelDirectoryTreeView::NodeHasChildStates(TzelDirectoryTreeView::FindChildNode(top, "EmptyFolder"), {1, 2}));
+    EXPECT_FALSE(
+        TzelDirectoryTreeView::NodeHasChildStates(TzelDirectoryTreeView::FindChildNode(top, "EmptyFolder"), {1, 2}));
     EXPECT_EQ(TzelDirectoryTreeView::StateIndex(TzelDirectoryTreeView::FindChildNode(top, "Door")), -1);
 
     // Without state images no node has a state.
@@ -127,7 +128,7 @@ TEST_F(DirectoryTree, FindNodeByPath)
              Case{QString(root + "/Door/Door.seq").replace('/', '\\'), root + "/Door/Door.seq"},
              Case{"/Hood/HOOD.SEQ", root + "/Hood/HOOD.SEQ"},
              Case{root, root},
-             Case{deep, deep}, // below what was read: expanding reads it
+             Case{deep, deep},              // below what was read: expanding reads it
              Case{"Hood/hood.seq", ""},     // names are exact
              Case{"Roof/Roof.seq", ""},     // first folder missing
              Case{"/elsewhere/Door", ""},   // another folder than the root

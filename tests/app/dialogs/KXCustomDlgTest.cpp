@@ -71,10 +71,10 @@ TEST(DialogGeometry, WindowsAreKeptOnTheScreenAndCentredOverTheirOwner)
     {
         QRect Stored, Shown;
     } clamps[] = {
-        {{-30000, 10, 900, 700}, {0, 10, 900, 700}},      // far off at the left
-        {{1800, 1000, 400, 300}, {1520, 780, 400, 300}},  // over the right and bottom edges
-        {{0, 0, 3000, 2000}, {0, 0, 1920, 1080}},         // larger than the screen
-        {{100, 100, 400, 300}, {100, 100, 400, 300}},     // on the screen already
+        {{-30000, 10, 900, 700}, {0, 10, 900, 700}},     // far off at the left
+        {{1800, 1000, 400, 300}, {1520, 780, 400, 300}}, // over the right and bottom edges
+        {{0, 0, 3000, 2000}, {0, 0, 1920, 1080}},        // larger than the screen
+        {{100, 100, 400, 300}, {100, 100, 400, 300}},    // on the screen already
     };
     for (const auto &c : clamps)
         EXPECT_EQ(ClampToScreen(c.Stored, screen), c.Shown) << c.Stored.x() << "," << c.Stored.y();
@@ -197,8 +197,8 @@ TEST_F(Dialogs, DistributorGridRowsButtonsAndChoice)
     EXPECT_EQ(grid->columnWidth(0), 190);
     EXPECT_EQ(grid->rowHeight(0), 25);
 
-    for (const auto &[buttons, ok, cancel] : {std::tuple{12, true, true}, std::tuple{4, true, false},
-                                              std::tuple{8, false, true}}) {
+    for (const auto &[buttons, ok, cancel] :
+         {std::tuple{12, true, true}, std::tuple{4, true, false}, std::tuple{8, false, true}}) {
         dialog.SetButtons(buttons);
         EXPECT_EQ(!dialog.OKBtn()->isHidden(), ok) << buttons;
         EXPECT_EQ(!dialog.CancelBtn()->isHidden(), cancel) << buttons;

@@ -26,8 +26,7 @@
 using TLeaksOfUnwoundFrames = __lsan::ScopedDisabler;
 #else
 struct TLeaksOfUnwoundFrames
-{
-};
+{};
 #endif
 
 using namespace KXDialogs;
@@ -109,9 +108,8 @@ TEST_F(ExceptionRouting, ExceptionInATimerSlotLeavesTheEventLoopRunning)
 TEST_F(ExceptionRouting, AnInstalledHandlerReceivesTheExceptionInstead)
 {
     QStringList seen;
-    TKXApplication::SetExceptionHandler([&seen](const std::exception_ptr &error, const QString &where) {
-        seen << ExceptionMessage(error) << where;
-    });
+    TKXApplication::SetExceptionHandler(
+        [&seen](const std::exception_ptr &error, const QString &where) { seen << ExceptionMessage(error) << where; });
     QObject receiver;
     receiver.setObjectName("LiveTimer");
     QTimer::singleShot(0, &receiver, [] { throw EConvertError("'abc' is no number"); });

@@ -134,8 +134,7 @@ TEST(KXMsgDlg, EveryWidgetCarriesAnObjectName)
 {
     TKXMsgDlg dialog;
     dialog.SetMessage(QString("line\n").repeated(200)); // with its scroll bar
-    dialog.SetButtons({mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll,
-                       mbClose});
+    dialog.SetButtons({mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbClose});
     EXPECT_EQ(dialog.objectName(), "KXMsgDlg");
     EXPECT_EQ(dialog.Panel()->objectName(), "Panel");
     EXPECT_EQ(dialog.MsgLabel()->objectName(), "MsgLabel");
@@ -231,8 +230,7 @@ TEST_F(KXMsgDlgRun, EnterAnswersOkWhateverButtonsAreShown)
 TEST_F(KXMsgDlgRun, EscapeCtrlBreakAndClosingTheWindowAnswerCancel)
 {
     EXPECT_EQ(Run("x", {mbYes, mbNo}, [](TKXMsgDlg &dialog) { Type(dialog, Qt::Key_Escape); }), mrCancel);
-    EXPECT_EQ(Run("x", {mbOK}, [](TKXMsgDlg &dialog) { Type(dialog, Qt::Key_Pause, Qt::ControlModifier); }),
-              mrCancel);
+    EXPECT_EQ(Run("x", {mbOK}, [](TKXMsgDlg &dialog) { Type(dialog, Qt::Key_Pause, Qt::ControlModifier); }), mrCancel);
     EXPECT_EQ(Run("x", {mbYes, mbNo}, [](TKXMsgDlg &dialog) { dialog.close(); }), mrCancel);
 }
 
@@ -244,9 +242,9 @@ TEST_F(KXMsgDlgRun, BoxWithoutButtonsClosesWithKeys)
 
 TEST_F(KXMsgDlgRun, PressedButtonGivesItsResult)
 {
-    EXPECT_EQ(Run("x", {mbYes, mbNo, mbCancel},
-                  [](TKXMsgDlg &dialog) { dialog.findChild<QPushButton *>("BtnNo")->click(); }),
-              mrNo);
+    EXPECT_EQ(
+        Run("x", {mbYes, mbNo, mbCancel}, [](TKXMsgDlg &dialog) { dialog.findChild<QPushButton *>("BtnNo")->click(); }),
+        mrNo);
     // Space presses the focused button, the first one.
     EXPECT_EQ(Run("x", {mbRetry, mbIgnore}, [](TKXMsgDlg &dialog) { Type(dialog, Qt::Key_Space); }), mrRetry);
 }
@@ -263,6 +261,5 @@ TEST_F(KXMsgDlgRun, RequestWhileABoxIsOpenOpensNoSecondBox)
     EXPECT_EQ(nestedResult, mrCancel);
 
     // The guard ends with the box: the next request is shown again.
-    EXPECT_EQ(Run("Third", {mbOK}, [](TKXMsgDlg &dialog) { dialog.findChild<QPushButton *>("BtnOK")->click(); }),
-              mrOk);
+    EXPECT_EQ(Run("Third", {mbOK}, [](TKXMsgDlg &dialog) { dialog.findChild<QPushButton *>("BtnOK")->click(); }), mrOk);
 }

@@ -10,7 +10,7 @@
 
 namespace kxtest {
 
-template<typename TDialog>
+template <typename TDialog>
 void WhenModalShown(const std::function<void(TDialog &)> &whenShown, QTimer &watchdog)
 {
     QTimer::singleShot(0, [whenShown] {

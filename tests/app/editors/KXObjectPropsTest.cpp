@@ -96,7 +96,7 @@ protected:
         }
         frame->UpdateControls();
     }
-    template<typename T>
+    template <typename T>
     T *Control(const char *name)
     {
         T *control = frame->findChild<T *>(QLatin1String(name));
@@ -365,11 +365,12 @@ TEST_F(ObjectPropsTest, EveryControlCarriesAName)
 {
     Select({"Obj10"});
     for (const char *name :
-         {"PnlTitle", "DeleteObjBtn", "PnlObj", "PnlTextField", "MemoText", "PnlDataField", "ComboField",
-          "PnlCustom", "PnlImage", "BtnSelectFile", "PnlFont", "ComboFont", "ComboFontSize", "BtnBold", "BtnItalic",
-          "BtnUnderline", "BtnFontColor", "PnlAlignment", "PnlBorders", "BtnFrameLeft", "BtnFrameBottom",
-          "ComboPenWidth", "PnlBrush", "BtnFillColor", "TrackTransparency", "EditTransparency", "PnlSize",
-          "EditWidth", "EditHeight", "PnlLine", "SwitchAllProjects", "SwitchAllPages"})
+         {"PnlTitle",          "DeleteObjBtn",     "PnlObj",         "PnlTextField",  "MemoText",     "PnlDataField",
+          "ComboField",        "PnlCustom",        "PnlImage",       "BtnSelectFile", "PnlFont",      "ComboFont",
+          "ComboFontSize",     "BtnBold",          "BtnItalic",      "BtnUnderline",  "BtnFontColor", "PnlAlignment",
+          "PnlBorders",        "BtnFrameLeft",     "BtnFrameBottom", "ComboPenWidth", "PnlBrush",     "BtnFillColor",
+          "TrackTransparency", "EditTransparency", "PnlSize",        "EditWidth",     "EditHeight",   "PnlLine",
+          "SwitchAllProjects", "SwitchAllPages"})
         EXPECT_NE(frame->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
 }
 

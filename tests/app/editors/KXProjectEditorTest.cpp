@@ -45,15 +45,15 @@ struct EditorFixture
     EditorFixture()
     {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); // User.ini of the test
-        dir.write("Door.seq", Tabbed({"$PROJECTNAME Door", "$FORMAT Std.fmt", "GROUPNAME>POINTNAME>LABEL>BMP_IMAGE>BMP_COL>BMP_ROW",
-                                      "Front Page>P01>P01_Gap>door.png>12>8", "Front Page>P01>P01_Flush>door.png>12>8",
-                                      "Hinge>P02>P02_Gap>>>"}));
+        dir.write("Door.seq",
+                  Tabbed({"$PROJECTNAME Door", "$FORMAT Std.fmt", "GROUPNAME>POINTNAME>LABEL>BMP_IMAGE>BMP_COL>BMP_ROW",
+                          "Front Page>P01>P01_Gap>door.png>12>8", "Front Page>P01>P01_Flush>door.png>12>8",
+                          "Hinge>P02>P02_Gap>>>"}));
         dir.write("Hood.seq", Tabbed({"$PROJECTNAME Hood", "GROUPNAME>POINTNAME>LABEL", "Front Page>P01>P01_Gap"}));
         dir.write("Std.fmt", "$EXT=txt\r\n");
         dir.write("Both.mseq", Tabbed({"$FORMAT Std.fmt", "$DATE 11/28/2022@14:05:09", "$PROJECTNAME Both",
-                                       "$PICKLIST ", "$SEQFILES ;Door",
-                                       "SEQNAME>PROJECT>GROUPNAME>POINTNAME>LABEL>", ">Both>>P01>L1>",
-                                       "Door>Door>Hinge>P02>L2>"}));
+                                       "$PICKLIST ", "$SEQFILES ;Door", "SEQNAME>PROJECT>GROUPNAME>POINTNAME>LABEL>",
+                                       ">Both>>P01>L1>", "Door>Door>Hinge>P02>L2>"}));
     }
 };
 
@@ -103,7 +103,8 @@ TEST(KXProjectEditor, OpenModes)
         EXPECT_EQ(TKXProjectDoc::EditProject, form.Doc().Mode);
         EXPECT_EQ("Both", form.EditProject()->text());
         // the empty SEQ and group names open "*" nodes under the root
-        EXPECT_EQ(QStringList({"Both", "-*", "--*", "---P01", "-Door", "--Hinge", "---P02"}), TreeTexts(form.CharTree()));
+        EXPECT_EQ(QStringList({"Both", "-*", "--*", "---P01", "-Door", "--Hinge", "---P02"}),
+                  TreeTexts(form.CharTree()));
         QTreeWidgetItem *star = form.CharTree()->topLevelItem(0)->child(0)->child(0);
         form.CharTree()->setCurrentItem(star);
         EXPECT_EQ(1, form.CharsModel()->rowCount());
@@ -158,7 +159,8 @@ TEST(KXProjectEditor, SaveInEditModeAndFailedSaveKeepsTheEditorOpen)
         bytes = kxtest::readBytes(f.dir.file("Both.mseq"));
     }
     // a second save of an unchanged project gives the same file, apart from the date line
-    EXPECT_EQ(QString(saved[0].mid(saved[0].indexOf("$PROJECTNAME"))), QString(saved[1].mid(saved[1].indexOf("$PROJECTNAME"))));
+    EXPECT_EQ(QString(saved[0].mid(saved[0].indexOf("$PROJECTNAME"))),
+              QString(saved[1].mid(saved[1].indexOf("$PROJECTNAME"))));
     EXPECT_TRUE(saved[0].contains("$SEQFILES ;Door\r\n"));
 }
 
@@ -252,7 +254,8 @@ TEST(KXProjectEditor, AFileThatCannotBeReadLeavesTheTableTheTicksAndOK)
 {
     EditorFixture f;
     // the second data row holds a position that is no integer
-    f.dir.write("Bad.seq", Tabbed({"$PROJECTNAME Bad", "GROUPNAME>POINTNAME>LABEL>BMP_COL", "G>P>L1>1", "G>P>L2>12.5"}));
+    f.dir.write("Bad.seq",
+                Tabbed({"$PROJECTNAME Bad", "GROUPNAME>POINTNAME>LABEL>BMP_COL", "G>P>L1>1", "G>P>L2>12.5"}));
     TKXProjectEditorForm form(f.settings);
     form.Open(f.dir.file("Door.seq"));
     const std::vector<TKXCharRow> rows = form.Doc().Table.Rows();
@@ -279,7 +282,8 @@ TEST(KXProjectEditor, PicturesAreFoundWhateverTheirLetterCaseAndKxbShows)
     QImage door(200, 100, QImage::Format_RGB32);
     door.fill(Qt::gray);
     door.save(f.dir.file("door.png"));
-    f.dir.write("hood.kxb", QByteArray::fromHex("030002000004" "0c0209")); // 3 x 2 pixels
+    f.dir.write("hood.kxb", QByteArray::fromHex("030002000004"
+                                                "0c0209")); // 3 x 2 pixels
     f.dir.write("broken.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
     f.dir.write("Pics.seq", Tabbed({"GROUPNAME>POINTNAME>LABEL>BMP_IMAGE>BMP_COL>BMP_ROW", "G>P1>L1>Door.PNG>10>10",
                                     "G>P2>L2>HOOD.kxb>1>1", "G>P3>L3>broken.png>1>1"}));
@@ -304,7 +308,8 @@ TEST(KXProjectEditor, PicturesAreFoundWhateverTheirLetterCaseAndKxbShows)
     f.dialogs.Queue(TKXDialogAnswer::Cancel());
     form.BmpBtnClick();
     ASSERT_EQ(TKXDialogKind::OpenFileName, f.dialogs.Requests().last().Kind);
-    EXPECT_TRUE(f.dialogs.Requests().last().Details.contains("*.kxb")) << qPrintable(f.dialogs.Requests().last().Details);
+    EXPECT_TRUE(f.dialogs.Requests().last().Details.contains("*.kxb"))
+        << qPrintable(f.dialogs.Requests().last().Details);
 }
 
 TEST(KXProjectEditor, ProgressDialogBarsNestWithTheirRanges)
@@ -365,8 +370,9 @@ TEST(KXProjectEditor, ToolButtonsShowPicturesWithHintsAndColumnsWordTitlesThatFi
     EditorFixture f;
     TKXProjectEditorForm form(f.settings);
     form.Open(f.dir.file("Door.seq"));
-    const QStringList tools{"AddCharBtn", "DeleteTreeNodeCharsBtn", "CharUpBtn", "CharDownBtn", "DeleteCharBtn",
-                            "UpdateSpecsBtn", "UndoBtn", "BmpBtn", "BulletBtn"};
+    const QStringList tools{"AddCharBtn",    "DeleteTreeNodeCharsBtn", "CharUpBtn", "CharDownBtn",
+                            "DeleteCharBtn", "UpdateSpecsBtn",         "UndoBtn",   "BmpBtn",
+                            "BulletBtn"};
     for (const QString &name : tools) {
         auto *button = form.findChild<QToolButton *>(name);
         ASSERT_NE(button, nullptr) << name.toStdString();
@@ -376,13 +382,12 @@ TEST(KXProjectEditor, ToolButtonsShowPicturesWithHintsAndColumnsWordTitlesThatFi
     }
     TKXCharsModel *model = form.CharsModel();
     const QHeaderView *header = form.CharsGrid()->horizontalHeader();
-    const QStringList fieldNames{"CHARID", "PROJECT", "SHORTDESC", "SEQNAME", "GROUPNAME", "POINTNAME", "LABEL",
-                                 "FEATURE", "BMP"};
+    const QStringList fieldNames{"CHARID",    "PROJECT", "SHORTDESC", "SEQNAME", "GROUPNAME",
+                                 "POINTNAME", "LABEL",   "FEATURE",   "BMP"};
     for (int c = 0; c < model->columnCount(); ++c) {
         const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         EXPECT_FALSE(fieldNames.contains(title)) << title.toStdString() << " is a word";
-        EXPECT_GE(header->sectionSize(c), QFontMetrics(header->font()).horizontalAdvance(title))
-            << title.toStdString();
+        EXPECT_GE(header->sectionSize(c), QFontMetrics(header->font()).horizontalAdvance(title)) << title.toStdString();
     }
     EXPECT_EQ(model->headerData(model->ColumnOf(cfGroupName), Qt::Horizontal, Qt::DisplayRole).toString(), "Group");
 }

@@ -163,8 +163,8 @@ TEST_F(ShiftEditor, RowsThatCannotBeStoredAreRefusedNamingTheRow)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TKXShiftEditorDlg::CheckShiftRows(c.rows), c.message) << Rows(c.rows).toStdString();
-    EXPECT_EQ(TKXShiftEditorDlg::CheckShiftRows({{"1", "x", "06:00", "14:30"}, {"A", "y", "1:00", "2:00"},
-                                                  {"a", "z", "3:00", "4:00"}}),
+    EXPECT_EQ(TKXShiftEditorDlg::CheckShiftRows(
+                  {{"1", "x", "06:00", "14:30"}, {"A", "y", "1:00", "2:00"}, {"a", "z", "3:00", "4:00"}}),
               "Row 3: the ID \"a\" is used twice.");
 }
 
@@ -306,7 +306,7 @@ TEST_F(ShiftEditor, EveryWidgetCarriesAnObjectNameAndItRenders)
     for (const QWidget *widget : d->findChildren<QWidget *>())
         EXPECT_FALSE(widget->objectName().isEmpty())
             << widget->metaObject()->className() << " in " << widget->parent()->objectName().toStdString();
-    QCoreApplication::processEvents(); // pending layout of the grid's scroll bars
+    QCoreApplication::processEvents();                           // pending layout of the grid's scroll bars
     EXPECT_FALSE(d->Grid()->horizontalScrollBar()->isVisible()); // the columns fill the grid
     d->grab().save(QDir::currentPath() + "/KXShiftEditor.png");
 }

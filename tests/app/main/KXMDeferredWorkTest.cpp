@@ -50,8 +50,8 @@ TEST(DeferredWorkTest, RunsInTheTurnAfterTheViewsFirstPaintNotDuringIt)
     for (int i = 0; i < 100 && !done; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(done);
-    const auto paint = std::find_if(view.Seen.begin(), view.Seen.end(),
-                                    [](const auto &seen) { return seen.first == QEvent::Paint; });
+    const auto paint =
+        std::find_if(view.Seen.begin(), view.Seen.end(), [](const auto &seen) { return seen.first == QEvent::Paint; });
     ASSERT_NE(paint, view.Seen.end());
     EXPECT_FALSE(paint->second) << "the first paint shows the state without the work";
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -66,12 +66,14 @@ TEST(DeferredWorkTest, EventsThatActOnTheStateFindTheWorkDone)
         std::function<void(QWidget &target)> Send;
     };
     const Case cases[] = {
-        {"mouse press", [](QWidget &target) {
-             QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                               Qt::LeftButton, Qt::NoModifier);
+        {"mouse press",
+         [](QWidget &target) {
+             QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
              QApplication::sendEvent(&target, &press);
          }},
-        {"key press", [](QWidget &target) {
+        {"key press",
+         [](QWidget &target) {
              QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
              QApplication::sendEvent(&target, &key);
          }},
@@ -126,8 +128,7 @@ TEST(DeferredWorkTest, ItsOwnTimersAndOtherWidgetsPaintsLeaveTheWorkWaiting)
 }
 
 class DeferredStartTest : public MainFormFixture
-{
-};
+{};
 
 TEST_F(DeferredStartTest, TheStartsFirstPageShowsBeforeItsValuesWhichFollow)
 {

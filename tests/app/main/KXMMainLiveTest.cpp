@@ -53,10 +53,7 @@ protected:
         WriteStationSettings({"Live Method=1", QStringLiteral("TCP Port=%1").arg(port), "Refresh Interval=1"});
     }
 
-    QStringList DataFiles() const
-    {
-        return QDir(env.dir().file("data")).entryList({"*.txt"}, QDir::Files, QDir::Name);
-    }
+    QStringList DataFiles() const { return QDir(env.dir().file("data")).entryList({"*.txt"}, QDir::Files, QDir::Name); }
     // A second project beside the first, with the same pages.
     void AddSecondProject() { QFile::copy(SeqDir() + "/Door.seq", SeqDir() + "/Door2.seq"); }
 
@@ -251,8 +248,8 @@ TEST_F(MainFormLiveTest, NoticesWaitingTogetherGiveWayToTheLastPerProject)
     // project switched to before it, and takes over its SEQ when that one gives way.
     KXConst::SessionLog().Clear();
     ASSERT_TRUE(Send(*client,
-                     "SEQ=Door2.seq FILENAME=*\r\nSEQ=Door.seq FILENAME=" + Quoted(files[2]) + "\r\nFILENAME="
-                         + Quoted(files[0]) + "\r\n",
+                     "SEQ=Door2.seq FILENAME=*\r\nSEQ=Door.seq FILENAME=" + Quoted(files[2])
+                         + "\r\nFILENAME=" + Quoted(files[0]) + "\r\n",
                      *form, 3));
     EXPECT_EQ(form->LiveNoticeCount(), 3);
     const QString log = KXConst::SessionLog().Text(); // newest first
@@ -341,8 +338,8 @@ TEST_F(MainFormLiveTest, SeqSwitchesTheProjectFoundInTheTreeOnly)
     // No such node, or one outside the tree: the index is emptied and the page says so.
     for (const char *seq : {"Nope.seq", "../seq/Door.seq", "/etc/passwd"}) {
         const int count = form->LiveNoticeCount();
-        ASSERT_TRUE(Send(*client, "SEQ=" + QByteArray(seq) + " FILENAME=" + Quoted(files[0]) + "\r\n", *form,
-                         count + 1));
+        ASSERT_TRUE(
+            Send(*client, "SEQ=" + QByteArray(seq) + " FILENAME=" + Quoted(files[0]) + "\r\n", *form, count + 1));
         EXPECT_EQ(form->App().Project().Data().SelectedCount(), 0) << seq;
         EXPECT_EQ(Str(form->App().Report().Warning()), "File not found:\r\n" + std::string(seq));
     }
@@ -622,15 +619,16 @@ TEST_F(MainFormLiveTest, ConnectionsBeyondTheLimitAreClosedAtOnceAndIdleOnesAfte
     for (int i = 0; i < limit + 5; ++i) {
         clients.push_back(std::make_unique<QTcpSocket>());
         clients.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() + form->LiveRefresh().RefusedCount() == i + 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return form->LiveRefresh().ConnectionCount() + form->LiveRefresh().RefusedCount() == i + 1; }, 5000));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().RefusedCount() == 5; }, 10000));
     EXPECT_EQ(form->LiveRefresh().ConnectionCount(), limit);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return std::count_if(clients.begin(), clients.end(), [](const auto &c) {
-                       return c->state() == QAbstractSocket::UnconnectedState;
-                   }) == 5;
+            return std::count_if(clients.begin(), clients.end(),
+                                 [](const auto &c) { return c->state() == QAbstractSocket::UnconnectedState; })
+                   == 5;
         },
         10000))
         << "the ones beyond the limit are closed";
@@ -712,4 +710,3 @@ TEST_F(MainFormLiveTest, TimerLiveModeAcrossProjectsStartsFromAnEmptyDataFolder)
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door") << "the project of the first arrival";
     EXPECT_TRUE(PageShown(*form));
 }
-

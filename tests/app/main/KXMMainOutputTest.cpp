@@ -52,10 +52,7 @@ QSizeF PageSizePt(const QMap<QString, QString> &info)
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
-bool HavePoppler()
-{
-    return QProcess::execute("pdfinfo", {"-v"}) >= 0;
-}
+bool HavePoppler() { return QProcess::execute("pdfinfo", {"-v"}) >= 0; }
 
 class MainFormOutputTest : public MainFormFixture
 {
@@ -86,12 +83,12 @@ TEST(KXMPageOutputTest, PagesToPrintFollowTheRange)
         QList<int> Pages;
     } cases[] = {
         {TPrintRange::All, 0, 0, 2, 3, {1, 2, 3}},
-        {TPrintRange::Selection, 0, 0, 3, 5, {3}},   // the page shown, whatever it is
+        {TPrintRange::Selection, 0, 0, 3, 5, {3}}, // the page shown, whatever it is
         {TPrintRange::Pages, 2, 3, 1, 5, {2, 3}},
-        {TPrintRange::Pages, 4, 99, 1, 5, {4, 5}},   // held to the pages there are
-        {TPrintRange::Pages, 0, 0, 1, 2, {1, 2}},    // left open: all
+        {TPrintRange::Pages, 4, 99, 1, 5, {4, 5}}, // held to the pages there are
+        {TPrintRange::Pages, 0, 0, 1, 2, {1, 2}},  // left open: all
         {TPrintRange::Pages, 4, 2, 1, 5, {}},
-        {TPrintRange::All, 0, 0, 0, 0, {}},          // no groups, no pages
+        {TPrintRange::All, 0, 0, 0, 0, {}}, // no groups, no pages
     };
     for (const auto &c : cases)
         EXPECT_EQ(KXMPageOutput::PagesToPrint(c.Range, c.From, c.To, c.Current, c.Count), c.Pages)
@@ -216,8 +213,9 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
         EXPECT_NEAR(PageSizePt(info).height(), size.height(), 0.6) << Str(info["Page size"]);
         EXPECT_EQ(Str(info["Title"]), Str(form->App().Project().Name()));
         EXPECT_EQ(Str(info["Creator"]), "KX Monitor");
-        EXPECT_EQ(Str(form->statusBar()->currentMessage()),
-                  Str(QStringLiteral("Saved as PDF: door-%1.pdf (%2 pages)").arg(format).arg(form->App().Project().GroupCount())));
+        EXPECT_EQ(Str(form->statusBar()->currentMessage()), Str(QStringLiteral("Saved as PDF: door-%1.pdf (%2 pages)")
+                                                                    .arg(format)
+                                                                    .arg(form->App().Project().GroupCount())));
         const QString text = PdfText(file);
         for (const QString &expected : {form->App().Project().Name(), QStringLiteral("Front Door")})
             EXPECT_TRUE(text.contains(expected)) << Str(expected) << " in " << Str(text.left(400));

@@ -44,7 +44,7 @@ protected:
         form->show();
         QApplication::processEvents();
         form->ApplyViewStartParam(); // what the first activation does
-        TShown shown{form->App().Project().SEQName(), form->CurrentPage(), form->App().Report().Layout(),
+        TShown shown{form->App().Project().SEQName(),           form->CurrentPage(),   form->App().Report().Layout(),
                      form->App().Report().PageSetup().PageSize, form->App().TCPPort(), form->ScreenMode()};
         form->SetScreenMode(smNormal);
         return shown;
@@ -66,22 +66,22 @@ TEST_F(MainFormParamsTest, TheStartParameterTable)
         {{"PROJECT=Door"}, "Door", 1, otFeatTable, plain.PageSize, 0},
         {{"project=\"Door.seq\"", "Page=2"}, "Door", 2, otFeatTable, plain.PageSize, 0},
         {{"SEQ=Door", "PAGE=3"}, "Door", 3, otFeatTable, plain.PageSize, 0},
-        {{"PROJECT=Door", "PAGE=0"}, "Door", 1, otFeatTable, plain.PageSize, 0},    // PAGE <= 0 is 1
-        {{"PROJECT=Door", "PAGE=two"}, "Door", 1, otFeatTable, plain.PageSize, 0},  // no number: 1
-        {{"PROJECT=Door", "PAGE=99"}, "Door", 3, otFeatTable, plain.PageSize, 0},   // the last page
-        {{"PROJECT=Nowhere", "PAGE=2"}, "", 0, otFeatTable, plain.PageSize, 0},     // not found: no page
-        {{"PROJECT=../seq/Door"}, "", 0, otFeatTable, plain.PageSize, 0},           // ".." is never a node
+        {{"PROJECT=Door", "PAGE=0"}, "Door", 1, otFeatTable, plain.PageSize, 0},   // PAGE <= 0 is 1
+        {{"PROJECT=Door", "PAGE=two"}, "Door", 1, otFeatTable, plain.PageSize, 0}, // no number: 1
+        {{"PROJECT=Door", "PAGE=99"}, "Door", 3, otFeatTable, plain.PageSize, 0},  // the last page
+        {{"PROJECT=Nowhere", "PAGE=2"}, "", 0, otFeatTable, plain.PageSize, 0},    // not found: no page
+        {{"PROJECT=../seq/Door"}, "", 0, otFeatTable, plain.PageSize, 0},          // ".." is never a node
         {{"LAYOUT=4"}, "", 0, otStatsTable, plain.PageSize, 0},
-        {{"LAYOUT=16"}, "", 0, otFeatTable, plain.PageSize, 0},                     // outside 0..15: kept
+        {{"LAYOUT=16"}, "", 0, otFeatTable, plain.PageSize, 0}, // outside 0..15: kept
         {{"LAYOUT=x"}, "", 0, otFeatTable, plain.PageSize, 0},
         {{"PAGESIZE=16:9"}, "", 0, otFeatTable, 259, 0},
         {{"PAGESIZE=259"}, "", 0, otFeatTable, 259, 0},
         {{"PAGESIZE=Letter"}, "", 0, otFeatTable, 1, 0},
-        {{"PAGESIZE=Tabloid"}, "", 0, otFeatTable, 9, 0},                          // unknown name: A4
-        {{"PAGESIZE=12345"}, "", 0, otFeatTable, plain.PageSize, 0},               // unknown code: kept
+        {{"PAGESIZE=Tabloid"}, "", 0, otFeatTable, 9, 0},            // unknown name: A4
+        {{"PAGESIZE=12345"}, "", 0, otFeatTable, plain.PageSize, 0}, // unknown code: kept
         {{"VIEW=1"}, "", 0, otFeatTable, plain.PageSize, smFullWindow},
         {{"VIEW=2"}, "", 0, otFeatTable, plain.PageSize, smFullScreen},
-        {{"VIEW=3"}, "", 0, otFeatTable, plain.PageSize, smNormal},                // outside 0..2: normal
+        {{"VIEW=3"}, "", 0, otFeatTable, plain.PageSize, smNormal}, // outside 0..2: normal
         {{"VIEW=full"}, "", 0, otFeatTable, plain.PageSize, smNormal},
     };
     for (const Case &c : cases) {
@@ -313,7 +313,8 @@ TEST_F(MainFormParamsTest, AFullDiskKeepsTheSettingsFilesAndSaysSo)
     EXPECT_EQ(readBytes(station), stationBytes);
     EXPECT_EQ(readBytes(UserIni()), userBytes);
     ASSERT_EQ(messages.Messages().size(), 1);
-    EXPECT_TRUE(messages.Messages().front().Msg.contains("No space left on device")) << Str(messages.Messages().front().Msg);
+    EXPECT_TRUE(messages.Messages().front().Msg.contains("No space left on device"))
+        << Str(messages.Messages().front().Msg);
     EXPECT_TRUE(KXConst::DebugLog().contains("Settings not saved"));
 }
 

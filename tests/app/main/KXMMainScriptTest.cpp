@@ -31,7 +31,8 @@ protected:
     }
     static QString Run(TMainForm &form, const QString &body, const QString &decls = QString())
     {
-        form.Scripter()->SetScriptSource("uses LangLib;\n" + decls + "function Run: string;\nbegin\n" + body + "\nend;\n", "snippet");
+        form.Scripter()->SetScriptSource(
+            "uses LangLib;\n" + decls + "function Run: string;\nbegin\n" + body + "\nend;\n", "snippet");
         return form.Scripter()->ExecuteMethod("Run", {}).toString();
     }
     // The script error `body` ends with ("file:line:column: message").
@@ -44,12 +45,8 @@ protected:
         }
         return "no error";
     }
-    static bool LogHas(const QString &caption)
-    {
-        return KXConst::SessionLog().Text().contains(caption);
-    }
+    static bool LogHas(const QString &caption) { return KXConst::SessionLog().Text().contains(caption); }
 };
-
 
 TEST_F(MainScriptTest, SnippetsReachTheApplicationTheWindowAndItsControls)
 {
@@ -63,14 +60,16 @@ TEST_F(MainScriptTest, SnippetsReachTheApplicationTheWindowAndItsControls)
     } cases[] = {
         {"an application property", "Result := App.AppName;", "KX Monitor"},
         {"names without regard to letter case", "Result := aPP.appname;", "KX Monitor"},
-        {"an application value set and read back", "App.RecentSampleCount := 3; Result := IntToStr(App.RecentSampleCount);", "3"},
+        {"an application value set and read back",
+         "App.RecentSampleCount := 3; Result := IntToStr(App.RecentSampleCount);", "3"},
         {"the window as Form", "Result := Form.Name;", "MainForm"},
         {"a menu item by its name", "MIExtraScript1.Caption := 'Mail'; Result := MIExtraScript1.Caption;", "Mail"},
         {"FindComponent of Self", "Result := Self.FindComponent('mitools').Name;", "MITools"},
         {"a menu's items", "Result := MITools.Items[0].Name + '/' + IntToStr(MITools.Count);", "MIExtraScript1/7"},
         {"a timer", "RefreshTimer.Interval := 1500; Result := IntToStr(RefreshTimer.Interval);", "1500"},
         {"the tag of a component", "MIExtraScript2.Tag := 7; Result := IntToStr(MIExtraScript2.Tag);", "7"},
-        {"a setting set and read back", "App.Settings.LiveInterval := 5; Result := IntToStr(App.Settings.LiveInterval);", "5"},
+        {"a setting set and read back",
+         "App.Settings.LiveInterval := 5; Result := IntToStr(App.Settings.LiveInterval);", "5"},
         {"a registered library (LangLib)", "Result := DefaultLocaleName;", "en-US"},
         {"the owner of a component", "Result := MIExtraScript3.Owner.Name;", "MITools"},
     };
@@ -92,7 +91,8 @@ TEST_F(MainScriptTest, TheProjectShowsItsPointsAndStatistics)
     ASSERT_GT(project.Points().Count(), 0);
     EXPECT_EQ(Str(Run(*form, "Result := App.Project.Name + '/' + IntToStr(App.Project.PointCount);")),
               Str(project.Name() + "/" + QString::number(project.Points().Count())));
-    form->Scripter()->SetScriptSource("function Mean: Double;\nbegin\n  Result := App.Project.CharMean(0, 0);\nend;\n", "snippet");
+    form->Scripter()->SetScriptSource("function Mean: Double;\nbegin\n  Result := App.Project.CharMean(0, 0);\nend;\n",
+                                      "snippet");
     TChar *first = project.Points().GetItem(0)->Chars().GetItem(0);
     ASSERT_NE(first, nullptr);
     first->UpdateStats(false);
@@ -125,13 +125,15 @@ TEST_F(MainScriptTest, OnCreateReachesThePropertiesFrameByName)
 TEST_F(MainScriptTest, AMenuItemMadeByTheScriptRunsItsOnClick)
 {
     auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
-    const QString decls = "var Clicks: Integer;\nprocedure ItemClick(Sender: TObject);\nbegin\n  Clicks := Clicks + 1;\nend;\n"
-                          "function Clicked: Integer;\nbegin\n  Result := Clicks;\nend;\n";
-    EXPECT_EQ(Str(Run(*form,
-                      "with TMenuItem.Create(Self) do begin Name := 'MIMine'; Caption := 'Mine'; OnClick := ItemClick; "
-                      "MITools.Add(Self.FindComponent('MIMine')); end; Result := MITools.Items[MITools.Count - 1].Caption;",
-                      decls)),
-              "Mine");
+    const QString decls =
+        "var Clicks: Integer;\nprocedure ItemClick(Sender: TObject);\nbegin\n  Clicks := Clicks + 1;\nend;\n"
+        "function Clicked: Integer;\nbegin\n  Result := Clicks;\nend;\n";
+    EXPECT_EQ(
+        Str(Run(*form,
+                "with TMenuItem.Create(Self) do begin Name := 'MIMine'; Caption := 'Mine'; OnClick := ItemClick; "
+                "MITools.Add(Self.FindComponent('MIMine')); end; Result := MITools.Items[MITools.Count - 1].Caption;",
+                decls)),
+        "Mine");
     auto *mine = Find<QAction>(*form, "MIMine");
     ASSERT_NE(mine, nullptr);
     mine->trigger();
@@ -154,7 +156,8 @@ TEST_F(MainScriptTest, AFreedControlIsAnErrorAndANewOneOfItsNameTakesItsPlace)
 TEST_F(MainScriptTest, ErrorsNameTheMemberAndThePlace)
 {
     auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
-    EXPECT_EQ(Str(ErrorOf(*form, "  MIExtraScript1.Captionx := 'x';")), "snippet:4:18: unknown member Captionx of TMenuItem");
+    EXPECT_EQ(Str(ErrorOf(*form, "  MIExtraScript1.Captionx := 'x';")),
+              "snippet:4:18: unknown member Captionx of TMenuItem");
     EXPECT_NE(ErrorOf(*form, "App.Free;").indexOf("cannot be freed"), -1);
     EXPECT_NE(ErrorOf(*form, "MIExtraScript1.Free;").indexOf("cannot be freed"), -1);
     ASSERT_NE(Find<QAction>(*form, "MIExtraScript1"), nullptr);
@@ -246,7 +249,8 @@ TEST_F(MainScriptTest, OnNewFileRunsWithTheTimerStateAndAFailureEndsLiveMode)
 TEST_F(MainScriptTest, AnOnCloseErrorIsReportedAndTheWindowClosesAnyway)
 {
     KXConst::SessionLog().Clear();
-    auto form = FormWithScript("procedure OnClose(Action: Integer);\nbegin\n  raise Exception.Create('no close');\nend;\n");
+    auto form =
+        FormWithScript("procedure OnClose(Action: Integer);\nbegin\n  raise Exception.Create('no close');\nend;\n");
     form->show();
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(KXConst::SessionLog().Text().contains("no close"));

@@ -25,8 +25,8 @@
 
 namespace {
 
-using kxtest::Str;
 using KXDialogs::TKXDialogAnswer;
+using kxtest::Str;
 
 class MainFormServiceTest : public kxtest::MainFormFixture
 {
@@ -101,8 +101,14 @@ TEST(KXMeasFileText, ShowsAnyBytesAsBoundedText)
     const TCase cases[] = {
         {"\xEF\xBB\xBFGROUP;LABEL\r\nA\t1;\r\n", "GROUP;LABEL\r\nA\t1;\r\n"},
         {QByteArray("a\0b\x01\x7F", 5), "a#00b#01#127"},
-        {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},  // UTF-8
-        {"Gr\xF6\xDF" "e", "Gr\xC3\xB6\xC3\x9F" "e"},          // ANSI
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"}, // UTF-8
+        {"Gr\xF6\xDF"
+         "e",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"}, // ANSI
         {"x\x81y", "x#129y"},
     };
     for (const TCase &c : cases)
@@ -163,7 +169,8 @@ TEST_F(MainFormServiceTest, ASessionLogTheDiskCannotTakeKeepsTheEarlierFileAndSa
     EXPECT_EQ(kxtest::readBytes(saved), "the earlier log");
     ASSERT_EQ(dialogs.Messages().size(), 1);
     EXPECT_TRUE(dialogs.Messages().front().contains("No space left on device")) << Str(dialogs.Messages().front());
-    EXPECT_EQ(QDir(env.dir().file("out")).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "KXMonitor.log"}));
+    EXPECT_EQ(QDir(env.dir().file("out")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"filler", "KXMonitor.log"}));
 }
 
 TEST(KXSessionLogView, AModelOverAHundredThousandLines)

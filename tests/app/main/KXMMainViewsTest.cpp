@@ -184,7 +184,8 @@ TEST_F(MainViewsTest, FilterPanelsFollowTheSettingsCount)
         WriteStationSettings({QString("Filter Count=%1").arg(count)});
         auto form = NewForm();
         for (int n = 1; n <= 5; ++n)
-            EXPECT_EQ(Find<QWidget>(*form, QString("PnlFilter%1").arg(n).toLatin1())->isVisibleTo(form.get()), n <= count)
+            EXPECT_EQ(Find<QWidget>(*form, QString("PnlFilter%1").arg(n).toLatin1())->isVisibleTo(form.get()),
+                      n <= count)
                 << count << " filters, panel " << n;
     }
 }
@@ -296,7 +297,8 @@ TEST_F(MainViewsTest, ALayoutFileOnAFullDiskKeepsItsBytesAndTheStatusBarWarns)
     form->GoToPage(3);
     EXPECT_EQ(readBytes(layout), before);
     EXPECT_TRUE(form->StatusWarning().contains(layout + ": No space left on device")) << Str(form->StatusWarning());
-    EXPECT_TRUE(KXConst::DebugLog().contains(layout + ": No space left on device")) << Str(KXConst::DebugLog().left(3000));
+    EXPECT_TRUE(KXConst::DebugLog().contains(layout + ": No space left on device"))
+        << Str(KXConst::DebugLog().left(3000));
 }
 
 TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
@@ -488,7 +490,6 @@ TEST_F(MainViewsTest, TreeDeleteRemovesOnlyADeletedProjectFile)
     }
 }
 
-
 TEST_F(MainViewsTest, PageMappingNeedsAViewportAndAPage)
 {
     auto form = NewForm();
@@ -530,13 +531,12 @@ TEST_F(MainViewsTest, TheScanViewListsTheCurrentFilesProfilesAndDrawsTheOneChose
     QWidget *scan = Find<QWidget>(*form, "PaintBoxScan");
     const QImage before = scan->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE([&] {
-                    for (int y = 0; y < before.height(); ++y)
-                        for (int x = 0; x < before.width(); ++x)
-                            if (before.pixel(x, y) != qRgb(255, 255, 255))
-                                return false;
-                    return true;
-                }())
-        << "plain white without a chosen file";
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (before.pixel(x, y) != qRgb(255, 255, 255))
+                    return false;
+        return true;
+    }()) << "plain white without a chosen file";
     emit list->itemClicked(list->item(0));
     const QImage after = scan->grab().toImage().convertToFormat(QImage::Format_RGB32);
     bool drawn = false;
@@ -621,12 +621,13 @@ TEST_F(MainViewsTest, AFilterComboOpenedByKeyboardOrMouseListsTheValuesInTheInde
     EXPECT_GT(opened([&] { QTest::keyClick(combo->lineEdit(), Qt::Key_F4); }), 1) << "F4";
     EXPECT_GT(opened([&] { QTest::keyClick(combo->lineEdit(), Qt::Key_Down, Qt::AltModifier); }), 1) << "Alt+Down";
     EXPECT_GT(opened([&] {
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = true;
-        const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
-        QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
-    }),
+                  QStyleOptionComboBox option;
+                  option.initFrom(combo);
+                  option.editable = true;
+                  const QRect arrow =
+                      combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+                  QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+              }),
               1)
         << "a click on the arrow";
 }

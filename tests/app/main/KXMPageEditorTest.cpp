@@ -385,12 +385,8 @@ TEST_F(PageEditorTest, PasteSkipsWhatGivesNoObjectAndPagesOutsideTheGroups)
         const char *Section;
     };
     const Case cases[] = {
-        {1, ScopeProjectPage, "Front Page"},
-        {2, ScopeProjectPage, "Front Door|2"},
-        {2, ScopeProjectHeader, "Header"},
-        {2, ScopeDefaultHeader, "Header"},
-        {2, ScopeDefaultPage, "Front Door|2"},
-        {99, ScopeProjectPage, ""},
+        {1, ScopeProjectPage, "Front Page"}, {2, ScopeProjectPage, "Front Door|2"}, {2, ScopeProjectHeader, "Header"},
+        {2, ScopeDefaultHeader, "Header"},   {2, ScopeDefaultPage, "Front Door|2"}, {99, ScopeProjectPage, ""},
         {0, ScopeProjectPage, ""},
     };
     const uint32_t scope = text.Scope();

@@ -53,11 +53,12 @@ void WriteArchive(const QString &path, const QList<std::pair<QByteArray, QByteAr
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(zip, nullptr);
     for (const auto &[name, data] : entries) {
-        const zip_int64_t index =
-            zip_file_add(zip, name.constData(), zip_source_buffer(zip, data.constData(), data.size(), 0), ZIP_FL_ENC_RAW);
+        const zip_int64_t index = zip_file_add(
+            zip, name.constData(), zip_source_buffer(zip, data.constData(), data.size(), 0), ZIP_FL_ENC_RAW);
         ASSERT_GE(index, 0);
         if (linkEntry && name.startsWith("link"))
-            zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(linkEntry) << 16);
+            zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                             zip_uint32_t(linkEntry) << 16);
     }
     ASSERT_EQ(zip_close(zip), 0);
 }
@@ -146,7 +147,8 @@ TEST_F(ProjectZipTest, ImportingTheExportRestoresTheProject)
         EXPECT_TRUE(dataFiles.contains(file)) << Str(file);
     EXPECT_TRUE(messages.Messages().isEmpty());
     EXPECT_EQ(Str(form->statusBar()->currentMessage()),
-              Str(QStringLiteral("Imported from Door.zip: %1 files written, 0 entries skipped").arg(UnzipList(archive).size())));
+              Str(QStringLiteral("Imported from Door.zip: %1 files written, 0 entries skipped")
+                      .arg(UnzipList(archive).size())));
 
     // The tree shows it at its next reading: the project opens from where it was
     // unpacked and finds its measurements.
@@ -189,13 +191,14 @@ TEST_F(ProjectZipTest, OnlyLowerCaseTxtGoesToTheDataFolderAndSubfoldersStay)
 TEST_F(ProjectZipTest, AHostileArchiveWritesNothingOutsideAndSaysWhatItSkipped)
 {
     const QString archive = out.file("hostile.zip");
-    WriteArchive(archive, {{"../evil.txt", "x"},
-                           {"/abs.seq", "x"},
-                           {"a\\..\\..\\b.kxm", "x"},
-                           {"C:\\evil.ini", "x"},
-                           {"\\\\server\\evil.kxm", "x"},
-                           {"link.kxm", "/etc/passwd"},
-                           {"good.kxm", "fine"}},
+    WriteArchive(archive,
+                 {{"../evil.txt", "x"},
+                  {"/abs.seq", "x"},
+                  {"a\\..\\..\\b.kxm", "x"},
+                  {"C:\\evil.ini", "x"},
+                  {"\\\\server\\evil.kxm", "x"},
+                  {"link.kxm", "/etc/passwd"},
+                  {"good.kxm", "fine"}},
                  S_IFLNK | 0777);
     auto form = NewForm();
     const QStringList before = Contents(env.dir().path());
@@ -262,11 +265,12 @@ TEST_F(ProjectZipTest, AnEntryThatCannotBePutInPlaceIsFoundBeforeAnythingIsWritt
     ASSERT_FALSE(existing.isEmpty());
     const QString archive = out.file("half.zip");
     QProcess python;
-    python.start("/usr/bin/python3", {"-c", "import sys, zipfile\n"
-                                            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                            "    z.writestr(sys.argv[2], 'replaced')\n"
-                                            "    z.writestr('a', 'file a')\n"
-                                            "    z.writestr('a/c', 'file c')\n",
+    python.start("/usr/bin/python3", {"-c",
+                                      "import sys, zipfile\n"
+                                      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                      "    z.writestr(sys.argv[2], 'replaced')\n"
+                                      "    z.writestr('a', 'file a')\n"
+                                      "    z.writestr('a/c', 'file c')\n",
                                       archive, existing});
     ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0) << python.readAllStandardError().constData();
 
@@ -278,8 +282,9 @@ TEST_F(ProjectZipTest, AnEntryThatCannotBePutInPlaceIsFoundBeforeAnythingIsWritt
     EXPECT_EQ(Contents(out.file("In")), QStringList{"a"});
     EXPECT_EQ(readBytes(out.file("In/a")), "file a");
     ASSERT_EQ(messages.Messages().size(), 1);
-    EXPECT_EQ(Str(messages.Messages().front().Msg), "1 entries of the archive were not unpacked:\r\n"
-                                                    "a/c: the archive's entry a is a file where this entry needs a folder");
+    EXPECT_EQ(Str(messages.Messages().front().Msg),
+              "1 entries of the archive were not unpacked:\r\n"
+              "a/c: the archive's entry a is a file where this entry needs a folder");
     EXPECT_EQ(Str(form->statusBar()->currentMessage()), "Imported from half.zip: 2 files written, 1 entries skipped");
 }
 

@@ -102,19 +102,19 @@ TEST(KXMStyle, ThePalettesTextsReadOnTheirBackgrounds)
     const ProgramLookScope look;
     const QPalette palette = QApplication::palette();
     const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
-        {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
-        {QPalette::ButtonText, QPalette::Button}, {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
         {QPalette::ToolTipText, QPalette::ToolTipBase}};
     for (const auto &[text, background] : pairs)
         EXPECT_GE(KXMStyle::ContrastRatio(palette.color(text), palette.color(background)), LeastContrast) << text;
-    EXPECT_GE(KXMStyle::ContrastRatio(QColor(KXMStyle::WarningTextColor), QColor(KXMStyle::FieldColor)),
-              LeastContrast)
+    EXPECT_GE(KXMStyle::ContrastRatio(QColor(KXMStyle::WarningTextColor), QColor(KXMStyle::FieldColor)), LeastContrast)
         << "a folder that does not exist, on an input field";
 }
 
 class MainStyleTest : public MainFormFixture
-{
-};
+{};
 
 TEST_F(MainStyleTest, TheFileListsNamesAndDatesReadOnSelectedAndOtherRows)
 {

@@ -24,10 +24,7 @@
 
 namespace kxtest {
 
-inline std::string Str(const QString &s)
-{
-    return s.toStdString();
-}
+inline std::string Str(const QString &s) { return s.toStdString(); }
 
 class MainFormFixture : public ::testing::Test
 {
@@ -62,7 +59,7 @@ protected:
     {
         return std::make_unique<TMainForm>(params, exe);
     }
-    template<typename T = QObject>
+    template <typename T = QObject>
     static T *Find(const TMainForm &form, const char *name)
     {
         return form.findChild<T *>(QLatin1String(name));

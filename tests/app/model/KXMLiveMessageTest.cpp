@@ -6,10 +6,7 @@
 
 namespace {
 
-std::string Str(const QString &s)
-{
-    return s.toStdString();
-}
+std::string Str(const QString &s) { return s.toStdString(); }
 
 QList<QByteArray> Feed(TKXMLiveMessageBuffer &buffer, const QList<QByteArray> &chunks)
 {

@@ -9,16 +9,10 @@ using namespace KXMViewRules;
 
 namespace {
 
-std::string Str(const QString &s)
-{
-    return s.toStdString();
-}
+std::string Str(const QString &s) { return s.toStdString(); }
 
 // Ten pixels a character: widths in the tables read as character counts.
-int TenPerChar(const QString &text)
-{
-    return int(text.size()) * 10;
-}
+int TenPerChar(const QString &text) { return int(text.size()) * 10; }
 
 kx::TFormatSettings UsFormats()
 {
@@ -52,11 +46,11 @@ TEST_F(ViewRulesTest, MeasurementDisplayNameDropsExtensionProjectAndOneSeparator
         const char *File, *SEQ, *Shown;
     } cases[] = {
         {"PROJ_0012.txt", "PROJ", "0012"},
-        {"proj-0012.txt", "PROJ", "0012"},     // the prefix in another case
+        {"proj-0012.txt", "PROJ", "0012"}, // the prefix in another case
         {"PROJ 0012.txt", "PROJ", "0012"},
-        {"PROJ__0012.txt", "PROJ", "_0012"},   // only one separator goes
+        {"PROJ__0012.txt", "PROJ", "_0012"}, // only one separator goes
         {"OTHER_0012.txt", "PROJ", "OTHER_0012"},
-        {"PROJ_0012", "PROJ", "0012"},         // no extension
+        {"PROJ_0012", "PROJ", "0012"}, // no extension
         {"Door_221128 101500.txt", "", "Door_221128 101500"},
         {"a.b.txt", "", "a.b"},
         {"", "PROJ", ""},
@@ -79,7 +73,7 @@ TEST_F(ViewRulesTest, DateFormatShortensOneRuleAtATime)
         {"m/d/yy", "m/d"},
         {"yy-m-d", "m-d"},
         {"d.m.yy", "d.m."},
-        {"m/d", ""}, // nothing left to drop: the age is shown
+        {"m/d", ""},        // nothing left to drop: the age is shown
         {"YYYY/MM/DD", ""}, // the rules are case-sensitive
     };
     for (const auto &c : cases)
@@ -101,10 +95,10 @@ TEST_F(ViewRulesTest, DateCellTextFollowsTheColumnWidth)
         {79, kx::EncodeDateTime(2022, 3, 5, 10, 15, 0, 0), "3/5/22"},
         {59, kx::EncodeDateTime(2022, 3, 5, 10, 15, 0, 0), "3/5"},
         // Too narrow even for day and month: the age.
-        {29, kx::EncodeDateTime(2022, 11, 26, 9, 0, 0, 0), "2D"},  // the day before yesterday
-        {29, now - 1.5 * kx::OneHour, "1h"},                       // 90 minutes ago, never negative
+        {29, kx::EncodeDateTime(2022, 11, 26, 9, 0, 0, 0), "2D"},   // the day before yesterday
+        {29, now - 1.5 * kx::OneHour, "1h"},                        // 90 minutes ago, never negative
         {29, kx::EncodeDateTime(2022, 11, 27, 23, 0, 0, 0), "13h"}, // yesterday, less than a day before today
-        {29, now + kx::OneHour, "0h"},                             // a gauge clock ahead of ours
+        {29, now + kx::OneHour, "0h"},                              // a gauge clock ahead of ours
     };
     const kx::TFormatSettings settings = UsFormats();
     for (const auto &c : cases)
@@ -128,8 +122,8 @@ TEST_F(ViewRulesTest, TheDateColumnFormatIsFoundOncePerWidthAndFont)
     EXPECT_EQ(Str(formats.Format(20, "Arial,13", counting, settings)), "");
     EXPECT_EQ(Str(formats.Format(90, "Arial,16", counting, settings)), "mm/dd/yy");
     EXPECT_EQ(formats.CachedCount(), 3);
-    EXPECT_EQ(Str(DateCellText(kx::EncodeDateTime(2022, 11, 26, 9, 0, 0, 0), kx::EncodeDateTime(2022, 11, 28, 12, 0, 0, 0),
-                               QString(), settings)),
+    EXPECT_EQ(Str(DateCellText(kx::EncodeDateTime(2022, 11, 26, 9, 0, 0, 0),
+                               kx::EncodeDateTime(2022, 11, 28, 12, 0, 0, 0), QString(), settings)),
               "2D");
 }
 

@@ -39,7 +39,8 @@ const QByteArray kDoorSeq = Lines({
     "$FORMAT Std.fmt",
     "$PICKLIST Fields.uif",
     "$DATE 11/28/2022@10:15:00",
-    "GROUPNAME>POINTNAME>LABEL>FEATURE>NOM_VALUE>MIN_VALUE>MAX_VALUE>RMIN_VALUE>RMAX_VALUE>BMP_IMAGE>BMP_COL>BMP_ROW>ID>GAGE",
+    "GROUPNAME>POINTNAME>LABEL>FEATURE>NOM_VALUE>MIN_VALUE>MAX_VALUE>RMIN_VALUE>RMAX_VALUE>BMP_IMAGE>BMP_COL>BMP_ROW>"
+    "ID>GAGE",
     "Front Page>P01>P01_Gap>Gap>4.0>3.5>4.5>0.0>9.0>door.png>120>80>D1>G1",
     "Front Page>P01>P01_Flush>Flush>0.0>-0.5>0.5>-5.0>5.0>door.png>120>80>D2>G1",
     "Hinge>P02>P02_Gap>Gap>3.0>2.5>3.5>0.0>9.0>hinge.png>40>50>D3>G1",
@@ -59,7 +60,8 @@ const QByteArray kDoorHoodMseq = Lines({
     "$PROJECTNAME Door/Hood",
     "$PICKLIST Fields.uif",
     "$SEQFILES Door;Hood",
-    "SEQNAME>PROJECT>GROUPNAME>POINTNAME>LABEL>FEATURE>MIN_VALUE>NOM_VALUE>MAX_VALUE>RMIN_VALUE>RMAX_VALUE>BMP_IMAGE>BMP_COL>BMP_ROW>BMLABELX>BMLABELY>SHORTDESC>ID>GAGE>",
+    "SEQNAME>PROJECT>GROUPNAME>POINTNAME>LABEL>FEATURE>MIN_VALUE>NOM_VALUE>MAX_VALUE>RMIN_VALUE>RMAX_VALUE>BMP_IMAGE>"
+    "BMP_COL>BMP_ROW>BMLABELX>BMLABELY>SHORTDESC>ID>GAGE>",
     "Door>Door>Front Page>P01>P01_Gap>Gap>3.5>4.0>4.5>0.0>9.0>door.png>120>80>>>Door left>D1>G1>",
     "Door>Door>Front Page>P01>P01_Flush>Flush>-0.5>0.0>0.5>-5.0>5.0>door.png>120>80>>>Door left>D2>G1>",
     "Door>Door>Hinge>P02>P02_Gap>Gap>2.5>3.0>3.5>0.0>9.0>hinge.png>40>50>>>Door left>D3>G1>",
@@ -226,8 +228,7 @@ TEST(KXProjectEditorDoc, SavedValuesReadBackAndUnmanagedKeywordsStay)
     Fixture f;
     f.dir.write("P.mseq", Lines({"$FORMAT sub/Std.fmt", "$DATE 11/28/2022@14:05:09", "$PROJECTNAME P",
                                  "$PICKLIST Picklist.dat", "$SEQFILES A", "$SHORTDESC Door left", "$DEPENDS door.png",
-                                 "SEQNAME>GROUPNAME>POINTNAME>LABEL>MIN_VALUE",
-                                 "A>G 1>P>L>-12.3456789012"}));
+                                 "SEQNAME>GROUPNAME>POINTNAME>LABEL>MIN_VALUE", "A>G 1>P>L>-12.3456789012"}));
     f.OpenProject("P.mseq");
     EXPECT_EQ("sub/Std.fmt", f.doc.Format);
     EXPECT_TRUE(f.doc.FormatItems.contains("sub/Std.fmt"));
@@ -241,7 +242,8 @@ TEST(KXProjectEditorDoc, SavedValuesReadBackAndUnmanagedKeywordsStay)
     EXPECT_EQ("G 2", f.doc.Table.Find(id)->Text[cfGage]);
     f.doc.Save(f.dir.file("P.mseq"), kSaveTime);
     const QString text = kx::ReadTextFile(f.dir.file("P.mseq")).Text;
-    EXPECT_TRUE(text.contains("$SEQFILES A\r\n$SHORTDESC Door left\r\n$DEPENDS door.png\r\nSEQNAME")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("$SEQFILES A\r\n$SHORTDESC Door left\r\n$DEPENDS door.png\r\nSEQNAME"))
+        << qPrintable(text);
 
     TKXProjectDoc again;
     again.Dir = f.dir.path();
@@ -300,7 +302,8 @@ TEST(KXProjectEditorDoc, AProjectFileTheDiskCannotTakeLeavesTheOldOne)
 TEST(KXProjectEditorDoc, LayoutFileTakesSectionsFromTheSeqLayouts)
 {
     Fixture f;
-    f.dir.write("Door.kxm", "[Front Page]\r\nTitle=Door\r\n[P01]\r\nX=1\r\n[Front Page|0]\r\nP01=5\r\nP01_Gap=6\r\nOther=7\r\n");
+    f.dir.write("Door.kxm",
+                "[Front Page]\r\nTitle=Door\r\n[P01]\r\nX=1\r\n[Front Page|0]\r\nP01=5\r\nP01_Gap=6\r\nOther=7\r\n");
     f.dir.write("Hood.kxm", "[P05]\r\nY=2\r\n");
     f.LoadBoth();
     f.doc.KXMFile = "Door.kxm";
@@ -345,8 +348,11 @@ TEST(KXProjectEditorDoc, EveryCommandIsUndoneExactly)
         {"picture", [&] { f.doc.SetPicture(p01, "x.png"); }},
         {"position", [&] { f.doc.SetPointPosition(p01, 3, 4); }},
         {"cell", [&] { EXPECT_TRUE(f.doc.SetCell(rowId("Door", "P02_Gap"), cfGroupName, "*")); }},
-        {"add", [&] { f.dir.write("C.seq", Lines({"GROUPNAME>POINTNAME>LABEL", "Hinge>P09>L9"}));
-                      EXPECT_EQ(1, f.doc.AddChars("C", {0})); }},
+        {"add",
+         [&] {
+             f.dir.write("C.seq", Lines({"GROUPNAME>POINTNAME>LABEL", "Hinge>P09>L9"}));
+             EXPECT_EQ(1, f.doc.AddChars("C", {0}));
+         }},
     };
     for (const auto &[name, run] : commands) {
         const std::vector<TKXCharRow> before = f.doc.Table.Rows();
@@ -378,9 +384,9 @@ TEST(KXProjectEditorDoc, CommandResults)
 
     // Merge keeps the first occurrence for every SEQ file and removes the later one.
     f.doc.MergeAmbiguous({});
-    EXPECT_EQ(QStringList({",2,1,2,0,P01_Gap", "Door,1,1,1,0,P02_Gap", "Door,2,1,1,0,P01_Flush",
-                           "Hood,2,2,1,0,P05_Flush"}),
-              Ids(f.doc.Table));
+    EXPECT_EQ(
+        QStringList({",2,1,2,0,P01_Gap", "Door,1,1,1,0,P02_Gap", "Door,2,1,1,0,P01_Flush", "Hood,2,2,1,0,P05_Flush"}),
+        Ids(f.doc.Table));
     EXPECT_EQ("Door/Hood", f.doc.Table.Rows()[0][cfProject]);
 }
 
@@ -410,9 +416,12 @@ TEST(KXProjectEditorDoc, ReloadUpdatesSpecsAndKeepsNames)
     TKXCharFilter hood;
     hood.SeqName = "Hood";
     f.doc.SetPicture(hood, "other.png");
-    f.dir.write("Hood.seq", Lines({"$PROJECTNAME Hood", "GROUPNAME>POINTNAME>LABEL>FEATURE>NOM_VALUE>MIN_VALUE>MAX_VALUE>BMP_IMAGE>BMP_COL>BMP_ROW>SHORTDESC",
-                                   "Front Page>P01>P01_Gap>Gap>4.2>3.6>4.7>hood.png>1>1>Hood front",
-                                   "Front Page>P05>P05_Flush>Flush>0.0>-0.4>0.4>hood.png>2>2>"}));
+    f.dir.write(
+        "Hood.seq",
+        Lines({"$PROJECTNAME Hood",
+               "GROUPNAME>POINTNAME>LABEL>FEATURE>NOM_VALUE>MIN_VALUE>MAX_VALUE>BMP_IMAGE>BMP_COL>BMP_ROW>SHORTDESC",
+               "Front Page>P01>P01_Gap>Gap>4.2>3.6>4.7>hood.png>1>1>Hood front",
+               "Front Page>P05>P05_Flush>Flush>0.0>-0.4>0.4>hood.png>2>2>"}));
     ASSERT_TRUE(f.doc.ReloadSeqFiles());
     const TKXCharRow &gap = f.doc.Table.Rows()[3];
     const TKXCharRow &flush = f.doc.Table.Rows()[4];
@@ -432,8 +441,8 @@ TEST(KXProjectEditorDoc, AddCharsSkipsDuplicatesAndBlankLines)
     // the lines after keywords and header, numbered from 0 as the dialog lists them
     const auto lines = f.doc.ReadSeqLines("Door");
     ASSERT_EQ(3, lines.Lines.size());
-    f.dir.write("More.seq", Lines({"$PROJECTNAME More", "$SHORTDESC More", "GROUPNAME>POINTNAME>LABEL", "Hinge>P02>P02_Gap",
-                                   "Hinge>P03>P02_Gap", "", "Hinge>P03>>x", "$DATE 11/28/2022"}));
+    f.dir.write("More.seq", Lines({"$PROJECTNAME More", "$SHORTDESC More", "GROUPNAME>POINTNAME>LABEL",
+                                   "Hinge>P02>P02_Gap", "Hinge>P03>P02_Gap", "", "Hinge>P03>>x", "$DATE 11/28/2022"}));
     EXPECT_EQ(2, f.doc.AddChars("More.seq", {0, 1, 2, 3, 1, 4}));
     EXPECT_EQ(QStringList({"Door", "Hood", "More"}), f.doc.SeqFiles);
     EXPECT_EQ(QStringList({"More,2,1,2,0,P02_Gap", "More,2,2,1,0,P02_Gap"}), Ids(f.doc.Table).mid(5, 2));
@@ -458,12 +467,20 @@ TEST(KXProjectEditorDoc, AFailedReadLeavesTheProjectExactlyAsItWas)
         std::function<void(Fixture &)> run;
     };
     const Case cases[] = {
-        {"ticking a file", [](Fixture &f) { f.doc.LoadCheckedFiles({"Door.seq", "Hood.seq", "Bad.seq"}); }},
-        {"adding characteristics", [](Fixture &f) { f.doc.AddChars("Bad", {0, 1}); }},
-        {"reloading from the SEQ files", [&](Fixture &f) {
+        {"ticking a file",
+         [](Fixture &f) {
+             f.doc.LoadCheckedFiles({"Door.seq", "Hood.seq", "Bad.seq"});
+         }},
+        {"adding characteristics",
+         [](Fixture &f) {
+             f.doc.AddChars("Bad", {0, 1});
+         }},
+        {"reloading from the SEQ files",
+         [&](Fixture &f) {
              // Door's new limit is read before Hood's bad row ends the reading.
              f.dir.write("Door.seq", QByteArray(kDoorSeq).replace(">3.5>", ">3.4>"));
-             f.dir.write("Hood.seq", Lines({"GROUPNAME>POINTNAME>LABEL>BMP_IMAGE>BMP_COL", "Front Page>P01>P01_Gap>hood.png>1.5"}));
+             f.dir.write("Hood.seq",
+                         Lines({"GROUPNAME>POINTNAME>LABEL>BMP_IMAGE>BMP_COL", "Front Page>P01>P01_Gap>hood.png>1.5"}));
              f.doc.ReloadSeqFiles();
          }},
     };
@@ -496,11 +513,18 @@ TEST(KXProjectEditorDoc, RowsTooShortForARequiredColumnAreErrors)
         const char *message;
     };
     const Case cases[] = {
-        {"loading", [](Fixture &f) { f.doc.LoadCheckedFiles({"Door.seq", "Short.seq"}); },
+        {"loading",
+         [](Fixture &f) {
+             f.doc.LoadCheckedFiles({"Door.seq", "Short.seq"});
+         },
          "Line 4 of Short.seq has 2 fields: too few to reach the column LABEL"},
-        {"adding", [](Fixture &f) { f.doc.AddChars("Short", {0, 1, 2}); },
+        {"adding",
+         [](Fixture &f) {
+             f.doc.AddChars("Short", {0, 1, 2});
+         },
          "Line 4 of Short.seq has 2 fields: too few to reach the column LABEL"},
-        {"reloading, where the picture is required too", [](Fixture &f) {
+        {"reloading, where the picture is required too",
+         [](Fixture &f) {
              f.dir.write("Hood.seq", Lines({"GROUPNAME>POINTNAME>LABEL>BMP_IMAGE", "", "Front Page>P01>P01_Gap"}));
              f.doc.ReloadSeqFiles();
          },
@@ -558,18 +582,18 @@ TEST(KXProjectEditorDoc, ProgressBarsRunOverLinesAndFiles)
     f.LoadBoth();
     // one bar per file over its lines, moved to the line of each row
     EXPECT_EQ(QStringList({"+0 0..9 Open...", "0 0 Open...", "0 6 Front Page | P01_Gap", "0 7 Front Page | P01_Flush",
-                           "0 8 Hinge | P02_Gap", "-", "+0 0..5 Open...", "0 0 Open...",
-                           "0 3 Front Page | P01_Gap", "0 4 Front Page | P05_Flush", "-"}),
+                           "0 8 Hinge | P02_Gap", "-", "+0 0..5 Open...", "0 0 Open...", "0 3 Front Page | P01_Gap",
+                           "0 4 Front Page | P05_Flush", "-"}),
               recorder.events);
 
     // Reloading: an outer bar over the files, an inner one over each file's lines.
     recorder.events.clear();
     ASSERT_TRUE(f.doc.ReloadSeqFiles());
-    EXPECT_EQ(QStringList({"+0 0..2 ", "0 0 Door", "+1 0..9 ", "1 6 Door | Front Page | P01_Gap",
-                           "1 7 Door | Front Page | P01_Flush", "1 8 Door | Hinge | P02_Gap", "-", "0 1 Hood",
-                           "+1 0..5 ", "1 3 Hood | Front Page | P01_Gap", "1 4 Hood | Front Page | P05_Flush", "-",
-                           "-"}),
-              recorder.events);
+    EXPECT_EQ(
+        QStringList({"+0 0..2 ", "0 0 Door", "+1 0..9 ", "1 6 Door | Front Page | P01_Gap",
+                     "1 7 Door | Front Page | P01_Flush", "1 8 Door | Hinge | P02_Gap", "-", "0 1 Hood", "+1 0..5 ",
+                     "1 3 Hood | Front Page | P01_Gap", "1 4 Hood | Front Page | P05_Flush", "-", "-"}),
+        recorder.events);
     EXPECT_EQ(0, recorder.bars);
 }
 
@@ -612,9 +636,8 @@ void ExpectRoundTrip(const QString &seqText, const char *name)
 TEST(KXProjectEditorDoc, ASavedProjectReadsBackAsSaved)
 {
     // Values the saver has to write in apostrophes or quotes, as they come from a SEQ file.
-    ExpectRoundTrip(QString::fromUtf8(Lines({"GROUPNAME>POINTNAME>LABEL>FEATURE>ID", "G>'P'>''>a$D$Ab>x",
-                                             "G>P>'L>'>'", "G>P2>L2>$D$A>''''", "$G>P3>L3>>",
-                                             "G>\"P4\">L4>\"a\"\"b\">c\"d"})),
+    ExpectRoundTrip(QString::fromUtf8(Lines({"GROUPNAME>POINTNAME>LABEL>FEATURE>ID", "G>'P'>''>a$D$Ab>x", "G>P>'L>'>'",
+                                             "G>P2>L2>$D$A>''''", "$G>P3>L3>>", "G>\"P4\">L4>\"a\"\"b\">c\"d"})),
                     "apostrophes, quotes and the line-break code");
     // A lone CR ends the header; what follows it is a row of quotes (and, in the whole
     // of this fuzzed file, a row too short to hold a label, which is refused).
@@ -677,10 +700,14 @@ TEST(KXProjectEditorDoc, CommandsUndoneInTurnBringBackEveryTableBetween)
     TKXCharFilter hood;
     hood.SeqName = "Hood";
     const std::vector<std::function<void()>> commands = {
-        [&] { f.doc.AddChars("C", {0, 1}); },
+        [&] {
+            f.doc.AddChars("C", {0, 1});
+        },
         [&] { f.doc.MoveChar(first("P01_Gap"), true); },
         [&] { f.doc.SetCell(first("P02_Gap"), cfSeqName, "Zed"); }, // moves the row to the end
-        [&] { f.doc.DeleteRows({first("P01_Flush"), first("L9")}); },
+        [&] {
+            f.doc.DeleteRows({first("P01_Flush"), first("L9")});
+        },
         [&] { f.doc.MoveGroup("Hinge", "Front Page"); },
         [&] { f.doc.MergeAmbiguous({}); },
         [&] { f.doc.RenameGroup({}, "Front Page", "Front"); },

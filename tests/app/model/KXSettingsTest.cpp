@@ -231,7 +231,7 @@ TEST(KXSettingsFile, ValuesOutOfRangeKeepTheCurrentValue)
 TEST(KXSettingsFile, FloatsReadWithEitherDecimalMark)
 {
     kxtest::IniOf ini({"[Settings\\Connector]", "PenSize=0,75", "[Settings\\Scan Chart]", "Resolution=0,25",
-                                 "[Settings]", "OK Percent Limit=92.5"});
+                       "[Settings]", "OK Percent Limit=92.5"});
     const TKXStationSettings r = ReadStationSettings(ini, Defaults());
     EXPECT_FLOAT_EQ(r.ObjectSettings.ConnectorPenSize, 0.75f);
     EXPECT_DOUBLE_EQ(r.ObjectSettings.ScanResolution, 0.25);

@@ -46,9 +46,15 @@ TEST(KXStartParams, ValueRules)
         EXPECT_EQ(PageParam(text), page) << text;
 
     // PAGESIZE: a code or a short name; unknown codes keep the current, unknown names give A4.
-    for (const auto &[text, size] : std::initializer_list<std::pair<const char *, int>>{
-             {"16:9", 259}, {"259", 259}, {"letter", 1}, {"A4", 9}, {"1", 1}, {"5", 257}, {"300", 257},
-             {"Tabloid", 9}, {"", 9}})
+    for (const auto &[text, size] : std::initializer_list<std::pair<const char *, int>>{{"16:9", 259},
+                                                                                        {"259", 259},
+                                                                                        {"letter", 1},
+                                                                                        {"A4", 9},
+                                                                                        {"1", 1},
+                                                                                        {"5", 257},
+                                                                                        {"300", 257},
+                                                                                        {"Tabloid", 9},
+                                                                                        {"", 9}})
         EXPECT_EQ(PageSizeParam(text, 257), size) << text;
 
     // TCPPORT: 1..65535, else the current port.
@@ -96,10 +102,10 @@ TEST(KXStartParams, ResolveGivesOnlyWhatIsAskedFor)
                  || none.View);
     EXPECT_FALSE(none.AutoRefresh);
 
-    const TStartValues v = ResolveStartParams(
-        ReadCommandLine({"PROJECT=Line1", "SEQ=Other", "PAGE=3", "AUTOREFRESH=YES", "LAYOUT=99", "DAYS=7",
-                         "PAGESIZE=16:9", "VIEW=3", "TCPPORT=nope"}),
-        9, 777);
+    const TStartValues v =
+        ResolveStartParams(ReadCommandLine({"PROJECT=Line1", "SEQ=Other", "PAGE=3", "AUTOREFRESH=YES", "LAYOUT=99",
+                                            "DAYS=7", "PAGESIZE=16:9", "VIEW=3", "TCPPORT=nope"}),
+                           9, 777);
     EXPECT_EQ(v.Project, QString("Line1")) << "PROJECT before SEQ";
     EXPECT_EQ(v.Page, 3);
     EXPECT_TRUE(v.AutoRefresh);

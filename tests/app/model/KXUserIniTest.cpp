@@ -66,8 +66,8 @@ TEST_F(KXUserIniTest, ValuesRoundTrip)
 
 TEST_F(KXUserIniTest, AWindowEndingOnTheDayItWasSavedEndsToday)
 {
-    kxtest::IniOf ini({"[General]", "Last saved=11/28/2022 6:15:02 PM", "[Monitor]", "Days=-7",
-                                 "StartDate=11/22/2022", "EndDate=11/28/2022 11:59:59 PM"});
+    kxtest::IniOf ini({"[General]", "Last saved=11/28/2022 6:15:02 PM", "[Monitor]", "Days=-7", "StartDate=11/22/2022",
+                       "EndDate=11/28/2022 11:59:59 PM"});
     const TUserIniValues r = ReadUserIniValues(ini, TUserIniValues{}, EncodeDate(2022, 11, 29));
     EXPECT_EQ(r.Days, 7) << "days count whatever their sign";
     EXPECT_EQ(r.EndDate, EncodeDateTime(2022, 11, 29, 23, 59, 59));
@@ -93,10 +93,9 @@ TEST_F(KXUserIniTest, ManualSelectionIsNotWritten)
 
 TEST_F(KXUserIniTest, DamagedValuesKeepTheCurrentOnes)
 {
-    kxtest::IniOf ini({"[General]", "Last saved=yesterday", "[File List]", "Width=-500", "Height=wide",
-                                 "[Monitor]", "Recent Object=40", "Days=0", "Shifts=-2", "EndDate=soon",
-                                 "StartDate=13/45/2022", "Filter0=99", "Filter1=-3", "Recent Selection Mode=-9",
-                                 "[Scan]", "ScanListBox.Width=5"});
+    kxtest::IniOf ini({"[General]", "Last saved=yesterday", "[File List]", "Width=-500", "Height=wide", "[Monitor]",
+                       "Recent Object=40", "Days=0", "Shifts=-2", "EndDate=soon", "StartDate=13/45/2022", "Filter0=99",
+                       "Filter1=-3", "Recent Selection Mode=-9", "[Scan]", "ScanListBox.Width=5"});
     TUserIniValues current;
     current.TreeWidth = 300;
     current.FilesHeight = 200;

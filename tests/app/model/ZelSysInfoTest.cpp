@@ -11,20 +11,19 @@ using namespace ZelSysInfo;
 namespace {
 
 // A mount table as the kernel writes it: source, mount point, type, options, two numbers.
-const char *const MountTable =
-    "/dev/sda1 / ext4 rw,relatime 0 0\n"
-    "proc /proc proc rw,nosuid 0 0\n"
-    "//srv/share /mnt/tools cifs rw,vers=3.0,addr=10.0.0.5 0 0\n"
-    "nfssrv:/export/apps /opt/net nfs4 rw,addr=10.0.0.6 0 0\n"
-    "[fd00::7]:/export /opt/net6 nfs rw 0 0\n"
-    "u@sshsrv:/apps /home/u/remote fuse.sshfs rw,user_id=1000 0 0\n"
-    "https://davsrv:8443/dav /mnt/dav davfs rw 0 0\n"
-    "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw,nosuid 0 0\n"
-    "//winsrv/Program\\040Files /mnt/Program\\040Files cifs rw 0 0\n"
-    "/dev/sdb1 /mnt/tools/local ext4 rw 0 0\n"
-    "//old/share /srv/stacked cifs rw 0 0\n"
-    "//new/share /srv/stacked cifs rw 0 0\n"
-    "broken-line\n";
+const char *const MountTable = "/dev/sda1 / ext4 rw,relatime 0 0\n"
+                               "proc /proc proc rw,nosuid 0 0\n"
+                               "//srv/share /mnt/tools cifs rw,vers=3.0,addr=10.0.0.5 0 0\n"
+                               "nfssrv:/export/apps /opt/net nfs4 rw,addr=10.0.0.6 0 0\n"
+                               "[fd00::7]:/export /opt/net6 nfs rw 0 0\n"
+                               "u@sshsrv:/apps /home/u/remote fuse.sshfs rw,user_id=1000 0 0\n"
+                               "https://davsrv:8443/dav /mnt/dav davfs rw 0 0\n"
+                               "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw,nosuid 0 0\n"
+                               "//winsrv/Program\\040Files /mnt/Program\\040Files cifs rw 0 0\n"
+                               "/dev/sdb1 /mnt/tools/local ext4 rw 0 0\n"
+                               "//old/share /srv/stacked cifs rw 0 0\n"
+                               "//new/share /srv/stacked cifs rw 0 0\n"
+                               "broken-line\n";
 
 } // namespace
 
@@ -48,7 +47,7 @@ TEST(ZelSysInfo, NetworkServerOfPathByMountTable)
     } cases[] = {
         {"/mnt/tools/kxm/KXMonitor", "srv"},
         {"/mnt/tools", "srv"},
-        {"/mnt/toolsX/KXMonitor", ""}, // a prefix that is no folder boundary
+        {"/mnt/toolsX/KXMonitor", ""},      // a prefix that is no folder boundary
         {"/mnt/tools/local/KXMonitor", ""}, // a local disk mounted inside the share
         {"/opt/net/KXMonitor", "nfssrv"},
         {"/opt/net6/KXMonitor", "fd00::7"},

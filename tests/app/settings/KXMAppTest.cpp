@@ -72,8 +72,8 @@ TEST_F(KXMAppTest, ProfileFileChoosesTheDataFolder)
 {
     const QString a = env.dir().file("pd-a");
     const QString b = env.dir().file("pd-b");
-    const QByteArray three = "[Line A]\r\nProgDataDir=" + a.toUtf8() + "\r\n[Line B]\r\nProgDataDir=" + b.toUtf8()
-                             + "\r\n[Lab]\r\n";
+    const QByteArray three =
+        "[Line A]\r\nProgDataDir=" + a.toUtf8() + "\r\n[Line B]\r\nProgDataDir=" + b.toUtf8() + "\r\n[Lab]\r\n";
     struct Case
     {
         const char *what;

@@ -39,10 +39,7 @@
 
 namespace {
 
-std::string Str(const QString &s)
-{
-    return s.toStdString();
-}
+std::string Str(const QString &s) { return s.toStdString(); }
 
 QByteArray ReadAll(const QString &fileName)
 {
@@ -79,7 +76,8 @@ protected:
     }
     std::unique_ptr<TKXSettingsDlg> Dialog()
     {
-        return std::make_unique<TKXSettingsDlg>(app->StationSettings(), KXSettingsDialog::ShiftSchemas(*app), nullptr, 0);
+        return std::make_unique<TKXSettingsDlg>(app->StationSettings(), KXSettingsDialog::ShiftSchemas(*app), nullptr,
+                                                0);
     }
     // OK as the user gives it; what the dialog then returns is put in force as the main
     // window does.
@@ -98,7 +96,7 @@ protected:
         return edited.has_value();
     }
 
-    template<typename T>
+    template <typename T>
     static T *Find(const TKXSettingsDlg &dlg, const QString &name)
     {
         T *widget = dlg.findChild<T *>(name);
@@ -153,10 +151,10 @@ private:
 struct TRoundTrip
 {
     const char *Control;
-    QString Input;   // as Set takes it
+    QString Input; // as Set takes it
     const char *Section;
     const char *Key;
-    QString Stored;  // the value in the file
+    QString Stored;                 // the value in the file
     QString ShownAgain = QString(); // what the next dialog shows; empty: Input
 };
 
@@ -223,8 +221,7 @@ TEST_F(KXSettingsDlgTest, EveryControlReachesItsKeyAndComesBack)
             auto dlg = Dialog();
             Set(*dlg, c.Control, c.Input);
             Confirm(*dlg);
-            ASSERT_EQ(dlg->result(), QDialog::Accepted)
-                                                        << Str(dialogs.Messages().join("|"));
+            ASSERT_EQ(dlg->result(), QDialog::Accepted) << Str(dialogs.Messages().join("|"));
         }
         EXPECT_EQ(Str(Key(c.Section, c.Key)), Str(c.Stored));
         // What the file holds is what the program now works with, and what the next
@@ -287,10 +284,17 @@ TEST_F(KXSettingsDlgTest, BadInputKeepsTheDialogOpenAndCommitsNothing)
         int Page;
     };
     const TBad cases[] = {
-        {"EditTCPPort", "", 3},       {"EditTCPPort", "70000", 3},      {"EditTCPPort", "0", 3},
-        {"EditScanResolution", "", 1}, {"EditScanResolution", ".", 1},  {"EditDecimals", "16", 1},
-        {"EditFilterCount", "6", 2},  {"EditRefreshInterval", "0", 3},  {"EditOKPercentLimit", "120", 1},
-        {"EditRecent3", "70000", 2},  {"EditMeasMaxFileCount", "99999999999", 0},
+        {"EditTCPPort", "", 3},
+        {"EditTCPPort", "70000", 3},
+        {"EditTCPPort", "0", 3},
+        {"EditScanResolution", "", 1},
+        {"EditScanResolution", ".", 1},
+        {"EditDecimals", "16", 1},
+        {"EditFilterCount", "6", 2},
+        {"EditRefreshInterval", "0", 3},
+        {"EditOKPercentLimit", "120", 1},
+        {"EditRecent3", "70000", 2},
+        {"EditMeasMaxFileCount", "99999999999", 0},
     };
     const QByteArray before = ReadAll(stationFile);
     const TKXSettings settings = app->Settings();
@@ -555,8 +559,8 @@ TEST(KXSettingsRules, Steps)
         int Decimals;
         int Filters;
     };
-    for (const TStep &s : {TStep{"3", 1, 3, 4}, TStep{"0", -1, 0, 0}, TStep{"x", 1, 1, 1}, TStep{"5", 1, 3, 5},
-                           TStep{"9", -1, 2, 4}}) {
+    for (const TStep &s :
+         {TStep{"3", 1, 3, 4}, TStep{"0", -1, 0, 0}, TStep{"x", 1, 1, 1}, TStep{"5", 1, 3, 5}, TStep{"9", -1, 2, 4}}) {
         EXPECT_EQ(StepDecimals(QString(s.Text), s.Delta), s.Decimals) << s.Text;
         EXPECT_EQ(StepFilterCount(QString(s.Text), s.Delta), s.Filters) << s.Text;
     }
