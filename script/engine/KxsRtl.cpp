@@ -396,26 +396,16 @@ void defineCopying(Definer &d)
             return Value(QString());
         return Value(s.mid(qsizetype(index - 1), qsizetype(std::min<std::int64_t>(count, s.size()))));
     });
-    d.fn(
-        "Pos", 2, 3,
-        [](R &rt, VL &a) {
-            const QString sub = str(a[0]), s = str(a[1]);
-            const std::int64_t from = rt.argCount() > 2 ? num(a[2]) : 1;
-            if (sub.isEmpty() || from < 1 || from > s.size())
-                return Value(std::int64_t(0));
-            return Value(std::int64_t(s.indexOf(sub, qsizetype(from - 1)) + 1));
-        },
-        tInt());
-    d.fn(
-        "PosEx", 2, 3,
-        [](R &rt, VL &a) {
-            const QString sub = str(a[0]), s = str(a[1]);
-            const std::int64_t from = rt.argCount() > 2 ? num(a[2]) : 1;
-            if (sub.isEmpty() || from < 1 || from > s.size())
-                return Value(std::int64_t(0));
-            return Value(std::int64_t(s.indexOf(sub, qsizetype(from - 1)) + 1));
-        },
-        tInt());
+    // Pos takes the start position too, so both names are one routine.
+    const auto posFrom = [](R &rt, VL &a) {
+        const QString sub = str(a[0]), s = str(a[1]);
+        const std::int64_t from = rt.argCount() > 2 ? num(a[2]) : 1;
+        if (sub.isEmpty() || from < 1 || from > s.size())
+            return Value(std::int64_t(0));
+        return Value(std::int64_t(s.indexOf(sub, qsizetype(from - 1)) + 1));
+    };
+    d.fn("Pos", 2, 3, posFrom, tInt());
+    d.fn("PosEx", 2, 3, posFrom, tInt());
     d.fn(
         "Length", 1, 1,
         [](R &, VL &a) {
