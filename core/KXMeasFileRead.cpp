@@ -487,6 +487,14 @@ TKXMeasHeaderView TKXMeasFileReader::HeaderFromLine(const TLineFields &line) con
     const QStringView date = line.Field(m_map.Date);
     const QStringView time = line.Field(m_map.Time);
     if (!date.isEmpty() && !time.isEmpty()) {
+        // A time with a fraction of a second ("10:15:30,5") reads with the file's
+        // decimal separator, as its values do, so that the header read alone (as the
+        // index reads it) and the header read with the values agree.
+        std::optional<kx::FormatSettingsGuard> separator;
+        if (kx::FormatSettings().DecimalSeparator != m_decimalSeparator) {
+            separator.emplace();
+            kx::FormatSettings().DecimalSeparator = m_decimalSeparator;
+        }
         try {
             const std::int64_t day = kx::DateTimeToMSecs(KXMeasFile::DateStrToDate(date, m_dateFormat));
             const std::int64_t timeOfDay = kx::DateTimeToMSecs(KXMeasFile::TimeStrToTime(time));

@@ -485,6 +485,26 @@ TEST(KXMeasFileHeader, DatesThatDoNotReadAreLeftOut)
     }
 }
 
+// The file's decimal separator reads a time's fraction of a second wherever the header
+// is read: alone, as the index reads it, and with the values.
+TEST(KXMeasFileHeader, ATimesFractionReadsWithTheFilesSeparatorAloneAndWithTheValues)
+{
+    const kx::FormatSettingsGuard restore;
+    kx::FormatSettings().DecimalSeparator = u'.';
+    TKXMeasFileReader reader = DoorReader();
+    reader.SetDecimalSeparator(u',');
+    const QString text = QStringLiteral("T1;11/28/2022;10:0:0,5;u1;u2;Front;P1;P1_Gap;4,1;\r\n");
+    const std::optional<TKXMeasHeader> alone = reader.ReadHeaderFromText(text);
+    TFeatureList points;
+    points.NewFeature("Door", "Front", "P1")->Chars().NewChar("P1_Gap");
+    const TKXMeasFileRef file{"Door_1.txt", "Door_1.txt", "Door", 44893.5};
+    const TKXMeasValuesResult withValues = reader.ReadValuesFromText(text, file, points, true);
+    ASSERT_TRUE(alone && alone->Date);
+    ASSERT_TRUE(withValues.Header && withValues.Header->Date);
+    EXPECT_EQ(*alone->Date, *withValues.Header->Date);
+    EXPECT_EQ(kx::FormatSettings().DecimalSeparator, u'.') << "the process-wide separator is left as it was";
+}
+
 TEST(KXMeasFileHeader, DateFormatWithoutSeparatorsAndBeforeDayZero)
 {
     TKXMeasFileReader reader = DoorReader();
