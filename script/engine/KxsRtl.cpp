@@ -691,6 +691,11 @@ void defineNumbers(Definer &d)
             return Value(x - std::trunc(x));
         },
         tDbl());
+}
+
+// Rounding to integers, comparing, random numbers and the numeric constants.
+void defineRoundingAndLimits(Definer &d)
+{
     auto toInt64 = [](double x) {
         if (!(std::fabs(x) < 9.2e18))
             Raise("EInvalidOp", QStringLiteral("Invalid floating point operation"));
@@ -783,6 +788,11 @@ void defineDates(Definer &d)
                                                   int(num(a[4])), int(num(a[5])), int(num(a[6]))));
         },
         tDate());
+}
+
+// Building, taking apart and stepping dates, and their parts.
+void defineDateArithmetic(Definer &d)
+{
     d.proc("DecodeDate", 4, 4, [](R &, VL &a) {
          int y = 0, m = 0, dd = 0;
          kx::DecodeDate(real(a[0]), y, m, dd);
@@ -1222,7 +1232,9 @@ void DefineRuntimeLibrary(SymbolTable &system)
     defineSearching(d);
     defineCharacters(d);
     defineNumbers(d);
+    defineRoundingAndLimits(d);
     defineDates(d);
+    defineDateArithmetic(d);
     defineFiles(d);
     defineVariants(d);
     defineDialogs(d);
