@@ -489,9 +489,12 @@ TKXMeasHeaderView TKXMeasFileReader::HeaderFromLine(const TLineFields &line) con
     if (!date.isEmpty() && !time.isEmpty()) {
         // A time with a fraction of a second ("10:15:30,5") reads with the file's
         // decimal separator, as its values do, so that the header read alone (as the
-        // index reads it) and the header read with the values agree.
+        // index reads it) and the header read with the values agree. Only a time that
+        // holds a separator pays for the switch: the index reads thousands of plain ones.
         std::optional<kx::FormatSettingsGuard> separator;
-        if (kx::FormatSettings().DecimalSeparator != m_decimalSeparator) {
+        const QChar processSeparator = kx::FormatSettings().DecimalSeparator;
+        if (processSeparator != m_decimalSeparator
+            && (time.contains(m_decimalSeparator) || time.contains(processSeparator))) {
             separator.emplace();
             kx::FormatSettings().DecimalSeparator = m_decimalSeparator;
         }
