@@ -210,15 +210,37 @@ TEST_F(KXShiftTest, UserSchemas)
         {"Across6", "2022-11-28 05:00:00", 0, "X", "Change", "2022-11-28 05:00:00", "2022-11-28 07:00:00"},
         {"Day", "2022-11-28 05:00:00", 0, "D", "Day", "2022-11-27 06:00:00", "2022-11-28 06:00:00"},
         {"Day", "2022-11-28 06:00:00", 0, "D", "Day", "2022-11-28 06:00:00", "2022-11-29 06:00:00"},
-        // One shift per day: each step is a day.
-        {"Day", "2022-11-28 05:00:00", -1, "D", "Day", "2022-11-26 06:00:00", "2022-11-27 06:00:00"},
-        {"Day", "2022-11-28 05:00:00", 2, "D", "Day", "2022-11-29 06:00:00", "2022-11-30 06:00:00"},
         {"Noon", "2022-11-28 05:00:00", 0, "D", "From noon", "2022-11-27 12:00:00", "2022-11-28 12:00:00"},
         // Overlapping shifts: the first in key order wins, and a step gives a whole
         // occurrence of the neighbour, never an end before its start.
         {"Nested", "2022-11-28 10:30:00", 0, "A", "Inner", "2022-11-28 10:00:00", "2022-11-28 11:00:00"},
         {"Nested", "2022-11-28 10:30:00", -1, "B", "Outer", "2022-11-28 09:00:00", "2022-11-28 12:00:00"},
         {"Nested", "2022-11-28 10:30:00", -2, "A", "Inner", "2022-11-27 10:00:00", "2022-11-27 11:00:00"},
+    };
+    for (const TShiftCase &c : cases) {
+        const std::string context = std::string(c.Schema) + " " + c.Moment + " offset " + std::to_string(c.Offset);
+        ExpectAnswer(Ask(*config, QString::fromLatin1(c.Schema), At(c.Moment), c.Offset), c.ID, c.Name, c.Start, c.End,
+                     context);
+    }
+}
+
+// A step moves a day only when the neighbour starts strictly later (backward) or
+// earlier (forward) in the day than the shift it leaves: a neighbour that starts at
+// the same time of day stays on the same day.
+TEST_F(KXShiftTest, AStepMovesADayOnlyForAStrictlyLaterOrEarlierStart)
+{
+    auto config = FromText({"[Whole]", "1=06:00;06:00", "[Twins]", "A=06:00;14:00;Short", "B=06:00;18:00;Long",
+                            "[Noon]", "D=12:00;12:00;From noon"});
+    const TShiftCase cases[] = {
+        {"Whole", "2022-11-28 05:00:00", 0, "1", "", "2022-11-27 06:00:00", "2022-11-28 06:00:00"},
+        {"Whole", "2022-11-28 05:00:00", -1, "1", "", "2022-11-27 06:00:00", "2022-11-28 06:00:00"},
+        {"Whole", "2022-11-28 05:00:00", 1, "1", "", "2022-11-27 06:00:00", "2022-11-28 06:00:00"},
+        {"Whole", "2022-11-28 10:00:00", -7, "1", "", "2022-11-28 06:00:00", "2022-11-29 06:00:00"},
+        {"Whole", "2022-11-28 10:00:00", 1000000, "1", "", "2022-11-28 06:00:00", "2022-11-29 06:00:00"},
+        {"Noon", "2022-11-28 05:00:00", 2, "D", "From noon", "2022-11-27 12:00:00", "2022-11-28 12:00:00"},
+        {"Twins", "2022-11-28 10:00:00", 1, "B", "Long", "2022-11-28 06:00:00", "2022-11-28 18:00:00"},
+        {"Twins", "2022-11-28 10:00:00", -1, "B", "Long", "2022-11-28 06:00:00", "2022-11-28 18:00:00"},
+        {"Twins", "2022-11-28 10:00:00", 2, "A", "Short", "2022-11-28 06:00:00", "2022-11-28 14:00:00"},
     };
     for (const TShiftCase &c : cases) {
         const std::string context = std::string(c.Schema) + " " + c.Moment + " offset " + std::to_string(c.Offset);
