@@ -328,13 +328,7 @@ TEST(KXProjectEditorDoc, LayoutFileTakesSectionsFromTheSeqLayouts)
 
 namespace {
 
-QString ExampleDir()
-{
-    const QString root = qEnvironmentVariable("KX_TEST_DATA");
-    if (!root.isEmpty())
-        return root + "/examples/SEQ";
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../../examples/SEQ";
-}
+QString ExampleDir() { return qEnvironmentVariable("KX_TEST_DATA") + "/examples/SEQ"; }
 
 // The example's project folder: Door.seq and its companions, with Door.kxm, the
 // layout of every page of the project in every layout.
