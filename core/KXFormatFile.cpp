@@ -53,6 +53,26 @@ QChar SeparatorOf(QStringView definition)
     return u',';
 }
 
+// The names between separators and line breaks (CR LF, CR or LF), as they stand:
+// columns are positional, so every gap is a column, an empty one at either end too
+// ("A;B;" has three). An empty definition has no columns.
+QStringList SplitColumnNames(QStringView definition, QChar separator)
+{
+    QStringList names;
+    if (definition.isEmpty())
+        return names;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= definition.size(); ++i) {
+        if (i < definition.size() && definition[i] != separator && definition[i] != u'\r' && definition[i] != u'\n')
+            continue;
+        names << definition.sliced(start, i - start).toString();
+        if (i + 1 < definition.size() && definition[i] == u'\r' && definition[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return names;
+}
+
 } // namespace
 
 void TKXUserFieldFile::ApplyTo(TKXUserFields &fields) const
@@ -78,12 +98,8 @@ TKXMeasFileFormat ParseFormatText(QStringView text)
     } else {
         format.FieldSeparator = SeparatorOf(definition);
     }
-    // One name per line: separators become line breaks, then the lines are the names.
-    definition.replace(format.FieldSeparator, u'\n');
     definition.remove(u'$');
-    format.Columns = kx::SplitLines(definition);
-    for (QString &name : format.Columns)
-        name = name.trimmed();
+    format.Columns = SplitColumnNames(definition, format.FieldSeparator);
     return format;
 }
 

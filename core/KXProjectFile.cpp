@@ -14,7 +14,6 @@ namespace {
 
 constexpr qsizetype kMaxProjectNameLength = 50;
 constexpr int kMaxDecimals = 15;
-const QString kFrontPage = QStringLiteral("Front Page");
 
 // --- keyword lines ---
 
@@ -133,7 +132,7 @@ public:
     void Add(const QString &name, const QString &pictureFileName)
     {
         if (m_groups.empty())
-            Append(kFrontPage, pictureFileName);
+            Append(KXProjectFile::FrontPageGroup, pictureFileName);
         if (!m_names.contains(name))
             Append(name, pictureFileName);
     }

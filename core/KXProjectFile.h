@@ -118,6 +118,9 @@ struct TKXMseqKeywords
 
 namespace KXProjectFile {
 
+// The group every project opens with, its first page (see TKXProjectTable::Groups).
+inline const QString FrontPageGroup = QStringLiteral("Front Page");
+
 TKXPFileType FileTypeOf(const QString &fileName);
 
 // The lines of a project file in the project's encoding: feDefault detects it (byte-order

@@ -111,16 +111,17 @@ std::optional<TShiftWindow> WindowHolding(const TShiftTimes &shift, std::int64_t
 
 // The occurrence of shift `to` next to the occurrence `window` of shift `from`: its
 // start moves to the neighbour's start time on the day of the previous start, a day
-// earlier (backward) when that time is not earlier than the previous one, or a day
-// later (forward) when it is not later; its end is that start plus the shift's length.
-// So each step moves strictly, also in a schema of one shift, and every window is an
+// earlier (backward) only when that time is later than the previous one, or a day
+// later (forward) only when it is earlier; its end is that start plus the shift's
+// length. So a neighbour starting at the same time of day stays on the same day (in a
+// schema of one shift every step gives the same occurrence), and every window is an
 // occurrence of its shift even where shifts overlap.
 TShiftWindow Step(const TShiftWindow &window, const TShiftTimes &from, const TShiftTimes &to, int direction)
 {
     std::int64_t start = DayOf(window.Start) + to.Start;
-    if (direction < 0 && to.Start >= from.Start)
+    if (direction < 0 && to.Start > from.Start)
         start -= SecsPerDay;
-    else if (direction > 0 && to.Start <= from.Start)
+    else if (direction > 0 && to.Start < from.Start)
         start += SecsPerDay;
     return {start, start + to.Length()};
 }

@@ -81,12 +81,12 @@ public:
     // entries it looks at, and for an invalid `time`.
     //
     // Stepping walks the keys cyclically. Each step moves the start to the neighbour's
-    // start time on the day of the previous start, one day earlier (backward) when that
-    // time is not earlier than the previous one, or one day later (forward) when it is
-    // not later; the end is that start plus the shift's length. So from the early shift
+    // start time on the day of the previous start, one day earlier (backward) only when
+    // that time is later than the previous one, or one day later (forward) only when it
+    // is earlier; the end is that start plus the shift's length. So from the early shift
     // of 28 November, one step back is the night shift 27 November 22:00 to 28 November
-    // 06:00, and in a schema of one shift each step is a day. Any offset costs at most
-    // one round through the schema.
+    // 06:00, and in a schema of one shift every step stays on the shift's own day. Any
+    // offset costs at most one round through the schema.
     bool GetShiftTime(const QString &schema, kx::TDateTime time, int shiftOffset, QString &id, QString &name,
                       kx::TDateTime &startTime, kx::TDateTime &endTime) const;
     bool GetShiftStartTime(const QString &schema, kx::TDateTime time, int shiftOffset, kx::TDateTime &startTime) const;

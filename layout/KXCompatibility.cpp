@@ -112,12 +112,16 @@ QString cellName(const char *prefix, int row, int column)
     return QString::fromLatin1(prefix) + QString::number(row) + QString::number(column);
 }
 
-// The logo stands in the first row and spans both; one in the second row (which
-// the old grid allowed) gets a name of its own, so it never takes the first's key.
-void createLogo(TKXGraphObjects &objects, const TKXHeaderPage &page, const TKXHdrCellInfo &cell, int row, int column,
-                int left, int width)
+// The logo stands in the first row and spans both, so one in the second row (which
+// the old grid allowed) is the same object as one in the first: it takes the first
+// row's key, "Hdr0" and the column, and a logo before it in that column gives way.
+void createLogo(TKXGraphObjects &objects, const TKXHeaderPage &page, const TKXHdrCellInfo &cell, int column, int left,
+                int width)
 {
-    auto *logo = createHeaderObj<TKXImageObj>(objects, otImage, cellName("Hdr", row, column));
+    const QString name = cellName("Hdr", 0, column);
+    if (TKXCustomObj *earlier = objects.FindObj(otImage, name))
+        objects.Remove(objects.IndexOf(earlier));
+    auto *logo = createHeaderObj<TKXImageObj>(objects, otImage, name);
     if (!logo)
         return;
     const int height = ZelGraphics::MMToUnits(ZelGraphics::LayoutPageUnit, LogoHeightMM);
@@ -202,7 +206,7 @@ void ConvertOldHeader(TKXGraphObjects &objects, const TKXHeaderPage &page, kx::T
             if (cell.FieldID == phfNone)
                 continue;
             if (cell.FieldID == phfImage)
-                createLogo(objects, page, cell, row, column, left, width);
+                createLogo(objects, page, cell, column, left, width);
             else
                 createField(objects, page, cell, row, column, left, width);
         }

@@ -139,12 +139,17 @@ QPainter *TKXReport::measuringCanvas()
 
 TKXCustomObj *TKXReport::featureObjectFor(TFeature *feature, const QString &groupName, bool &isNew)
 {
-    const QString name = KXLayoutFile::FeatureObjName(m_project->SEQName(), groupName, feature->Name());
+    // The SEQ name of the feature's own project file: in a project file that carries
+    // several, two of them may hold a point of the same group and name.
+    const QString name = KXLayoutFile::FeatureObjName(feature->SEQName(), groupName, feature->Name());
     if (TKXCustomObj *obj = m_objects.FindObj(m_layout, name))
         return obj;
-    // An object of an older version, named after the feature alone, takes the full name.
-    if (TKXCustomObj *old = m_objects.FindObj(m_layout, feature->Name()))
-        return m_objects.RenameObj(old, name);
+    // An object of an older version, named after the loaded project file or the feature
+    // alone, takes the full name.
+    const QString olderName = KXLayoutFile::FeatureObjName(m_project->SEQName(), groupName, feature->Name());
+    for (const QString &older : {olderName, feature->Name()})
+        if (TKXCustomObj *old = older != name ? m_objects.FindObj(m_layout, older) : nullptr)
+            return m_objects.RenameObj(old, name);
     isNew = true;
     return m_objects.CreateItem(m_project, m_layout, name, ScopeProjectPage, m_objectSettings.DefaultWidth,
                                 m_objectSettings.DefaultHeight, {-1, -1});

@@ -119,8 +119,11 @@ public:
 
     // --- saving -----------------------------------------------------------------------
     // Writes the project file and its layout file (same name, ".kxm"), each replaced
-    // atomically; the layout is built in memory. Throws EKXError when either fails; the
-    // layout file is written first, so a failure leaves the project file as it was.
+    // atomically; the layout is built in memory. It takes the first page and the header
+    // of KXMFile, and for every row the objects that the layout beside the row's file
+    // holds for its point, under the names the row has now. Throws EKXError when either
+    // fails; the layout file is written first, so a failure leaves the project file as
+    // it was.
     void Save(const QString &path, kx::TDateTime now) const;
     // The project file's text as Save writes it.
     QString ProjectFileText(kx::TDateTime now) const;

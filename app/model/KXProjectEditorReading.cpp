@@ -422,6 +422,7 @@ bool TKXProjectDoc::LoadSeqLines(const QString &fileName, const QStringList &lin
             row[cfSeqName] = baseName;
         if (!row[cfSeqName].isEmpty())
             AddSeqName(row[cfSeqName]);
+        row.Origin = {baseName, row[cfSeqName], group, point};
         Table.Append(std::move(row));
         ids.Note(Table.Rows().back());
     }
@@ -571,6 +572,7 @@ int TKXProjectDoc::AddChars(const QString &seqName, const QList<int> &lineIndexe
         row[cfProject] = seq.ProjectName.trimmed();
         if (row[cfShortDesc].isEmpty())
             row[cfShortDesc] = seq.ShortDesc.trimmed();
+        row.Origin = {name, name, group, point};
         Table.Append(std::move(row));
         ids.Note(Table.Rows().back());
         present.insert(key);

@@ -64,6 +64,18 @@ TKXCharField ProjectField(int index);
 inline constexpr int ProjectFieldCount = 19;
 } // namespace KXProjectEditor
 
+// Where a row was read from and how that file named it: the layout file beside the
+// file keys the row's objects by these names, whatever the editor makes of them.
+struct TKXRowOrigin
+{
+    QString FileBaseName; // the file read, without folder and extension
+    QString SeqName;
+    QString GroupName;
+    QString PointName;
+
+    friend bool operator==(const TKXRowOrigin &, const TKXRowOrigin &) = default;
+};
+
 struct TKXCharRow
 {
     int RowId = 0; // stable identity within one table, never shown or saved
@@ -75,6 +87,8 @@ struct TKXCharRow
     // The text fields; integer fields such as BMP_COL hold their decimal text (empty when
     // missing). The five fields above are not held here.
     std::array<QString, CharFieldCount> Text;
+    // Set when the row is read, never changed.
+    TKXRowOrigin Origin;
 
     const QString &operator[](TKXCharField f) const { return Text[f]; }
     QString &operator[](TKXCharField f) { return Text[f]; }

@@ -103,6 +103,16 @@ struct TShiftCase
     const char *End;
 };
 
+template <size_t N>
+void ExpectCases(const TKXShiftConfig &config, const TShiftCase (&cases)[N])
+{
+    for (const TShiftCase &c : cases) {
+        const std::string context = std::string(c.Schema) + " " + c.Moment + " offset " + std::to_string(c.Offset);
+        ExpectAnswer(Ask(config, QString::fromLatin1(c.Schema), At(c.Moment), c.Offset), c.ID, c.Name, c.Start, c.End,
+                     context);
+    }
+}
+
 TEST_F(KXShiftTest, DefaultSchemasWithOffsets)
 {
     const TShiftCase cases[] = {
@@ -138,11 +148,7 @@ TEST_F(KXShiftTest, DefaultSchemasWithOffsets)
         {"Rounds", "2022-11-28 06:30:00", -1, "12", "", "2022-11-28 04:30:00", "2022-11-28 06:00:00"},
         {"Rounds", "2022-11-28 06:30:00", 12, "1", "", "2022-11-29 06:00:00", "2022-11-29 08:13:00"},
     };
-    for (const TShiftCase &c : cases) {
-        const std::string context = std::string(c.Schema) + " " + c.Moment + " offset " + std::to_string(c.Offset);
-        ExpectAnswer(Ask(m_defaults, QString::fromLatin1(c.Schema), At(c.Moment), c.Offset), c.ID, c.Name, c.Start,
-                     c.End, context);
-    }
+    ExpectCases(m_defaults, cases);
 }
 
 // Every moment of a gapless schema has a shift, and stepping walks the shifts without
@@ -199,7 +205,8 @@ TEST_F(KXShiftTest, UserSchemas)
 {
     auto config = FromText({"[ELN]", "E=05:30;14:00;Early", "L=14:00;22:00;Late", "N=22:00;05:30;Night", "[Across6]",
                             "X=05:00;07:00;Change", "[Day]", "D=06:00;06:00;Day", "[Noon]", "D=12:00;12:00;From noon",
-                            "[Nested]", "A=10:00;11:00;Inner", "B=09:00;12:00;Outer"});
+                            "[Nested]", "A=10:00;11:00;Inner", "B=09:00;12:00;Outer", "[Whole]", "1=06:00;06:00",
+                            "[Twins]", "A=06:00;14:00;Short", "B=06:00;18:00;Long"});
     const TShiftCase cases[] = {
         {"ELN", "2022-11-28 05:45:00", 0, "E", "Early", "2022-11-28 05:30:00", "2022-11-28 14:00:00"},
         {"ELN", "2022-11-28 05:29:59", 0, "N", "Night", "2022-11-27 22:00:00", "2022-11-28 05:30:00"},
@@ -210,21 +217,25 @@ TEST_F(KXShiftTest, UserSchemas)
         {"Across6", "2022-11-28 05:00:00", 0, "X", "Change", "2022-11-28 05:00:00", "2022-11-28 07:00:00"},
         {"Day", "2022-11-28 05:00:00", 0, "D", "Day", "2022-11-27 06:00:00", "2022-11-28 06:00:00"},
         {"Day", "2022-11-28 06:00:00", 0, "D", "Day", "2022-11-28 06:00:00", "2022-11-29 06:00:00"},
-        // One shift per day: each step is a day.
-        {"Day", "2022-11-28 05:00:00", -1, "D", "Day", "2022-11-26 06:00:00", "2022-11-27 06:00:00"},
-        {"Day", "2022-11-28 05:00:00", 2, "D", "Day", "2022-11-29 06:00:00", "2022-11-30 06:00:00"},
         {"Noon", "2022-11-28 05:00:00", 0, "D", "From noon", "2022-11-27 12:00:00", "2022-11-28 12:00:00"},
+        // A step moves a day only when the neighbour starts strictly later (backward)
+        // or earlier (forward) in the day: in a schema of one shift, and between two
+        // shifts that start together, every step stays on the same day.
+        {"Whole", "2022-11-28 05:00:00", 0, "1", "", "2022-11-27 06:00:00", "2022-11-28 06:00:00"},
+        {"Whole", "2022-11-28 05:00:00", -1, "1", "", "2022-11-27 06:00:00", "2022-11-28 06:00:00"},
+        {"Whole", "2022-11-28 05:00:00", 1, "1", "", "2022-11-27 06:00:00", "2022-11-28 06:00:00"},
+        {"Whole", "2022-11-28 10:00:00", 1000000, "1", "", "2022-11-28 06:00:00", "2022-11-29 06:00:00"},
+        {"Noon", "2022-11-28 05:00:00", -2, "D", "From noon", "2022-11-27 12:00:00", "2022-11-28 12:00:00"},
+        {"Twins", "2022-11-28 10:00:00", 1, "B", "Long", "2022-11-28 06:00:00", "2022-11-28 18:00:00"},
+        {"Twins", "2022-11-28 10:00:00", -1, "B", "Long", "2022-11-28 06:00:00", "2022-11-28 18:00:00"},
+        {"Twins", "2022-11-28 10:00:00", 2, "A", "Short", "2022-11-28 06:00:00", "2022-11-28 14:00:00"},
         // Overlapping shifts: the first in key order wins, and a step gives a whole
         // occurrence of the neighbour, never an end before its start.
         {"Nested", "2022-11-28 10:30:00", 0, "A", "Inner", "2022-11-28 10:00:00", "2022-11-28 11:00:00"},
         {"Nested", "2022-11-28 10:30:00", -1, "B", "Outer", "2022-11-28 09:00:00", "2022-11-28 12:00:00"},
         {"Nested", "2022-11-28 10:30:00", -2, "A", "Inner", "2022-11-27 10:00:00", "2022-11-27 11:00:00"},
     };
-    for (const TShiftCase &c : cases) {
-        const std::string context = std::string(c.Schema) + " " + c.Moment + " offset " + std::to_string(c.Offset);
-        ExpectAnswer(Ask(*config, QString::fromLatin1(c.Schema), At(c.Moment), c.Offset), c.ID, c.Name, c.Start, c.End,
-                     context);
-    }
+    ExpectCases(*config, cases);
 }
 
 TEST_F(KXShiftTest, NoShiftGivesFalseWithZeroTimes)

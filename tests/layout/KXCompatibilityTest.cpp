@@ -140,6 +140,55 @@ TEST_F(CompatibilityTest, TheOldGridDecidesFieldsFontsLabelsBordersAndWidths)
     EXPECT_EQ(Label("HdrT02"), nullptr);
 }
 
+// The logo spans both rows: wherever the old grid put it, it is "Hdr0" and its
+// column, at the top margin; two logos of one column are one object under one key,
+// the second row's.
+TEST(CompatibilityLogo, TheLogoIsNamedAfterTheFirstRowAndItsColumn)
+{
+    const QByteArray noDefaultLogo = "[Settings\\Header\\R0C0]\r\nField ID=0\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray grid;
+        QStringList logos; // the header's image objects, in the file's order
+        int borders;       // of the last of them
+    } cases[] = {
+        {"default place", {}, {"Hdr00"}, 0},
+        {"second row, first column", noDefaultLogo + "[Settings\\Header\\R1C0]\r\nField ID=5\r\n", {"Hdr00"}, 0},
+        {"second row, right column", noDefaultLogo + "[Settings\\Header\\R1C2]\r\nField ID=5\r\n", {"Hdr02"}, 0},
+        {"both rows of a column", "[Settings\\Header\\R1C0]\r\nField ID=5\r\nBorders=15\r\n", {"Hdr00"}, 15},
+        {"first row, centre", "[Settings\\Header\\R0C1]\r\nField ID=5\r\n", {"Hdr00", "Hdr01"}, 0},
+    };
+    for (const auto &c : cases) {
+        kxtest::TempDir dir;
+        TKXProject project;
+        dir.write("Default.kxm", "[Default]\r\nScope=0\r\n" + c.grid);
+        TKxIniFile ini(dir.file("Default.kxm"));
+        TKXGraphObjects objects;
+        objects.SetDefaultIni(&ini);
+        objects.SetProject(&project);
+        ConvertOldHeader(objects, A4Page, ini);
+
+        QStringList inFile;
+        for (const QString &key : ini.ReadSection("Header"))
+            if (ini.ReadString("Header", key, "").startsWith("None,(),7,"))
+                inFile << key;
+        EXPECT_EQ(inFile, c.logos) << c.name;
+        QStringList inContainer;
+        for (int i = 0; i < objects.Count(); ++i) {
+            const TKXCustomObj *obj = objects.GetItem(i);
+            if (obj->ObjType() != otImage)
+                continue;
+            inContainer << obj->ObjName();
+            EXPECT_EQ(obj->BoundsRect().Top, A4Page.Margins) << c.name;
+            if (obj->ObjName() == c.logos.last()) {
+                EXPECT_EQ(obj->BorderFlags(), c.borders) << c.name;
+            }
+        }
+        EXPECT_EQ(inContainer, c.logos) << c.name;
+    }
+}
+
 TEST_F(CompatibilityTest, OddWidthsAndFontSizesStayOnThePage)
 {
     Convert("[Settings\\Header\\]\r\nCol Width Left=-50\r\nCol Width Center=300\r\nCol Width Right=2147483647\r\n"

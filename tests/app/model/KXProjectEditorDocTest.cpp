@@ -1,16 +1,24 @@
 #include "app/model/KXProjectEditorDoc.h"
 
 #include "core/KXFeature.h"
+#include "core/KXProject.h"
 #include "core/KXProjectFile.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxTextFile.h"
+#include "layout/KXReport.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // A row as gtest prints it: ids, flags and the texts that are set.
 void PrintTo(const TKXCharRow &r, std::ostream *os)
@@ -316,6 +324,176 @@ TEST(KXProjectEditorDoc, LayoutFileTakesSectionsFromTheSeqLayouts)
     EXPECT_EQ("5", layout.ReadString("Front Page|0", "P01", ""));
     EXPECT_EQ("6", layout.ReadString("Front Page|0", "P01_Gap", ""));
     EXPECT_FALSE(layout.ValueExists("Front Page|0", "Other"));
+}
+
+namespace {
+
+QString ExampleDir() { return qEnvironmentVariable("KX_TEST_DATA") + "/examples/SEQ"; }
+
+// The example's project folder: Door.seq and its companions, with Door.kxm, the
+// layout of every page of the project in every layout.
+struct ExampleFixture
+{
+    kxtest::TempDir dir;
+    TKXProjectDoc doc;
+    ExampleFixture()
+    {
+        for (const char *name : {"Door.seq", "Door.fmt", "Door.uif", "Door.kxm", "door.kxb", "bonnet.png"})
+            EXPECT_TRUE(QFile::copy(ExampleDir() + u'/' + name, dir.file(name))) << name;
+        doc.Dir = dir.path();
+        EXPECT_TRUE(doc.LoadCheckedFiles({"Door.seq"}));
+        doc.KXMFile = "Door.kxm";
+    }
+};
+
+// The objects of the group pages of a layout file as "section|key=value", in the
+// order of the sections' names and, within a section, in the file's (drawing) order;
+// the dashboards (shared by every page) and the first page (the chosen layout's,
+// taken whole) left out.
+QStringList GroupPageObjects(const QString &layoutFile)
+{
+    kx::TMemIniFile ini(layoutFile);
+    QStringList sections = ini.ReadSections();
+    sections.sort();
+    QStringList out;
+    for (const QString &section : sections) {
+        if (section == "Default" || section == "Front Page" || section.startsWith("Dashboard|"))
+            continue;
+        for (const QString &key : ini.ReadSection(section))
+            out << section + "|" + key + "=" + ini.ReadString(section, key, "");
+    }
+    return out;
+}
+
+// What the page renderer shows of a project's own page objects: page, layout, name
+// and bounds of each, every page in every feature layout.
+QStringList RenderedObjects(const QString &projectFile, const QString &layoutFile)
+{
+    TKXProject project;
+    TKXProjectSettings settings;
+    settings.SeqDir = QFileInfo(projectFile).absolutePath();
+    project.ApplySettings(settings);
+    EXPECT_TRUE(project.LoadFromFile(projectFile).IsEmpty()) << projectFile.toStdString();
+    TKXReport report(&project);
+    report.ApplySettings({settings.SeqDir, 1, QString()});
+    report.SetKXMFileName(layoutFile);
+    QStringList out;
+    for (int page = 1; page <= project.GroupCount(); ++page) {
+        project.SetGroupIndex(page - 1);
+        report.SetPageNo(page);
+        for (TObjType layout : {otFeatTable, otLineChart, otStatsTable, otProfileChart, otTrendChartGroup}) {
+            report.SetLayout(layout);
+            report.LoadObjects();
+            for (int i = 0; i < report.ObjectCount(); ++i) {
+                const TKXCustomObj *obj = report.Objects().GetItem(i);
+                const TRect b = obj->BoundsRect();
+                out << QString("%1 %2 %3 (%4 %5 %6 %7)")
+                           .arg(page)
+                           .arg(int(layout))
+                           .arg(obj->ObjName())
+                           .arg(b.Left)
+                           .arg(b.Top)
+                           .arg(b.Right)
+                           .arg(b.Bottom);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A project made from the example's SEQ file keeps the example's layout: every object
+// of every page stands where it stood, with its size and settings, in every layout.
+TEST(KXProjectEditorDoc, ANewProjectKeepsTheLayoutOfItsSeqFile)
+{
+    ExampleFixture f;
+    const QString before = f.dir.file("Door.kxm");
+    const QStringList shown = RenderedObjects(f.dir.file("Door.seq"), before);
+    ASSERT_TRUE(shown.contains("2 2 Door|Front Door|D01 (118 965 542 1248)"));
+    const QStringList seqPages = GroupPageObjects(before);
+    ASSERT_GT(seqPages.size(), 100);
+
+    f.doc.Save(f.dir.file("DoorSet.mseq"), kSaveTime);
+    EXPECT_EQ(GroupPageObjects(f.dir.file("DoorSet.kxm")), seqPages);
+    kx::TMemIniFile door(before);
+    kx::TMemIniFile saved(f.dir.file("DoorSet.kxm"));
+    EXPECT_EQ(saved.ReadSectionValues("Front Page"), door.ReadSectionValues("Front Page"));
+    EXPECT_EQ(RenderedObjects(f.dir.file("DoorSet.mseq"), f.dir.file("DoorSet.kxm")), shown);
+}
+
+// The objects follow a row's names as the editor leaves them: a renamed group, a
+// renamed point, cleared SEQ names; a moved point keeps its object.
+TEST(KXProjectEditorDoc, ObjectsFollowTheNamesTheRowsGetInTheEditor)
+{
+    TKXCharFilter door;
+    door.SeqName = "Door";
+    const struct
+    {
+        const char *name;
+        std::function<void(TKXProjectDoc &)> edit;
+        // Where an object of Door.kxm ("section|key=value") is in the new layout.
+        std::function<QString(QString)> moved;
+    } cases[] = {
+        {"rename group", [&](TKXProjectDoc &doc) { EXPECT_TRUE(doc.RenameGroup(door, "Front Door", "Doors")); },
+         [](QString o) { return o.replace("Front Door|", "Doors|"); }},
+        {"move point", [](TKXProjectDoc &doc) { EXPECT_TRUE(doc.MovePoint("Bonnet", "B08", "Bonnet", "B01")); },
+         [](QString o) { return o; }},
+        {"clear SEQ names", [](TKXProjectDoc &doc) { doc.ClearSeqNames({}); },
+         [](QString o) { return o.replace("|Door|", "||"); }},
+        {"rename point",
+         [](TKXProjectDoc &doc) {
+             for (const TKXCharRow &row : std::vector<TKXCharRow>(doc.Table.Rows()))
+                 if (row[cfPointName] == "D07") {
+                     EXPECT_TRUE(doc.SetCell(row.RowId, cfPointName, "D07a"));
+                 }
+         },
+         [](QString o) { return o.replace("|D07=", "|D07a="); }},
+    };
+    for (const auto &c : cases) {
+        ExampleFixture f;
+        c.edit(f.doc);
+        f.doc.Save(f.dir.file("DoorSet.mseq"), kSaveTime);
+        QStringList expected;
+        for (const QString &o : GroupPageObjects(f.dir.file("Door.kxm")))
+            expected << c.moved(o);
+        QStringList saved = GroupPageObjects(f.dir.file("DoorSet.kxm"));
+        std::sort(expected.begin(), expected.end());
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, expected) << c.name;
+    }
+}
+
+// Editing a project takes its objects from its own layout file, where its pages were
+// arranged, not again from its SEQ files' layouts.
+TEST(KXProjectEditorDoc, AnEditedProjectKeepsItsOwnArrangement)
+{
+    ExampleFixture f;
+    const QString path = f.dir.file("DoorSet.mseq");
+    f.doc.Save(path, kSaveTime);
+    const QString moved =
+        "None,(),2,15,(Arial900),,,,,,,(542 1106),0,14,,,,,,,,,,,,,E5FFFFFF,(200 900 624 1183),0,4.0.0";
+    {
+        kx::TMemIniFile layout(f.dir.file("DoorSet.kxm"));
+        layout.WriteString("Front Door|2", "Door|Front Door|D01", moved);
+        layout.UpdateFile();
+    }
+    TKXProjectDoc edit;
+    edit.Mode = TKXProjectDoc::EditProject;
+    edit.Dir = f.dir.path();
+    edit.FileName = "DoorSet.mseq";
+    ASSERT_TRUE(edit.LoadProjectFile());
+    TKXCharFilter door;
+    door.SeqName = "Door";
+    ASSERT_TRUE(edit.RenameGroup(door, "Front Door", "Doors"));
+    edit.Save(path, kSaveTime);
+
+    kx::TMemIniFile layout(f.dir.file("DoorSet.kxm"));
+    EXPECT_EQ(layout.ReadString("Doors|2", "Door|Doors|D01", ""), moved);
+    kx::TMemIniFile seq(f.dir.file("Door.kxm"));
+    EXPECT_EQ(layout.ReadString("Doors|4", "Door|Doors|D01", ""),
+              seq.ReadString("Front Door|4", "Door|Front Door|D01", "x"));
+    EXPECT_EQ(layout.ReadString("Doors|2", "GroupImage", ""), seq.ReadString("Front Door|2", "GroupImage", "x"));
 }
 
 TEST(KXProjectEditorDoc, EveryCommandIsUndoneExactly)
