@@ -2,6 +2,8 @@
 // engine, compiled by Free Pascal (-Mdelphi -O2; the program times itself with a
 // microsecond clock, so process start is not counted) and as plain C++. Plus the
 // host's two hot paths: compiling a 5,000-line script and calling a routine by name.
+// BM_RatioToFreePascal gives the engine's time as a multiple of Free Pascal's, measured
+// side by side in alternating rounds (the figure to compare on a shared machine).
 #include "BenchSupport.h"
 #include "script/engine/KxsEngine.h"
 
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -59,17 +62,30 @@ QString sortSource(long long n)
         .arg(n);
 }
 
+// A text built in one statement per number, as scripts write lists: 18,000 numbers
+// make 97k characters, 66,700 make 389k, 127,000 make 778k.
+QString chainedSource(long long n)
+{
+    return QStringLiteral("function Workload: Int64;\nvar I: Integer; S: string;\nbegin\n  S := '';\n"
+                          "  for I := 1 to %1 do S := S + IntToStr(I) + ',';\n  Result := Length(S);\nend;\n")
+        .arg(n);
+}
+
 QString workloadSource(int kind)
 {
     switch (kind) {
     case 0: return loopSource(scaled(10'000'000, 1000));
     case 1: return stringSource(scaled(100'000, 100));
     case 2: return callSource(scaled(1'000'000, 100));
-    default: return sortSource(scaled(100'000, 100));
+    case 3: return sortSource(scaled(100'000, 100));
+    case 4: return chainedSource(scaled(18'000, 100));
+    case 5: return chainedSource(scaled(66'700, 100));
+    default: return chainedSource(scaled(127'000, 100));
     }
 }
 
-const char *kKindNames[] = {"Loop10MAdditions", "Append100kStrings", "Call1MFunctions", "Sort100kLines"};
+const char *kKindNames[] = {"Loop10MAdditions", "Append100kStrings", "Call1MFunctions", "Sort100kLines",
+                            "Chained97kChars",  "Chained389kChars",  "Chained778kChars"};
 
 // --- the engine ---------------------------------------------------------------------------
 
@@ -82,7 +98,7 @@ void BM_Engine(benchmark::State &state)
         benchmark::DoNotOptimize(engine.call(QStringLiteral("Workload")).toInt());
     state.SetLabel(kKindNames[state.range(0)]);
 }
-BENCHMARK(BM_Engine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // --- Free Pascal ------------------------------------------------------------------------------
 
@@ -118,6 +134,17 @@ QString fpcProgram(int kind)
     return path;
 }
 
+// One run of the compiled workload, in seconds as the program measured itself; < 0 on failure.
+double runFreePascal(const QString &program)
+{
+    QProcess p;
+    p.start(program, {});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return -1;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return double(out.section(u' ', 0, 0).toLongLong()) / 1e6;
+}
+
 void BM_FreePascal(benchmark::State &state)
 {
     if (kxbench::smokeRun()) {
@@ -129,16 +156,70 @@ void BM_FreePascal(benchmark::State &state)
         state.SkipWithError("fpc not available");
         return;
     }
-    for (auto _ : state) {
-        QProcess p;
-        p.start(program, {});
-        p.waitForFinished(120000);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        state.SetIterationTime(double(out.section(u' ', 0, 0).toLongLong()) / 1e6);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(runFreePascal(program));
     state.SetLabel(kKindNames[state.range(0)]);
 }
-BENCHMARK(BM_FreePascal)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreePascal)->DenseRange(0, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The engine against Free Pascal on one workload: rounds of one run each, the order
+// alternating, as the median and range of the rounds' ratios engine / Free Pascal.
+void BM_RatioToFreePascal(benchmark::State &state)
+{
+    if (kxbench::smokeRun()) {
+        state.SkipWithError("not in smoke runs");
+        return;
+    }
+    const int kind = int(state.range(0));
+    const QString program = fpcProgram(kind);
+    if (program.isEmpty()) {
+        state.SkipWithError("fpc not available");
+        return;
+    }
+    kxs::Engine engine;
+    engine.setSource(workloadSource(kind), QStringLiteral("bench.pas"));
+    engine.compile();
+    const auto runEngine = [&engine] {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(engine.call(QStringLiteral("Workload")).toInt());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    runEngine(); // both once before the rounds: caches, the program's pages
+    runFreePascal(program);
+    std::vector<double> engineTimes, fpcTimes, ratios;
+    for (auto _ : state) {
+        for (int round = 0; round < 9; ++round) {
+            double e = 0, p = 0;
+            if (round % 2 == 0) {
+                e = runEngine();
+                p = runFreePascal(program);
+            } else {
+                p = runFreePascal(program);
+                e = runEngine();
+            }
+            if (p <= 0)
+                continue;
+            engineTimes.push_back(e * 1000);
+            fpcTimes.push_back(p * 1000);
+            ratios.push_back(e / p);
+        }
+    }
+    state.counters["rounds"] = double(ratios.size());
+    state.counters["engine_ms"] = median(engineTimes);
+    state.counters["fpc_ms"] = median(fpcTimes);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+    state.SetLabel(kKindNames[kind]);
+}
+BENCHMARK(BM_RatioToFreePascal)->Arg(0)->Arg(2)->Arg(4)->Arg(5)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- plain C++ ------------------------------------------------------------------------------
 
@@ -148,7 +229,8 @@ void BM_Cpp(benchmark::State &state)
 {
     const int kind = int(state.range(0));
     const long long loops = scaled(10'000'000, 1000), appends = scaled(100'000, 100), calls = scaled(1'000'000, 100),
-                    lines = scaled(100'000, 100);
+                    lines = scaled(100'000, 100),
+                    numbers = kind == 4 ? scaled(18'000, 100) : kind == 5 ? scaled(66'700, 100) : scaled(127'000, 100);
     for (auto _ : state) {
         switch (kind) {
         case 0: {
@@ -173,7 +255,7 @@ void BM_Cpp(benchmark::State &state)
             benchmark::DoNotOptimize(n);
             break;
         }
-        default: {
+        case 3: {
             QStringList l;
             std::int64_t seed = 12345;
             for (long long i = 0; i < lines; ++i) {
@@ -183,12 +265,19 @@ void BM_Cpp(benchmark::State &state)
             std::sort(l.begin(), l.end(),
                       [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
             benchmark::DoNotOptimize(l.size());
+            break;
+        }
+        default: {
+            QString s;
+            for (long long i = 1; i <= numbers; ++i)
+                s += QString::number(i) + u',';
+            benchmark::DoNotOptimize(s.size());
         }
         }
     }
     state.SetLabel(kKindNames[kind]);
 }
-BENCHMARK(BM_Cpp)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cpp)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // --- the host's paths ----------------------------------------------------------------------
 

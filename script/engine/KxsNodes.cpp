@@ -5,6 +5,8 @@
 #include "script/engine/KxsEngine.h"
 #include "script/engine/KxsFormat.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 
 namespace kxs {
@@ -878,39 +880,110 @@ Flow AssignStmt::exec(Frame &f)
     return Flow::Normal;
 }
 
-Flow AppendStmt::exec(Frame &f)
+namespace {
+
+void checkTextLength(qsizetype length, const SourcePos &pos)
 {
-    std::shared_ptr<void> keep;
-    Value *target = Target->ref(f, keep);
-    if (target && target->type() == VType::String) {
-        Value tail = Tail->eval(f);
-        target = Target->ref(f, keep); // the tail may have reassigned the variable
-        if (target && target->type() == VType::String && tail.type() == VType::String) {
-            if (target->rawString().size() + tail.rawString().size() > kMaxTextLength)
-                throw ScriptException{
-                    MakeException(
-                        BuiltinClass(QStringLiteral("EOutOfMemory")),
-                        QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
-                    Pos};
-            target->rawStringMut().append(tail.rawString());
-            return Flow::Normal;
-        }
-        // Not text after all: the general rules of "+".
-        Value sum;
-        KXS_AT(Add->Pos, sum = ConvertTo(Type, BinaryOp(Op::Add, target ? *target : Target->eval(f), tail));)
-        Target->ref(f, keep) ? (void)(*Target->ref(f, keep) = std::move(sum)) : Target->assign(f, sum);
-        return Flow::Normal;
+    if (length > kMaxTextLength)
+        throw ScriptException{
+            MakeException(BuiltinClass(QStringLiteral("EOutOfMemory")),
+                          QStringLiteral("Out of memory: a text longer than %1 characters").arg(kMaxTextLength)),
+            pos};
+}
+
+// One link of a "+" chain by the general rules, as BinaryExpr evaluates it.
+Value addLink(const BinaryExpr &link, Value a, const Value &b)
+{
+    if (a.type() == VType::String && b.type() == VType::String) {
+        checkTextLength(a.rawString().size() + b.rawString().size(), link.Pos);
+        a.rawStringMut().append(b.rawString());
+        return a;
     }
-    Value v = Add->eval(f);
+    if (a.type() == VType::Int && b.type() == VType::Int) {
+        Value v;
+        if (intOp(Op::Add, a.rawInt(), b.rawInt(), v))
+            return v;
+    }
+    KXS_AT(link.Pos, return BinaryOp(Op::Add, a, b);)
+    return Value();
+}
+
+} // namespace
+
+void AppendStmt::store(Frame &f, Value v)
+{
     try {
         v = ConvertTo(Type, v);
     } catch (...) {
         rethrowAsScript(Add->Pos);
     }
+    std::shared_ptr<void> keep;
     if (Value *p = Target->ref(f, keep))
         *p = std::move(v);
     else
         Target->assign(f, v);
+}
+
+Flow AppendStmt::exec(Frame &f)
+{
+    std::shared_ptr<void> keep;
+    Value *target = Target->ref(f, keep);
+    if (!target || target->type() != VType::String) {
+        store(f, Add->eval(f));
+        return Flow::Normal;
+    }
+    const size_t n = Links.size();
+    // S is read once its first tail is known: that tail may assign S itself.
+    Value first = Links[0]->R->eval(f);
+    target = Target->ref(f, keep);
+    if (!target || target->type() != VType::String || first.type() != VType::String) {
+        // Not text after all: the general rules of "+", link by link.
+        Value sum = addLink(*Links[0], target ? *target : Target->eval(f), first);
+        for (size_t i = 1; i < n; ++i)
+            sum = addLink(*Links[i], std::move(sum), Links[i]->R->eval(f));
+        store(f, std::move(sum));
+        return Flow::Normal;
+    }
+    qsizetype total = target->rawString().size() + first.rawString().size();
+    checkTextLength(total, Links[0]->Pos);
+    if (n == 1) {
+        target->rawStringMut().append(first.rawString());
+        return Flow::Normal;
+    }
+    // The later tails must see S as it was read, and what they do to S must not count.
+    // Holding a second reference to S's text makes any write to S detach S from it, so
+    // S still holding that very text afterwards means nothing changed it.
+    QString read = target->rawString();
+    QVarLengthArray<QString, 4> tails;
+    tails.append(first.rawString());
+    size_t i = 1;
+    Value other; // a tail that is no text
+    for (; i < n; ++i) {
+        Value v = Links[i]->R->eval(f);
+        if (v.type() != VType::String) {
+            other = std::move(v);
+            break;
+        }
+        total += v.rawString().size();
+        checkTextLength(total, Links[i]->Pos);
+        tails.append(v.rawString());
+    }
+    target = Target->ref(f, keep);
+    if (i == n && target && target->type() == VType::String && target->rawString().constData() == read.constData()
+        && target->rawString().size() == read.size()) {
+        read = QString(); // S's text is no longer shared, so it grows in place
+        QString &s = target->rawStringMut();
+        for (const QString &t : tails)
+            s.append(t);
+        return Flow::Normal;
+    }
+    // A tail changed S or is no text: the chain's value from S as it was read.
+    Value sum(std::move(read));
+    for (const QString &t : tails)
+        sum.rawStringMut().append(t);
+    for (bool given = true; i < n; ++i, given = false)
+        sum = addLink(*Links[i], std::move(sum), given ? other : Links[i]->R->eval(f));
+    store(f, std::move(sum));
     return Flow::Normal;
 }
 

@@ -270,15 +270,19 @@ struct AssignStmt : Stmt
     Flow exec(Frame &f) override;
 };
 
-// S := S + X on a string variable: appends in place, so building a text in a loop is
-// linear, not quadratic.
+// S := S + X (+ Y ...) on a string variable: appends in place, so building a text in
+// a loop is linear, not quadratic. The result is that of evaluating the chain from the
+// left: S is read once its first tail is known, and later tails see S unchanged.
 struct AppendStmt : Stmt
 {
-    ExprPtr Target;       // a variable (local, global or var parameter)
-    ExprPtr Add;          // the whole "S + X", evaluated when S is no string
-    Expr *Tail = nullptr; // X, owned by Add
+    ExprPtr Target;                  // a variable (local, global or var parameter)
+    ExprPtr Add;                     // the whole "S + X + ...", evaluated when S is no string
+    std::vector<BinaryExpr *> Links; // the "+" nodes from S outwards, owned by Add; R is each tail
     const TypeInfo *Type = nullptr;
     Flow exec(Frame &f) override;
+
+private:
+    void store(Frame &f, Value v);
 };
 
 // Fast path: a local of the current frame.

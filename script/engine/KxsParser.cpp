@@ -1568,16 +1568,23 @@ StmtPtr Parser::makeAssign(ExprPtr target, ExprPtr source, const SourcePos &pos)
         b->SType = target->SType;
     }
     checkAssignable(target->SType, *source);
-    if (auto *sum = dynamic_cast<BinaryExpr *>(source.get()); sum && sum->O == Op::Add && target->SType
-                                                              && target->SType->Kind == TKind::String
-                                                              && sameVariable(*target, *sum->L)) {
-        auto s = std::make_unique<AppendStmt>();
-        s->Pos = pos;
-        s->Type = target->SType;
-        s->Tail = sum->R.get();
-        s->Target = std::move(target);
-        s->Add = std::move(source);
-        return s;
+    if (target->SType && target->SType->Kind == TKind::String) {
+        // S := S + A + B + ...: the "+" chain whose leftmost operand is the variable
+        // itself, innermost link first.
+        std::vector<BinaryExpr *> links;
+        for (auto *sum = dynamic_cast<BinaryExpr *>(source.get()); sum && sum->O == Op::Add;
+             sum = dynamic_cast<BinaryExpr *>(sum->L.get())) {
+            links.push_back(sum);
+            if (sameVariable(*target, *sum->L)) {
+                auto s = std::make_unique<AppendStmt>();
+                s->Pos = pos;
+                s->Type = target->SType;
+                s->Links.assign(links.rbegin(), links.rend());
+                s->Target = std::move(target);
+                s->Add = std::move(source);
+                return s;
+            }
+        }
     }
     if (auto *local = dynamic_cast<LocalExpr *>(target.get()); local && local->Up == 0) {
         auto s = std::make_unique<AssignLocalStmt>();
