@@ -17,10 +17,15 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -49,18 +54,6 @@ constexpr float AxisPenPt = 1.25f;
 constexpr float ValueLinePenPt = 0.75f;
 constexpr float LimitPenPt = 0.75f;
 constexpr float RegressionPenPt = 1.25f;
-
-// The step between labelled positions, by the number of positions.
-int positionLabelStep(int positions)
-{
-    if (positions <= 10)
-        return 1;
-    if (positions <= 50)
-        return 5;
-    if (positions <= 150)
-        return 10;
-    return 50;
-}
 
 bool valid(double x) { return KXLib::IsDoubleOK(x); }
 
@@ -106,66 +99,168 @@ public:
             m_g.FillCircle(centre.X, centre.Y, m_radius);
             return;
         }
-        const QImage &stamp = Stamp(color);
-        if (const std::optional<QPointF> topLeft = StampTopLeft(centre, stamp))
+        const QImage &stamp = Stamp(color).Image;
+        if (const std::optional<QPointF> topLeft = StampTopLeft(centre, stamp.width()))
             m_g.GPGraphics().drawImage(*topLeft, stamp);
     }
 
-    // Fills the discs in their order. On a plain image the stamps of discs well
-    // inside the clip are blended straight into its pixels: a dense chart stamps
-    // thousands of discs, and Qt's work per image drawn outweighs their few pixels.
+    // Fills the discs in their order. A disc that a later one stamps on the very same
+    // pixel is left out: the later one covers it. On a plain image the stamps of
+    // discs well inside the clip are blended straight into its pixels: a dense chart
+    // stamps thousands of discs, and Qt's work per image drawn outweighs their few
+    // pixels.
     void FillAll(const std::vector<TPointF> &centres, const std::vector<TColor> &colors)
     {
-        TZelDirectPixels pixels(m_g);
-        if (!m_stamp || !pixels.Usable() || m_pixelRatio != 1) {
+        if (!m_stamp) {
             for (size_t i = 0; i < centres.size(); ++i)
                 Fill(centres[i], colors[i]);
             return;
         }
-        for (size_t i = 0; i < centres.size(); ++i) {
-            const QImage &stamp = Stamp(colors[i]);
-            const std::optional<QPointF> topLeft = StampTopLeft(centres[i], stamp);
-            if (!topLeft)
+        const size_t count = centres.size();
+        const int side = StampSide();
+        // Each stamp's top left corner in device pixels, as StampTopLeft puts it.
+        std::vector<QPoint> corners(count);
+        std::vector<uint8_t> drawn(count, 0);
+        for (size_t i = 0; i < count; ++i) {
+            const TPointF c = centres[i];
+            if (!std::isfinite(c.X) || !std::isfinite(c.Y))
                 continue;
-            const QRect area(topLeft->toPoint(), stamp.size());
-            if (!pixels.Safe().contains(area)) {
-                m_g.GPGraphics().drawImage(*topLeft, stamp);
+            const double x = (m_toDevice.m11() * c.X + m_toDevice.dx()) * m_pixelRatio;
+            const double y = (m_toDevice.m22() * c.Y + m_toDevice.dy()) * m_pixelRatio;
+            if (std::fabs(x) > 1e8 || std::fabs(y) > 1e8)
+                continue;
+            corners[i] = QPoint(RoundHalfAway(x - side / 2.0), RoundHalfAway(y - side / 2.0));
+            drawn[i] = 1;
+        }
+        const QPaintDevice *device = m_g.GPGraphics().device();
+        HideCovered(corners, drawn, int(std::ceil(device->height() * m_pixelRatio)), side);
+
+        TZelDirectPixels pixels(m_g);
+        const bool direct = pixels.Usable() && m_pixelRatio == 1;
+        const QRect safe = direct ? pixels.Safe() : QRect();
+        for (size_t i = 0; i < count; ++i) {
+            if (!drawn[i])
+                continue;
+            const TStamp &stamp = Stamp(colors[i]);
+            const QPoint corner = corners[i];
+            if (!direct || corner.x() < safe.left() || corner.y() < safe.top() || corner.x() + side - 1 > safe.right()
+                || corner.y() + side - 1 > safe.bottom()) {
+                m_g.GPGraphics().drawImage(QPointF(corner.x() / m_pixelRatio, corner.y() / m_pixelRatio), stamp.Image);
                 continue;
             }
-            const int width = area.width();
-            const int height = area.height();
-            const auto *source = reinterpret_cast<const uint32_t *>(stamp.constBits());
-            const qsizetype stride = stamp.bytesPerLine() / qsizetype(sizeof(uint32_t));
-            for (int y = 0; y < height; ++y, source += stride)
-                for (int x = 0; x < width; ++x)
-                    if (source[x] != 0) // Qt leaves the pixel as it is
-                        pixels.BlendRun(area.left() + x, area.top() + y, 1, source[x]);
+            for (const TStampRow &row : stamp.Rows)
+                BlendRow(pixels.Line(corner.y() + row.Y) + corner.x() + row.X, row.Pixels, row.Length);
         }
     }
 
 private:
     static constexpr double MaxStampRadius = 48; // device pixels
 
+    // The part of each row of a stamp from its first to its last pixel that is not
+    // transparent.
+    struct TStampRow
+    {
+        int X, Y, Length;
+        const uint32_t *Pixels; // in the stamp's image
+    };
+    struct TStamp
+    {
+        QImage Image;
+        std::vector<TStampRow> Rows;
+    };
+
+    // Blends `length` premultiplied pixels over `target` as Qt does (source over): a
+    // transparent pixel leaves its target as it is, an opaque one replaces it. Four
+    // pixels at a time where the processor has the instructions; the same integer
+    // formula gives the same pixels.
+    static void BlendRow(uint32_t *target, const uint32_t *source, int length)
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi16(255);
+        const __m128i half = _mm_set1_epi16(0x80);
+        const auto scale = [&](__m128i channels, __m128i alpha) { // channels * alpha / 255, rounded as Qt does
+            const __m128i t = _mm_mullo_epi16(channels, alpha);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+        };
+        for (; i + 4 <= length; i += 4) {
+            const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
+            const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target + i));
+            __m128i inverse = _mm_srli_epi32(src, 24);
+            inverse = _mm_sub_epi16(full, _mm_or_si128(inverse, _mm_slli_epi32(inverse, 16)));
+            const __m128i low = scale(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(inverse, inverse));
+            const __m128i high = scale(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(inverse, inverse));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(target + i), _mm_add_epi8(src, _mm_packus_epi16(low, high)));
+        }
+#endif
+        for (; i < length; ++i) {
+            const uint32_t pixel = source[i];
+            if ((pixel >> 24) == 255)
+                target[i] = pixel;
+            else if (pixel != 0)
+                target[i] = TZelDirectPixels::SourceOver(pixel, target[i]);
+        }
+    }
+
+    int StampSide() const { return int(std::ceil(2 * m_deviceRadius)) + 2; }
+
+    // std::round of a value well inside the range of int.
+    static int RoundHalfAway(double v)
+    {
+        const int r = int(std::fabs(v) + 0.5);
+        return v < 0 ? -r : r;
+    }
+
+    // Marks as not drawn every disc whose stamp a later disc puts on the same pixel of
+    // a device `height` pixels high. The discs go from left to right, so those on one
+    // pixel follow each other in a run of discs in the same pixel column.
+    static void HideCovered(const std::vector<QPoint> &corners, std::vector<uint8_t> &drawn, int height, int side)
+    {
+        const int rowBase = -side;
+        const int rows = height + 2 * side;
+        if (rows <= 0)
+            return;
+        std::vector<uint32_t> seen(size_t(rows), 0); // the column run that last stamped the row
+        uint32_t columnRun = 0;
+        std::optional<int> column;
+        for (size_t i = corners.size(); i-- > 0;) {
+            if (!drawn[i])
+                continue;
+            if (corners[i].x() != column) {
+                column = corners[i].x();
+                ++columnRun;
+            }
+            const int row = corners[i].y() - rowBase;
+            if (row < 0 || row >= rows)
+                continue;
+            if (seen[size_t(row)] == columnRun)
+                drawn[i] = 0;
+            else
+                seen[size_t(row)] = columnRun;
+        }
+    }
+
     // Where a stamp's top left corner goes for a disc at `centre`: the stamp's centre
     // on the pixel nearest the disc's centre. None for a disc far off any device.
-    std::optional<QPointF> StampTopLeft(TPointF centre, const QImage &stamp) const
+    std::optional<QPointF> StampTopLeft(TPointF centre, int side) const
     {
         if (!std::isfinite(centre.X) || !std::isfinite(centre.Y))
             return std::nullopt;
         // Physical pixels, then back to the painter's.
         const QPointF device = m_toDevice.map(QPointF(centre.X, centre.Y)) * m_pixelRatio;
-        const double half = stamp.width() / 2.0;
+        const double half = side / 2.0;
         if (std::fabs(device.x()) > 1e8 || std::fabs(device.y()) > 1e8)
             return std::nullopt;
         return QPointF(std::round(device.x() - half) / m_pixelRatio, std::round(device.y() - half) / m_pixelRatio);
     }
 
-    const QImage &Stamp(TColor color)
+    const TStamp &Stamp(TColor color)
     {
         if (m_lastStamp && color == m_lastColor)
             return *m_lastStamp; // neighbouring values mostly share their colour
         // Stamps are kept across paints: a page uses few colours and radii.
-        static QHash<QPair<TAlphaColor, int>, QImage> stamps;
+        static QHash<QPair<TAlphaColor, int>, TStamp> stamps;
         const TAlphaColor argb = ZelGraphics::MakeAlphaColor(color, 255);
         const int radiusKey = int(std::lround(m_deviceRadius * 16));
         const QPair<TAlphaColor, int> key(argb, radiusKey);
@@ -180,19 +275,30 @@ private:
         return *found;
     }
 
-    QImage MakeStamp(TAlphaColor argb) const
+    TStamp MakeStamp(TAlphaColor argb) const
     {
-        const int side = int(std::ceil(2 * m_deviceRadius)) + 2;
-        QImage stamp(side, side, QImage::Format_ARGB32_Premultiplied);
-        stamp.fill(Qt::transparent);
+        const int side = StampSide();
+        TStamp stamp;
+        stamp.Image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        stamp.Image.fill(Qt::transparent);
         {
-            QPainter painter(&stamp);
+            QPainter painter(&stamp.Image);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor::fromRgba(argb));
             painter.drawEllipse(QPointF(side / 2.0, side / 2.0), m_deviceRadius, m_deviceRadius);
         }
-        stamp.setDevicePixelRatio(m_pixelRatio);
+        for (int y = 0; y < side; ++y) {
+            const auto *line = reinterpret_cast<const uint32_t *>(stamp.Image.constScanLine(y));
+            int first = 0, last = side - 1;
+            while (first <= last && line[first] == 0)
+                ++first;
+            while (last >= first && line[last] == 0)
+                --last;
+            if (first <= last)
+                stamp.Rows.push_back({first, y, last - first + 1, line + first});
+        }
+        stamp.Image.setDevicePixelRatio(m_pixelRatio);
         return stamp;
     }
 
@@ -203,7 +309,7 @@ private:
     double m_deviceRadius = 0;
     QTransform m_toDevice;
     TColor m_lastColor = 0;
-    const QImage *m_lastStamp = nullptr; // valid while the stamper lives: nothing else touches the stamps
+    const TStamp *m_lastStamp = nullptr; // valid while the stamper lives: nothing else touches the stamps
 };
 
 // Drops the points of a polyline that lie on the straight line between their
@@ -290,6 +396,32 @@ int TKXTrendChartBase::FontSize() const
 // --- measuring ----------------------------------------------------------------------------------
 
 namespace KXTrendChart {
+
+int PositionLabelStep(int positions, float plotWidth, const std::function<float(int)> &labelWidth)
+{
+    if (positions <= 10)
+        return 1;
+    if (positions <= 50)
+        return 5;
+    if (positions <= 150)
+        return 10;
+    // Above, every 50th position while the labels stand apart; where they would run
+    // into each other (a chart of thousands of values), the next round step at which
+    // they do not: 100, 200, 500, 1000, ... A single label stands apart by itself.
+    const float perPosition = plotWidth / float(positions);
+    const float gap = labelWidth(0) / 2; // half a digit between neighbours
+    int step = 50;
+    while (step <= positions / 2 && float(step) * perPosition < labelWidth(positions / step * step) + gap) {
+        if (step > std::numeric_limits<int>::max() / 5)
+            break;
+        // 1, 2, 5 times a power of ten
+        int leading = step;
+        while (leading >= 10)
+            leading /= 10;
+        step = leading == 2 ? step / 2 * 5 : step * 2;
+    }
+    return step;
+}
 
 QString DeviationLabel(double deviation, int decimals, bool upper)
 {
@@ -575,7 +707,9 @@ private:
         m_g.SetFontColor(m_font.Color, PositionLabelAlpha);
         m_g.SetHTextAlign(zsaCenter);
         m_g.SetVTextAlign(zsaNear);
-        const int step = positionLabelStep(m_positions);
+        const int step = KXTrendChart::PositionLabelStep(m_positions, m_plot.Width(), [this](int position) {
+            return m_g.GetTextWidth(QString::number(position));
+        });
         for (int i = step; i <= m_positions; i += step)
             m_g.DrawStringW(float(i), WorldBottom(), QString::number(i));
     }
@@ -715,8 +849,22 @@ private:
         m_colors.clear();
         m_points.reserve(kept.Values.size());
         m_colors.reserve(kept.Values.size());
+        // TransX and TransY, with what they share worked out once (the last bit of a
+        // double aside).
+        const TRectF port = m_g.Port();
+        const TRectF world = m_g.World();
+        const double worldWidth = double(world.Right) - world.Left;
+        const double worldHeight = double(world.Bottom) - world.Top;
+        const double scaleX = (double(port.Right) - port.Left) / worldWidth;
+        const double scaleY = (double(port.Bottom) - port.Top) / worldHeight;
+        const auto clamped = [](double v) {
+            return !(v <= 2147483647.0) ? 2147483648.0f : v < -2147483647.0 ? -2147483648.0f : float(v);
+        };
         for (const TKept::TValue &value : kept.Values) {
-            m_points.push_back({m_g.TransX(float(value.X)), m_g.TransY(float(value.Value))});
+            const float x = float(value.X), y = float(value.Value);
+            m_points.push_back(
+                {worldWidth == 0 ? x : clamped(port.Left + (double(x) - world.Left) * scaleX),
+                 worldHeight == 0 ? y : clamped(port.Top + (double(y) - world.Top) * scaleY)});
             m_colors.push_back(value.Color);
         }
 

@@ -12,6 +12,7 @@
 #include "layout/KXFeatureObj.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -172,5 +173,9 @@ struct TChartMetrics
 TChartMetrics MeasureChart(int size, int decimals, bool withPanel);
 // The width of the widest of `titles` at size + 3, rounded up.
 int MeasureTitleWidth(int size, const QStringList &titles);
+
+// The step between labelled positions of a plot `plotWidth` wide (page units) with
+// `positions` positions, the label of a position being `labelWidth(position)` wide.
+int PositionLabelStep(int positions, float plotWidth, const std::function<float(int)> &labelWidth);
 
 } // namespace KXTrendChart

@@ -26,6 +26,8 @@ public:
     const QTransform &ToDevice() const { return m_toDevice; }
     const QRect &Safe() const { return m_safe; }
 
+    // The pixels of row y, inside Safe().
+    uint32_t *Line(int y) { return reinterpret_cast<uint32_t *>(m_bits + qsizetype(y) * m_bytesPerLine); }
     // Blends `pixel` (premultiplied) over the pixels from (x, y) to (x + length - 1, y),
     // all inside Safe().
     void BlendRun(int x, int y, int length, uint32_t pixel)

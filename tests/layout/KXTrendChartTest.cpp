@@ -585,6 +585,74 @@ TEST_F(TrendChartTest, PositionLabelsEveryStep)
     }
 }
 
+// Above 150 positions every 50th is labelled while the labels stand apart; where they
+// would run into each other the step grows to the next round one at which they do not.
+TEST_F(TrendChartTest, PositionLabelsTakeALargerRoundStepWhereEveryFiftiethWouldOverlap)
+{
+    TZelGraphics g(ZelGraphics::LayoutPageUnit);
+    g.SetFont(QStringLiteral("Arial"), 7); // the labels' font at the default size
+    const auto width = [&](int position) { return g.GetTextWidth(QString::number(position)); };
+    struct Case
+    {
+        int Positions;
+        float PlotWidth;
+        int Step;
+    };
+    const Case cases[] = {
+        {10, 1000, 1},         {50, 1000, 5},         {150, 1000, 10},      {151, 1000, 50},
+        {200, 1000, 50},       {600, 1000, 50},       {2000, 1000, 200},    {10000, 1000, 1000},
+        {10000, 4000, 500},    {100000, 1000, 20000}, {100000, 3400, 5000}, {2000000000, 1000, 500000000},
+        {160, 5, 100}, // one label only: it stands apart by itself
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Positions);
+        SCOPED_TRACE(c.PlotWidth);
+        const int step = KXTrendChart::PositionLabelStep(c.Positions, c.PlotWidth, width);
+        EXPECT_EQ(step, c.Step);
+        const auto clear = [&](int s) { // half a digit between them
+            return float(s) * c.PlotWidth / float(c.Positions) >= width(c.Positions / s * s) + width(0) / 2;
+        };
+        if (step >= 50 && 2 * step <= c.Positions) { // neighbours clear of each other ...
+            EXPECT_TRUE(clear(step));
+        }
+        if (step > 50) { // ... where the round step before would not be
+            EXPECT_FALSE(clear(QString::number(step).startsWith(u'5') ? step / 5 * 2 : step / 2));
+        }
+    }
+
+    // Drawn: 100,000 positions across the chart show a few readable labels, 200 show every 50th.
+    TrendData data;
+    data.AddChar("P1_Gap", "Gap", 3.5, 3.0, 4.0);
+    TKXLineChart chart;
+    chart.SetCharType("Gap");
+    place(chart, data);
+    const auto inkBelow = [&](const QImage &page, const PlotGeometry &p, double position) {
+        const QRect area(int(p.X(position)) - 6, int(p.Plot.Bottom) + 2, 12, 20);
+        return area.width() * area.height() - countColour(page, area, qRgb(255, 255, 255), 60);
+    };
+    chart.SetM(100000);
+    QImage page = render(chart);
+    PlotGeometry p = expectedPlot(ChartBounds, 100000, 2.5, 4.5);
+    const int step = KXTrendChart::PositionLabelStep(100000, p.Plot.Width(), width);
+    EXPECT_GE(step, 5000);
+    for (int i = step; i <= 100000; i += step) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(inkBelow(page, p, i), 10);
+        EXPECT_EQ(inkBelow(page, p, i + step / 2.0), 0); // free between the labels
+    }
+    chart.SetM(200);
+    page = render(chart);
+    p = expectedPlot(ChartBounds, 200, 2.5, 4.5);
+    for (int i = 25; i <= 200; i += 25) {
+        SCOPED_TRACE(i);
+        if (i % 50 == 0) {
+            EXPECT_GT(inkBelow(page, p, i), 10);
+        } else {
+            EXPECT_EQ(inkBelow(page, p, i), 0);
+        }
+    }
+}
+
 TEST_F(TrendChartTest, TitleBandNamesTheCharacteristicTypeElseTheFeature)
 {
     TrendData data;
