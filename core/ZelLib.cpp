@@ -61,7 +61,7 @@ float RGBBrightness(TColor color)
 
 double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator)
 {
-    return KXLib::StrToDouble(s, decimals, autoDetectSeparator);
+    return Rnd(StrToDouble(s, autoDetectSeparator), decimals);
 }
 
 double StrToDouble(QStringView s, bool autoDetectSeparator)
@@ -76,7 +76,7 @@ double StrToDouble(QStringView s, const kx::TFormatSettings &formatSettings)
 
 double StrToDouble(QStringView s, int decimals, const kx::TFormatSettings &formatSettings)
 {
-    return KXLib::ReadRoundedFloat(s, formatSettings.DecimalSeparator, decimals);
+    return Rnd(StrToDouble(s, formatSettings), decimals);
 }
 
 // --- truth values and numbers ----------------------------------------------------------------------

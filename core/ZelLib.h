@@ -74,9 +74,9 @@ int8_t BoolToInt(bool value);
 float RGBBrightness(TColor color);
 
 // StrToDouble in four forms; every one gives NaN for blank, unreadable or
-// non-finite texts. The forms with `decimals` round the text's own digits, halves
-// away from zero, like KXLib.StrToDouble ("2.675" gives 2.68, although the double
-// nearest to 2.675 lies below the half); Rnd is for computed doubles.
+// non-finite texts. The forms with `decimals` round the value as the double holds
+// it, with Rnd: "2.675" gives 2.67, since the double nearest to 2.675 lies below the
+// half (KXLib.StrToDouble rounds the text's own digits and gives 2.68).
 // 1. The process-wide separator, or the one the text shows with `autoDetectSeparator`.
 double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator = false);
 // 2. As 1 without rounding.

@@ -142,6 +142,20 @@ QByteArray EncodeWindows1252(QStringView text)
     return bytes;
 }
 
+QByteArray EncodeWindows1252Lossy(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i; // one character in two code units: one "?"
+        const int b = Windows1252Byte(c.unicode());
+        bytes.append(b < 0 ? '?' : char(b));
+    }
+    return bytes;
+}
+
 bool FitsWindows1252(QStringView text)
 {
     for (QChar c : text)

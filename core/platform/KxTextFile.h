@@ -41,6 +41,9 @@ QString DecodeWindows1252(QByteArrayView bytes);
 // Throws EConvertError when a character has no Windows-1252 byte: the text is never
 // written with '?' in its place.
 QByteArray EncodeWindows1252(QStringView text);
+// The same with "?" for each character that has no Windows-1252 byte, as the
+// system's conversion to its ANSI code page gives it.
+QByteArray EncodeWindows1252Lossy(QStringView text);
 bool FitsWindows1252(QStringView text);
 
 // --- encodings -----------------------------------------------------------------------

@@ -454,12 +454,10 @@ QString integerText(const Value &arg, int prec, const QString &format)
     return (v < 0 ? QStringLiteral("-") : QString()) + digits;
 }
 
-// %x: a negative 32-bit value shows its 32-bit pattern.
+// %x: a negative value shows its two's complement in all 64 bits an Integer holds.
 QString hexText(const Value &arg, int prec)
 {
     QString text = QString::number(std::uint64_t(arg.toInt()), 16).toUpper();
-    if (arg.toInt() < 0 && arg.toInt() >= INT32_MIN)
-        text = QString::number(std::uint32_t(arg.toInt()), 16).toUpper();
     if (prec > 0 && text.size() < prec)
         text = QString(prec - text.size(), u'0') + text;
     return text;

@@ -60,7 +60,8 @@ private:
 
 // --- texts in the ANSI code page -------------------------------------------------------------
 
-QByteArray ansi(const Value &v) { return kx::EncodeWindows1252(v.toString()); }
+// A text as the ANSI code page holds it: "?" for a character it has not.
+QByteArray ansi(const Value &v) { return kx::EncodeWindows1252Lossy(v.toString()); }
 Value ansiText(const QByteArray &bytes) { return Value(kx::DecodeWindows1252(bytes)); }
 
 Value byteArray(QByteArrayView bytes)

@@ -74,7 +74,7 @@ struct StrToDoubleCase
     double Expected;
 };
 
-TEST_F(ZelLibTest, StrToDoubleRoundsTheTextsDigits)
+TEST_F(ZelLibTest, StrToDoubleRoundsTheValueAsTheDoubleHoldsIt)
 {
     kx::FormatSettings().DecimalSeparator = u'.';
     const StrToDoubleCase cases[] = {
@@ -82,12 +82,13 @@ TEST_F(ZelLibTest, StrToDoubleRoundsTheTextsDigits)
         {u"1,25", 1, true, 1.3},
         {u"2.5", 0, false, 3.0},
         {u"-2.5", 0, false, -3.0},
-        // The double nearest to 2.675 lies below the half; the text's own digits decide,
-        // as a person reading the number would round it.
-        {u"2.675", 2, false, 2.68},
+        // The doubles nearest to 2.675 and 1.005 lie below the half: they round down
+        // (Rnd of the value read); 8.345 lies above it, 0.125 is held exactly.
+        {u"2.675", 2, false, 2.67},
         {u"8.345", 2, false, 8.35},
-        {u"1.005", 2, false, 1.01},
+        {u"1.005", 2, false, 1.00},
         {u"0.125", 2, false, 0.13},
+        {u"-2.675", 2, false, -2.67},
         {u"1250", -2, false, 1300.0},
         {u"1e400", 2, false, NaN},
         {u"-1e400", 0, false, NaN},
@@ -99,7 +100,8 @@ TEST_F(ZelLibTest, StrToDoubleRoundsTheTextsDigits)
         const QString text = QString::fromUtf16(c.Text);
         ExpectSameNumber(c.Expected, StrToDouble(text, c.Decimals, c.AutoDetect), text.toStdString());
     }
-    EXPECT_EQ(KXLib::StrToDouble(u"2.675", 2), 2.68);
+    EXPECT_EQ(StrToDouble(u"2.675", 2, false), Rnd(2.675, 2));
+    EXPECT_EQ(KXLib::StrToDouble(u"2.675", 2), 2.68); // the namesake rounds the text's digits
 
     // Form 2: no rounding.
     EXPECT_EQ(StrToDouble(u"1.25", true), 1.25);
@@ -113,7 +115,7 @@ TEST_F(ZelLibTest, StrToDoubleRoundsTheTextsDigits)
     EXPECT_EQ(StrToDouble(u"2,675", comma), 2.675);
     EXPECT_TRUE(std::isnan(StrToDouble(u"2.675", comma)));
     EXPECT_TRUE(std::isnan(StrToDouble(u" ", comma)));
-    EXPECT_EQ(StrToDouble(u"2,675", 2, comma), 2.68);
+    EXPECT_EQ(StrToDouble(u"2,675", 2, comma), 2.67);
     EXPECT_EQ(StrToDouble(u"-1,25", 1, comma), -1.3);
     EXPECT_EQ(kx::FormatSettings().DecimalSeparator, u'.');
 }

@@ -52,6 +52,9 @@ const Difference kDifferences[] = {
     {"I := -1; WriteLn(IntToHex(I, 16), ' ', IntToHex(-1, 16), ' ', 1 shl 40, ' ', I shr 60);",
      "FFFFFFFFFFFFFFFF FFFFFFFFFFFFFFFF 1099511627776 15\n",
      "Integer is 64-bit; Free Pascal shows the 32-bit value 00000000FFFFFFFF"},
+    {"I := -1; WriteLn(Format('%x %x %x %.4x %x', [I, -2, -2147483648, -16, 255]));",
+     "FFFFFFFFFFFFFFFF FFFFFFFFFFFFFFFE FFFFFFFF80000000 FFFFFFFFFFFFFFF0 FF\n",
+     "Integer is 64-bit, so %x shows all its bits; Free Pascal's 32-bit Integer shows FFFFFFFF"},
 };
 
 TEST(KxsDialect, DiffersFromFreePascalWhereTheDialectDoes)

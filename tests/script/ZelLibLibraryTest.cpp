@@ -102,7 +102,17 @@ TEST_F(ZelLibLibraryTest, TextAndNumberRoutinesGiveTheModulesResults)
             {"J(AnsiStringToBytes('a€'))", "97,128,"},
             {"J(AnsiCharToBytes('€x'))", "128,"},
             {"J(AnsiCharToBytes(''))", ""},
+            // A character the ANSI code page has not becomes "?" ($3F), as the system converts it.
+            {"J(AnsiStringToBytes('a' + Chr($0100) + 'b' + Chr($20AC) + Chr($4E2D)))", "97,63,98,128,63,"},
+            {"J(AnsiStringToBytes(Chr($D83D) + Chr($DE00)))", "63,"}, // one character in two code units
+            {"J(AnsiStringToBytes(Chr($D83D) + 'x'))", "63,120,"},     // half of one
+            {"J(AnsiCharToBytes(Chr($0100) + 'x'))", "63,"},
+            {"IntToStr(ByteStrToInt(Chr($0100) + Chr(1), 2))", "16129"},
             {"FloatToStr(StrToDouble('1.25', 1, True))", "1.3"},
+            // The value as the double holds it is rounded: 2.675 and 1.005 are stored just below.
+            {"FloatToStr(StrToDouble('2.675', 2, False))", "2.67"},
+            {"FloatToStr(StrToDouble('1.005', 2, False))", "1"},
+            {"FloatToStr(Rnd(2.675, 2))", "2.67"},
             {"FloatToStr(StrToDouble('1,25', 1, True))", "1.3"},
             {"FloatToStr(StrToDouble('1.25', True))", "1.25"},
             {"FloatToStr(StrToDouble('1.25', 1))", "1.3"}, // (S, Decimals): the first form
