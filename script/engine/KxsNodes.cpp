@@ -291,77 +291,22 @@ void CallScriptExpr::bindArgs()
     return r.ResultSlot >= 0 ? std::move(frameSlots[size_t(r.ResultSlot)]) : Value();
 }
 
-const BinaryExpr *CallScriptExpr::leafOperation(Routine &r, const LocalSlots &locals) const
-{
-    if (locals.Params > kLeafParams || r.ResultSlot < 0)
-        return nullptr;
-    for (size_t i = 0; i < locals.Params; ++i)
-        if (!Plan[i].Read.bound() || !Plan[i].IntegerParam)
-            return nullptr;
-    Stmt *body = r.Body.get();
-    if (auto *block = dynamic_cast<BlockStmt *>(body)) {
-        if (block->Body.size() != 1)
-            return nullptr;
-        body = block->Body.front().get();
-    }
-    const auto *assign = dynamic_cast<const AssignLocalStmt *>(body);
-    if (!assign || assign->Index != r.ResultSlot || !assign->Binary
-        || !intResultFits(assign->Binary->O, assign->Type))
-        return nullptr;
-    // Its operands: the parameters, which the call gives as integers, or integer constants.
-    const auto integerOperand = [&](const DirectRead &d) {
-        return d.Const ? d.Const->type() == VType::Int : d.Slot >= 0 && size_t(d.Slot) < locals.Params;
-    };
-    const BinaryExpr *operation = assign->Binary;
-    return integerOperand(operation->LRead) && integerOperand(operation->RRead) ? operation : nullptr;
-}
-
-[[gnu::always_inline]] inline bool CallScriptExpr::callLeaf(Frame &f, Value &out)
-{
-    // Integers only: the slots need no destruction.
-    alignas(Value) unsigned char storage[kLeafParams * sizeof(Value)];
-    auto *params = reinterpret_cast<Value *>(storage);
-    for (size_t i = 0; i < Plan.size(); ++i) {
-        const Value &v = Plan[i].Read.read(f);
-        if (v.type() != VType::Int)
-            return false;
-        new (&params[i]) Value(v.rawInt());
-    }
-    Frame nf{params, nullptr, 1, f.Rt};
-    if (!m_leaf->evalIntegers(nf, out))
-        return false;
-    // Counted and checked as every call is.
-    Runtime &rt = *f.Rt;
-    rt.tick(Pos);
-    CallGuard guard(rt, Pos);
-    return true;
-}
-
 Value CallScriptExpr::eval(Frame &f)
 {
-    if (m_leaf) {
-        Value out;
-        if (callLeaf(f, out))
-            return out;
+    Routine &r = *R;
+    // Which way this call goes is settled at its first run: the routine no longer
+    // changes once the script is compiled.
+    if (!m_byValue && !m_general) {
+        const LocalSlots &locals = r.localSlots();
+        if (locals.ByValue && r.Level == 1 && r.Body && Args.size() == locals.Params)
+            m_byValue = &locals;
+        else
+            m_general = true;
     }
     if (m_byValue)
-        return evalByValue(f);
-    if (!m_general) {
-        // Which way this call goes is settled at its first run: the routine no longer
-        // changes once the script is compiled.
-        Routine &r = *R;
-        const LocalSlots &locals = r.localSlots();
-        if (locals.ByValue && r.Level == 1 && r.Body && Args.size() == locals.Params) {
-            m_byValue = &locals;
-            m_leaf = leafOperation(r, locals);
-            return eval(f);
-        }
-        m_general = true;
-    }
-    return callGeneral(f, *R);
+        return callByValue(f, r, *m_byValue);
+    return callGeneral(f, r);
 }
-
-[[gnu::noinline]] Value CallScriptExpr::evalByValue(Frame &f) { return callByValue(f, *R, *m_byValue); }
 
 [[gnu::noinline]] Value CallScriptExpr::callGeneral(Frame &f, Routine &r)
 {

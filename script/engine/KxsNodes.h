@@ -158,14 +158,6 @@ private:
     Value callGeneral(Frame &f, Routine &r);
     const LocalSlots *m_byValue = nullptr; // set when calls go by value
     bool m_general = false;                // set when they do not
-    // A routine that only sets Result to a sum or difference of its integer parameters
-    // and constants (function Add(A, B: Integer): Integer), called with integer
-    // variables or constants: computed without a frame of locals.
-    static constexpr size_t kLeafParams = 4;
-    const BinaryExpr *m_leaf = nullptr;
-    const BinaryExpr *leafOperation(Routine &r, const LocalSlots &locals) const;
-    bool callLeaf(Frame &f, Value &out);
-    Value evalByValue(Frame &f);
 };
 
 struct CallNativeExpr : Expr

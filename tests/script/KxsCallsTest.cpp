@@ -60,16 +60,6 @@ const Program kPrograms[] = {
      "  repeat begin N := N - 1; end until N = 0;\n"
      "  WriteLn(' ', I, ' ', N, ' ', First(3), ' ', First(20));\nend.",
      "135 1 0 4 -1\n"},
-    {"a function that only adds its integer parameters, called with every kind of argument",
-     "program P;\n"
-     "function Add(A, B: Integer): Integer;\nbegin\n  Result := A + B;\nend;\n"
-     "function Back(A: Integer): Integer;\nbegin\n  Result := 10 - A;\nend;\n"
-     "var I, N: Integer; V: Variant; D: Double;\nbegin\n"
-     "  N := 0;\n  for I := 1 to 1000 do N := Add(N, I);\n"
-     "  V := '7'; D := 2;\n"
-     "  WriteLn(N, ' ', Add(V, 1), ' ', Back(V), ' ', Add(N, Add(1, 2)), ' ', Back(-5), ' ', Add(D, 3));\n"
-     "  N := 9223372036854775807;\n  WriteLn(Add(N, 1));\nend.",
-     "500500 8 3 500503 15 5\n-9223372036854775808\n"},
 };
 
 TEST(KxsCalls, LocalsStartAnewAndFlowPassesThroughBlocks)

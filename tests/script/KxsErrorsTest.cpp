@@ -110,17 +110,6 @@ TEST(KxsErrors, AnEndlessLoopIsStoppedByTheBudgetAndCannotBeCaught)
                      10000);
     EXPECT_EQ(out, QStringLiteral("ERROR: test.pas:5:5: Script stopped: the budget of 10000 steps is exhausted"));
 
-    // Calls of a function that only adds count as the other calls do.
-    const auto budgetRun = [](const char *operation) {
-        return kxstest::Run(QStringLiteral("program P;\nfunction F(A, B: Integer): Integer;\nbegin\n"
-                                           "  Result := A %1 B;\nend;\nvar N: Integer;\nbegin\n"
-                                           "  N := F(N, 1); N := F(N, 1); N := F(N, 1);\nend.")
-                                .arg(QLatin1String(operation)),
-                            2);
-    };
-    EXPECT_EQ(budgetRun("+").toStdString(), "ERROR: test.pas:8:36: Script stopped: the budget of 2 steps is exhausted");
-    EXPECT_EQ(budgetRun("+"), budgetRun("*"));
-
     kxs::Engine engine;
     engine.setTimeBudget(50);
     engine.setSource(QStringLiteral("procedure Spin;\nbegin\n  repeat until False;\nend;"), QStringLiteral("t.pas"));
