@@ -191,14 +191,23 @@ bool TKXQueuedDialogService::ListChoice(QWidget *, const QString &Caption, const
     return true;
 }
 
-bool TKXQueuedDialogService::InputText(QWidget *, const QString &Caption, const QString &Prompt, QString &Value)
+bool TKXQueuedDialogService::InputText(QWidget *, const QString &Caption, const QString &Prompt, QString &Value,
+                                       const TKXInputCheck &Check)
 {
-    TKXDialogRequest request = Request(TKXDialogKind::InputText, Caption, Prompt, Value);
-    const TKXDialogAnswer answer = Answer(request);
-    if (!Accepted(answer))
-        return false;
-    Value = answer.Text;
-    return true;
+    const TKXDialogRequest request = Request(TKXDialogKind::InputText, Caption, Prompt, Value);
+    for (;;) {
+        const TKXDialogAnswer answer = Answer(request);
+        if (!Accepted(answer))
+            return false;
+        if (const QString refused = Check ? Check(answer.Text) : QString(); !refused.isEmpty()) {
+            TKXDialogRequest message = Request(TKXDialogKind::MessageBox, QString(), refused);
+            message.Buttons = {KXMsg::mbOK};
+            m_requests.append(message);
+            continue;
+        }
+        Value = answer.Text;
+        return true;
+    }
 }
 
 bool TKXQueuedDialogService::ChooseColour(QWidget *, QColor &Colour)

@@ -21,6 +21,10 @@ class QWidget;
 
 namespace KXDialogs {
 
+// The check of an input box's text: empty when the text can be taken, else what the
+// user is told; the box then stays open with the text selected, to be corrected.
+using TKXInputCheck = std::function<QString(const QString &text)>;
+
 class TKXDialogService
 {
 public:
@@ -47,8 +51,10 @@ public:
     virtual bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) = 0;
 
     // One line of text under `Prompt`, starting with `Value`; true and the new
-    // text in `Value` for OK.
-    virtual bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value) = 0;
+    // text in `Value` for OK. With `Check`, OK closes the box only on a text the
+    // check takes.
+    virtual bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value,
+                           const TKXInputCheck &Check = {}) = 0;
 
     // A colour starting at `Colour`; true and the choice in `Colour` for OK.
     virtual bool ChooseColour(QWidget *Parent, QColor &Colour) = 0;
@@ -174,7 +180,10 @@ public:
                          const QString &DefaultSuffix = QString()) override;
     QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir) override;
     bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) override;
-    bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value) override;
+    // A checked text the check refuses is told as a message box (recorded, needing no
+    // answer) and the box asks again: the next answer is what the user types next.
+    bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value,
+                   const TKXInputCheck &Check = {}) override;
     bool ChooseColour(QWidget *Parent, QColor &Colour) override;
     bool PrintSetup(QWidget *Parent, QPrinter &Printer) override;
     bool ShowException(QWidget *Parent, const QString &Msg, const QString &Details) override;

@@ -1,4 +1,4 @@
-#include "app/service/KXSampleFilesDlg.h"
+#include "app/service/KXSampleFiles.h"
 
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/ZelProgress.h"
@@ -9,13 +9,9 @@
 #include "core/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"
 
-#include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <algorithm>
 
+using KXDialogs::TKXDialogService;
 using ZelLang::LangText;
 
 namespace KXSampleFiles {
@@ -40,38 +36,59 @@ kx::TFormatSettings FourDigitYear()
 
 QString StartTimeText(kx::TDateTime time) { return kx::DateTimeToStr(kx::TruncToSecond(time), FourDigitYear()); }
 
-std::optional<TKXSampleRequest> ReadRequest(const QString &count, const QString &startTime, const QString &stdDev,
-                                            const QString &directory, QString &error, QString &field)
+std::optional<int> ReadCount(const QString &text)
 {
-    TKXSampleRequest request;
-    const QString digits = count.trimmed();
-    const auto number = KXLib::ReadInteger(digits);
+    const QString digits = text.trimmed();
     const bool digitsOnly =
         !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
-    if (!digitsOnly || !number || *number < 1 || *number > MaxCount) {
-        error = LangText(503);
-        field = QStringLiteral("EditCount");
+    const auto number = digitsOnly ? KXLib::ReadInteger(digits) : std::nullopt;
+    if (!number || *number < 1 || *number > MaxCount)
         return std::nullopt;
-    }
-    request.Count = *number;
-    if (!kx::TryStrToDateTime(startTime.trimmed(), request.StartTime, FourDigitYear())) {
-        error = LangText(508);
-        field = QStringLiteral("EditStartTime");
+    return *number;
+}
+
+std::optional<kx::TDateTime> ReadStartTime(const QString &text)
+{
+    kx::TDateTime time = 0;
+    if (!kx::TryStrToDateTime(text.trimmed(), time, FourDigitYear()))
         return std::nullopt;
-    }
-    const auto spread = KXLib::ReadFloat(stdDev.trimmed(), kx::FormatSettings().DecimalSeparator);
-    if (!spread || *spread < 0 || *spread > 1000) {
-        error = LangText(509);
-        field = QStringLiteral("EditStdDev");
+    return time;
+}
+
+std::optional<double> ReadStdDev(const QString &text)
+{
+    const auto spread = KXLib::ReadFloat(text.trimmed(), kx::FormatSettings().DecimalSeparator);
+    if (!spread || *spread < 0 || *spread > 1000)
         return std::nullopt;
-    }
-    request.StdDev = double(*spread);
-    if (directory.trimmed().isEmpty() || !QFileInfo(directory).isDir()) {
-        error = LangText(507) + QStringLiteral("\r\n") + directory;
-        field = QStringLiteral("EditTargetDir");
-        return std::nullopt;
-    }
+    return double(*spread);
+}
+
+std::optional<TKXSampleRequest> AskRequest(QWidget *parent, const QString &directory)
+{
+    TKXDialogService &dialogs = KXDialogs::DialogService();
+    const QString caption = LangText(ZelLang::txtCreateDataFiles);
+    const auto prompt = [](int text) { return LangText(text) + QStringLiteral(":"); };
+    // Refuses a text `read` cannot take, with `message`.
+    const auto check = [](auto read, int message) {
+        return [read, message](const QString &text) { return read(text) ? QString() : LangText(message); };
+    };
+    TKXSampleRequest request;
     request.Directory = directory;
+    QString count = QStringLiteral("25");
+    if (!dialogs.InputText(parent, caption, prompt(ZelLang::txtNumberOfFiles), count,
+                           check(ReadCount, ZelLang::txtSampleCountInvalid)))
+        return std::nullopt;
+    request.Count = *ReadCount(count);
+    QString start = StartTimeText(kx::Now());
+    if (!dialogs.InputText(parent, caption, prompt(ZelLang::txtStartTime), start,
+                           check(ReadStartTime, ZelLang::txtInvalidStartTime)))
+        return std::nullopt;
+    request.StartTime = *ReadStartTime(start);
+    QString spread = KXLib::DoubleToStr(0.25, 2, kx::FormatSettings().DecimalSeparator);
+    if (!dialogs.InputText(parent, caption, prompt(ZelLang::txtStdDevQuestion), spread,
+                           check(ReadStdDev, ZelLang::txtInvalidStdDev)))
+        return std::nullopt;
+    request.StdDev = *ReadStdDev(spread);
     return request;
 }
 
@@ -105,69 +122,3 @@ int WriteSampleFiles(const TKXProject &project, const TKXSampleRequest &request)
 }
 
 } // namespace KXSampleFiles
-
-TKXSampleFilesDlg::TKXSampleFilesDlg(const QString &directory, QWidget *parent) : TKXCustomDlg(parent)
-{
-    setObjectName(QStringLiteral("KXSampleFilesDlg"));
-    auto *form = new QFormLayout;
-    auto edit = [this](const char *name, const QString &text) {
-        auto *e = new QLineEdit(text, this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    m_count = edit("EditCount", QStringLiteral("25"));
-    m_startTime = edit("EditStartTime", KXSampleFiles::StartTimeText(kx::Now()));
-    m_stdDev = edit("EditStdDev", KXLib::DoubleToStr(0.25, 2, kx::FormatSettings().DecimalSeparator));
-    m_directory = edit("EditTargetDir", directory);
-    auto *browse = new QPushButton(QStringLiteral("..."), this);
-    browse->setObjectName(QStringLiteral("BtnTargetDir"));
-    browse->setFixedWidth(24);
-    browse->setAutoDefault(false);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString folder = KXDialogs::DialogService().FolderName(this, LangText(506), m_directory->text());
-        if (!folder.isEmpty())
-            m_directory->setText(folder);
-    });
-    auto *folderLine = new QHBoxLayout;
-    folderLine->addWidget(m_directory, 1);
-    folderLine->addWidget(browse);
-    form->addRow(QStringLiteral("Number of Files:"), m_count);
-    form->addRow(QStringLiteral("Start Time:"), m_startTime);
-    form->addRow(QStringLiteral("Std. Dev.:"), m_stdDev);
-    auto *folderLabel = new QLabel(this);
-    folderLabel->setObjectName(QStringLiteral("LTargetDir"));
-    form->addRow(folderLabel, folderLine);
-    ContentLayout()->addLayout(form);
-    ContentLayout()->addStretch();
-    resize(520, 220);
-    Translate();
-}
-
-void TKXSampleFilesDlg::Translate()
-{
-    TKXCustomDlg::Translate();
-    setWindowTitle(QStringLiteral("Create Data Files"));
-    if (auto *label = findChild<QLabel *>(QStringLiteral("LTargetDir")))
-        label->setText(LangText(506) + QStringLiteral(":"));
-}
-
-void TKXSampleFilesDlg::done(int result)
-{
-    if (result == QDialog::Accepted) {
-        QString error;
-        QString field;
-        const auto request = KXSampleFiles::ReadRequest(m_count->text(), m_startTime->text(), m_stdDev->text(),
-                                                        m_directory->text(), error, field);
-        if (!request) {
-            // Stays open with the field to correct.
-            if (auto *edit = findChild<QLineEdit *>(field)) {
-                edit->setFocus();
-                edit->selectAll();
-            }
-            KXDialogs::DialogService().MessageBox(this, error, {KXMsg::mbOK});
-            return;
-        }
-        m_request = *request;
-    }
-    QDialog::done(result);
-}

@@ -198,7 +198,7 @@ void ErrorDialog(TMainForm &form)
 
 void AboutBox(TMainForm &form)
 {
-    TKXAboutBox *box = ShowAboutBox(&form, form.App().LocalStationName(), form.App().VendorFileName());
+    TKXAboutBox *box = ShowAboutBox(&form, form.App().VendorFileName());
     Shot(box, QStringLiteral("about"));
     box->close();
 }
