@@ -233,7 +233,10 @@ TEST_F(MainViewsTest, TreeNodesLoadAProjectAFolderOfProjectsOrNothing)
         EXPECT_EQ(Grid(*form)->model()->rowCount(), 0);
         EXPECT_EQ(Str(CountLabel(*form)), "");
         EXPECT_FALSE(Find<QToolButton>(*form, "Btn_PageEdit")->isEnabled());
-        EXPECT_LE(form->CurrentPage(), 1);
+        // Page 1 also without a project; its field says so and takes no input.
+        EXPECT_EQ(form->CurrentPage(), 1);
+        EXPECT_EQ(Str(Find<QLineEdit>(*form, "EditPageNo")->text()), "1");
+        EXPECT_FALSE(Find<QLineEdit>(*form, "EditPageNo")->isEnabled());
         EXPECT_TRUE(Find<QLabel>(*form, "StatusPanel1")->text().isEmpty());
     }
     // The same folder with the shared format file: its projects' files together.
@@ -307,24 +310,30 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     const int count = form->App().Project().GroupCount();
     ASSERT_GE(count, 2);
+    auto *edit = Find<QLineEdit>(*form, "EditPageNo");
     form->GoToPage(0);
     EXPECT_EQ(form->CurrentPage(), 1);
     form->GoToPage(99);
     EXPECT_EQ(form->CurrentPage(), count);
-    // The buttons stop at the ends.
-    Find<QToolButton>(*form, "BtnNext")->click();
-    EXPECT_EQ(form->CurrentPage(), count);
-    Find<QToolButton>(*form, "BtnFirst")->click();
-    Find<QToolButton>(*form, "BtnPrior")->click();
-    EXPECT_EQ(form->CurrentPage(), 1);
-    // The page number typed.
-    auto *edit = Find<QLineEdit>(*form, "EditPageNo");
+    // The buttons stop at the ends; the field shows the page's number, nothing else.
+    const auto click = [&form](const char *button) { Find<QToolButton>(*form, button)->click(); };
+    const std::pair<const char *, int> steps[] = {
+        {"BtnNext", count}, {"BtnFirst", 1},    {"BtnPrior", 1},
+        {"BtnNext", 2},     {"BtnLast", count}, {"BtnPrior", count - 1},
+    };
+    for (const auto &[button, page] : steps) {
+        click(button);
+        EXPECT_EQ(form->CurrentPage(), page) << button;
+        EXPECT_EQ(Str(edit->text()), std::to_string(page)) << button;
+    }
+    // The page number typed; a text that is no number shows the page again.
     edit->setText("2");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(form->CurrentPage(), 2);
     edit->setText("x");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(form->CurrentPage(), 2);
+    EXPECT_EQ(Str(edit->text()), "2");
 
     // Keys of the page view.
     QWidget *view = form->PageArea().PageView();
