@@ -173,9 +173,11 @@ QString TKXQueuedDialogService::SaveFileName(QWidget *, const QString &Caption, 
     return Accepted(answer) ? answer.Text : QString();
 }
 
-QString TKXQueuedDialogService::FolderName(QWidget *, const QString &Caption, const QString &Dir)
+QString TKXQueuedDialogService::FolderName(QWidget *, const QString &Caption, const QString &Dir, bool ShowFiles)
 {
-    const TKXDialogAnswer answer = Answer(Request(TKXDialogKind::FolderName, Caption, Dir));
+    TKXDialogRequest request = Request(TKXDialogKind::FolderName, Caption, Dir);
+    request.ShowFiles = ShowFiles;
+    const TKXDialogAnswer answer = Answer(request);
     return Accepted(answer) ? answer.Text : QString();
 }
 

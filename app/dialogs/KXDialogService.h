@@ -44,7 +44,9 @@ public:
     // existing file is confirmed before it is chosen.
     virtual QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &FileName,
                                  const QString &Filter, const QString &DefaultSuffix = QString()) = 0;
-    virtual QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir) = 0;
+    // A folder; with `ShowFiles` the files in the folders show too (not to be chosen),
+    // so the user sees what a folder already holds.
+    virtual QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir, bool ShowFiles = false) = 0;
 
     // A list of `Items` with `ItemIndex` selected. True for OK: `ItemIndex` is
     // then the chosen row or -1 when none is selected. False leaves it unchanged.
@@ -158,6 +160,7 @@ struct TKXDialogRequest
     int Index = -1;                // list choice start row
     KXMsg::TMsgDlgButtons Buttons; // message box buttons
     QString ObjectName;            // Exec: the dialog's objectName
+    bool ShowFiles = false;        // folder choice: the files in the folders shown
 };
 
 class TKXQueuedDialogService : public TKXDialogService
@@ -178,7 +181,7 @@ public:
                               const QString &Filter) override;
     QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &FileName, const QString &Filter,
                          const QString &DefaultSuffix = QString()) override;
-    QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir) override;
+    QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir, bool ShowFiles = false) override;
     bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) override;
     // A checked text the check refuses is told as a message box (recorded, needing no
     // answer) and the box asks again: the next answer is what the user types next.

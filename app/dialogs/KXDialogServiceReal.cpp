@@ -96,10 +96,17 @@ public:
         return dialog.selectedFiles().value(0);
     }
 
-    QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir) override
+    QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir, bool ShowFiles) override
     {
-        return QFileDialog::getExistingDirectory(OwnerOr(Parent), Caption, Dir,
-                                                 FileDialogOptions | QFileDialog::ShowDirsOnly);
+        QFileDialog dialog(OwnerOr(Parent), Caption, Dir);
+        dialog.setObjectName(QStringLiteral("FolderDialog"));
+        dialog.setOptions(FileDialogOptions);
+        dialog.setFileMode(QFileDialog::Directory);
+        // The files show greyed among the folders; only a folder is chosen.
+        dialog.setOption(QFileDialog::ShowDirsOnly, !ShowFiles);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
     }
 
     bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) override

@@ -3,13 +3,17 @@
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/dialogs/KXQtTexts.h"
 #include "app/dialogs/ModalRun.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QListView>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -186,6 +190,38 @@ TEST(KXDialogService, AnInputBoxSaysWhyItRefusesATextAndStaysOpenForTheNext)
     EXPECT_EQ(value, "12");
     EXPECT_EQ(afterRefusal, (QStringList{"open", "abc"}));
     EXPECT_EQ(messages.Messages(), QStringList{"A whole number, please."});
+}
+
+TEST(KXDialogService, TheFolderChoiceShowsTheFilesInTheFoldersWhenAsked)
+{
+    kxtest::TempDir dir;
+    dir.write("Line1/Door.seq", "x");
+    dir.write("Door.kxm", "x");
+    // The names the dialog lists in the folder it shows, once the folder is read.
+    const auto listed = [&dir](bool showFiles) {
+        QStringList names;
+        QTimer watchdog;
+        kxtest::WhenModalShown<QFileDialog>(
+            [&names](QFileDialog &dialog) {
+                auto *list = dialog.findChild<QListView *>("listView");
+                ASSERT_NE(list, nullptr);
+                const auto rows = [list] {
+                    QStringList shown;
+                    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                        shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+                    return shown;
+                };
+                EXPECT_TRUE(QTest::qWaitFor([&rows] { return rows().contains("Line1"); }, 5000));
+                names = rows();
+                dialog.reject();
+            },
+            watchdog);
+        EXPECT_EQ(RealDialogService().FolderName(nullptr, "Save: *.seq *.kxm", dir.path(), showFiles), QString());
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(listed(true), (QStringList{"Door.kxm", "Line1"}));
+    EXPECT_EQ(listed(false), QStringList{"Line1"});
 }
 
 TEST(KXQtTexts, QtsOwnButtonsFollowTheProgramsLanguage)
