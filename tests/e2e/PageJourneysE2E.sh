@@ -8,6 +8,8 @@
 #      project is still shown;
 #  (e) a point without a position on the part picture: the PDF of its page is the
 #      same the first time and after a restart.
+#  (f) the tree's menu over the root folder and a click on empty space in the tree:
+#      the project shown stays shown (its PDF is written under its name).
 # Exits 77 (skipped) when the X or PDF tools are not installed.
 set -euo pipefail
 program=$1 sampledata=$2 source=$3
@@ -66,6 +68,42 @@ cmp -s "$t/out/e1.txt" "$t/out/e2.txt" && echo "ok: the same text after a restar
   { fail "the page's text differs after a restart"; diff "$t/out/e1.txt" "$t/out/e2.txt" | head -n 20 || true; }
 cmp -s "$t/out/e1-2.png" "$t/out/e2-2.png" && echo "ok: the same pixels after a restart" ||
   fail "the page's pixels differ after a restart"
+
+echo "--- (f) the tree's menu over the root folder, a click on empty space: the project stays shown"
+new_station "$root/f" 10
+start_program PROJECT=Door
+# The node shown, "Door.seq", is the first row from the top in the selection colour
+# (looked for right of the names); the root folder is the row above it.
+read -r row_top row_height < <(probe '
+run = [y for y in range(60, h // 2) if near(px(200, y), (0x5B, 0x7D, 0x9D))]
+end = next((i for i in range(1, len(run)) if run[i] != run[i - 1] + 1), len(run))
+print(run[0], end) if run else print(0, 0)')
+if [ "$row_height" -lt 10 ]; then
+  fail "no chosen node in the tree"
+else
+  click 93 $((row_top - row_height / 2)) 3
+  xdotool key Down Return # "New Project...", the editor on the root folder
+  if editor=$(other_window '^Project'); then
+    xdotool windowfocus --sync "$editor"
+    sleep 0.3
+    xdotool key Escape
+    within 10 sh -c "! xdotool search --onlyvisible --name '^Project' >/dev/null 2>&1" || fail "the editor stays open"
+  else
+    fail "no project editor from the root folder's menu"
+  fi
+  sleep 0.5
+  if save_pdf Door.pdf "$t/out/f1.pdf"; then
+    grep -qF "Door and Bonnet LH" <<<"$(pdf_text "$t/out/f1.pdf")" && echo "ok: still shown after the root's menu" ||
+      fail "the PDF does not show the project after the root's menu"
+  fi
+  # Empty space well below the tree's rows.
+  click 93 $((row_top + 6 * row_height)) 1
+  if save_pdf Door.pdf "$t/out/f2.pdf"; then
+    grep -qF "Door and Bonnet LH" <<<"$(pdf_text "$t/out/f2.pdf")" && echo "ok: still shown after a click on empty space" ||
+      fail "the PDF does not show the project after a click on empty space"
+  fi
+fi
+stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "all passed"
