@@ -162,10 +162,7 @@ void TMainForm::BottomBarClick(int view)
         FPageArea->ShowTab(TKXMPageArea::TabSEQ);
         ShowSEQView();
         break;
-    case TKXMPageArea::ViewMeasFile:
-        FPageArea->ShowTab(TKXMPageArea::TabMeasFile);
-        ShowMeasFileView();
-        break;
+    case TKXMPageArea::ViewMeasFile: break; // the service commands show the file
     case TKXMPageArea::ViewDashboard:
         FMode = kxmDashboard;
         FPageArea->ShowTab(TKXMPageArea::TabMonitor);
@@ -178,19 +175,6 @@ void TMainForm::BottomBarClick(int view)
 }
 
 void TMainForm::ShowSEQView() { FPageArea->ShowSEQView(FApp->Project().SEQ()); }
-
-void TMainForm::ShowMeasFileView()
-{
-    FPageArea->ClearMeasFileView();
-    TKXData &data = FApp->Project().Data();
-    // Only a chosen file is shown: without a selection there is nothing to read.
-    if (!data.LocateFirstSelected())
-        return;
-    const QString fileName = data.FilesData().AsString(TKXData::dfFileName);
-    if (fileName.isEmpty())
-        return;
-    FPageArea->ShowMeasFileText(KXMViewRules::ReadRawFile(QDir(data.Directory()).filePath(fileName)));
-}
 
 void TMainForm::UpdateScanList()
 {
