@@ -19,6 +19,15 @@ require_tools Xvfb xdotool xwininfo import pdftotext pdftoppm "$python"
 
 begin_journeys
 
+# still_shown <pdf> <when>: the PDF of the tool button "Save as..." shows the example
+# project under its node's name: the project is still the one shown.
+still_shown() {
+  if save_pdf Door.pdf "$1"; then
+    grep -qF "Door and Bonnet LH" <<<"$(pdf_text "$1")" && echo "ok: the project is still shown $2" ||
+      fail "the PDF does not show the project $2"
+  fi
+}
+
 echo "--- (d) the project editor saves: the project shown stays shown"
 new_station "$root/d" 10
 start_program PROJECT=Door
@@ -43,10 +52,7 @@ else
   fail "no project editor"
 fi
 sleep 1
-if save_pdf Door.pdf "$t/out/d.pdf"; then
-  grep -qF "Door and Bonnet LH" <<<"$(pdf_text "$t/out/d.pdf")" && echo "ok: the project is still shown" ||
-    fail "the PDF does not show the project"
-fi
+still_shown "$t/out/d.pdf" "after the editor saved"
 stop_program
 
 echo "--- (e) a point without a position: the same page the first time and after a restart"
@@ -92,16 +98,10 @@ else
     fail "no project editor from the root folder's menu"
   fi
   sleep 0.5
-  if save_pdf Door.pdf "$t/out/f1.pdf"; then
-    grep -qF "Door and Bonnet LH" <<<"$(pdf_text "$t/out/f1.pdf")" && echo "ok: still shown after the root's menu" ||
-      fail "the PDF does not show the project after the root's menu"
-  fi
+  still_shown "$t/out/f1.pdf" "after the root folder's menu"
   # Empty space well below the tree's rows.
   click 93 $((row_top + 6 * row_height)) 1
-  if save_pdf Door.pdf "$t/out/f2.pdf"; then
-    grep -qF "Door and Bonnet LH" <<<"$(pdf_text "$t/out/f2.pdf")" && echo "ok: still shown after a click on empty space" ||
-      fail "the PDF does not show the project after a click on empty space"
-  fi
+  still_shown "$t/out/f2.pdf" "after a click on empty space"
 fi
 stop_program
 
