@@ -1,20 +1,15 @@
 // Opening the settings dialog over an application object (built, filled from the
-// settings, shown and laid out), and the session log view over a log of 100,000
-// lines: opening it, and scrolling from its top to its end.
+// settings, shown and laid out).
 //
 //   build/release/bench/SettingsDialogBench
 #include "BenchSupport.h"
 
-#include "app/service/KXSessionLogView.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
-#include "core/KXSessionLog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QListView>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -50,45 +45,6 @@ void BM_OpenSettingsDialog(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenSettingsDialog)->Unit(benchmark::kMillisecond);
-
-TKXSessionLog &BigLog()
-{
-    static TKXSessionLog log;
-    if (log.Count() == 0)
-        for (long long i = 0; i < kxbench::scaled(TKXSessionLog::DefaultMaxLines, 100); ++i)
-            log.Add(QStringLiteral("File filter updated"), QStringLiteral("(DATE >= %1)").arg(i));
-    return log;
-}
-
-void BM_OpenSessionLog100k(benchmark::State &state)
-{
-    TKXSessionLog &log = BigLog();
-    for (auto _ : state) {
-        TKXSessionLogDlg dialog(log);
-        dialog.show();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(dialog.List()->model()->rowCount());
-    }
-    state.counters["lines"] = log.Count();
-}
-BENCHMARK(BM_OpenSessionLog100k)->Unit(benchmark::kMillisecond);
-
-void BM_ScrollSessionLog100k(benchmark::State &state)
-{
-    TKXSessionLog &log = BigLog();
-    TKXSessionLogDlg dialog(log);
-    dialog.show();
-    QApplication::processEvents();
-    QScrollBar *bar = dialog.List()->verticalScrollBar();
-    for (auto _ : state) {
-        // Top to end in page steps, each painted.
-        for (int value = bar->minimum(); value <= bar->maximum(); value += std::max(1, bar->maximum() / 20)) {
-            bar->setValue(value);
-            dialog.List()->viewport()->repaint();
-        }
-    }
-}
-BENCHMARK(BM_ScrollSessionLog100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -48,8 +48,6 @@ void TKXSessionLog::Add(const QString &caption, const QString &text)
         m_lines.pop_back();
         ++m_droppedCount;
     }
-    if (OnChange)
-        OnChange();
 }
 
 void TKXSessionLog::Clear()
@@ -57,8 +55,6 @@ void TKXSessionLog::Clear()
     m_lines.clear();
     m_droppedCount = 0;
     m_newestDropped = 0;
-    if (OnChange)
-        OnChange();
 }
 
 QString TKXSessionLog::FormatLine(kx::TDateTime when, const QString &caption, const QString &text)

@@ -17,7 +17,6 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
-#include <functional>
 
 class TKXSessionLog
 {
@@ -49,9 +48,6 @@ public:
     static QString FormatLine(kx::TDateTime when, const QString &caption, const QString &text);
     // The name of the saved file's code page.
     static QString CodePageName() { return QStringLiteral("UTF-8"); }
-
-    // Called after every change (a line added, the log cleared).
-    std::function<void()> OnChange;
 
 private:
     struct TLine

@@ -122,15 +122,22 @@ void DrawImage(QPainter &p, int index, const QColor &ink)
         break;
     }
     case imTreeCollapsed: {
-        p.setBrush(ink);
-        p.setPen(Stroke(ink, 1.0));
-        p.drawPolygon(QPolygonF{QPointF(9, 6), QPointF(17, 12), QPointF(9, 18)});
+        // A closed folder: tab and body, filled in the accent colour.
+        p.setPen(Stroke(ink, 1.5));
+        p.setBrush(Accent);
+        p.drawPolygon(QPolygonF{QPointF(2.5, 5), QPointF(9, 5), QPointF(11, 7.5), QPointF(21.5, 7.5),
+                                QPointF(21.5, 19.5), QPointF(2.5, 19.5)});
+        p.drawLine(QPointF(2.5, 10), QPointF(21.5, 10));
         break;
     }
     case imTreeExpanded: {
-        p.setBrush(ink);
-        p.setPen(Stroke(ink, 1.0));
-        p.drawPolygon(QPolygonF{QPointF(6, 9), QPointF(18, 9), QPointF(12, 17)});
+        // An open folder: its back, and the front flap tilted open before it.
+        p.setPen(Stroke(ink, 1.5));
+        p.setBrush(Accent.darker(140));
+        p.drawPolygon(QPolygonF{QPointF(2.5, 19.5), QPointF(2.5, 5), QPointF(9, 5), QPointF(11, 7.5),
+                                QPointF(18.5, 7.5), QPointF(18.5, 10)});
+        p.setBrush(Accent);
+        p.drawPolygon(QPolygonF{QPointF(2.5, 19.5), QPointF(6.5, 10), QPointF(22.5, 10), QPointF(18.5, 19.5)});
         break;
     }
     case imProject:
@@ -215,9 +222,9 @@ void DrawImage(QPainter &p, int index, const QColor &ink)
 class TKXImageEngine : public QIconEngine
 {
 public:
-    explicit TKXImageEngine(int index) : m_index(index) {}
+    explicit TKXImageEngine(int index, int onIndex = -1) : m_index(index), m_onIndex(onIndex) {}
 
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
         const qreal side = qMin(rect.width(), rect.height());
         if (side <= 0)
@@ -230,7 +237,8 @@ public:
         // Disabled: the same picture, faded, also where it has colours of its own.
         if (mode == QIcon::Disabled)
             painter->setOpacity(0.45);
-        DrawImage(*painter, m_index, mode == QIcon::Disabled ? Dimmed : Light);
+        DrawImage(*painter, state == QIcon::On && m_onIndex >= 0 ? m_onIndex : m_index,
+                  mode == QIcon::Disabled ? Dimmed : Light);
         painter->restore();
     }
 
@@ -244,7 +252,7 @@ public:
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine *clone() const override { return new TKXImageEngine(m_index); }
+    QIconEngine *clone() const override { return new TKXImageEngine(m_index, m_onIndex); }
     QString key() const override { return QStringLiteral("TKXImageEngine"); }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
@@ -253,6 +261,7 @@ public:
 
 private:
     int m_index;
+    int m_onIndex; // the image of the On state; -1: the same in both states
 };
 
 } // namespace
@@ -309,6 +318,15 @@ QIcon TKXDMImages::Icon(int index)
 }
 
 QIcon TKXDMImages::Icon(const QString &name) { return Icon(IndexOf(name)); }
+
+QIcon TKXDMImages::Icon(const QString &off, const QString &on)
+{
+    const int offIndex = IndexOf(off);
+    const int onIndex = IndexOf(on);
+    if (offIndex < 0 || onIndex < 0)
+        return QIcon();
+    return QIcon(new TKXImageEngine(offIndex, onIndex));
+}
 
 void TKXDMImages::ScaleButtonGlyph(QToolButton *Button, int dpi)
 {

@@ -35,6 +35,10 @@ public:
     // The icon of a name or index; a null icon for one not in the collection.
     static QIcon Icon(int index);
     static QIcon Icon(const QString &name);
+    // One icon of two images: `off` in its Off state, `on` in its On state (a tree
+    // shows the On state of an expanded node). Null when either is not in the
+    // collection.
+    static QIcon Icon(const QString &off, const QString &on);
 
     // Sizes the glyph of one button (see ScaledGlyphSize); a button without an
     // icon keeps none.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QScopeGuard>
@@ -40,6 +41,49 @@ TzelDirectoryTreeView::TzelDirectoryTreeView(QWidget *parent) : QTreeWidget(pare
     connect(this, &QTreeWidget::itemExpanded, this, &TzelDirectoryTreeView::CanExpand);
 }
 
+QItemSelectionModel::SelectionFlags TzelDirectoryTreeView::selectionCommand(const QModelIndex &index,
+                                                                            const QEvent *event) const
+{
+    // Empty space and the right button choose nothing, and a chosen node is never
+    // unchosen (Ctrl+click): what the tree shows as chosen is the project shown.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        && static_cast<const QMouseEvent *>(event)->button() != Qt::LeftButton)
+        return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags flags = QTreeWidget::selectionCommand(index, event);
+    return flags.testFlag(QItemSelectionModel::Deselect) ? QItemSelectionModel::NoUpdate : flags;
+}
+
+void TzelDirectoryTreeView::mousePressEvent(QMouseEvent *event)
+{
+    // Only the left button chooses a node (the view would make the node under any
+    // button the current one); the context menu comes all the same.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void TzelDirectoryTreeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void TzelDirectoryTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
 void TzelDirectoryTreeView::SetRoot(const QString &value)
 {
     if (value == m_root)
@@ -60,6 +104,7 @@ void TzelDirectoryTreeView::RefreshNodes()
     if (m_root.isEmpty())
         return;
     auto *top = new QTreeWidgetItem(this, QStringList{m_root});
+    top->setIcon(0, m_folderImage);
     AddSubDirectories(top, m_subLevels);
 }
 
@@ -112,6 +157,7 @@ void TzelDirectoryTreeView::AddFolderNode(QTreeWidgetItem *parent, const QString
 {
     auto *node = new QTreeWidgetItem(parent, QStringList{name});
     node->setData(0, Qt::UserRole, NoState);
+    node->setIcon(0, m_folderImage);
     if (m_subLevels > 1 && subLevels >= 1) {
         AddSubDirectories(node, subLevels);
     } else {

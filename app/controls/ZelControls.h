@@ -18,6 +18,11 @@ using TNodeStates = QSet<int>;
 // levels each time it is expanded, so the tree shows the folders as they are
 // now. With ShowFiles the files matching FileMask are listed after the folders;
 // project files get a state index (1 ".seq", 2 ".mseq") shown as their icon.
+// Folders show a closed folder, an open one while they are expanded.
+//
+// A node is chosen with the left button or the keys only, and stays chosen until
+// another one is: a click on empty space or with the right button (which opens
+// the context menu over the node under the mouse) changes nothing.
 class TzelDirectoryTreeView : public QTreeWidget
 {
     Q_OBJECT
@@ -45,6 +50,12 @@ public:
     // no state.
     const QList<QIcon> &StateImages() const { return m_stateImages; }
     void SetStateImages(const QList<QIcon> &images) { m_stateImages = images; }
+    // The picture of folder nodes: a closed folder in its Off state, an open one in
+    // its On state, which the tree shows while a node is expanded. Set before Root.
+    void SetFolderImage(const QIcon &image) { m_folderImage = image; }
+    const QIcon &FolderImage() const { return m_folderImage; }
+    // The node under `pos` (viewport coordinates); none over empty space.
+    QTreeWidgetItem *NodeAt(const QPoint &pos) const { return itemAt(pos); }
 
     // Refills the children of `AParentNode` with `ASubLevels` levels.
     void AddSubDirectories(QTreeWidgetItem *AParentNode, int ASubLevels);
@@ -66,6 +77,13 @@ public:
     static int StateIndex(const QTreeWidgetItem *ANode);
     void RefreshNodes();
 
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
     void CanExpand(QTreeWidgetItem *Node);
     void AddFolderNode(QTreeWidgetItem *parent, const QString &name, const QString &path, int subLevels);
@@ -78,6 +96,7 @@ private:
     QString m_fileMask;
     bool m_showFiles = false;
     QList<QIcon> m_stateImages;
+    QIcon m_folderImage;
 };
 
 // A focusable surface drawn entirely by its OnPaint handler. It keeps Tab, Backtab

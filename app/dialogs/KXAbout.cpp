@@ -77,7 +77,7 @@ void DrawLogo(QPainter &painter, const QRectF &box)
 
 } // namespace
 
-TKXAboutBox::TKXAboutBox(const QString &StationName, const QString &VendorFileName, QWidget *parent)
+TKXAboutBox::TKXAboutBox(const QString &VendorFileName, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_vendorFileName(VendorFileName)
 {
     setObjectName(QStringLiteral("KXAboutBox"));
@@ -95,8 +95,8 @@ TKXAboutBox::TKXAboutBox(const QString &StationName, const QString &VendorFileNa
     m_lProductName = InfoLabel(info, "LProductName");
     m_lVersion = InfoLabel(info, "LVersion");
     auto *productName = InfoLabel(info, "ProductName", QStringLiteral("KX Monitor"));
-    auto *version = InfoLabel(info, "Version", KXLib::ProdVersionToStr(KXLib::ProgramVersion(), true));
-    auto *station = InfoLabel(info, "Station", StationName);
+    // The release the user has, without the build number.
+    auto *version = InfoLabel(info, "Version", KXLib::ProdVersionToStr(KXLib::ProgramVersion()));
     auto *linkZel = LinkLabel(info, "LinkZel");
     linkZel->setText(LinkText(QLatin1String(WebLink)));
     m_lSupport = LinkLabel(info, "LSupport");
@@ -112,12 +112,11 @@ TKXAboutBox::TKXAboutBox(const QString &StationName, const QString &VendorFileNa
     grid->addWidget(productName, 0, 1);
     grid->addWidget(m_lVersion, 1, 0);
     grid->addWidget(version, 1, 1);
-    grid->addWidget(station, 2, 1);
-    grid->addWidget(linkZel, 3, 0, 1, 2);
-    grid->addWidget(m_lSupport, 4, 0, 1, 2);
-    grid->addWidget(m_closeBtn, 5, 1, Qt::AlignRight | Qt::AlignBottom);
+    grid->addWidget(linkZel, 2, 0, 1, 2);
+    grid->addWidget(m_lSupport, 3, 0, 1, 2);
+    grid->addWidget(m_closeBtn, 4, 1, Qt::AlignRight | Qt::AlignBottom);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(5, 1);
+    grid->setRowStretch(4, 1);
     connect(m_closeBtn, &QPushButton::clicked, this, &QWidget::close);
 
     connect(linkZel, &QLabel::linkActivated, this, &TKXAboutBox::LinkZelClick);
@@ -187,9 +186,9 @@ void TKXAboutBox::FormDeactivate()
         close();
 }
 
-TKXAboutBox *ShowAboutBox(QWidget *MainWindow, const QString &StationName, const QString &VendorFileName)
+TKXAboutBox *ShowAboutBox(QWidget *MainWindow, const QString &VendorFileName)
 {
-    auto *box = new TKXAboutBox(StationName, VendorFileName, MainWindow);
+    auto *box = new TKXAboutBox(VendorFileName, MainWindow);
     KXDialogParts::CentreOnOwner(box, MainWindow);
     box->show();
     box->activateWindow();

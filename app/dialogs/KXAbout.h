@@ -1,6 +1,6 @@
 #pragma once
 // The about box: a borderless pop-up over the main window with the program's
-// name, version and station, and a "Support" link to the distributor list. It
+// name and version (major.minor.release), and a "Support" link to the distributor list. It
 // closes when another window becomes active (not while the distributor list is
 // open) and on Escape, and frees itself.
 #include <QWidget>
@@ -20,7 +20,7 @@ public:
     // The maker's web site shown in the box.
     static constexpr const char *WebLink = "https://www.example.com/kx-monitor";
 
-    TKXAboutBox(const QString &StationName, const QString &VendorFileName, QWidget *parent = nullptr);
+    explicit TKXAboutBox(const QString &VendorFileName, QWidget *parent = nullptr);
 
     bool VendorsShowing() const { return m_vendorsShowing; }
 
@@ -48,4 +48,4 @@ private:
 
 // Shows a new about box centred on `MainWindow` and returns it (it deletes itself
 // when closed).
-TKXAboutBox *ShowAboutBox(QWidget *MainWindow, const QString &StationName, const QString &VendorFileName);
+TKXAboutBox *ShowAboutBox(QWidget *MainWindow, const QString &VendorFileName);

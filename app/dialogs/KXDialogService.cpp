@@ -173,9 +173,11 @@ QString TKXQueuedDialogService::SaveFileName(QWidget *, const QString &Caption, 
     return Accepted(answer) ? answer.Text : QString();
 }
 
-QString TKXQueuedDialogService::FolderName(QWidget *, const QString &Caption, const QString &Dir)
+QString TKXQueuedDialogService::FolderName(QWidget *, const QString &Caption, const QString &Dir, bool ShowFiles)
 {
-    const TKXDialogAnswer answer = Answer(Request(TKXDialogKind::FolderName, Caption, Dir));
+    TKXDialogRequest request = Request(TKXDialogKind::FolderName, Caption, Dir);
+    request.ShowFiles = ShowFiles;
+    const TKXDialogAnswer answer = Answer(request);
     return Accepted(answer) ? answer.Text : QString();
 }
 
@@ -191,14 +193,23 @@ bool TKXQueuedDialogService::ListChoice(QWidget *, const QString &Caption, const
     return true;
 }
 
-bool TKXQueuedDialogService::InputText(QWidget *, const QString &Caption, const QString &Prompt, QString &Value)
+bool TKXQueuedDialogService::InputText(QWidget *, const QString &Caption, const QString &Prompt, QString &Value,
+                                       const TKXInputCheck &Check)
 {
-    TKXDialogRequest request = Request(TKXDialogKind::InputText, Caption, Prompt, Value);
-    const TKXDialogAnswer answer = Answer(request);
-    if (!Accepted(answer))
-        return false;
-    Value = answer.Text;
-    return true;
+    const TKXDialogRequest request = Request(TKXDialogKind::InputText, Caption, Prompt, Value);
+    for (;;) {
+        const TKXDialogAnswer answer = Answer(request);
+        if (!Accepted(answer))
+            return false;
+        if (const QString refused = Check ? Check(answer.Text) : QString(); !refused.isEmpty()) {
+            TKXDialogRequest message = Request(TKXDialogKind::MessageBox, QString(), refused);
+            message.Buttons = {KXMsg::mbOK};
+            m_requests.append(message);
+            continue;
+        }
+        Value = answer.Text;
+        return true;
+    }
 }
 
 bool TKXQueuedDialogService::ChooseColour(QWidget *, QColor &Colour)

@@ -21,6 +21,10 @@ class QWidget;
 
 namespace KXDialogs {
 
+// The check of an input box's text: empty when the text can be taken, else what the
+// user is told; the box then stays open with the text selected, to be corrected.
+using TKXInputCheck = std::function<QString(const QString &text)>;
+
 class TKXDialogService
 {
 public:
@@ -40,15 +44,19 @@ public:
     // existing file is confirmed before it is chosen.
     virtual QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &FileName,
                                  const QString &Filter, const QString &DefaultSuffix = QString()) = 0;
-    virtual QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir) = 0;
+    // A folder; with `ShowFiles` the files in the folders show too (not to be chosen),
+    // so the user sees what a folder already holds.
+    virtual QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir, bool ShowFiles = false) = 0;
 
     // A list of `Items` with `ItemIndex` selected. True for OK: `ItemIndex` is
     // then the chosen row or -1 when none is selected. False leaves it unchanged.
     virtual bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) = 0;
 
     // One line of text under `Prompt`, starting with `Value`; true and the new
-    // text in `Value` for OK.
-    virtual bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value) = 0;
+    // text in `Value` for OK. With `Check`, OK closes the box only on a text the
+    // check takes.
+    virtual bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value,
+                           const TKXInputCheck &Check = {}) = 0;
 
     // A colour starting at `Colour`; true and the choice in `Colour` for OK.
     virtual bool ChooseColour(QWidget *Parent, QColor &Colour) = 0;
@@ -152,6 +160,7 @@ struct TKXDialogRequest
     int Index = -1;                // list choice start row
     KXMsg::TMsgDlgButtons Buttons; // message box buttons
     QString ObjectName;            // Exec: the dialog's objectName
+    bool ShowFiles = false;        // folder choice: the files in the folders shown
 };
 
 class TKXQueuedDialogService : public TKXDialogService
@@ -172,9 +181,12 @@ public:
                               const QString &Filter) override;
     QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &FileName, const QString &Filter,
                          const QString &DefaultSuffix = QString()) override;
-    QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir) override;
+    QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir, bool ShowFiles = false) override;
     bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) override;
-    bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value) override;
+    // A checked text the check refuses is told as a message box (recorded, needing no
+    // answer) and the box asks again: the next answer is what the user types next.
+    bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value,
+                   const TKXInputCheck &Check = {}) override;
     bool ChooseColour(QWidget *Parent, QColor &Colour) override;
     bool PrintSetup(QWidget *Parent, QPrinter &Printer) override;
     bool ShowException(QWidget *Parent, const QString &Msg, const QString &Details) override;

@@ -27,6 +27,35 @@ constexpr QFileDialog::Options FileDialogOptions = QFileDialog::DontUseNativeDia
 
 QWidget *OwnerOr(QWidget *parent) { return parent ? parent : QApplication::activeWindow(); }
 
+// An input box that closes with OK only on a text its check takes; otherwise it says
+// why and stays open with the text selected.
+class TKXInputBox : public QInputDialog
+{
+public:
+    TKXInputBox(QWidget *parent, const TKXInputCheck &check) : QInputDialog(parent), m_check(check)
+    {
+        setObjectName(QStringLiteral("InputBox"));
+    }
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted && m_check) {
+            if (const QString refused = m_check(textValue()); !refused.isEmpty()) {
+                DialogService().MessageBox(this, refused, {KXMsg::mbOK});
+                if (auto *edit = findChild<QLineEdit *>()) {
+                    edit->setFocus();
+                    edit->selectAll();
+                }
+                return;
+            }
+        }
+        QInputDialog::done(result);
+    }
+
+private:
+    TKXInputCheck m_check;
+};
+
 class TKXRealDialogService : public TKXDialogService
 {
 public:
@@ -67,10 +96,17 @@ public:
         return dialog.selectedFiles().value(0);
     }
 
-    QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir) override
+    QString FolderName(QWidget *Parent, const QString &Caption, const QString &Dir, bool ShowFiles) override
     {
-        return QFileDialog::getExistingDirectory(OwnerOr(Parent), Caption, Dir,
-                                                 FileDialogOptions | QFileDialog::ShowDirsOnly);
+        QFileDialog dialog(OwnerOr(Parent), Caption, Dir);
+        dialog.setObjectName(QStringLiteral("FolderDialog"));
+        dialog.setOptions(FileDialogOptions);
+        dialog.setFileMode(QFileDialog::Directory);
+        // The files show greyed among the folders; only a folder is chosen.
+        dialog.setOption(QFileDialog::ShowDirsOnly, !ShowFiles);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
     }
 
     bool ListChoice(QWidget *Parent, const QString &Caption, const QStringList &Items, int &ItemIndex) override
@@ -78,13 +114,17 @@ public:
         return RunListDialog(OwnerOr(Parent), Caption, Items, ItemIndex);
     }
 
-    bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value) override
+    bool InputText(QWidget *Parent, const QString &Caption, const QString &Prompt, QString &Value,
+                   const TKXInputCheck &Check) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(OwnerOr(Parent), Caption, Prompt, QLineEdit::Normal, Value, &ok);
-        if (ok)
-            Value = text;
-        return ok;
+        TKXInputBox box(OwnerOr(Parent), Check);
+        box.setWindowTitle(Caption);
+        box.setLabelText(Prompt);
+        box.setTextValue(Value);
+        if (box.exec() != QDialog::Accepted)
+            return false;
+        Value = box.textValue();
+        return true;
     }
 
     bool ChooseColour(QWidget *Parent, QColor &Colour) override

@@ -54,6 +54,7 @@ public:
     // Shows the tree's menu at `globalPos`; only a multi-part project is edited or
     // deleted from the tree.
     void PopupTreeMenu(bool multiPartProject, QPoint globalPos);
+    QMenu *TreePopup() const { return m_treePopup; }
     // The Service menu shows in service mode only.
     void SetServiceMenuVisible(bool visible);
 

@@ -257,7 +257,6 @@ private:
     // The buttons of the bottom bar (TKXMPageArea::TView).
     void BottomBarClick(int view);
     // The first selected measurement file as it stands in its file.
-    void ShowMeasFileView();
 
     // --- page editing (KXMMainEdit.cpp) ------------------------------------------------------------
     void CreatePageEditor();

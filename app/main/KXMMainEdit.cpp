@@ -57,6 +57,7 @@ void TMainForm::EditingChanged()
     if (FEditing)
         FDesign->PropsFrame();
     FDesign->setVisible(FEditing);
+    FPageArea->PageView()->SetEditingFrame(FEditing);
     SetDisplayMode();
     UpdateMenus();
     FDesign->UpdateProps();

@@ -67,11 +67,12 @@ void TMainForm::GoToPage(int page)
     TKXProject &project = FApp->Project();
     TKXReport &report = FApp->Report();
     page = KXMViewRules::ClampPage(page, project.GroupCount());
-    if (FEditing && report.PageNo() > 0)
+    if (FEditing && project.GroupCount() > 0)
         report.SaveObjects();
+    // Page 1 also without groups: there is then no page to load or show.
     if (project.GroupCount() > 0)
         project.SetGroupIndex(page - 1);
-    report.SetPageNo(project.GroupCount() > 0 ? page : 0);
+    report.SetPageNo(page);
     report.Objects().ClearSelection();
     if (FEditing)
         SetEditing(true);
@@ -83,7 +84,7 @@ void TMainForm::GoToPage(int page)
 void TMainForm::LoadPageObjects()
 {
     TKXReport &report = FApp->Report();
-    if (report.PageNo() > 0) {
+    if (FApp->Project().GroupCount() > 0) {
         {
             const KXMControls::TWaitCursor wait;
             report.LoadObjects();
@@ -161,10 +162,7 @@ void TMainForm::BottomBarClick(int view)
         FPageArea->ShowTab(TKXMPageArea::TabSEQ);
         ShowSEQView();
         break;
-    case TKXMPageArea::ViewMeasFile:
-        FPageArea->ShowTab(TKXMPageArea::TabMeasFile);
-        ShowMeasFileView();
-        break;
+    case TKXMPageArea::ViewMeasFile: break; // the service commands show the file
     case TKXMPageArea::ViewDashboard:
         FMode = kxmDashboard;
         FPageArea->ShowTab(TKXMPageArea::TabMonitor);
@@ -177,19 +175,6 @@ void TMainForm::BottomBarClick(int view)
 }
 
 void TMainForm::ShowSEQView() { FPageArea->ShowSEQView(FApp->Project().SEQ()); }
-
-void TMainForm::ShowMeasFileView()
-{
-    FPageArea->ClearMeasFileView();
-    TKXData &data = FApp->Project().Data();
-    // Only a chosen file is shown: without a selection there is nothing to read.
-    if (!data.LocateFirstSelected())
-        return;
-    const QString fileName = data.FilesData().AsString(TKXData::dfFileName);
-    if (fileName.isEmpty())
-        return;
-    FPageArea->ShowMeasFileText(KXMViewRules::ReadRawFile(QDir(data.Directory()).filePath(fileName)));
-}
 
 void TMainForm::UpdateScanList()
 {

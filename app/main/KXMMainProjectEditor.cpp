@@ -20,9 +20,9 @@ void TMainForm::ConnectProjectEditorActions()
         item->setEnabled(true);
         connect(item, &QAction::triggered, this, [this, path] { RunProjectEditorFor(path()); });
     };
-    // The tree's paths are relative to the SEQ folder.
+    // The tree menu's node; its paths are relative to the SEQ folder.
     const auto treePath = [this] {
-        const QString path = FBrowser->SelectedTreePath();
+        const QString path = FBrowser->MenuNodePath();
         return QFileInfo(path).isAbsolute() ? path : QDir(FApp->Settings().SeqDir).filePath(path);
     };
     connectItem("MITreeNewProject", treePath);

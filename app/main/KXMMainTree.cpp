@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -40,9 +41,14 @@ void TMainForm::ConnectBrowser()
     FBrowser->SetFilterFieldMenu(FActions->FilterFieldMenu());
     connect(FBrowser, &TKXMProjectBrowser::SelectionChanged, this, &TMainForm::BrowserSelectionChanged);
     connect(FBrowser->Tree(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        FActions->PopupTreeMenu(FBrowser->NodeIsMultiPartProject(), FBrowser->Tree()->viewport()->mapToGlobal(pos));
+        // The menu works on the node under the mouse; the project shown stays shown.
+        FBrowser->MenuNodeAt(pos);
+        FActions->PopupTreeMenu(FBrowser->MenuNodeIsMultiPartProject(), FBrowser->Tree()->viewport()->mapToGlobal(pos));
     });
-    connect(FActions->Action("MITreeDelete"), &QAction::triggered, FBrowser, &TKXMProjectBrowser::DeleteNodeFile);
+    // A command chosen runs after the menu has gone: the node is let go of after it.
+    connect(FActions->TreePopup(), &QMenu::aboutToHide, FBrowser, &TKXMProjectBrowser::MenuClosed,
+            Qt::QueuedConnection);
+    connect(FActions->Action("MITreeDelete"), &QAction::triggered, FBrowser, &TKXMProjectBrowser::DeleteMenuNodeFile);
 }
 
 void TMainForm::BrowserSelectionChanged(TKXMSelectionChange change)

@@ -36,8 +36,9 @@ void TMainForm::MIFileImportClick()
         return;
     // A damaged, encrypted or oversized archive stops here, before any question.
     kx::TKxZipReader archive(fileName);
+    // The folders show their files: the user sees where a project of that name is.
     const QString folder = KXDialogs::DialogService().FolderName(
-        this, KXMProjectZip::ImportQuestion(KXMProjectZip::EntryNames(archive)), settings.SeqDir);
+        this, KXMProjectZip::ImportQuestion(KXMProjectZip::EntryNames(archive)), settings.SeqDir, true);
     if (folder.isEmpty())
         return;
     const KXMProjectZip::TImportResult result = KXMProjectZip::ImportArchive(archive, folder, settings.MeasDir);

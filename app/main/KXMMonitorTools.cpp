@@ -106,14 +106,14 @@ TKXMMonitorTools::TKXMMonitorTools(QWidget *parent) : QWidget(parent)
 void TKXMMonitorTools::PageFieldLeft()
 {
     bool ok = false;
-    const int page = m_pageNo->text().section(u'/', 0, 0).trimmed().toInt(&ok);
+    const int page = m_pageNo->text().trimmed().toInt(&ok);
     OnPageEntered(ok ? std::optional<int>(page) : std::nullopt);
 }
 
 void TKXMMonitorTools::ShowPage(int page, int count)
 {
     m_pageNo->setEnabled(count > 0);
-    m_pageNo->setText(count > 0 ? QStringLiteral("%1 / %2").arg(page).arg(count) : QString());
+    m_pageNo->setText(QString::number(page));
 }
 
 void TKXMMonitorTools::ShowLayout(int layout)

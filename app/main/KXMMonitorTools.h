@@ -24,7 +24,7 @@ class TKXMMonitorTools : public QWidget
 public:
     explicit TKXMMonitorTools(QWidget *parent);
 
-    // The page field: "page / count", disabled without pages.
+    // The page field: the page number, disabled without pages.
     void ShowPage(int page, int count);
     // The button of `layout` down; the feature list only with the trend charts.
     void ShowLayout(int layout);

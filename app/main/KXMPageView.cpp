@@ -6,8 +6,8 @@
 #include <QPainter>
 
 namespace {
-// Room between the page and the edges of the view.
-constexpr int PageInset = 7;
+// Room between the page and the edges of the view: the editing frame fits in it.
+constexpr int PageInset = TKXMPageView::EditingFrameWidth;
 } // namespace
 
 TKXMPageView::TKXMPageView(QWidget *parent) : TzelPaintBox(parent)
@@ -36,6 +36,14 @@ void TKXMPageView::SetBackground(const QColor &colour)
     if (colour == m_background)
         return;
     m_background = colour;
+    Invalidate();
+}
+
+void TKXMPageView::SetEditingFrame(bool shown)
+{
+    if (shown == m_editingFrame)
+        return;
+    m_editingFrame = shown;
     Invalidate();
 }
 
@@ -78,6 +86,14 @@ TKXMPageMapping TKXMPageView::ComputePageMapping(const TKXReport &report, int re
 void TKXMPageView::PaintPage(QPainter &painter)
 {
     painter.fillRect(rect(), m_background);
+    if (m_editingFrame) {
+        // The list colour of the style inside a band in the selection colour.
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        const int band = EditingFrameWidth;
+        painter.setPen(QPen(QColor(EditingFrameColor), band, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(band / 2.0, band / 2.0, -band / 2.0, -band / 2.0));
+    }
     if (!m_report)
         return;
     // Without a page the view stays empty, unless the page has something to say: a
@@ -100,11 +116,14 @@ void TKXMPageView::PaintPage(QPainter &painter)
         m_report->DrawEmptyPage(painter, m_report->PageRect(), fit.Zoom);
         painter.restore();
     }
-    // The sheet's edge, so a white page stands out on a white view too.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QColor(0xc4, 0xca, 0xd0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(viewport.Left - 1, viewport.Top - 1, viewport.Width() + 1, viewport.Height() + 1);
+    // The sheet's edge, so a white page stands out on a white view too; while editing
+    // the frame marks the view and the page may touch it.
+    if (!m_editingFrame) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QColor(0xc4, 0xca, 0xd0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(viewport.Left - 1, viewport.Top - 1, viewport.Width() + 1, viewport.Height() + 1);
+    }
     if (pageShown)
         ++m_pagePaintCount;
 }

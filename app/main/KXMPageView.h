@@ -39,6 +39,14 @@ public:
     bool PageVisible() const { return m_pageVisible; }
     // The colour around the page.
     void SetBackground(const QColor &colour);
+    // While the page is edited a frame in the selection colour runs round the view,
+    // EditingFrameWidth pixels wide, so the mode is plain at a glance.
+    static constexpr int EditingFrameWidth = 7;
+    // The system's selection colour itself ($9D7D5B as a stored colour): no text is
+    // written on the frame, so it needs no darkening for contrast.
+    static constexpr QRgb EditingFrameColor = qRgb(0x5B, 0x7D, 0x9D);
+    void SetEditingFrame(bool shown);
+    bool EditingFrame() const { return m_editingFrame; }
 
     // The device rectangle the page lands in at the current size; empty when the
     // view or the page has no size (nothing is drawn then).
@@ -58,6 +66,7 @@ private:
 
     TKXReport *m_report = nullptr;
     bool m_pageVisible = false;
+    bool m_editingFrame = false;
     QColor m_background = Qt::white;
     int m_pagePaintCount = 0;
 };

@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace KXMControls;
 using ZelLang::LangText;
@@ -76,6 +77,8 @@ TKXMProjectBrowser::TKXMProjectBrowser(QWidget *parent) : QWidget(parent)
     m_tree->SetFileMask(QStringLiteral("*.seq;*.mseq"));
     m_tree->SetStateImages({QIcon(), TKXDMImages::Icon(QStringLiteral("Tree Icons\\KX dark_red")),
                             TKXDMImages::Icon(QStringLiteral("Tree Icons\\Trovane"))});
+    m_tree->SetFolderImage(TKXDMImages::Icon(QStringLiteral("Tree Icons\\Tree Collapsed negative"),
+                                             QStringLiteral("Tree Icons\\Tree Expanded negative")));
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setMinimumHeight(60);
     m_splitterFiles->addWidget(m_tree);
@@ -410,17 +413,34 @@ bool TKXMProjectBrowser::SelectTreePath(const QString &path)
     return true;
 }
 
-bool TKXMProjectBrowser::NodeIsMultiPartProject() const
+void TKXMProjectBrowser::MenuNodeAt(const QPoint &pos)
 {
-    return m_tree->currentItem() && IsMSEQFile(SelectedTreePath());
+    const QTreeWidgetItem *node = m_tree->NodeAt(pos);
+    m_menuNodePath = TzelDirectoryTreeView::GetFullPath(node ? node : m_tree->currentItem());
 }
 
-void TKXMProjectBrowser::DeleteNodeFile()
+void TKXMProjectBrowser::MenuClosed() { m_menuNodePath.clear(); }
+
+QString TKXMProjectBrowser::MenuNodePath() const
 {
-    QTreeWidgetItem *node = m_tree->currentItem();
+    return m_menuNodePath.isEmpty() ? SelectedTreePath() : m_menuNodePath;
+}
+
+bool TKXMProjectBrowser::MenuNodeIsMultiPartProject() const
+{
+    const QString path = MenuNodePath();
+    return !path.isEmpty() && IsMSEQFile(path);
+}
+
+void TKXMProjectBrowser::DeleteMenuNodeFile()
+{
+    const QString path = MenuNodePath();
+    QTreeWidgetItem *node = nullptr;
+    for (QTreeWidgetItemIterator it(m_tree); *it && !node; ++it)
+        if (TzelDirectoryTreeView::GetFullPath(*it) == path)
+            node = *it;
     if (!node)
         return;
-    const QString path = SelectedTreePath();
     // Only a project file of the tree's own folder goes, and only when it is gone the
     // node goes with it.
     if (!IsMSEQFile(path) || !QFileInfo(path).isFile() || !LiesInside(path, m_app->Settings().SeqDir))
@@ -431,7 +451,7 @@ void TKXMProjectBrowser::DeleteNodeFile()
                        + file.errorString());
         return;
     }
-    delete node; // the tree selects another node and loads it
+    delete node; // when it was the node shown, the tree chooses another and loads it
 }
 
 bool TKXMProjectBrowser::RefreshNodes()

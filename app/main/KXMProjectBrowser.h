@@ -101,12 +101,21 @@ public:
     void SelectTreeItem(QTreeWidgetItem *item);
     // Selects the node of a project as the tree knows it; false when there is none.
     bool SelectTreePath(const QString &path);
-    // Whether the current node is a multi-part project (".mseq"), which the tree's
-    // menu edits and deletes.
-    bool NodeIsMultiPartProject() const;
-    // Deletes the current node's ".mseq" file (only one in the SEQ folder); the node
-    // goes only when the file went.
-    void DeleteNodeFile();
+    // The tree's menu acts on the node under the mouse, without choosing it: the
+    // project shown stays shown. MenuNodeAt(pos) (viewport coordinates) takes the node
+    // there, or the current node over empty space, until the menu has closed; the
+    // menu's commands then work on MenuNodePath. Without a menu open it is the
+    // current node.
+    void MenuNodeAt(const QPoint &pos);
+    void MenuClosed();
+    QString MenuNodePath() const;
+    // Whether the menu's node is a multi-part project (".mseq"), which the menu edits
+    // and deletes.
+    bool MenuNodeIsMultiPartProject() const;
+    // Deletes the menu node's ".mseq" file (only one in the SEQ folder); the node goes
+    // only when the file went. The shown project's own node going, the tree chooses
+    // another one.
+    void DeleteMenuNodeFile();
     // Reads the tree's nodes anew and keeps the node shown selected; false when it is
     // gone.
     bool RefreshNodes();
@@ -191,4 +200,5 @@ private:
     TKXMFilesGrid *m_filesGrid = nullptr;
     QLabel *m_lFileCount = nullptr;
     QMenu *m_popupFilterFields = nullptr;
+    QString m_menuNodePath; // the node the tree's menu was opened over; empty: none
 };

@@ -8,11 +8,13 @@
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageArea.h"
 #include "app/model/KXMeasFileText.h"
-#include "app/service/KXSampleFilesDlg.h"
-#include "app/service/KXSessionLogView.h"
+#include "app/service/KXSampleFiles.h"
+#include "app/service/KXSessionLogFile.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXData.h"
 #include "core/KXProject.h"
+#include "core/ZelLang.h"
+#include "core/KXLibFiles.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,7 +25,7 @@ TKXMServiceCommands::TKXMServiceCommands(TMainForm &form, TKXMActions &actions)
     : QObject(&form), m_form(form), m_actions(actions)
 {
     auto action = [&form](const char *name) { return form.findChild<QAction *>(QLatin1String(name)); };
-    connect(action("MIHelpSystemLog"), &QAction::triggered, this, &TKXMServiceCommands::ShowSessionLog);
+    connect(action("MIHelpSystemLog"), &QAction::triggered, this, &TKXMServiceCommands::SaveSessionLog);
     connect(action("HelpAbout1"), &QAction::triggered, this, &TKXMServiceCommands::ShowAbout);
     connect(action("MIExtraSampleData"), &QAction::triggered, this, &TKXMServiceCommands::WriteSampleData);
     connect(form.PageArea().ViewButton(TKXMPageArea::ViewMeasFile), &QAbstractButton::clicked, this,
@@ -48,23 +50,30 @@ void TKXMServiceCommands::UpdateServiceControls()
     m_form.PageArea().SetServiceViews(service);
 }
 
-void TKXMServiceCommands::ShowSessionLog() { KXSessionLogView::ShowSessionLog(&m_form); }
+void TKXMServiceCommands::SaveSessionLog() { KXSessionLogFile::SaveSessionLog(&m_form); }
 
-void TKXMServiceCommands::ShowAbout()
-{
-    ShowAboutBox(&m_form, m_form.App().LocalStationName(), m_form.App().VendorFileName());
-}
+void TKXMServiceCommands::ShowAbout() { ShowAboutBox(&m_form, m_form.App().VendorFileName()); }
 
 void TKXMServiceCommands::WriteSampleData()
 {
     TKXProject &project = m_form.App().Project();
-    if (m_form.Browser().Tree()->selectedItems().isEmpty() || project.Points().Count() == 0)
+    // The files are written for the project shown, whatever the tree's selection.
+    if (project.SEQName().isEmpty()) {
+        KXDialogs::DialogService().MessageBox(&m_form, ZelLang::LangText(ZelLang::txtNoProjectLoaded), {KXMsg::mbOK});
         return;
-    TKXSampleFilesDlg dialog(project.Data().Directory(), &m_form);
-    KXDialogs::DialogService().Exec(dialog);
-    if (dialog.result() != QDialog::Accepted)
+    }
+    if (project.Points().Count() == 0)
         return;
-    KXSampleFiles::WriteSampleFiles(project, dialog.Request());
+    const QString directory = project.Data().Directory();
+    if (!KXLib::PathExists(directory)) {
+        KXDialogs::DialogService().MessageBox(
+            &m_form, ZelLang::LangText(ZelLang::txtFolderMissing) + QStringLiteral("\r\n") + directory, {KXMsg::mbOK});
+        return;
+    }
+    const auto request = KXSampleFiles::AskRequest(&m_form, directory);
+    if (!request)
+        return;
+    KXSampleFiles::WriteSampleFiles(project, *request);
     // The tree's change handler reloads the project and shows the new files.
     m_form.TreeChange();
 }

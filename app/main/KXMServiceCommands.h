@@ -20,7 +20,7 @@ public:
 
 private:
     void UpdateServiceControls();
-    void ShowSessionLog();
+    void SaveSessionLog();
     void ShowAbout();
     void WriteSampleData();
     // Raises an error on purpose; it reaches the error dialog as any unhandled error does.

@@ -37,8 +37,9 @@ KXUserIni::TUserIniValues TKXMUserIni::Values() const
     const bool windowed = data.DateTimeFilter() != dtfOff;
     values.StartDate = windowed ? data.StartDate() : data.StoredStartDate();
     values.EndDate = windowed ? data.EndDate() : data.StoredEndDate();
+    // A filter set to no field is kept so, like any other field.
     for (int i = 0; i < int(values.Filters.size()); ++i)
-        if (const TKXFilter *filter = data.GetFilter(i); filter && filter->Field() != phfNone)
+        if (const TKXFilter *filter = data.GetFilter(i))
             values.Filters[size_t(i)] = filter->Field();
     values.RecentSelectionMode = m_form.App().RecentSampleCount();
     values.ScanListWidth = m_form.PageArea().ScanPage()->ListWidth();
@@ -78,12 +79,13 @@ void TKXMUserIni::Read()
 
     TKXData &data = m_form.App().Project().Data();
     // What the file does not say, the monitor takes from the defaults of a first
-    // start (30 days, 1 shift, a window ending today), not from an index that has not
-    // been set up yet.
+    // start (30 days, 1 shift, a window ending today, the filters' first fields), not
+    // from an index that has not been set up yet.
     KXUserIni::TUserIniValues current = Values();
     const KXUserIni::TUserIniValues firstStart;
     current.Days = firstStart.Days;
     current.Shifts = firstStart.Shifts;
+    current.Filters = firstStart.Filters;
     current.EndDate = kx::Date() + KXMeasFile::LastSecondOfDay;
     KXUserIni::TUserIniLimits limits;
     limits.MinTreeWidth = TKXMProjectBrowser::FilesPanelMinWidth;

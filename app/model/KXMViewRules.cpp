@@ -2,10 +2,7 @@
 
 #include "core/KXLibFiles.h"
 #include "core/ZelLang.h"
-#include "core/platform/KxTextFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <Qt>
 #include <algorithm>
 #include <cmath>
@@ -258,8 +255,6 @@ bool IsValidDashboardName(const QString &name)
     return KXLib::StrToFileName(name) == name;
 }
 
-QString RawFileText(const QByteArray &bytes) { return EscapeControlCharacters(kx::DecodeText(bytes).Text); }
-
 QString EscapeControlCharacters(const QString &decoded)
 {
     const auto isControl = [](QChar c) {
@@ -277,14 +272,6 @@ QString EscapeControlCharacters(const QString &decoded)
             text += c;
     }
     return text;
-}
-
-QString ReadRawFile(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return QString();
-    return RawFileText(file.read(MaxRawFileBytes));
 }
 
 } // namespace KXMViewRules

@@ -118,17 +118,11 @@ bool IsValidDashboardName(const QString &name);
 
 // --- files shown raw -----------------------------------------------------------------------
 
-// The most of a file the SEQ and TXT views read, and the most columns the SEQ view's
-// table gets.
+// The most of a file the SEQ view reads, and the most columns its table gets.
 constexpr qint64 MaxRawFileBytes = 5 * 1024 * 1024;
 constexpr int MaxRawColumns = 256;
 
 // Control characters other than TAB and line ends shown as "\xNN".
 QString EscapeControlCharacters(const QString &text);
-// A file's bytes as text for a raw view: decoded as the program reads text files;
-// control characters other than TAB and line ends shown as "\xNN".
-QString RawFileText(const QByteArray &bytes);
-// The file at `path` read for a raw view, at most MaxRawFileBytes of it.
-QString ReadRawFile(const QString &path);
 
 } // namespace KXMViewRules

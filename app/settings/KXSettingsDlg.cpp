@@ -216,18 +216,15 @@ std::optional<TKXStationSettings> TKXSettingsDlg::Execute(const TKXStationSettin
                                                           const QStringList &shiftSchemas, QWidget *parent,
                                                           TLanguageChoice onLanguage)
 {
-    // The page confirmed last is where the next opening starts.
-    static int lastPage = 0;
+    // Every opening starts on the first page (General).
     TKXSettingsDlg dialog(values, shiftSchemas, parent);
     if (onLanguage)
         dialog.SetOnLanguageChosen(std::move(onLanguage));
-    dialog.ShowPage(lastPage);
     KXDialogs::DialogService().Exec(dialog);
     // What the dialog closed with: a confirmation that could not be read leaves it
     // open, never accepted.
     if (dialog.result() != QDialog::Accepted || !dialog.ConfirmedValues())
         return std::nullopt;
-    lastPage = dialog.CurrentPage();
     return dialog.ConfirmedValues();
 }
 

@@ -47,7 +47,7 @@ public:
     ~TKXSettingsDlg() override;
 
     // Runs the dialog over `values` through the dialog service, centred on `parent`'s
-    // window and on the page the user confirmed last. The values as confirmed; none when
+    // window and on its first page. The values as confirmed; none when
     // the dialog was cancelled. A chosen language goes to `onLanguage` (by default
     // KXSettingsDialog::UseLanguage).
     static std::optional<TKXStationSettings> Execute(const TKXStationSettings &values, const QStringList &shiftSchemas,

@@ -34,8 +34,6 @@ private:
 TEST_F(KXSessionLogTest, LinesStandNewestFirstInTheSystemFormat)
 {
     TKXSessionLog log;
-    int changes = 0;
-    log.OnChange = [&] { ++changes; };
     log.Add("Meas. files loaded", "/data, mask: Door, 3 files found");
     Tick();
     log.Add("File filter updated", "(TRACEID = 'A1001')");
@@ -44,11 +42,9 @@ TEST_F(KXSessionLogTest, LinesStandNewestFirstInTheSystemFormat)
                           "28.11.2022 10:16:01\tMeas. files loaded             /data, mask: Door, 3 files found\r\n");
     EXPECT_EQ(log.Count(), 2);
     EXPECT_TRUE(log.Line(0).contains("File filter updated"));
-    EXPECT_EQ(changes, 2);
 
     log.Clear();
     EXPECT_EQ(log.Text(), "");
-    EXPECT_EQ(changes, 3);
 }
 
 TEST_F(KXSessionLogTest, CaptionsAndTexts)

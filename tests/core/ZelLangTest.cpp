@@ -50,8 +50,10 @@ const std::vector<int> &UsedTextIds()
         range(288, 419);
         range(440, 445);
         range(470, 471);
-        range(500, 512);
+        range(500, 505);
+        range(507, 512);
         range(560, 569);
+        range(580, 586);
         return v;
     }();
     return ids;

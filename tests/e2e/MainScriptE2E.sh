@@ -262,26 +262,21 @@ start PROJECT=Door
 sleep 1
 kill -0 "$pid" && echo "ok: running" || fail "the program ended"
 # "?" is the last menu: Alt selects the first one, Left goes round to it; its first
-# item is "Session Log...". The log's window saves through a file dialog.
+# item is "Session Log...", which opens the save dialog at once.
 keys "$window" alt Left Return Return
-if view=$(dialog '^Session Log'); then
-  keys "$view" Return
-  if save=$(dialog '^Session Log' "$view"); then
-    keys "$save" ctrl+a
-    xdotool type --delay 20 "$t/out/session.log"
-    xdotool key Return
-    if within 10 test -s "$t/out/session.log"; then
-      grep -Eq "Script error +$t/script/KXMMain:3:[0-9]+: " "$t/out/session.log" \
-        && echo "ok: the saved log has the script error with its place" \
-        || { fail "no script error line in the saved log"; cat "$t/out/session.log"; }
-    else
-      fail "the session log was not saved"
-    fi
+if save=$(dialog '^Session Log'); then
+  keys "$save" ctrl+a
+  xdotool type --delay 20 "$t/out/session.log"
+  xdotool key Return
+  if within 10 test -s "$t/out/session.log"; then
+    grep -Eq "Script error +$t/script/KXMMain:3:[0-9]+: " "$t/out/session.log" \
+      && echo "ok: the saved log has the script error with its place" \
+      || { fail "no script error line in the saved log"; cat "$t/out/session.log"; }
   else
-    fail "no save dialog for the session log"
+    fail "the session log was not saved"
   fi
 else
-  fail "no session log window"
+  fail "no save dialog for the session log"
 fi
 kill -0 "$pid" && echo "ok: still running" || fail "the program ended"
 stop

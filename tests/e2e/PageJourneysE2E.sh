@@ -8,6 +8,8 @@
 #      project is still shown;
 #  (e) a point without a position on the part picture: the PDF of its page is the
 #      same the first time and after a restart.
+#  (f) the tree's menu over the root folder and a click on empty space in the tree:
+#      the project shown stays shown (its PDF is written under its name).
 # Exits 77 (skipped) when the X or PDF tools are not installed.
 set -euo pipefail
 program=$1 sampledata=$2 source=$3
@@ -16,6 +18,15 @@ program=$1 sampledata=$2 source=$3
 require_tools Xvfb xdotool xwininfo import pdftotext pdftoppm "$python"
 
 begin_journeys
+
+# still_shown <pdf> <when>: the PDF of the tool button "Save as..." shows the example
+# project under its node's name: the project is still the one shown.
+still_shown() {
+  if save_pdf Door.pdf "$1"; then
+    grep -qF "Door and Bonnet LH" <<<"$(pdf_text "$1")" && echo "ok: the project is still shown $2" ||
+      fail "the PDF does not show the project $2"
+  fi
+}
 
 echo "--- (d) the project editor saves: the project shown stays shown"
 new_station "$root/d" 10
@@ -41,10 +52,7 @@ else
   fail "no project editor"
 fi
 sleep 1
-if save_pdf Door.pdf "$t/out/d.pdf"; then
-  grep -qF "Door and Bonnet LH" <<<"$(pdf_text "$t/out/d.pdf")" && echo "ok: the project is still shown" ||
-    fail "the PDF does not show the project"
-fi
+still_shown "$t/out/d.pdf" "after the editor saved"
 stop_program
 
 echo "--- (e) a point without a position: the same page the first time and after a restart"
@@ -66,6 +74,36 @@ cmp -s "$t/out/e1.txt" "$t/out/e2.txt" && echo "ok: the same text after a restar
   { fail "the page's text differs after a restart"; diff "$t/out/e1.txt" "$t/out/e2.txt" | head -n 20 || true; }
 cmp -s "$t/out/e1-2.png" "$t/out/e2-2.png" && echo "ok: the same pixels after a restart" ||
   fail "the page's pixels differ after a restart"
+
+echo "--- (f) the tree's menu over the root folder, a click on empty space: the project stays shown"
+new_station "$root/f" 10
+start_program PROJECT=Door
+# The node shown, "Door.seq", is the first row from the top in the selection colour
+# (looked for right of the names); the root folder is the row above it.
+read -r row_top row_height < <(probe '
+run = [y for y in range(60, h // 2) if near(px(200, y), (0x5B, 0x7D, 0x9D))]
+end = next((i for i in range(1, len(run)) if run[i] != run[i - 1] + 1), len(run))
+print(run[0], end) if run else print(0, 0)')
+if [ "$row_height" -lt 10 ]; then
+  fail "no chosen node in the tree"
+else
+  click 93 $((row_top - row_height / 2)) 3
+  xdotool key Down Return # "New Project...", the editor on the root folder
+  if editor=$(other_window '^Project'); then
+    xdotool windowfocus --sync "$editor"
+    sleep 0.3
+    xdotool key Escape
+    within 10 sh -c "! xdotool search --onlyvisible --name '^Project' >/dev/null 2>&1" || fail "the editor stays open"
+  else
+    fail "no project editor from the root folder's menu"
+  fi
+  sleep 0.5
+  still_shown "$t/out/f1.pdf" "after the root folder's menu"
+  # Empty space well below the tree's rows.
+  click 93 $((row_top + 6 * row_height)) 1
+  still_shown "$t/out/f2.pdf" "after a click on empty space"
+fi
+stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "all passed"

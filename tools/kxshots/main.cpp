@@ -9,6 +9,8 @@
 //   project-editor-<page>.png     the project editor on the project "Door"
 //   error-long.png, error-details.png   the error dialog with a long message
 //   about.png                     the about box
+//   sample-files-count.png, session-log-save.png   the first question of "Create Sample
+//                                 Files..." and the save dialog of "Session Log..."
 //   main-1024x768.png             the main window on a small screen
 // <program> is the program file whose folder holds the "sysdata" profile and so the
 // station's settings (folders, language); the project shown is "Door".
@@ -25,6 +27,8 @@
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMPageEditor.h"
+#include "app/service/KXSampleFiles.h"
+#include "app/service/KXSessionLogFile.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
 #include "core/KXProject.h"
@@ -36,6 +40,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
@@ -198,9 +203,31 @@ void ErrorDialog(TMainForm &form)
 
 void AboutBox(TMainForm &form)
 {
-    TKXAboutBox *box = ShowAboutBox(&form, form.App().LocalStationName(), form.App().VendorFileName());
+    TKXAboutBox *box = ShowAboutBox(&form, form.App().VendorFileName());
     Shot(box, QStringLiteral("about"));
     box->close();
+}
+
+// Opens a modal dialog with `open`, pictures it once it shows, then cancels it.
+void ModalShot(const QString &name, const std::function<void()> &open)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, name] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            Shot(dialog, name);
+            dialog->reject();
+        }
+    });
+    poll.start(100);
+    open();
+}
+
+void ServiceQuestions(TMainForm &form)
+{
+    ModalShot(QStringLiteral("sample-files-count"),
+              [&form] { KXSampleFiles::AskRequest(&form, form.App().Settings().MeasDir); });
+    ModalShot(QStringLiteral("session-log-save"), [&form] { KXSessionLogFile::SaveSessionLog(&form); });
 }
 
 } // namespace
@@ -232,6 +259,7 @@ int main(int argc, char *argv[])
     ProjectEditor(form);
     ErrorDialog(form);
     AboutBox(form);
+    ServiceQuestions(form);
 
     form.setGeometry(0, 0, 1024, 768);
     Settle();

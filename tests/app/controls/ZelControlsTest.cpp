@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -176,6 +177,92 @@ TEST_F(DirectoryTree, NewFoldersAppearWhenANodeIsExpandedAgain)
     EXPECT_EQ(Texts(hood).first(), "Variant B");
     tree.Clear();
     EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+TEST_F(DirectoryTree, FoldersShowAClosedFolderAndAnOpenOneWhileExpanded)
+{
+    // A folder picture red while closed and blue while open.
+    QPixmap closed(16, 16);
+    closed.fill(Qt::red);
+    QPixmap open(16, 16);
+    open.fill(Qt::blue);
+    QIcon folder;
+    folder.addPixmap(closed, QIcon::Normal, QIcon::Off);
+    folder.addPixmap(open, QIcon::Normal, QIcon::On);
+    tree.SetFolderImage(folder);
+    tree.SetRoot(dir.path());
+    tree.resize(300, 300);
+    tree.show();
+    QTreeWidgetItem *top = tree.topLevelItem(0);
+    tree.expandItem(top);
+    QTreeWidgetItem *door = tree.FindChildNode(top, "Door");
+    tree.collapseItem(door);
+    // How the node's picture is drawn now.
+    const auto drawn = [this](QTreeWidgetItem *node) {
+        const QRect row = tree.visualItemRect(node);
+        const QImage image = tree.viewport()->grab(row).toImage();
+        int red = 0;
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                red += image.pixelColor(x, y) == QColor(Qt::red);
+                blue += image.pixelColor(x, y) == QColor(Qt::blue);
+            }
+        return red > 50 && blue == 0 ? "closed" : blue > 50 && red == 0 ? "open" : "none";
+    };
+    EXPECT_STREQ(drawn(top), "open");
+    EXPECT_STREQ(drawn(door), "closed");
+    EXPECT_STREQ(drawn(tree.FindChildNode(top, "EmptyFolder")), "closed");
+    tree.expandItem(door);
+    EXPECT_STREQ(drawn(door), "open");
+    EXPECT_STREQ(drawn(door->child(0)), "closed"); // Left, read anew
+    tree.collapseItem(door);
+    EXPECT_STREQ(drawn(door), "closed");
+    // Project files keep the picture of their state.
+    EXPECT_STREQ(drawn(tree.FindChildNode(top, "a.seq")), "none");
+}
+
+TEST_F(DirectoryTree, OnlyTheLeftButtonChoosesANodeAndEmptySpaceChangesNothing)
+{
+    tree.SetRoot(dir.path());
+    tree.resize(300, 400);
+    tree.show();
+    QTreeWidgetItem *top = tree.topLevelItem(0);
+    tree.expandItem(top);
+    QTreeWidgetItem *project = tree.FindChildNode(top, "a.seq");
+    QTreeWidgetItem *door = tree.FindChildNode(top, "Door");
+    const auto centre = [this](QTreeWidgetItem *node) { return tree.visualItemRect(node).center(); };
+    QSignalSpy current(&tree, &QTreeWidget::currentItemChanged);
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, centre(project));
+    EXPECT_EQ(tree.currentItem(), project);
+    EXPECT_EQ(current.count(), 1);
+    EXPECT_EQ(tree.NodeAt(centre(door)), door);
+    const QPoint below(20, tree.viewport()->height() - 5);
+    ASSERT_EQ(tree.NodeAt(below), nullptr);
+
+    struct TCase
+    {
+        const char *What;
+        Qt::MouseButton Button;
+        Qt::KeyboardModifiers Keys;
+        QPoint At;
+    };
+    const TCase cases[] = {
+        {"right button on another node", Qt::RightButton, {}, centre(door)},
+        {"right button on the root", Qt::RightButton, {}, centre(top)},
+        {"middle button on another node", Qt::MiddleButton, {}, centre(door)},
+        {"left button on empty space", Qt::LeftButton, {}, below},
+        {"Ctrl and the left button on the node chosen", Qt::LeftButton, Qt::ControlModifier, centre(project)},
+    };
+    for (const TCase &c : cases) {
+        QTest::mouseClick(tree.viewport(), c.Button, c.Keys, c.At);
+        EXPECT_EQ(tree.currentItem(), project) << c.What;
+        EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem *>{project}) << c.What;
+        EXPECT_EQ(current.count(), 1) << c.What;
+    }
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, centre(door));
+    EXPECT_EQ(tree.currentItem(), door);
 }
 
 // --- paint box -----------------------------------------------------------------------

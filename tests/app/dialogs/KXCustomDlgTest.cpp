@@ -223,7 +223,7 @@ TEST_F(Dialogs, DistributorGridRowsButtonsAndChoice)
     EXPECT_EQ(dialogs.Requests()[0].Caption, "Vendor");
 }
 
-TEST_F(Dialogs, AboutBoxShowsNameVersionStationAndOpensTheDistributorsFromSupport)
+TEST_F(Dialogs, AboutBoxShowsNameAndReleaseAndOpensTheDistributorsFromSupport)
 {
     ZelLang::SetCurrentLanguage(ZelLang::LangGerman);
     kxtest::TempDir dir;
@@ -231,14 +231,14 @@ TEST_F(Dialogs, AboutBoxShowsNameVersionStationAndOpensTheDistributorsFromSuppor
     QWidget mainWindow;
     mainWindow.setGeometry(100, 100, 1000, 700);
     mainWindow.show();
-    QPointer<TKXAboutBox> box = ShowAboutBox(&mainWindow, "QS-STATION-07", vendors);
+    QPointer<TKXAboutBox> box = ShowAboutBox(&mainWindow, vendors);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->size(), QSize(456, 305));
     EXPECT_TRUE(box->testAttribute(Qt::WA_DeleteOnClose));
     auto text = [&box](const char *name) { return box->findChild<QLabel *>(name)->text(); };
     EXPECT_EQ(text("ProductName"), "KX Monitor");
-    EXPECT_EQ(text("Version"), "4.0.0.0");
-    EXPECT_EQ(text("Station"), "QS-STATION-07");
+    EXPECT_EQ(text("Version"), "4.0.0"); // major.minor.release, no build number
+    EXPECT_EQ(box->findChild<QLabel *>("Station"), nullptr);
     EXPECT_EQ(text("LProductName"), "Produkt:");
     EXPECT_EQ(text("LVersion"), "Version:");
     EXPECT_TRUE(text("LSupport").contains(">Support<"));
@@ -266,7 +266,7 @@ TEST_F(Dialogs, AboutBoxClosesWithItsButton)
 {
     ZelLang::SetCurrentLanguage(ZelLang::LangGerman);
     const kxtest::ProgramLookScope look;
-    QPointer<TKXAboutBox> box = ShowAboutBox(nullptr, "QS-STATION-07", QString());
+    QPointer<TKXAboutBox> box = ShowAboutBox(nullptr, QString());
     ASSERT_TRUE(box);
     auto *close = box->findChild<QPushButton *>("CloseBtn");
     ASSERT_NE(close, nullptr);
@@ -303,7 +303,7 @@ TEST_F(Dialogs, EveryWidgetOfTheDialogsCarriesItsName)
     TKXVendorsDlg vendors;
     vendors.LoadVendors(dir.file("Vendors"));
     TZelExceptionDlg error("x", "y");
-    TKXAboutBox about("station", dir.file("Vendors"));
+    TKXAboutBox about(dir.file("Vendors"));
     for (const QWidget *window : std::initializer_list<const QWidget *>{&list, &vendors, &error, &about}) {
         EXPECT_FALSE(window->objectName().isEmpty());
         EXPECT_EQ(UnnamedWidgets(*window), QStringList()) << window->objectName().toStdString();
@@ -313,7 +313,7 @@ TEST_F(Dialogs, EveryWidgetOfTheDialogsCarriesItsName)
 TEST_F(Dialogs, AboutBoxGoesWhenAnotherWindowIsActivatedButNotForItsDistributorList)
 {
     kxtest::TempDir dir;
-    QPointer<TKXAboutBox> box = ShowAboutBox(nullptr, "station", dir.file("Config/Vendors"));
+    QPointer<TKXAboutBox> box = ShowAboutBox(nullptr, dir.file("Config/Vendors"));
     ASSERT_TRUE(QTest::qWaitForWindowActive(box.data()));
     auto activateAnother = [](QWidget &window) {
         window.show();

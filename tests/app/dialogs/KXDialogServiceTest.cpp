@@ -2,12 +2,19 @@
 #include "app/dialogs/KXListDlg.h"
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/dialogs/KXQtTexts.h"
+#include "app/dialogs/ModalRun.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QListView>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace KXDialogs;
@@ -140,6 +147,81 @@ TEST(KXDialogService, ListChoiceOutsideTheItemsAnswersNone)
     EXPECT_EQ(index, -1);
     EXPECT_EQ(dialogs.Requests()[0].Items, (QStringList{"Line 1", "Line 2"}));
     EXPECT_EQ(dialogs.Requests()[0].Index, 0);
+}
+
+TEST(KXDialogService, AnInputBoxSaysWhyItRefusesATextAndStaysOpenForTheNext)
+{
+    const TKXInputCheck wholeNumber = [](const QString &text) {
+        bool ok = false;
+        text.toInt(&ok);
+        return ok ? QString() : QStringLiteral("A whole number, please.");
+    };
+    // The queued stand-in: the refusal is a message, the box asks again.
+    {
+        TKXQueuedDialogService dialogs;
+        TKXDialogServiceScope scope(dialogs);
+        dialogs.Queue(TKXDialogAnswer::Input("abc"));
+        dialogs.Queue(TKXDialogAnswer::Input("12"));
+        QString value = "25";
+        EXPECT_TRUE(DialogService().InputText(nullptr, "Files", "Number of Files:", value, wholeNumber));
+        EXPECT_EQ(value, "12");
+        EXPECT_EQ(dialogs.Messages(), QStringList{"A whole number, please."});
+        EXPECT_EQ(dialogs.Unanswered(), 0);
+    }
+    // The real box: OK on a refused text tells why and leaves it open.
+    TKXQueuedDialogService messages;
+    TKXDialogServiceScope scope(messages);
+    QTimer watchdog;
+    QStringList afterRefusal;
+    kxtest::WhenModalShown<QInputDialog>(
+        [&afterRefusal](QInputDialog &box) {
+            EXPECT_EQ(box.windowTitle(), "Files");
+            EXPECT_EQ(box.labelText(), "Number of Files:");
+            EXPECT_EQ(box.textValue(), "25");
+            box.setTextValue("abc");
+            box.accept();
+            afterRefusal << (box.isVisible() ? "open" : "closed") << box.textValue();
+            box.setTextValue("12");
+            box.accept();
+        },
+        watchdog);
+    QString value = "25";
+    EXPECT_TRUE(RealDialogService().InputText(nullptr, "Files", "Number of Files:", value, wholeNumber));
+    EXPECT_EQ(value, "12");
+    EXPECT_EQ(afterRefusal, (QStringList{"open", "abc"}));
+    EXPECT_EQ(messages.Messages(), QStringList{"A whole number, please."});
+}
+
+TEST(KXDialogService, TheFolderChoiceShowsTheFilesInTheFoldersWhenAsked)
+{
+    kxtest::TempDir dir;
+    dir.write("Line1/Door.seq", "x");
+    dir.write("Door.kxm", "x");
+    // The names the dialog lists in the folder it shows, once the folder is read.
+    const auto listed = [&dir](bool showFiles) {
+        QStringList names;
+        QTimer watchdog;
+        kxtest::WhenModalShown<QFileDialog>(
+            [&names](QFileDialog &dialog) {
+                auto *list = dialog.findChild<QListView *>("listView");
+                ASSERT_NE(list, nullptr);
+                const auto rows = [list] {
+                    QStringList shown;
+                    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                        shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+                    return shown;
+                };
+                EXPECT_TRUE(QTest::qWaitFor([&rows] { return rows().contains("Line1"); }, 5000));
+                names = rows();
+                dialog.reject();
+            },
+            watchdog);
+        EXPECT_EQ(RealDialogService().FolderName(nullptr, "Save: *.seq *.kxm", dir.path(), showFiles), QString());
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(listed(true), (QStringList{"Door.kxm", "Line1"}));
+    EXPECT_EQ(listed(false), QStringList{"Line1"});
 }
 
 TEST(KXQtTexts, QtsOwnButtonsFollowTheProgramsLanguage)

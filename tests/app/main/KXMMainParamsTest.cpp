@@ -8,9 +8,11 @@
 #include "core/platform/KxIniFile.h"
 #include "layout/KXReport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
@@ -158,6 +160,10 @@ TEST_F(MainFormParamsTest, UserIniKeepsTheWindowFromOneRunToTheNext)
         form->SelectLayout(otStatsTable);
         form->Browser().SetRecentMode(10);
         form->App().Project().Data().SetFilterDays(14);
+        // The second filter set to no field (the empty first entry of its field list).
+        auto *fields = Find<QMenu>(*form, "PopupFilterFields");
+        fields->setProperty("Tag", 2);
+        fields->actions()[0]->trigger();
         form->close();
     } // the window writes User.ini and the station's settings when it goes
     ASSERT_TRUE(QFileInfo::exists(UserIni()));
@@ -165,6 +171,8 @@ TEST_F(MainFormParamsTest, UserIniKeepsTheWindowFromOneRunToTheNext)
     EXPECT_EQ(ini.ReadInteger("Monitor", "Recent Object", 0), otStatsTable);
     EXPECT_EQ(ini.ReadInteger("Monitor", "Recent Selection Mode", -5), 10);
     EXPECT_EQ(ini.ReadInteger("Monitor", "Days", 0), 14);
+    EXPECT_EQ(ini.ReadInteger("Monitor", "Filter0", -1), phfTraceID);
+    EXPECT_EQ(ini.ReadInteger("Monitor", "Filter1", -1), phfNone);
     EXPECT_EQ(ini.ReadInteger("File List", "Width", 0), TKXMProjectBrowser::TreePanelWidth);
     EXPECT_TRUE(ini.SectionExists("Window"));
     EXPECT_FALSE(ini.ReadString("General", "Last saved", "").isEmpty());
@@ -175,6 +183,8 @@ TEST_F(MainFormParamsTest, UserIniKeepsTheWindowFromOneRunToTheNext)
     EXPECT_EQ(again->App().Report().Layout(), otStatsTable);
     EXPECT_EQ(again->App().RecentSampleCount(), 10);
     EXPECT_EQ(again->App().Project().Data().FilterDays(), 14);
+    EXPECT_EQ(again->App().Project().Data().GetFilter(1)->Field(), phfNone);
+    EXPECT_EQ(again->App().Project().Data().GetFilter(2)->Field(), phfUser2);
     EXPECT_TRUE(Find<QToolButton>(*again, "Recent3Btn")->isChecked());
 }
 

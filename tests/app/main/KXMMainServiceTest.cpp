@@ -5,8 +5,7 @@
 
 #include "app/dialogs/KXAbout.h"
 #include "app/model/KXMeasFileText.h"
-#include "app/service/KXSampleFilesDlg.h"
-#include "app/service/KXSessionLogView.h"
+#include "app/service/KXSampleFiles.h"
 #include "app/settings/KXSettingsDlg.h"
 #include "core/KXData.h"
 #include "core/KXSessionLog.h"
@@ -17,10 +16,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <stdexcept>
 
 namespace {
@@ -123,22 +122,23 @@ TEST(KXMeasFileText, ShowsAnyBytesAsBoundedText)
     EXPECT_THROW(KXMeasFileText::ReadForView(dir.path()), EInOutError);
 }
 
-TEST_F(MainFormServiceTest, SessionLogIsShownAndSavedInItsLayout)
+TEST_F(MainFormServiceTest, SessionLogGoesStraightToTheSaveDialogAndIsSavedInItsLayout)
 {
     auto form = NewForm();
     KXConst::AddLog("File filter updated", "(DATE >= 44893)");
     const QString saved = env.dir().file("out/KXMonitor.log");
     QDir().mkpath(env.dir().file("out"));
 
-    // Cancel in the save dialog writes nothing.
-    dialogs.Queue(TKXDialogAnswer::Button(QDialog::Accepted));
+    // The save dialog is the first and only window; Cancel writes nothing.
     dialogs.Queue(TKXDialogAnswer::Cancel());
     Find<QAction>(*form, "MIHelpSystemLog")->trigger();
     EXPECT_FALSE(QFile::exists(saved));
-    ASSERT_EQ(dialogs.Requests().size(), 2);
-    EXPECT_EQ(Str(dialogs.Requests()[1].Text), "KXMonitor.log");
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests()[0].Kind, KXDialogs::TKXDialogKind::SaveFileName);
+    EXPECT_EQ(Str(dialogs.Requests()[0].Caption), "Session Log");
+    EXPECT_EQ(Str(dialogs.Requests()[0].Text), "KXMonitor.log");
+    EXPECT_EQ(Str(dialogs.Requests()[0].Details), "Log files (*.log);;All files (*)");
 
-    dialogs.Queue(TKXDialogAnswer::Button(QDialog::Accepted));
     dialogs.Queue(TKXDialogAnswer::FileName(saved));
     Find<QAction>(*form, "MIHelpSystemLog")->trigger();
     QFile file(saved);
@@ -163,7 +163,6 @@ TEST_F(MainFormServiceTest, ASessionLogTheDiskCannotTakeKeepsTheEarlierFileAndSa
         KXConst::AddLog("File filter updated", QStringLiteral("(DATE >= %1)").arg(44893 + i));
     const QString saved = env.dir().write("out/KXMonitor.log", "the earlier log");
     disk.Fill(4096);
-    dialogs.Queue(TKXDialogAnswer::Button(QDialog::Accepted));
     dialogs.Queue(TKXDialogAnswer::FileName(saved));
     Find<QAction>(*form, "MIHelpSystemLog")->trigger();
     EXPECT_EQ(kxtest::readBytes(saved), "the earlier log");
@@ -173,18 +172,15 @@ TEST_F(MainFormServiceTest, ASessionLogTheDiskCannotTakeKeepsTheEarlierFileAndSa
               (QStringList{"filler", "KXMonitor.log"}));
 }
 
-TEST(KXSessionLogView, AModelOverAHundredThousandLines)
+TEST_F(MainFormServiceTest, TheSessionLogsSaveDialogSpeaksTheProgramsLanguage)
 {
-    TKXSessionLog log;
-    for (int i = 0; i < TKXSessionLog::DefaultMaxLines; ++i)
-        log.Add("Line", QString::number(i));
-    TKXSessionLogDlg dialog(log);
-    QAbstractItemModel *model = dialog.List()->model();
-    EXPECT_EQ(model->rowCount(), TKXSessionLog::DefaultMaxLines);
-    EXPECT_TRUE(model->index(0, 0).data().toString().endsWith(" 99999"));
-    log.Add("Line", "newest");
-    EXPECT_EQ(model->rowCount(), TKXSessionLog::DefaultMaxLines); // capped: the oldest went
-    EXPECT_TRUE(model->index(0, 0).data().toString().endsWith(" newest"));
+    auto form = NewForm();
+    ZelLang::SetCurrentLanguage(ZelLang::LangGerman); // as the settings dialog sets it
+    dialogs.Queue(TKXDialogAnswer::Cancel());
+    Find<QAction>(*form, "MIHelpSystemLog")->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(Str(dialogs.Requests()[0].Caption), "Sitzungsprotokoll");
+    EXPECT_EQ(Str(dialogs.Requests()[0].Details), "Protokolldateien (*.log);;Alle Dateien (*)");
 }
 
 TEST_F(MainFormServiceTest, AboutBoxFromTheMenu)
@@ -199,55 +195,128 @@ TEST_F(MainFormServiceTest, AboutBoxFromTheMenu)
     box->close();
 }
 
-TEST_F(MainFormServiceTest, SampleFilesAreCheckedWrittenAndListed)
+TEST_F(MainFormServiceTest, SampleFilesAreAskedForOneBoxAtATimeCheckedWrittenAndListed)
 {
     auto form = NewForm();
     form->ToggleServiceMode();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     const QStringList before = DataFiles();
-    auto answer = [](const QString &count) {
-        return TKXDialogAnswer::Acting([count](QDialog &dialog) {
-            dialog.findChild<QLineEdit *>("EditCount")->setText(count);
-            dialog.accept();
-            return dialog.result();
-        });
-    };
-    // Not a whole number from 1 to 10,000: a message, the dialog stays, nothing is written.
+    auto *item = Find<QAction>(*form, "MIExtraSampleData");
+
+    // Cancel in any of the three boxes writes nothing.
+    const QStringList answers{"3", KXSampleFiles::StartTimeText(kx::Now() - 1), "0.5"};
+    for (int cancelledAt = 0; cancelledAt < 3; ++cancelledAt) {
+        dialogs.Clear();
+        for (int i = 0; i < cancelledAt; ++i)
+            dialogs.Queue(TKXDialogAnswer::Input(answers[i]));
+        dialogs.Queue(TKXDialogAnswer::Cancel());
+        item->trigger();
+        EXPECT_EQ(dialogs.Requests().size(), cancelledAt + 1);
+        EXPECT_EQ(DataFiles(), before) << "cancelled in box " << cancelledAt + 1;
+    }
+
+    // The boxes as the user sees them: caption, question and proposed answer.
+    dialogs.Clear();
+    item->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests()[0].Kind, KXDialogs::TKXDialogKind::InputText);
+    EXPECT_EQ(Str(dialogs.Requests()[0].Caption), "Create Data Files");
+    EXPECT_EQ(Str(dialogs.Requests()[0].Text), "Number of Files:");
+    EXPECT_EQ(Str(dialogs.Requests()[0].Details), "25");
+
+    // A count that is not a whole number from 1 to 10,000 is told in its box, which
+    // asks again; nothing is written.
     for (const QString &bad : {QString("0"), QString("abc"), QString("10001"), QString("2.5"), QString("")}) {
         dialogs.Clear();
-        dialogs.Queue(answer(bad));
-        Find<QAction>(*form, "MIExtraSampleData")->trigger();
+        dialogs.Queue(TKXDialogAnswer::Input(bad));
+        item->trigger();
         ASSERT_EQ(dialogs.Messages().size(), 1) << Str(bad);
         EXPECT_EQ(Str(dialogs.Messages()[0]), Str(ZelLang::LangText(503)));
+        ASSERT_EQ(dialogs.Requests().size(), 3) << Str(bad); // the box, the message, the box again
+        EXPECT_EQ(Str(dialogs.Requests()[2].Text), "Number of Files:");
         EXPECT_EQ(DataFiles(), before);
     }
+
+    const kx::TDateTime start = kx::TruncToSecond(kx::Now() - 1);
     dialogs.Clear();
-    dialogs.Queue(answer("3"));
-    Find<QAction>(*form, "MIExtraSampleData")->trigger();
+    dialogs.Queue(TKXDialogAnswer::Input("3"));
+    dialogs.Queue(TKXDialogAnswer::Input("yesterday"));
+    dialogs.Queue(TKXDialogAnswer::Input(KXSampleFiles::StartTimeText(start)));
+    dialogs.Queue(TKXDialogAnswer::Input("0.5"));
+    item->trigger();
+    const QStringList prompts = [&] {
+        QStringList texts;
+        for (const auto &request : dialogs.Requests())
+            texts << request.Text;
+        return texts;
+    }();
+    EXPECT_EQ(
+        Str(prompts.join(" | ")),
+        Str(QStringList{"Number of Files:", "Start Time:", ZelLang::LangText(508), "Start Time:", "Std. Dev.:"}.join(
+            " | ")));
     EXPECT_EQ(DataFiles().size(), before.size() + 3);
-    // Every file there before is still there, unchanged in name.
+    // Every file there before is still there; the new ones start a minute after the start.
     for (const QString &name : before)
         EXPECT_TRUE(DataFiles().contains(name));
+    const QString first = "Door_" + kx::FormatDateTime(u"YYMMDD HHNNSS", kx::IncMinute(start, 1)) + ".txt";
+    EXPECT_TRUE(DataFiles().contains(first)) << Str(first);
+    // The list shows them.
+    EXPECT_EQ(form->App().Project().Data().TotalCount(), before.size() + 3);
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
-TEST(KXSampleFiles, ReadsTheRequest)
+TEST_F(MainFormServiceTest, SampleFilesQuestionsSpeakTheProgramsLanguage)
 {
-    kxtest::TempDir dir;
-    QString error;
-    QString field;
-    const QString start = KXSampleFiles::StartTimeText(kx::EncodeDateTime(2026, 3, 4, 5, 6, 7));
-    auto request = KXSampleFiles::ReadRequest("10000", start, "0.5", dir.path(), error, field);
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->Count, 10000);
-    EXPECT_EQ(request->StartTime, kx::EncodeDateTime(2026, 3, 4, 5, 6, 7));
-    EXPECT_EQ(request->StdDev, 0.5);
-    EXPECT_FALSE(KXSampleFiles::ReadRequest("5", "yesterday", "0.5", dir.path(), error, field));
-    EXPECT_EQ(Str(field), "EditStartTime");
-    EXPECT_FALSE(KXSampleFiles::ReadRequest("5", start, "-1", dir.path(), error, field));
-    EXPECT_EQ(Str(field), "EditStdDev");
-    EXPECT_FALSE(KXSampleFiles::ReadRequest("5", start, "0.5", dir.file("none"), error, field));
-    EXPECT_EQ(Str(field), "EditTargetDir");
+    auto form = NewForm();
+    ZelLang::SetCurrentLanguage(ZelLang::LangGerman); // as the settings dialog sets it
+    form->ToggleServiceMode();
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
+    dialogs.Queue(TKXDialogAnswer::Input("2"));
+    dialogs.Queue(TKXDialogAnswer::Cancel());
+    Find<QAction>(*form, "MIExtraSampleData")->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 2);
+    EXPECT_EQ(Str(dialogs.Requests()[0].Caption), "Datendateien erstellen");
+    EXPECT_EQ(Str(dialogs.Requests()[0].Text), "Anzahl der Dateien:");
+    EXPECT_EQ(Str(dialogs.Requests()[1].Text), "Startzeit:");
+}
+
+TEST_F(MainFormServiceTest, SampleFilesWithoutAProjectSaySo)
+{
+    auto form = NewForm();
+    form->ToggleServiceMode();
+    auto *tree = Find<QTreeWidget>(*form, "Tree");
+    form->Browser().SelectTreeItem(tree->topLevelItem(0)); // the SEQ folder: no project
+    ASSERT_TRUE(form->App().Project().SEQName().isEmpty());
+    Find<QAction>(*form, "MIExtraSampleData")->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(Str(dialogs.Messages().value(0)), Str(ZelLang::LangText(ZelLang::txtNoProjectLoaded)));
+}
+
+TEST(KXSampleFiles, ReadsEachAnswer)
+{
+    const kx::TDateTime start = kx::EncodeDateTime(2026, 3, 4, 5, 6, 7);
+    EXPECT_EQ(KXSampleFiles::ReadStartTime(KXSampleFiles::StartTimeText(start)), start);
+    EXPECT_FALSE(KXSampleFiles::ReadStartTime("yesterday"));
+    struct TCase
+    {
+        const char *Text;
+        std::optional<int> Count;
+        std::optional<double> StdDev;
+    };
+    const TCase cases[] = {
+        {"1", 1, 1.0},
+        {" 10000 ", 10000, std::nullopt},
+        {"10001", std::nullopt, std::nullopt},
+        {"0", std::nullopt, 0.0},
+        {"-1", std::nullopt, std::nullopt},
+        {"0.5", std::nullopt, 0.5},
+        {"", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+    };
+    for (const TCase &c : cases) {
+        EXPECT_EQ(KXSampleFiles::ReadCount(c.Text), c.Count) << c.Text;
+        EXPECT_EQ(KXSampleFiles::ReadStdDev(c.Text), c.StdDev) << c.Text;
+    }
 }
 
 TEST_F(MainFormServiceTest, SettingsCommandAppliesAndRetranslates)

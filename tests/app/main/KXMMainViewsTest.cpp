@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QKeyEvent>
@@ -233,7 +234,10 @@ TEST_F(MainViewsTest, TreeNodesLoadAProjectAFolderOfProjectsOrNothing)
         EXPECT_EQ(Grid(*form)->model()->rowCount(), 0);
         EXPECT_EQ(Str(CountLabel(*form)), "");
         EXPECT_FALSE(Find<QToolButton>(*form, "Btn_PageEdit")->isEnabled());
-        EXPECT_LE(form->CurrentPage(), 1);
+        // Page 1 also without a project; its field says so and takes no input.
+        EXPECT_EQ(form->CurrentPage(), 1);
+        EXPECT_EQ(Str(Find<QLineEdit>(*form, "EditPageNo")->text()), "1");
+        EXPECT_FALSE(Find<QLineEdit>(*form, "EditPageNo")->isEnabled());
         EXPECT_TRUE(Find<QLabel>(*form, "StatusPanel1")->text().isEmpty());
     }
     // The same folder with the shared format file: its projects' files together.
@@ -307,24 +311,30 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     const int count = form->App().Project().GroupCount();
     ASSERT_GE(count, 2);
+    auto *edit = Find<QLineEdit>(*form, "EditPageNo");
     form->GoToPage(0);
     EXPECT_EQ(form->CurrentPage(), 1);
     form->GoToPage(99);
     EXPECT_EQ(form->CurrentPage(), count);
-    // The buttons stop at the ends.
-    Find<QToolButton>(*form, "BtnNext")->click();
-    EXPECT_EQ(form->CurrentPage(), count);
-    Find<QToolButton>(*form, "BtnFirst")->click();
-    Find<QToolButton>(*form, "BtnPrior")->click();
-    EXPECT_EQ(form->CurrentPage(), 1);
-    // The page number typed.
-    auto *edit = Find<QLineEdit>(*form, "EditPageNo");
+    // The buttons stop at the ends; the field shows the page's number, nothing else.
+    const auto click = [&form](const char *button) { Find<QToolButton>(*form, button)->click(); };
+    const std::pair<const char *, int> steps[] = {
+        {"BtnNext", count}, {"BtnFirst", 1},    {"BtnPrior", 1},
+        {"BtnNext", 2},     {"BtnLast", count}, {"BtnPrior", count - 1},
+    };
+    for (const auto &[button, page] : steps) {
+        click(button);
+        EXPECT_EQ(form->CurrentPage(), page) << button;
+        EXPECT_EQ(Str(edit->text()), std::to_string(page)) << button;
+    }
+    // The page number typed; a text that is no number shows the page again.
     edit->setText("2");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(form->CurrentPage(), 2);
     edit->setText("x");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(form->CurrentPage(), 2);
+    EXPECT_EQ(Str(edit->text()), "2");
 
     // Keys of the page view.
     QWidget *view = form->PageArea().PageView();
@@ -460,25 +470,32 @@ TEST_F(MainViewsTest, TreeDeleteRemovesOnlyADeletedProjectFile)
     auto *remove = Find<QAction>(*form, "MITreeDelete");
     auto *popup = Find<QMenu>(*form, "PopupTree");
 
+    // The menu over a node, as the right button opens it; a command chosen runs after
+    // it has gone.
+    const auto menuOver = [&](const char *node) {
+        emit tree->customContextMenuRequested(tree->visualItemRect(form->Browser().FindTreeItem(node)).center());
+        popup->hide();
+    };
+
     // A ".seq" file offers no delete and keeps its file.
     ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
-    emit tree->customContextMenuRequested(QPoint(1, 1));
-    popup->hide();
+    menuOver("Door.seq");
     EXPECT_FALSE(remove->isVisible());
     remove->trigger();
     EXPECT_TRUE(QFile::exists(SeqDir() + "/Door.seq"));
 
-    // Upper-case ".MSEQ" is a project file like the others.
-    ASSERT_TRUE(form->Browser().SelectTreePath("Upper.MSEQ"));
-    emit tree->customContextMenuRequested(QPoint(1, 1));
-    popup->hide();
+    // Upper-case ".MSEQ" is a project file like the others; deleting it from its menu
+    // leaves the project shown as it is.
+    menuOver("Upper.MSEQ");
     EXPECT_TRUE(remove->isVisible());
     remove->trigger();
     EXPECT_FALSE(QFile::exists(SeqDir() + "/Upper.MSEQ"));
     EXPECT_EQ(form->Browser().FindTreeItem("Upper.MSEQ"), nullptr);
+    EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
 
     // A file that cannot be deleted keeps its node, with a message.
     ASSERT_TRUE(form->Browser().SelectTreePath("Old.mseq"));
+    menuOver("Old.mseq");
     QFile::setPermissions(SeqDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     messages.Clear();
     remove->trigger();
@@ -488,6 +505,50 @@ TEST_F(MainViewsTest, TreeDeleteRemovesOnlyADeletedProjectFile)
         ASSERT_EQ(messages.Messages().size(), 1);
         EXPECT_TRUE(messages.Messages()[0].Msg.contains("Old.mseq"));
     }
+}
+
+TEST_F(MainViewsTest, TheTreeMenuWorksOnTheNodeUnderTheMouseAndLeavesTheProjectShown)
+{
+    auto form = ShownForm();
+    auto *tree = Find<QTreeWidget>(*form, "Tree");
+    auto *popup = Find<QMenu>(*form, "PopupTree");
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
+    form->GoToPage(2);
+    QTreeWidgetItem *shown = tree->currentItem();
+    const auto stillShown = [&](const char *after) {
+        EXPECT_EQ(tree->currentItem(), shown) << after;
+        EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{shown}) << after;
+        EXPECT_EQ(Str(form->App().Project().SEQName()), "Door") << after;
+        EXPECT_EQ(form->CurrentPage(), 2) << after;
+        EXPECT_TRUE(static_cast<TKXMPageView *>(form->PageArea().PageView())->PageVisible()) << after;
+    };
+
+    // The right button on the root folder: its menu, with "New Project..." for that
+    // folder; the project stays shown while the menu is open and after the editor.
+    const QPoint root = tree->visualItemRect(tree->topLevelItem(0)).center();
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, root);
+    emit tree->customContextMenuRequested(root);
+    EXPECT_TRUE(popup->isVisible());
+    stillShown("the menu opened over the root");
+    popup->hide();
+    QString editedFolder;
+    dialogs.Queue(KXDialogs::TKXDialogAnswer::Acting([&editedFolder](QDialog &editor) {
+        editedFolder = editor.findChild<QLineEdit *>("EditSEQDir")->text();
+        return int(QDialog::Rejected);
+    }));
+    Find<QAction>(*form, "MITreeNewProject")->trigger();
+    EXPECT_EQ(Str(editedFolder), Str(SeqDir()));
+    stillShown("New Project... on the root");
+
+    // A click on empty space below the nodes chooses nothing and unchooses nothing.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, tree->viewport()->height() - 4));
+    stillShown("a click on empty space");
+    // A command that needs the project finds it: the service's sample files ask.
+    form->ToggleServiceMode();
+    dialogs.Clear();
+    Find<QAction>(*form, "MIExtraSampleData")->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 1);
+    EXPECT_EQ(dialogs.Requests()[0].Kind, KXDialogs::TKXDialogKind::InputText);
 }
 
 TEST_F(MainViewsTest, PageMappingNeedsAViewportAndAPage)

@@ -136,6 +136,36 @@ TEST_F(PageEditorTest, EditingShowsTheDesignPanelAndTheEditMenuAndLeavingItSaves
     EXPECT_EQ(writes.Count(), 0);
 }
 
+TEST_F(PageEditorTest, WhileEditingASevenPixelFrameInTheSelectionColourRunsRoundThePage)
+{
+    const QColor frame(0x5B, 0x7D, 0x9D); // $9D7D5B
+    // The colours of a row of pixels across the view's left edge, at half its height.
+    const auto leftEdge = [this] {
+        const QImage image = view->grab().toImage();
+        QList<QColor> colours;
+        for (int x = 0; x < 9; ++x)
+            colours << image.pixelColor(x, image.height() / 2);
+        return colours;
+    };
+    const auto frameColoured = [&frame](const QList<QColor> &row) {
+        QString marks;
+        for (const QColor &c : row)
+            marks += c == frame ? u'#' : u'.';
+        return marks.toStdString();
+    };
+    EXPECT_EQ(frameColoured(leftEdge()), ".........");
+    Find<QToolButton>(*form, "Btn_PageEdit")->click();
+    ASSERT_TRUE(form->Editing());
+    EXPECT_EQ(frameColoured(leftEdge()), "#######..");
+    // Along the top and the right and bottom edges the same.
+    const QImage image = view->grab().toImage();
+    for (const QPoint &p : {QPoint(image.width() / 2, 6), QPoint(image.width() - 7, image.height() / 2),
+                            QPoint(image.width() / 2, image.height() - 1)})
+        EXPECT_EQ(image.pixelColor(p), frame) << p.x() << "," << p.y();
+    Find<QToolButton>(*form, "Btn_PageEdit")->click();
+    EXPECT_EQ(frameColoured(leftEdge()), ".........");
+}
+
 TEST_F(PageEditorTest, PlacingAFrameGivesTheDraggedRectangleWithTheScopeOfWhereItStands)
 {
     StartEditing(2);

@@ -139,6 +139,7 @@ TEST_F(ProjectZipTest, ImportingTheExportRestoresTheProject)
     ASSERT_EQ(dialogs.Requests().size(), 2);
     EXPECT_EQ(Str(dialogs.Requests()[1].Caption), "Save: *.seq *.fmt *.uif *.kxb *.png *.kxm *.ini");
     EXPECT_EQ(Str(dialogs.Requests()[1].Text), Str(seq));
+    EXPECT_TRUE(dialogs.Requests()[1].ShowFiles) << "the folder choice shows the files in the folders";
     EXPECT_EQ(readBytes(seq + "/Line1/Door.seq"), project);
     EXPECT_TRUE(QFile::exists(seq + "/Line1/door.kxb"));
     EXPECT_TRUE(QFile::exists(seq + "/Line1/Default.kxm"));

@@ -222,13 +222,6 @@ TEST_F(ViewRulesTest, DashboardNamesMustBePlainFileNames)
         EXPECT_FALSE(IsValidDashboardName(QString::fromUtf8(bad))) << bad;
 }
 
-TEST_F(ViewRulesTest, RawFilesShowBinaryBytesEscaped)
-{
-    EXPECT_EQ(Str(RawFileText(QByteArray("a\tb\r\nc"))), "a\tb\r\nc");
-    EXPECT_EQ(Str(RawFileText(QByteArray("x\0y\x1b", 4))), "x\\x00y\\x1b");
-    EXPECT_EQ(Str(ReadRawFile("/nonexistent/file.txt")), "");
-}
-
 TEST_F(ViewRulesTest, FilterInputsAndCounts)
 {
     EXPECT_EQ(FilterPanelColumnWidth(250), 100);

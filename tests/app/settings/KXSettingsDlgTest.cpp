@@ -494,7 +494,7 @@ TEST_F(KXSettingsDlgTest, ArrowKeysInThePageListShowTheHighlightedPage)
     }
 }
 
-TEST_F(KXSettingsDlgTest, OpensCentredOnItsOwnerAndOnThePageConfirmedLast)
+TEST_F(KXSettingsDlgTest, OpensCentredOnItsOwnerAndAlwaysOnTheFirstPage)
 {
     // An owner as large as the screen: the dialog fits over its centre.
     QWidget owner;
@@ -518,9 +518,10 @@ TEST_F(KXSettingsDlgTest, OpensCentredOnItsOwnerAndOnThePageConfirmedLast)
     // Up to the few pixels of the window frame.
     EXPECT_LE((shownAt.center() - owner.frameGeometry().center()).manhattanLength(), 8)
         << shownAt.x() << "," << shownAt.y() << " " << shownAt.width() << "x" << shownAt.height();
+    EXPECT_EQ(openedOn, 0);
     dialogs.Queue(confirmOn(0));
     EXPECT_TRUE(EditSettings(&owner));
-    EXPECT_EQ(openedOn, 2) << "OK kept the page";
+    EXPECT_EQ(openedOn, 0) << "confirmed on View, opened again on General";
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
     EXPECT_FALSE(EditSettings(&owner));
     EXPECT_EQ(dialogs.Requests().size(), 3);
