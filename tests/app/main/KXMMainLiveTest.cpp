@@ -602,7 +602,7 @@ TEST_F(MainFormLiveTest, ABurstOfNoticesLeavesTheEventLoopServed)
     EXPECT_GE(form->LiveRefresh().Notices().ReplacedCount(), 990);
 }
 
-TEST_F(MainFormLiveTest, ConnectionsBeyondTheLimitAreClosedAtOnceAndIdleOnesAfterATimeOut)
+TEST_F(MainFormLiveTest, ANewConnectionBeyondTheLimitTakesThePlaceOfTheSilentLongestAndIdleOnesGo)
 {
     const QStringList files = DataFiles();
     auto form = NewForm();
@@ -614,28 +614,34 @@ TEST_F(MainFormLiveTest, ConnectionsBeyondTheLimitAreClosedAtOnceAndIdleOnesAfte
     ASSERT_LE(limit, 64);
 
     // Connected one by one while the window serves its event loop, as clients of their
-    // own would.
+    // own would. Once all places are taken, the first one speaks (a part of a message):
+    // it is then no longer the silent longest.
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < limit + 5; ++i) {
         clients.push_back(std::make_unique<QTcpSocket>());
         clients.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return form->LiveRefresh().ConnectionCount() + form->LiveRefresh().RefusedCount() == i + 1; }, 5000));
+            [&] { return form->LiveRefresh().ConnectionCount() + form->LiveRefresh().MadeRoomCount() == i + 1; },
+            5000));
+        if (i == limit - 1) {
+            clients[0]->write("FILENAME=");
+            clients[0]->flush();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Status(*form).startsWith("Received: FILENAME="); }, 5000));
+        }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().RefusedCount() == 5; }, 10000));
+    EXPECT_EQ(form->LiveRefresh().MadeRoomCount(), 5);
     EXPECT_EQ(form->LiveRefresh().ConnectionCount(), limit);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::count_if(clients.begin(), clients.end(),
-                                 [](const auto &c) { return c->state() == QAbstractSocket::UnconnectedState; })
-                   == 5;
-        },
-        10000))
-        << "the ones beyond the limit are closed";
-    EXPECT_EQ(LogLines("TCP connection refused"), 1) << "one line for a run of them";
-    // The connections kept still work.
-    ASSERT_TRUE(Send(*clients.front(), "FILENAME=" + Quoted(files[1]) + "\r\n", *form, 1));
+    const auto closed = [&](size_t i) { return clients[i]->state() == QAbstractSocket::UnconnectedState; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed(1) && closed(5); }, 10000)) << "the silent longest made room";
+    EXPECT_FALSE(closed(0)) << "the one that spoke stays";
+    EXPECT_FALSE(closed(6));
+    EXPECT_EQ(LogLines("TCP connection closed"), 1) << "one line for a run of them";
+    EXPECT_TRUE(KXConst::SessionLog().Text().contains("silent longest"));
+    // The newest connection and the one that spoke are heard.
+    ASSERT_TRUE(Send(*clients.back(), "FILENAME=" + Quoted(files[1]) + "\r\n", *form, 1));
     EXPECT_EQ(CurrentMeasID(*form), files[1]);
+    ASSERT_TRUE(Send(*clients.front(), Quoted(files[2]) + "\r\n", *form, 2));
+    EXPECT_EQ(CurrentMeasID(*form), files[2]);
 
     // Idle connections go after the time-out; a connection that speaks stays.
     form->LiveRefresh().SetIdleTimeout(300);
@@ -649,7 +655,7 @@ TEST_F(MainFormLiveTest, ConnectionsBeyondTheLimitAreClosedAtOnceAndIdleOnesAfte
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 10000));
     chatter.stop();
     EXPECT_EQ(talker->state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(LogLines("TCP connections refused"), 1) << "the run of refusals is counted once it is over";
+    EXPECT_EQ(LogLines("TCP connections closed"), 1) << "the run is counted once it is over";
     EXPECT_TRUE(KXConst::SessionLog().Text().contains("sent nothing for"));
 }
 
