@@ -2,8 +2,6 @@
 
 #include "core/KXSessionLog.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -37,21 +35,6 @@ QString ErrorKindText(QAbstractSocket::SocketError error)
 }
 
 } // namespace
-
-bool TKXMFolderWatch::MustScan(const QString &folder, qint64 nowMs)
-{
-    const QFileInfo info(folder);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    const qint64 modifiedMs = modified.isValid() ? modified.toMSecsSinceEpoch() : -1;
-    const bool seen = folder == m_folder && modifiedMs >= 0 && modifiedMs == m_modifiedMs
-                      && modifiedMs + MarginMs < m_scanStartMs && modifiedMs <= nowMs;
-    if (seen)
-        return false;
-    m_folder = folder;
-    m_modifiedMs = modifiedMs;
-    m_scanStartMs = nowMs;
-    return true;
-}
 
 TKXMLiveRefresh::TKXMLiveRefresh(QTimer *timer, QObject *parent)
     : QObject(parent), m_timer(timer), m_server(new QTcpServer(this)), m_pumpTimer(new QTimer(this)),

@@ -33,29 +33,6 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 
-// Tells a refresh whether a folder may hold files it did not hold at the last scan,
-// from the folder's modification time: adding, removing or renaming an entry changes
-// it. A scan of tens of thousands of files is skipped only while the folder's last
-// change lies well before the last scan began, so a file system that keeps times in
-// whole seconds (or two), or a share that reports them a moment late, loses nothing.
-class TKXMFolderWatch
-{
-public:
-    // Seconds a change must lie before the last scan for the folder to count as seen.
-    static constexpr qint64 MarginMs = 3000;
-
-    // Whether `folder` must be scanned at `nowMs` (milliseconds since the epoch); a
-    // scan is then taken to begin now.
-    bool MustScan(const QString &folder, qint64 nowMs);
-    // The next look scans whatever the folder says.
-    void Reset() { m_folder.clear(); }
-
-private:
-    QString m_folder;
-    qint64 m_modifiedMs = 0;
-    qint64 m_scanStartMs = 0;
-};
-
 class TKXMLiveRefresh : public QObject
 {
     Q_OBJECT
@@ -69,10 +46,6 @@ public:
     void StartTimer();
     void StopTimer();
     bool TimerRunning() const;
-    // Whether the data folder changed since the timer's last scan, and since the
-    // last notice looked at it.
-    TKXMFolderWatch &FolderWatch() { return m_folderWatch; }
-    TKXMFolderWatch &NoticeFolderWatch() { return m_noticeFolderWatch; }
 
     // --- TCP -----------------------------------------------------------------------------------
     // Opens the listening socket on `port` (all interfaces). False with a message that
@@ -150,6 +123,4 @@ private:
     int m_madeRoomUnlogged = 0; // closed to make room since the last line about it
     bool m_handling = false;
     bool m_timerOn = false; // the timer refresh is on: the timer runs between ticks
-    TKXMFolderWatch m_folderWatch;
-    TKXMFolderWatch m_noticeFolderWatch;
 };

@@ -349,7 +349,7 @@ TEST_F(MainFormLiveTest, SeqSwitchesTheProjectFoundInTheTreeOnly)
     EXPECT_EQ(Str(form->App().Report().Warning()), "Gauge");
 }
 
-TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileAndIgnoresQuietTicks)
+TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileWhateverTheFolderTimeAndIgnoresQuietTicks)
 {
     WriteStationSettings({"Live Method=0", "Refresh Interval=1"});
     auto form = NewForm();
@@ -373,12 +373,17 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileAndIgnoresQuietTicks)
     EXPECT_EQ(form->LiveRefreshCount(), 0);
     EXPECT_TRUE(timer->isActive());
 
-    // A new measurement, the newest of all, arrives.
+    // A new measurement, the newest of all, arrives; the folder keeps an old time, as a
+    // share or a coarse file system may.
+    const QString data = env.dir().file("data");
+    SetFolderTime(data, QDateTime::currentDateTime().addSecs(-600));
+    QTest::qWait(200);
     const QStringList files = DataFiles();
     const QString newest = files.last();
     const QString arrival = newest.left(newest.size() - 5) + "Z.txt"; // sorts after, same project
     QFile::copy(env.dir().file("data/" + newest), env.dir().file("data/" + arrival));
     TempDir::setModified(env.dir().file("data/" + arrival), QDateTime::currentDateTime().addSecs(5));
+    SetFolderTime(data, QDateTime::currentDateTime().addSecs(-600));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefreshCount() >= 1; }, 2000));
     EXPECT_EQ(CurrentMeasID(*form), arrival);
     EXPECT_EQ(newFiles, 1);
@@ -417,34 +422,6 @@ TEST_F(MainFormLiveTest, AnErrorInARefreshIsReportedAndTheTimerGoesOn)
         3000));
     EXPECT_TRUE(KXConst::DebugLog().contains("the gauge's share is gone"));
     EXPECT_TRUE(timer->isActive()) << "refreshing goes on after an error";
-}
-
-TEST(KXMFolderWatchTest, ScansAFolderUntilItsLastChangeWasSeenByAScan)
-{
-    TempDir dir;
-    const QString folder = dir.file("data");
-    QDir().mkpath(folder);
-    const QDateTime changed = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 600);
-    SetFolderTime(folder, changed);
-    const qint64 t = changed.toMSecsSinceEpoch();
-    TKXMFolderWatch watch;
-    EXPECT_TRUE(watch.MustScan(folder, t + 60000)) << "the first look scans";
-    EXPECT_FALSE(watch.MustScan(folder, t + 61000));
-    EXPECT_FALSE(watch.MustScan(folder, t + 62000));
-
-    // A change right before or during a scan: scanned until a scan began well after it.
-    dir.write("data/new.txt", "x");
-    SetFolderTime(folder, changed.addSecs(70));
-    EXPECT_TRUE(watch.MustScan(folder, t + 70500));
-    EXPECT_TRUE(watch.MustScan(folder, t + 71500));
-    EXPECT_TRUE(watch.MustScan(folder, t + 74000));
-    EXPECT_FALSE(watch.MustScan(folder, t + 75000));
-
-    // Another folder, a folder that is gone, a reset: scanned.
-    EXPECT_TRUE(watch.MustScan(dir.file("other"), t + 76000));
-    EXPECT_TRUE(watch.MustScan(dir.file("other"), t + 80000));
-    watch.Reset();
-    EXPECT_TRUE(watch.MustScan(folder, t + 81000));
 }
 
 TEST_F(MainFormLiveTest, AProjectThatFailsToLoadDuringANoticeOpensNoBox)
@@ -539,31 +516,28 @@ TEST_F(MainFormLiveTest, AMissShowsAnEmptyPageWithItsWarning)
     EXPECT_EQ(WarningPixels(*form), 0);
 }
 
-TEST_F(MainFormLiveTest, TheSameNoticeAgainWithNothingChangedCostsNothing)
+TEST_F(MainFormLiveTest, TheSameNoticeAgainIsHandledAgain)
 {
-    SetFolderTime(env.dir().file("data"), QDateTime::currentDateTime().addSecs(-60));
+    // A gauge that writes a file anew announces it again; the folder's time may stay.
+    const QString data = env.dir().file("data");
+    SetFolderTime(data, QDateTime::currentDateTime().addSecs(-600));
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
-    const QByteArray notice = "FILENAME=" + Quoted(files[1]) + "\r\n";
+    const QByteArray notice = "FILENAME=*\r\n";
     ASSERT_TRUE(Send(*client, notice, *form, 1));
+    EXPECT_EQ(CurrentMeasID(*form), files.last());
     const int loads = LogLines("Meas. files loaded");
 
     ASSERT_TRUE(Send(*client, notice, *form, 2));
-    EXPECT_EQ(LogLines("Meas. files loaded"), loads) << "nothing looked at again";
-    EXPECT_EQ(CurrentMeasID(*form), files[1]);
-
-    // Something changed: a file picked by hand, a new file, another notice.
-    form->Browser().SetRecentMode(-1);
+    EXPECT_EQ(LogLines("Meas. files loaded"), loads + 1) << "the folder looked at again";
+    const QString arrival = AddNewestFile();
+    SetFolderTime(data, QDateTime::currentDateTime().addSecs(-600));
     ASSERT_TRUE(Send(*client, notice, *form, 3));
-    EXPECT_EQ(LogLines("Meas. files loaded"), loads + 1);
-    EXPECT_EQ(form->App().RecentSampleCount(), 1);
-    AddNewestFile();
-    ASSERT_TRUE(Send(*client, notice, *form, 4));
     EXPECT_EQ(LogLines("Meas. files loaded"), loads + 2);
-    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+    EXPECT_EQ(CurrentMeasID(*form), arrival);
 }
 
 TEST_F(MainFormLiveTest, ABurstOfNoticesLeavesTheEventLoopServed)
