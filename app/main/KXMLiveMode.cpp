@@ -191,13 +191,14 @@ void TKXMLiveMode::RefreshFiles()
 
     // Every tick scans the folder: a share or a coarse file system may keep the folder's
     // time across a new file. With nothing new, the same date window and the newest
-    // files shown, the page stays as it is.
+    // files shown as they were read, the page stays as it is.
     const bool addNew = data.LoadOrder() == loTopDown;
     const bool unchanged = data.FilterText() == data.DataSet().Filter() && !picked;
     const int totalBefore = data.TotalCount();
     const kx::TDateTime stampBefore = data.MaxFileTimeStamp();
     data.LoadFiles(project.SubSEQNames(), addNew ? lmAddNewFiles : lmUpdateAll);
-    if (addNew && unchanged && data.TotalCount() == totalBefore && data.MaxFileTimeStamp() == stampBefore) {
+    if (addNew && unchanged && data.TotalCount() == totalBefore && data.MaxFileTimeStamp() == stampBefore
+        && !data.SelectedFilesChanged()) {
         data.UpdateFilter(); // the scan lifted it
         return;
     }
