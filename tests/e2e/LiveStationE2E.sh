@@ -6,13 +6,18 @@
 #  (a) TCP: a client that sends its notice and closes at once, 100 times over: every
 #      notice is handled (each one switches the project, which writes its layout file);
 #  (b) TCP: 300 connections opened and left silent beside the gauges: the notices the
-#      gauges send are all handled.
-# Exits 77 (skipped) when the X tools are not installed.
+#      gauges send are all handled;
+#  (c) timer: a new file is shown although the data folder keeps an old time, as a
+#      share or a coarse file system may;
+#  (d) TCP: the same notice again, after a new file came, shows the new file;
+#  (e) timer: a file its gauge writes in place in three steps: the page shows each step.
+# What the page shows is read from the PDF the tool button "Save as..." writes.
+# Exits 77 (skipped) when the X or PDF tools are not installed.
 set -euo pipefail
 program=$1 sampledata=$2 source=$3
 . "$source/tests/e2e/e2e-support.sh"
 . "$source/tests/e2e/journeys-support.sh"
-require_tools Xvfb xdotool xwininfo import "$python"
+require_tools Xvfb xdotool xwininfo import pdftotext "$python"
 # The dispatcher the station runs with: whatever Qt picks by default.
 unset QT_NO_GLIB
 
@@ -27,6 +32,24 @@ s = socket.create_connection(("127.0.0.1", int(os.environ["PORT"])), timeout=10)
 s.sendall(os.environ["MESSAGE"].encode() + b"\r\n")
 s.close()'
 }
+# pdf_shows <proposed name> <file> <text>: the pages, saved as PDF, show the text;
+# saved again a few times while they do not (a busy machine may be a tick late).
+pdf_shows() {
+  local attempt
+  for attempt in 1 2 3 4 5 6; do
+    save_pdf "$1" "$2" || return 1
+    grep -qF -- "$3" <<<"$(pdf_text "$2")" && return 0
+    sleep 1
+  done
+  return 1
+}
+pdf_lacks() { ! grep -qF -- "$2" <<<"$(pdf_text "$1")"; }
+# The data folder's time set back, as a share may report it whatever arrives.
+folder_time=$(date -d '-10 minutes' +%s)
+old_folder_time() { touch -d "@$folder_time" "$t/Data"; }
+# The window as drawn now, but for the status bar, which shows a notice as it arrives.
+page_look() { probe 'import hashlib; print(hashlib.md5(pixels[:3 * w * (h - 40)]).hexdigest())'; }
+page_changed_from() { [ "$(page_look)" != "$1" ]; }
 # handled <project> <sender...>: the sender's notice for the project is handled: the
 # project is shown, so its layout file is written anew.
 handled() {
@@ -83,6 +106,63 @@ done
   fail "$lost notices lost (of $i sent) beside 300 silent connections"
 touch "$t/out/done"
 wait "$silent" || true
+stop_program
+
+echo "--- (c) timer: a new file while the data folder keeps an old time"
+new_station "$root/c" 10
+set_station_key "Live Method" 0
+set_station_key "Refresh Interval" 1
+old_folder_time
+start_program PROJECT=Door AUTOREFRESH=YES
+save_pdf Door.pdf "$t/out/c1.pdf" # ticks go by meanwhile
+measurement "Door_$(date -d '+5 seconds' '+%y%m%d %H%M%S').txt" TR616161 5
+old_folder_time
+pdf_shows Door.pdf "$t/out/c2.pdf" TR616161 && echo "ok: the new file is shown" ||
+  fail "the new file is not shown while the folder keeps its time"
+stop_program
+
+echo "--- (d) TCP: the same notice again after a new file came"
+new_station "$root/d" 10
+set_station_key "Live Method" 1
+cp "$t/SEQ/Door.seq" "$t/SEQ/Door2.seq"
+old_folder_time
+port=$(free_port)
+start_program PROJECT=Door2 AUTOREFRESH=YES "TCPPORT=$port"
+within 20 "$python" -c "import socket; socket.create_connection(('127.0.0.1', $port), timeout=1).close()" ||
+  fail "nothing listens on port $port"
+measurement "Door_$(date -d '+5 seconds' '+%y%m%d %H%M%S').txt" TR717171 5
+old_folder_time
+# The page is saved once the notice is handled: the project it names is shown.
+handled Door send_and_close "$port" "SEQ=Door.seq FILENAME=Door_*" || fail "the first notice is not handled"
+pdf_shows Door.pdf "$t/out/d1.pdf" TR717171 || fail "the first notice does not show the newest file"
+measurement "Door_$(date -d '+10 seconds' '+%y%m%d %H%M%S').txt" TR727272 10
+old_folder_time
+before=$(page_look)
+send_and_close "$port" "SEQ=Door.seq FILENAME=Door_*"
+within 20 page_changed_from "$before" || fail "the page stays as it was after the repeated notice"
+pdf_shows Door.pdf "$t/out/d2.pdf" TR727272 && echo "ok: the repeated notice shows the new file" ||
+  fail "the repeated notice does not show the new file"
+stop_program
+
+echo "--- (e) timer: a file written in place in three steps"
+new_station "$root/e" 10
+set_station_key "Live Method" 0
+set_station_key "Refresh Interval" 1
+start_program PROJECT=Door AUTOREFRESH=YES
+# The gaps of D01 (line 1), D11 (line 31) and B08 (line 58) have values no other file has.
+model=$(ls "$t/stock" | head -n 1)
+awk -F';' -v OFS=';' -v day="$(date +%m/%d/%Y)" -v time="$(date +%H%M%S)" '
+  { $2 = "TR818181"; $3 = day; $4 = time }
+  NR == 1 { $15 = "71.1" } NR == 31 { $15 = "72.2" } NR == 58 { $15 = "73.3" }
+  { print }' "$t/stock/$model" >"$t/out/whole.txt"
+name="$t/Data/Door_$(date '+%y%m%d %H%M%S').txt"
+head -n 10 "$t/out/whole.txt" >"$name"
+pdf_shows Door.pdf "$t/out/e1.pdf" "71.1" && echo "ok: the first step is shown" || fail "the first step is not shown"
+pdf_lacks "$t/out/e1.pdf" "72.2" || fail "a value not written yet is shown"
+sed -n '11,40p' "$t/out/whole.txt" >>"$name"
+pdf_shows Door.pdf "$t/out/e2.pdf" "72.2" && echo "ok: the second step is shown" || fail "the second step is not shown"
+sed -n '41,$p' "$t/out/whole.txt" >>"$name"
+pdf_shows Door.pdf "$t/out/e3.pdf" "73.3" && echo "ok: the complete file is shown" || fail "the complete file is not shown"
 stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
