@@ -148,16 +148,10 @@ void TKXMLiveMode::SetOn(bool on)
 
 void TKXMLiveMode::UpdateStatus()
 {
-    // Live mode shows in the status bar, whichever way it works: marked while it is on,
-    // with the TCP server's own state (listening, connected, received) or the timer's
-    // interval.
-    m_status.SetLiveMarked(m_on);
-    if (m_refresh->Listening())
-        return;
-    const QString text =
-        m_on ? ZelLang::LangText(ZelLang::txtAutoRefresh) + QStringLiteral(" (%1 s)").arg(m_timer->interval() / 1000.0)
-             : QString();
-    m_status.SetLiveText(text);
+    // The panel holds the TCP server's state (listening, connected, received) and
+    // nothing else: the timer refresh shows only in the tool button.
+    if (!m_refresh->Listening())
+        m_status.SetLiveText(QString());
 }
 
 void TKXMLiveMode::Tick()

@@ -73,11 +73,6 @@ protected:
         return QTest::qWaitFor([&] { return form.LiveNoticeCount() >= notices; }, 5000);
     }
     static QString Status(const TMainForm &form) { return Find<QLabel>(form, "StatusPanel3")->text(); }
-    // Whether the status bar marks live mode.
-    static bool LiveShown(const TMainForm &form)
-    {
-        return Find<QLabel>(form, "StatusPanel3")->property("live").toBool();
-    }
     static QString CurrentMeasID(TMainForm &form)
     {
         TKXData &data = form.App().Project().Data();
@@ -135,7 +130,6 @@ TEST_F(MainFormLiveTest, TheToolButtonOpensAndClosesTheServer)
     EXPECT_FALSE(FileMenuEnabled(*form));
     EXPECT_TRUE(form->LiveRefresh().Listening());
     EXPECT_EQ(Status(*form), QStringLiteral("Listening on port %1...").arg(port));
-    EXPECT_TRUE(LiveShown(*form)) << "the status bar shows live mode";
 
     auto client = Connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 5000));
@@ -151,7 +145,6 @@ TEST_F(MainFormLiveTest, TheToolButtonOpensAndClosesTheServer)
     EXPECT_TRUE(FileMenuEnabled(*form));
     EXPECT_FALSE(form->LiveRefresh().Listening());
     EXPECT_TRUE(form->App().Report().Warning().isEmpty()) << "switching live mode off removes the warning";
-    EXPECT_FALSE(LiveShown(*form));
     EXPECT_EQ(Status(*form), "");
 }
 
@@ -362,8 +355,7 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileWhateverTheFolderTimeAndIgnoresQ
     };
     form->ToolBtnTimerClick();
     EXPECT_TRUE(form->LiveMode());
-    EXPECT_TRUE(LiveShown(*form));
-    EXPECT_EQ(Str(Status(*form)), "Auto Refresh (1 s)");
+    EXPECT_EQ(Str(Status(*form)), "") << "the panel holds the TCP state only";
     auto *timer = Find<QTimer>(*form, "RefreshTimer");
     EXPECT_TRUE(timer->isActive());
     timer->setInterval(40);
@@ -395,7 +387,6 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileWhateverTheFolderTimeAndIgnoresQ
     form->ToolBtnTimerClick();
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(form->LiveMode());
-    EXPECT_FALSE(LiveShown(*form));
     EXPECT_EQ(Str(Status(*form)), "");
 }
 
