@@ -108,6 +108,11 @@ protected:
             }
         return red;
     }
+    // The colour around the page, in the view's top-left corner.
+    static QColor BackgroundColour(TMainForm &form)
+    {
+        return form.PageArea().PageView()->grab(QRect(0, 0, 1, 1)).toImage().pixelColor(0, 0);
+    }
     static bool PageShown(TMainForm &form)
     {
         return static_cast<TKXMPageView *>(form.PageArea().PageView())->PageVisible() && form.CurrentPage() > 0;
@@ -500,6 +505,7 @@ TEST_F(MainFormLiveTest, AMissShowsAnEmptyPageWithItsWarning)
         QCoreApplication::processEvents();
         EXPECT_FALSE(form->App().Report().Warning().isEmpty()) << c.Case;
         EXPECT_GT(WarningPixels(*form), 100) << c.Case << ": the warning is drawn";
+        EXPECT_EQ(BackgroundColour(*form), QColor(Qt::white)) << c.Case << ": the project's node is still selected";
     }
     // Live mode off: the warning goes, and with it the empty page.
     form->ToolBtnTimerClick();
