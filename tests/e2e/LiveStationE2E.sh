@@ -115,8 +115,10 @@ set_station_key "Refresh Interval" 1
 old_folder_time
 start_program PROJECT=Door AUTOREFRESH=YES
 save_pdf Door.pdf "$t/out/c1.pdf" # ticks go by meanwhile
+before=$(page_look)
 measurement "Door_$(date -d '+5 seconds' '+%y%m%d %H%M%S').txt" TR616161 5
 old_folder_time
+within 20 page_changed_from "$before" || fail "the page stays as it was after the new file"
 pdf_shows Door.pdf "$t/out/c2.pdf" TR616161 && echo "ok: the new file is shown" ||
   fail "the new file is not shown while the folder keeps its time"
 stop_program
@@ -133,7 +135,9 @@ within 20 "$python" -c "import socket; socket.create_connection(('127.0.0.1', $p
 measurement "Door_$(date -d '+5 seconds' '+%y%m%d %H%M%S').txt" TR717171 5
 old_folder_time
 # The page is saved once the notice is handled: the project it names is shown.
+before=$(page_look)
 handled Door send_and_close "$port" "SEQ=Door.seq FILENAME=Door_*" || fail "the first notice is not handled"
+within 20 page_changed_from "$before" || fail "the page stays as it was after the first notice"
 pdf_shows Door.pdf "$t/out/d1.pdf" TR717171 || fail "the first notice does not show the newest file"
 measurement "Door_$(date -d '+10 seconds' '+%y%m%d %H%M%S').txt" TR727272 10
 old_folder_time
@@ -148,21 +152,27 @@ echo "--- (e) timer: a file written in place in three steps"
 new_station "$root/e" 10
 set_station_key "Live Method" 0
 set_station_key "Refresh Interval" 1
-start_program PROJECT=Door AUTOREFRESH=YES
-# The gaps of D01 (line 1), D11 (line 31) and B08 (line 58) have values no other file has.
+start_program PROJECT=Door PAGE=2 AUTOREFRESH=YES
+# The gap, flush and smallest gap of D01 (lines 1 to 3), on the page of the front door
+# shown, have values no other file has.
 model=$(ls "$t/stock" | head -n 1)
 awk -F';' -v OFS=';' -v day="$(date +%m/%d/%Y)" -v time="$(date +%H%M%S)" '
   { $2 = "TR818181"; $3 = day; $4 = time }
-  NR == 1 { $15 = "71.1" } NR == 31 { $15 = "72.2" } NR == 58 { $15 = "73.3" }
+  NR == 1 { $15 = "71.1" } NR == 2 { $15 = "72.2" } NR == 3 { $15 = "73.3" }
   { print }' "$t/stock/$model" >"$t/out/whole.txt"
 name="$t/Data/Door_$(date '+%y%m%d %H%M%S').txt"
-head -n 10 "$t/out/whole.txt" >"$name"
-pdf_shows Door.pdf "$t/out/e1.pdf" "71.1" && echo "ok: the first step is shown" || fail "the first step is not shown"
+# step <n> <lines> <value>: the gauge writes the lines; the page changes, and shows the value.
+step() {
+  local before
+  before=$(page_look)
+  sed -n "$2p" "$t/out/whole.txt" >>"$name"
+  within 20 page_changed_from "$before" || fail "the page stays as it was after step $1"
+  pdf_shows Door.pdf "$t/out/e$1.pdf" "$3" && echo "ok: step $1 is shown" || fail "step $1 is not shown"
+}
+step 1 1,1 71.1
 pdf_lacks "$t/out/e1.pdf" "72.2" || fail "a value not written yet is shown"
-sed -n '11,40p' "$t/out/whole.txt" >>"$name"
-pdf_shows Door.pdf "$t/out/e2.pdf" "72.2" && echo "ok: the second step is shown" || fail "the second step is not shown"
-sed -n '41,$p' "$t/out/whole.txt" >>"$name"
-pdf_shows Door.pdf "$t/out/e3.pdf" "73.3" && echo "ok: the complete file is shown" || fail "the complete file is not shown"
+step 2 2,2 72.2
+step 3 '3,$' 73.3
 stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
