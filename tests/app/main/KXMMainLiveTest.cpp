@@ -271,6 +271,28 @@ TEST_F(MainFormLiveTest, AMessageInTwoChunksWaitsForItsEnd)
     EXPECT_EQ(CurrentMeasID(*form), files[0]);
 }
 
+// Gauges and scripts send a notice and close at once: the bytes that come with the
+// close are read before the connection goes. The messages complete by then are
+// handled; a part after the last message end is only shown, as any part is.
+TEST_F(MainFormLiveTest, AClientThatClosesAtOnceIsHeardToItsLastMessageEnd)
+{
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    for (int i = 1; i <= 5; ++i) {
+        auto client = Connect();
+        client->write("FILENAME=" + Quoted(files[i]) + "\r\nFILENAME=" + Quoted(files[0]));
+        client->disconnectFromHost();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveNoticeCount() >= i; }, 5000)) << i;
+        EXPECT_EQ(CurrentMeasID(*form), files[i]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 0; }, 5000));
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(form->LiveNoticeCount(), 5) << "the parts after the message ends are no notices";
+    EXPECT_EQ(CurrentMeasID(*form), files[5]);
+}
+
 TEST_F(MainFormLiveTest, EachConnectionHasItsOwnBuffer)
 {
     const QStringList files = DataFiles();
