@@ -32,8 +32,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -130,37 +128,24 @@ void BM_TcpNoticeFileNameOnlyToRepaintedPage(benchmark::State &state)
 BENCHMARK(BM_TcpNoticeFileNameOnlyToRepaintedPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A timer tick that finds nothing new among 20,000 files, the decision that the page
-// stays as it is included. `scan`: the folder changed a moment ago (a file removed, a
-// temporary file renamed), so the files are listed and looked at; otherwise the
-// folder's modification time says there is nothing to look for.
-void TimerTickWithoutNewFile(benchmark::State &state, bool scan)
+// stays as it is included: the folder is listed at every tick, whatever its time says.
+void BM_TimerTickWithoutNewFile20000(benchmark::State &state)
 {
     static TLiveStation station(int(kxbench::scaled(20000, 50)));
     TMainForm form({QStringLiteral("PROJECT=Door")}, station.Exe());
     form.resize(1600, 900);
     form.show();
     TLiveWindow::WaitFor([&] { return form.PageArea().PageView()->PagePaintCount() > 0; });
-    // A station that runs for weeks: the folder's last new file came a while ago, and
-    // the timer has looked at it once since.
-    const QString data = station.Path("data");
-    const qint64 aMinuteAgo = QDateTime::currentSecsSinceEpoch() - 60;
-    const struct timespec times[2] = {{aMinuteAgo, 0}, {aMinuteAgo, 0}};
-    utimensat(AT_FDCWD, QFile::encodeName(data).constData(), times, 0);
     form.RefreshTimerTimer();
     const int paints = form.PageArea().PageView()->PagePaintCount();
     for (auto _ : state) {
-        if (scan)
-            form.LiveRefresh().FolderWatch().Reset();
         form.RefreshTimerTimer();
         QCoreApplication::processEvents(); // a repaint, if one was asked for
     }
     state.counters["refreshes"] = form.LiveRefreshCount();
     state.counters["repaints"] = form.PageArea().PageView()->PagePaintCount() - paints;
 }
-void BM_TimerTickWithoutNewFile20000(benchmark::State &state) { TimerTickWithoutNewFile(state, false); }
 BENCHMARK(BM_TimerTickWithoutNewFile20000)->Unit(benchmark::kMillisecond);
-void BM_TimerTickScanWithoutNewFile20000(benchmark::State &state) { TimerTickWithoutNewFile(state, true); }
-BENCHMARK(BM_TimerTickScanWithoutNewFile20000)->Unit(benchmark::kMillisecond);
 
 // A timer tick over 20,000 files when a new measurement came since the last tick: the
 // folder listed, the new file indexed and selected, the page painted again.

@@ -84,6 +84,8 @@ void TKXData::Clear()
     m_fileNames.clear();
     m_fileNamesKept = true;
     m_oldFiles.clear();
+    m_valuesRead.clear();
+    m_selectedFiles.clear();
     if (m_points)
         m_points->ClearActuals();
     m_maxFileTimeStamp = 0;

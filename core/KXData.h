@@ -212,9 +212,14 @@ public:
     // into the feature model; a missing file changes nothing.
     void OpenCurrentFile(kx::TKxCursor *ADataSet);
     // Selects the values of the selected records in the feature model, reading files
-    // not read yet (every selected file with ForceUpdate), with progress; then refreshes
-    // the statistics and fires OnDataChanged. Cancelled at the start nothing changes.
+    // not read yet and files changed since they were read (every selected file with
+    // ForceUpdate), with progress; then refreshes the statistics and fires
+    // OnDataChanged. Cancelled at the start nothing changes.
     void OpenSelectedFiles(bool ForceUpdate);
+    // Whether a file whose values the last OpenSelectedFiles selected has changed since
+    // its values were read (its size, modification time or the file itself): a gauge
+    // may still have been writing it.
+    bool SelectedFilesChanged() const;
     // Empties the index and the feature model's values; counts and MaxFileTimeStamp 0.
     void Clear();
     // Empties every filter's value (fields stay).
@@ -370,4 +375,18 @@ private:
     static constexpr std::uint32_t OldFilesCheckedEvery = 128; // refreshes
     bool m_allHeadersRead = true;
     bool m_bracketOpen = false;
+
+    // What the file of a record was like when its values were read, by FILENAME; the
+    // files whose values the last OpenSelectedFiles selected.
+    struct TFileState
+    {
+        std::int64_t Size = -1;
+        std::int64_t ModifiedNs = 0;
+        std::uint64_t Inode = 0;
+        bool operator==(const TFileState &) const = default;
+    };
+    TFileState FileState(const QString &fileName) const;
+    bool FileChanged(const QString &fileName) const;
+    QHash<QString, TFileState> m_valuesRead;
+    QStringList m_selectedFiles;
 };

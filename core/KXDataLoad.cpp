@@ -15,10 +15,14 @@
 #include "core/platform/KxFilterExpr.h"
 #include "core/platform/KxPath.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <array>
 #include <deque>
 #include <utility>
+
+#include <sys/stat.h>
 
 // A file a load found, and its record in the load's batch once appended.
 struct TKXData::TFoundFile
@@ -329,6 +333,7 @@ void TKXData::TrimToMaxFileCount()
             --m_selectedCount;
         if (m_fileNamesKept)
             m_fileNames.remove(cursor.AsString(dfFileName));
+        m_valuesRead.remove(cursor.AsString(dfFileName));
         cursor.Delete();
         --m_loadedCount;
     }
@@ -377,11 +382,16 @@ void TKXData::OpenCurrentFile(kx::TKxCursor *ADataSet)
     const TKXMeasFileRef file{cursor.AsString(dfFileName), cursor.AsString(dfMeasID), cursor.AsString(dfSEQName),
                               cursor.AsDateTime(dfDate)};
     const bool headerRead = cursor.AsInteger(dfReadState) & rsHeaderRead;
+    // Taken before the file is read: a write under way during the read shows next time.
+    const TFileState state = FileState(file.FileName);
     TFeatureList noPoints;
     const TKXMeasValuesResult result =
         m_reader.ReadValues(FilePath(file.FileName), file, m_points ? *m_points : noPoints, !headerRead);
-    if (result.State == TKXMeasFileState::Missing)
+    if (result.State == TKXMeasFileState::Missing) {
+        m_valuesRead.remove(file.FileName);
         return;
+    }
+    m_valuesRead.insert(file.FileName, state);
     // A file that cannot be read counts as an empty one.
     cursor.Edit();
     if (result.Header)
@@ -413,6 +423,7 @@ void TKXData::OpenSelectedFiles(bool ForceUpdate)
 
     kx::TKxCursor cursor(dataSet);
     int count = 0;
+    m_selectedFiles.clear();
     for (const kx::TKxRecordId id : selected) {
         ++count;
         if (OnProgress) {
@@ -422,14 +433,48 @@ void TKXData::OpenSelectedFiles(bool ForceUpdate)
         }
         if (!cursor.GotoBookmark(id))
             continue;
-        if (ForceUpdate || !(cursor.AsInteger(dfReadState) & rsValuesRead))
+        const QString fileName = cursor.AsString(dfFileName);
+        const bool read = cursor.AsInteger(dfReadState) & rsValuesRead;
+        // A file read while its gauge still wrote it is read anew once it has changed:
+        // its values replace the ones read before.
+        const bool changed = read && !ForceUpdate && FileChanged(fileName);
+        if (changed && m_points)
+            m_points->DeleteMeasID(cursor.AsString(dfMeasID));
+        if (ForceUpdate || !read || changed)
             OpenCurrentFile(&cursor);
         if (m_points)
             m_points->SelectMeasID(cursor.AsString(dfMeasID));
+        m_selectedFiles.append(fileName);
     }
     // Unselected records need nothing: all their values were unselected above.
 
     DataChanged(false);
     if (OnProgress)
         OnProgress(this, lpsEnd, count, total, cancel);
+}
+
+TKXData::TFileState TKXData::FileState(const QString &fileName) const
+{
+    struct stat info
+    {};
+    if (::stat(QFile::encodeName(FilePath(fileName)).constData(), &info) != 0)
+        return {};
+    return {std::int64_t(info.st_size), std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            std::uint64_t(info.st_ino)};
+}
+
+bool TKXData::FileChanged(const QString &fileName) const
+{
+    // A file that is gone keeps the values read from it.
+    const auto read = m_valuesRead.constFind(fileName);
+    if (read == m_valuesRead.cend())
+        return false;
+    const TFileState now = FileState(fileName);
+    return now.Size >= 0 && now != read.value();
+}
+
+bool TKXData::SelectedFilesChanged() const
+{
+    return std::any_of(m_selectedFiles.cbegin(), m_selectedFiles.cend(),
+                       [this](const QString &fileName) { return FileChanged(fileName); });
 }

@@ -19,8 +19,6 @@
 #include "core/platform/KxPath.h"
 #include "layout/KXReport.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -105,7 +103,6 @@ void TKXMLiveMode::Toggle()
                 SetOn(false);
         } else {
             SetOn(true);
-            m_refresh->FolderWatch().Reset(); // the first tick looks at the folder
             m_refresh->StartTimer();
         }
         if (!error.isEmpty()) {
@@ -143,7 +140,6 @@ void TKXMLiveMode::SetOn(bool on)
         report.SetWarning(QString());
         data.SetIgnoreCount(0);
         m_form.RemoveStatusWarning(LiveWarningPrefix);
-        m_noticeState.clear();
     }
     m_topBand.TimerButton()->setChecked(on);
     UpdateStatus();
@@ -152,16 +148,10 @@ void TKXMLiveMode::SetOn(bool on)
 
 void TKXMLiveMode::UpdateStatus()
 {
-    // Live mode shows in the status bar, whichever way it works: marked while it is on,
-    // with the TCP server's own state (listening, connected, received) or the timer's
-    // interval.
-    m_status.SetLiveMarked(m_on);
-    if (m_refresh->Listening())
-        return;
-    const QString text =
-        m_on ? ZelLang::LangText(ZelLang::txtAutoRefresh) + QStringLiteral(" (%1 s)").arg(m_timer->interval() / 1000.0)
-             : QString();
-    m_status.SetLiveText(text);
+    // The panel holds the TCP server's state (listening, connected, received) and
+    // nothing else: the timer refresh shows only in the tool button.
+    if (!m_refresh->Listening())
+        m_status.SetLiveText(QString());
 }
 
 void TKXMLiveMode::Tick()
@@ -193,23 +183,18 @@ void TKXMLiveMode::RefreshFiles()
         m_form.Browser().SetRecentMode(1);
     const QString newestBefore = NewestMeasID(data);
 
+    // Every tick scans the folder: a share or a coarse file system may keep the folder's
+    // time across a new file. With nothing new, the same date window and the newest
+    // files shown as they were read, the page stays as it is.
     const bool addNew = data.LoadOrder() == loTopDown;
-    // A data folder of tens of thousands of files is scanned only when it may hold a
-    // new one; with nothing new, the same date window and the newest files shown, the
-    // page stays as it is.
-    const bool sameWindow = data.FilterText() == data.DataSet().Filter();
-    const bool unchanged = sameWindow && !picked;
-    if (addNew && !m_refresh->FolderWatch().MustScan(data.Directory(), QDateTime::currentMSecsSinceEpoch())) {
-        if (unchanged)
-            return;
-    } else {
-        const int totalBefore = data.TotalCount();
-        const kx::TDateTime stampBefore = data.MaxFileTimeStamp();
-        data.LoadFiles(project.SubSEQNames(), addNew ? lmAddNewFiles : lmUpdateAll);
-        if (addNew && unchanged && data.TotalCount() == totalBefore && data.MaxFileTimeStamp() == stampBefore) {
-            data.UpdateFilter(); // the scan lifted it
-            return;
-        }
+    const bool unchanged = data.FilterText() == data.DataSet().Filter() && !picked;
+    const int totalBefore = data.TotalCount();
+    const kx::TDateTime stampBefore = data.MaxFileTimeStamp();
+    data.LoadFiles(project.SubSEQNames(), addNew ? lmAddNewFiles : lmUpdateAll);
+    if (addNew && unchanged && data.TotalCount() == totalBefore && data.MaxFileTimeStamp() == stampBefore
+        && !data.SelectedFilesChanged()) {
+        data.UpdateFilter(); // the scan lifted it
+        return;
     }
 
     data.UpdateFilter();
@@ -256,43 +241,11 @@ void TKXMLiveMode::HandleNotice(const TKXMLiveNotice &notice)
     }
 }
 
-QString TKXMLiveMode::NoticeState(const QString &message) const
-{
-    // What a notice depends on besides the data folder: when all of it is as the last
-    // notice left it, the same notice again would show the same page.
-    const TKXProject &project = m_form.App().Project();
-    const TKXData &data = project.Data();
-    const QFileInfo projectFile(project.LoadedFileName());
-    return QStringList{message,
-                       m_form.Browser().SelectedTreePath(),
-                       project.SEQName(),
-                       projectFile.exists() ? QString::number(projectFile.lastModified().toMSecsSinceEpoch()) + u'/'
-                                                  + QString::number(projectFile.size())
-                                            : QString(),
-                       data.FilterText(),
-                       QString::number(m_form.App().RecentSampleCount()),
-                       QString::number(data.TotalCount()),
-                       QString::number(data.SelectedCount()),
-                       QString::number(m_form.CurrentPage()),
-                       m_form.App().Report().Warning()}
-        .join(QChar(0));
-}
-
 void TKXMLiveMode::ShowNotice(const TKXMLiveNotice &notice)
 {
     TKXProject &project = m_form.App().Project();
     TKXData &data = project.Data();
     TKXReport &report = m_form.App().Report();
-
-    // The same notice again, with nothing changed since, would show the same page: a
-    // gauge that repeats itself costs nothing.
-    const bool folderSeen =
-        !m_refresh->NoticeFolderWatch().MustScan(data.Directory(), QDateTime::currentMSecsSinceEpoch());
-    if (folderSeen && !m_noticeState.isEmpty() && m_noticeState == NoticeState(notice.Message)) {
-        ++m_noticeCount;
-        return;
-    }
-    m_noticeState.clear();
 
     report.SetWarning(notice.Warning);
     const int page = project.GroupCount() > 0 ? m_form.CurrentPage() : 0;
@@ -340,7 +293,4 @@ void TKXMLiveMode::ShowNotice(const TKXMLiveNotice &notice)
             KXStartParams::ParamNumber(KXStartParams::ParamValue(params, u"PAGE")).value_or(m_form.CurrentPage()));
     else
         m_form.RepaintMonitor();
-    // A notice that found nothing is never skipped: the next one starts afresh.
-    if (found)
-        m_noticeState = NoticeState(notice.Message);
 }

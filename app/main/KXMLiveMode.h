@@ -51,8 +51,6 @@ public:
 private:
     void RefreshFiles();
     void ShowNotice(const TKXMLiveNotice &notice);
-    // What the page a notice shows depends on, besides the data folder.
-    QString NoticeState(const QString &message) const;
     void UpdateStatus();
     void SetWarning(const QString &text);
 
@@ -64,5 +62,4 @@ private:
     bool m_on = false;
     int m_refreshCount = 0;
     int m_noticeCount = 0;
-    QString m_noticeState; // NoticeState after the last notice that found its file
 };

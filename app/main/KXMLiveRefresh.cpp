@@ -2,8 +2,6 @@
 
 #include "core/KXSessionLog.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -37,21 +35,6 @@ QString ErrorKindText(QAbstractSocket::SocketError error)
 }
 
 } // namespace
-
-bool TKXMFolderWatch::MustScan(const QString &folder, qint64 nowMs)
-{
-    const QFileInfo info(folder);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    const qint64 modifiedMs = modified.isValid() ? modified.toMSecsSinceEpoch() : -1;
-    const bool seen = folder == m_folder && modifiedMs >= 0 && modifiedMs == m_modifiedMs
-                      && modifiedMs + MarginMs < m_scanStartMs && modifiedMs <= nowMs;
-    if (seen)
-        return false;
-    m_folder = folder;
-    m_modifiedMs = modifiedMs;
-    m_scanStartMs = nowMs;
-    return true;
-}
 
 TKXMLiveRefresh::TKXMLiveRefresh(QTimer *timer, QObject *parent)
     : QObject(parent), m_timer(timer), m_server(new QTcpServer(this)), m_pumpTimer(new QTimer(this)),
@@ -141,7 +124,7 @@ void TKXMLiveRefresh::Close()
     m_notices.Clear();
     m_pumpTimer->stop();
     m_idleTimer->stop();
-    LogRefusals();
+    LogMadeRoom();
     if (m_server->isListening()) {
         m_server->close();
         SetStatus(QString());
@@ -183,14 +166,14 @@ qint64 TKXMLiveRefresh::UnreadBytes() const
 void TKXMLiveRefresh::Accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (m_connections.size() >= ConnectionLimit()) {
-            Refuse(socket);
-            continue;
-        }
+        // One client that holds connections open must not lock the gauges out: the
+        // connection silent longest makes room for the new one.
+        while (m_connections.size() >= ConnectionLimit() && !m_connections.isEmpty())
+            MakeRoom();
         // Qt stops taking bytes from the system once this much waits unread; the rest
         // stays with the sender until the notices at hand are handled.
         socket->setReadBufferSize(TKXMLiveMessageBuffer::MaxBufferSize);
-        m_connections.insert(socket, {TKXMLiveMessageBuffer(m_messageEnd), m_clock.elapsed()});
+        m_connections.insert(socket, {TKXMLiveMessageBuffer(m_messageEnd), m_clock.elapsed(), ++m_heardOrder});
         connect(socket, &QTcpSocket::readyRead, this, &TKXMLiveRefresh::SchedulePump);
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { ClientDisconnect(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this,
@@ -199,29 +182,56 @@ void TKXMLiveRefresh::Accept()
     }
 }
 
-void TKXMLiveRefresh::Refuse(QTcpSocket *socket)
+void TKXMLiveRefresh::MakeRoom()
 {
-    // Closed at once, so that it holds no file handle; one line in the session log for
-    // the first of a run of them, one with their number when the run is over.
-    if (m_refusedUnlogged == 0)
-        KXConst::AddLog(QStringLiteral("TCP connection refused"),
-                        QStringLiteral("%1 connections are open; further ones are closed until some close")
-                            .arg(m_connections.size()));
-    ++m_refusedUnlogged;
-    ++m_refusedTotal;
-    socket->abort();
-    socket->deleteLater();
+    // Silent longest: heard of last longest ago; one that has bytes waiting is not silent.
+    QTcpSocket *silent = nullptr;
+    quint64 heardOrder = 0;
+    qint64 lastHeard = 0;
+    bool silentHasBytes = true;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const bool hasBytes = it.key()->bytesAvailable() > 0;
+        if (!silent || (silentHasBytes && !hasBytes)
+            || (hasBytes == silentHasBytes && it.value().HeardOrder < heardOrder)) {
+            silent = it.key();
+            heardOrder = it.value().HeardOrder;
+            lastHeard = it.value().LastHeardMs;
+            silentHasBytes = hasBytes;
+        }
+    }
+    // One line in the session log for the first of a run of them, one with their number
+    // when the run is over.
+    const QString peer = silent->peerAddress().toString();
+    const double silentSeconds = double(m_clock.elapsed() - lastHeard) / 1000.0;
+    if (m_madeRoomUnlogged == 0)
+        KXConst::AddLog(QStringLiteral("TCP connection closed"),
+                        QStringLiteral("%1 connections are open; the one silent longest (%2, %3 s) makes room "
+                                       "for a new one")
+                            .arg(m_connections.size())
+                            .arg(peer)
+                            .arg(silentSeconds, 0, 'f', 1));
+    ++m_madeRoomUnlogged;
+    ++m_madeRoomTotal;
+    // What it sent before it goes is heard all the same.
+    FinishConnection(silent);
+    if (m_connections.contains(silent)) {
+        RemoveConnection(silent);
+        silent->abort();
+        silent->deleteLater();
+    }
 }
 
-void TKXMLiveRefresh::LogRefusals()
+void TKXMLiveRefresh::LogMadeRoom()
 {
-    if (m_refusedUnlogged == 0)
+    if (m_madeRoomUnlogged <= 1) {
+        m_madeRoomUnlogged = 0;
         return;
-    KXConst::AddLog(QStringLiteral("TCP connections refused"),
-                    QStringLiteral("%1 connections closed at once while %2 were open")
-                        .arg(m_refusedUnlogged)
+    }
+    KXConst::AddLog(QStringLiteral("TCP connections closed"),
+                    QStringLiteral("%1 connections silent longest closed to make room for new ones while %2 were open")
+                        .arg(m_madeRoomUnlogged)
                         .arg(ConnectionLimit()));
-    m_refusedUnlogged = 0;
+    m_madeRoomUnlogged = 0;
 }
 
 void TKXMLiveRefresh::SchedulePump()
@@ -267,32 +277,56 @@ bool TKXMLiveRefresh::ReadSome()
         if (chunk.isEmpty())
             continue;
         readSomething = true;
-        TConnection &connection = m_connections[socket.data()];
-        connection.LastHeardMs = m_clock.elapsed();
-        const TKXMLiveMessageBuffer::TReceived received = connection.Buffer.Append(chunk);
-        if (received.Overflow) {
-            KXConst::AddLog(QStringLiteral("TCP connection closed"),
-                            QStringLiteral("%1 sent more than %2 bytes without a message end")
-                                .arg(socket->peerAddress().toString())
-                                .arg(TKXMLiveMessageBuffer::MaxBufferSize));
-            RemoveConnection(socket.data());
-            socket->abort();
-            socket->deleteLater();
-            status = m_connections.isEmpty() ? KXMLive::ListeningText(Port()) : KXMLive::ConnectedText(Port());
-            continue;
-        }
-        if (received.Messages.isEmpty()) {
-            status = KXMLive::ReceivedText(KXMLive::DecodeMessage(connection.Buffer.Pending()));
-            continue;
-        }
-        for (const QByteArray &bytes : received.Messages)
-            m_notices.Push(KXMLive::ParseNotice(KXMLive::DecodeMessage(bytes)));
-        status = KXMLive::ReceivedText(KXMLive::DecodeMessage(received.Messages.constLast()));
+        TakeChunk(socket.data(), chunk, status);
     }
     // The status shows what came last; a flood sets it once per read.
     if (!status.isEmpty())
         SetStatus(status);
     return readSomething;
+}
+
+bool TKXMLiveRefresh::TakeChunk(QTcpSocket *socket, const QByteArray &chunk, QString &status)
+{
+    TConnection &connection = m_connections[socket];
+    connection.LastHeardMs = m_clock.elapsed();
+    connection.HeardOrder = ++m_heardOrder;
+    const TKXMLiveMessageBuffer::TReceived received = connection.Buffer.Append(chunk);
+    if (received.Overflow) {
+        KXConst::AddLog(QStringLiteral("TCP connection closed"),
+                        QStringLiteral("%1 sent more than %2 bytes without a message end")
+                            .arg(socket->peerAddress().toString())
+                            .arg(TKXMLiveMessageBuffer::MaxBufferSize));
+        RemoveConnection(socket);
+        socket->abort();
+        socket->deleteLater();
+        status = m_connections.isEmpty() ? KXMLive::ListeningText(Port()) : KXMLive::ConnectedText(Port());
+        return false;
+    }
+    if (received.Messages.isEmpty()) {
+        status = KXMLive::ReceivedText(KXMLive::DecodeMessage(connection.Buffer.Pending()));
+        return true;
+    }
+    for (const QByteArray &bytes : received.Messages)
+        m_notices.Push(KXMLive::ParseNotice(KXMLive::DecodeMessage(bytes)));
+    status = KXMLive::ReceivedText(KXMLive::DecodeMessage(received.Messages.constLast()));
+    return true;
+}
+
+void TKXMLiveRefresh::FinishConnection(QTcpSocket *socket)
+{
+    // Everything the connection still holds is read: its complete messages wait as
+    // notices, what follows its last message end is shown as a part of a message, as
+    // any part is, and goes with the connection.
+    QString status;
+    while (m_connections.contains(socket)) {
+        const QByteArray chunk = socket->read(ReadChunk);
+        if (chunk.isEmpty() || !TakeChunk(socket, chunk, status))
+            break;
+    }
+    if (!status.isEmpty())
+        SetStatus(status);
+    if (!m_notices.IsEmpty())
+        SchedulePump();
 }
 
 bool TKXMLiveRefresh::HandleNextNotice()
@@ -311,12 +345,15 @@ void TKXMLiveRefresh::RemoveConnection(QTcpSocket *socket)
     if (!m_connections.remove(socket))
         return;
     socket->disconnect(this);
-    if (m_connections.size() < ConnectionLimit())
-        LogRefusals();
 }
 
 void TKXMLiveRefresh::ClientDisconnect(QTcpSocket *socket)
 {
+    if (!m_connections.contains(socket))
+        return;
+    // A gauge may send its notice and close at once; the close may be seen before the
+    // bytes that came with it were read.
+    FinishConnection(socket);
     if (!m_connections.contains(socket))
         return;
     RemoveConnection(socket);
@@ -326,6 +363,7 @@ void TKXMLiveRefresh::ClientDisconnect(QTcpSocket *socket)
 
 void TKXMLiveRefresh::CloseIdleConnections()
 {
+    LogMadeRoom();
     const qint64 now = m_clock.elapsed();
     QList<QTcpSocket *> idle;
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)

@@ -10,10 +10,12 @@
 // afterwards, however OnTick ends, as long as the timer refresh is on.
 //
 // Every connection has its own buffer (see TKXMLiveMessageBuffer); a connection that
-// overflows it is closed. The server never runs out of file handles for a hostile or
-// broken client: it keeps at most ConnectionLimit() connections (further ones are
-// closed at once and the session log counts them), and closes a connection that has
-// sent nothing for the idle time-out.
+// overflows it is closed. A connection that closes, or is closed, is read to its end
+// first: a notice sent with the close is heard. The server never runs out of file
+// handles for a hostile or broken client: it keeps at most ConnectionLimit()
+// connections; a new one beyond them takes the place of the one silent longest (the
+// session log says so), so that a gauge that connects and sends is always heard. A
+// connection that has sent nothing for the idle time-out is closed.
 //
 // The window stays responsive under any flood of notices: the sockets are read and the
 // notices handled in slices of work that return to the event loop, and of the notices
@@ -31,29 +33,6 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 
-// Tells a refresh whether a folder may hold files it did not hold at the last scan,
-// from the folder's modification time: adding, removing or renaming an entry changes
-// it. A scan of tens of thousands of files is skipped only while the folder's last
-// change lies well before the last scan began, so a file system that keeps times in
-// whole seconds (or two), or a share that reports them a moment late, loses nothing.
-class TKXMFolderWatch
-{
-public:
-    // Seconds a change must lie before the last scan for the folder to count as seen.
-    static constexpr qint64 MarginMs = 3000;
-
-    // Whether `folder` must be scanned at `nowMs` (milliseconds since the epoch); a
-    // scan is then taken to begin now.
-    bool MustScan(const QString &folder, qint64 nowMs);
-    // The next look scans whatever the folder says.
-    void Reset() { m_folder.clear(); }
-
-private:
-    QString m_folder;
-    qint64 m_modifiedMs = 0;
-    qint64 m_scanStartMs = 0;
-};
-
 class TKXMLiveRefresh : public QObject
 {
     Q_OBJECT
@@ -67,10 +46,6 @@ public:
     void StartTimer();
     void StopTimer();
     bool TimerRunning() const;
-    // Whether the data folder changed since the timer's last scan, and since the
-    // last notice looked at it.
-    TKXMFolderWatch &FolderWatch() { return m_folderWatch; }
-    TKXMFolderWatch &NoticeFolderWatch() { return m_noticeFolderWatch; }
 
     // --- TCP -----------------------------------------------------------------------------------
     // Opens the listening socket on `port` (all interfaces). False with a message that
@@ -87,8 +62,9 @@ public:
     int ConnectionCount() const { return int(m_connections.size()); }
     // Most connections kept open at once: 64, fewer when the process may open few files.
     static int ConnectionLimit();
-    // Connections closed at once because ConnectionLimit() were open, so far.
-    int RefusedCount() const { return m_refusedTotal; }
+    // Connections closed to make room for a new one because ConnectionLimit() were
+    // open, so far.
+    int MadeRoomCount() const { return m_madeRoomTotal; }
     // A connection that sends nothing for this long is closed.
     static constexpr int DefaultIdleTimeoutMs = 120000;
     void SetIdleTimeout(int ms);
@@ -107,22 +83,29 @@ private:
     {
         TKXMLiveMessageBuffer Buffer;
         qint64 LastHeardMs = 0; // on m_clock
+        quint64 HeardOrder = 0; // of the connect and the reads of all connections
     };
 
     void TimerTick();
     void Accept();
-    void Refuse(QTcpSocket *socket);
+    // Closes the connection silent longest.
+    void MakeRoom();
+    // Reads what a connection still holds before it goes.
+    void FinishConnection(QTcpSocket *socket);
     void ClientDisconnect(QTcpSocket *socket);
     void ClientError(QTcpSocket *socket, int error);
     void RemoveConnection(QTcpSocket *socket);
     void CloseIdleConnections();
-    void LogRefusals();
+    void LogMadeRoom();
     // One slice of work: reads what the sockets hold (for a short while at most), then
     // handles the next notice. Asks for another slice while work is left.
     void Pump();
     void SchedulePump();
     // Reads at most a chunk from each connection that has bytes; whether any did.
     bool ReadSome();
+    // Takes a chunk a connection sent: its complete messages wait as notices, `status`
+    // becomes what it showed. False when the connection overflowed: it is closed and gone.
+    bool TakeChunk(QTcpSocket *socket, const QByteArray &chunk, QString &status);
     bool HandleNextNotice();
     void SetStatus(const QString &text);
 
@@ -135,10 +118,9 @@ private:
     QByteArray m_messageEnd = QByteArrayLiteral("\r\n");
     QHash<QTcpSocket *, TConnection> m_connections;
     TKXMLiveNoticeQueue m_notices;
-    int m_refusedTotal = 0;
-    int m_refusedUnlogged = 0; // refused since the last line about refusals
+    quint64 m_heardOrder = 0;
+    int m_madeRoomTotal = 0;
+    int m_madeRoomUnlogged = 0; // closed to make room since the last line about it
     bool m_handling = false;
     bool m_timerOn = false; // the timer refresh is on: the timer runs between ticks
-    TKXMFolderWatch m_folderWatch;
-    TKXMFolderWatch m_noticeFolderWatch;
 };

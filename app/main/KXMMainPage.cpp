@@ -30,8 +30,8 @@
 
 namespace {
 
-// The colours around the page: dark while there is no page or while it is edited,
-// white around a page shown.
+// The colours around the page: dark while no project's node is selected in the tree
+// or while the page is edited, white around a project's page.
 const QColor PageBackgroundDark(0x3b, 0x3b, 0x3b);
 const QColor PageBackgroundLight(0xff, 0xff, 0xff);
 
@@ -136,7 +136,9 @@ void TMainForm::UpdatePageNavigation() { FPageArea->Tools()->ShowPage(CurrentPag
 
 void TMainForm::SetDisplayMode()
 {
-    const bool projectNode = FApp && !FApp->Project().SEQName().isEmpty();
+    // By the tree's node, not by the project loaded: a project's page that a live
+    // notice left empty stays white.
+    const bool projectNode = FBrowser && FBrowser->CurrentNode().ProjectFile;
     const bool dark = !projectNode || FEditing;
     FPageArea->PageView()->SetBackground(dark ? PageBackgroundDark : PageBackgroundLight);
     if (FApp)

@@ -9,7 +9,6 @@
 #include "core/platform/KxZipReader.h"
 
 #include <QDir>
-#include <QStatusBar>
 
 void TMainForm::MIFileExportClick()
 {
@@ -21,8 +20,7 @@ void TMainForm::MIFileExportClick()
         QStringLiteral("*.zip (*.zip)"), QStringLiteral("zip"));
     if (fileName.isEmpty())
         return;
-    const KXMProjectZip::TExportResult result = KXMProjectZip::ExportProject(*FApp, fileName);
-    statusBar()->showMessage(KXMProjectZip::ExportedMessage(fileName, result), KXMViewRules::StatusMessageTime);
+    KXMProjectZip::ExportProject(*FApp, fileName);
 }
 
 void TMainForm::MIFileImportClick()
@@ -42,7 +40,6 @@ void TMainForm::MIFileImportClick()
     if (folder.isEmpty())
         return;
     const KXMProjectZip::TImportResult result = KXMProjectZip::ImportArchive(archive, folder, settings.MeasDir);
-    statusBar()->showMessage(KXMProjectZip::ImportedMessage(fileName, result), KXMViewRules::StatusMessageTime);
     if (!result.Skipped.isEmpty())
         KXMsg::ShowMsg(KXMProjectZip::SkippedMessage(result.Skipped));
 }

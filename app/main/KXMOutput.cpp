@@ -15,11 +15,9 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
-#include <QStatusBar>
 #include <QToolButton>
 
 TKXMOutput::TKXMOutput(TMainForm &form) : QObject(&form), m_form(form)
@@ -139,9 +137,6 @@ void TKXMOutput::ExportPdf()
     // Written beside the target under another name and put in its place only when
     // complete: a failure leaves an earlier PDF of that name as it was.
     KXReport::ExportPdf(m_form.App().Report(), fileName, options);
-    m_form.statusBar()->showMessage(ZelLang::LangText(ZelLang::txtPdfSaved, {QFileInfo(fileName).fileName(),
-                                                                             QString::number(project.GroupCount())}),
-                                    KXMViewRules::StatusMessageTime);
 }
 
 QString TKXMOutput::SaveDebugSvg()

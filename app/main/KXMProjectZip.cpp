@@ -9,7 +9,6 @@
 #include "core/platform/KxZipReader.h"
 #include "layout/KXReport.h"
 
-#include <QFileInfo>
 
 namespace KXMProjectZip {
 
@@ -78,20 +77,6 @@ QString SkippedMessage(const QStringList &skipped, int maxLines)
     if (skipped.size() > maxLines)
         text += QStringLiteral("\r\n... and %1 more (see the session log).").arg(skipped.size() - maxLines);
     return text;
-}
-
-QString ExportedMessage(const QString &archivePath, const TExportResult &result)
-{
-    return ZelLang::LangText(ZelLang::txtProjectExported,
-                             {QFileInfo(archivePath).fileName(), QString::number(result.Entries.size()),
-                              QString::number(result.Skipped.size())});
-}
-
-QString ImportedMessage(const QString &archivePath, const TImportResult &result)
-{
-    return ZelLang::LangText(ZelLang::txtProjectImported,
-                             {QFileInfo(archivePath).fileName(), QString::number(result.Written.size()),
-                              QString::number(result.Skipped.size())});
 }
 
 TImportResult ImportArchive(kx::TKxZipReader &reader, const QString &projectDir, const QString &dataDir)

@@ -53,11 +53,6 @@ QStringList EntryNames(const kx::TKxZipReader &archive);
 // damaged or a file cannot be written; nothing is written then.
 TImportResult ImportArchive(kx::TKxZipReader &archive, const QString &projectDir, const QString &dataDir);
 
-// The status-bar lines after an export and an import: the archive's name, the
-// entries written and those left out.
-QString ExportedMessage(const QString &archivePath, const TExportResult &result);
-QString ImportedMessage(const QString &archivePath, const TImportResult &result);
-
 // The message that lists skipped entries (at most `maxLines` of them by name).
 QString SkippedMessage(const QStringList &skipped, int maxLines = 20);
 

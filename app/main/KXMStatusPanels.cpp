@@ -56,14 +56,6 @@ void TKXMStatusPanels::SetLiveText(const QString &text)
     m_live->setToolTip(text);
 }
 
-void TKXMStatusPanels::SetLiveMarked(bool on)
-{
-    m_live->setProperty("live", on);
-    m_live->setStyleSheet(on ? QStringLiteral("QLabel { background: #2e7d32; color: white; "
-                                              "font-weight: bold; padding: 0 6px; }")
-                             : QString());
-}
-
 TKXMStatusWarning::TKXMStatusWarning(QWidget *parent) : QWidget(parent) {}
 
 void TKXMStatusWarning::SetWarnings(const QString &warnings)

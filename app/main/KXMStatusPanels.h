@@ -1,7 +1,7 @@
 #pragma once
 // The four panels of the main window's status bar: the warning triangle (its tool
 // tip lists the page's warnings, ", " between them), the file shown, the station's
-// name and the live refresh's state.
+// name and the live TCP state.
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -46,10 +46,8 @@ public:
     void RemoveWarning(const QString &text);
     void SetFileName(const QString &fileName);
     void SetStation(const QString &station);
-    // The live refresh's state, also as the panel's tool tip.
+    // The live TCP state, also as the panel's tool tip.
     void SetLiveText(const QString &text);
-    // Marked while live mode is on.
-    void SetLiveMarked(bool on);
 
 private:
     TKXMStatusWarning *m_warning = nullptr;

@@ -84,9 +84,6 @@ int IncDays(const QString &text, int current);
 QString RemoveStatusWarning(const QString &warnings, const QString &text);
 // Adds a warning at the end, unless the warnings hold it already.
 QString AddStatusWarning(const QString &warnings, const QString &text);
-// How long the status bar shows what an export or import did, in milliseconds: the
-// message covers the bar's panels meanwhile.
-inline constexpr int StatusMessageTime = 15000;
 
 // --- page view ---------------------------------------------------------------------------------
 

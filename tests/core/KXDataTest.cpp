@@ -165,6 +165,58 @@ TEST(KXDataLoad, ReadingValuesLateTakesTheHeaderAndMovesTheRecord)
     EXPECT_EQ(index.p1Gap->Actuals().SelectedCount(), 3);
 }
 
+// A gauge may still be writing a file when it is indexed and read: once the file has
+// changed (its size, or its time alone), the next selection reads it anew and its
+// values replace the ones read before; an unchanged file is not read again.
+TEST(KXDataLoad, AFileChangedSinceItsValuesWereReadIsReadAgain)
+{
+    DoorIndex index;
+    TKXData &data = index.data;
+    const QDateTime stamp = Local(2022, 11, 28, 10, 0, 0);
+    // Half written: the line of P2 and the last digit of P1's gap are still to come.
+    QByteArray full = DoorFile("Door_1.txt", stamp, "T1", "", "", "4.15").Bytes();
+    const QString path = index.dir.write("Door_1.txt", full.left(full.indexOf("Rear;")).replace("4.15", "4.1"));
+    kxtest::TempDir::setModified(path, stamp);
+    data.LoadFiles("Door", lmUpdateAll);
+    data.UpdateFilter();
+    data.SelectAllRecords();
+    data.OpenSelectedFiles(false);
+    ASSERT_EQ(index.p1Gap->Actuals().Count(), 1);
+    EXPECT_DOUBLE_EQ(index.p1Gap->Actuals().GetItem(0)->Value, 4.10);
+    EXPECT_EQ(index.p2Gap->Actuals().Count(), 0);
+    EXPECT_FALSE(data.SelectedFilesChanged());
+
+    struct Step
+    {
+        const char *what;
+        QByteArray bytes;
+        QDateTime modified;
+        double gap;
+        int p2Count;
+    };
+    const QByteArray sameSize = DoorFile("Door_1.txt", stamp, "T1", "", "", "4.25").Bytes();
+    for (const Step &step : {Step{"complete, same time", full, stamp, 4.15, 1},
+                             Step{"same size, new time", sameSize, stamp.addSecs(2), 4.25, 1}}) {
+        SCOPED_TRACE(step.what);
+        index.dir.write("Door_1.txt", step.bytes);
+        kxtest::TempDir::setModified(path, step.modified);
+        EXPECT_TRUE(data.SelectedFilesChanged());
+        data.OpenSelectedFiles(false);
+        EXPECT_FALSE(data.SelectedFilesChanged());
+        ASSERT_EQ(index.p1Gap->Actuals().Count(), 1);
+        EXPECT_DOUBLE_EQ(index.p1Gap->Actuals().GetItem(0)->Value, step.gap);
+        EXPECT_EQ(index.p1Gap->Actuals().SelectedCount(), 1);
+        EXPECT_EQ(index.p2Gap->Actuals().Count(), step.p2Count);
+    }
+
+    // Unchanged, or gone: not read again (values taken out of the model stay out).
+    index.points.DeleteMeasID("Door_1.txt");
+    data.OpenSelectedFiles(false);
+    EXPECT_EQ(index.p1Gap->Actuals().Count(), 0);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(data.SelectedFilesChanged());
+}
+
 // A file copied from a station that names files in its code page: its name is no
 // UTF-8. It is indexed under its name read as Windows-1252 (as texts are read), and
 // its values are read at the selection like any other file's.

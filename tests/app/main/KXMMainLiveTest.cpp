@@ -73,11 +73,6 @@ protected:
         return QTest::qWaitFor([&] { return form.LiveNoticeCount() >= notices; }, 5000);
     }
     static QString Status(const TMainForm &form) { return Find<QLabel>(form, "StatusPanel3")->text(); }
-    // Whether the status bar marks live mode.
-    static bool LiveShown(const TMainForm &form)
-    {
-        return Find<QLabel>(form, "StatusPanel3")->property("live").toBool();
-    }
     static QString CurrentMeasID(TMainForm &form)
     {
         TKXData &data = form.App().Project().Data();
@@ -113,6 +108,11 @@ protected:
             }
         return red;
     }
+    // The colour around the page, in the view's top-left corner.
+    static QColor BackgroundColour(TMainForm &form)
+    {
+        return form.PageArea().PageView()->grab(QRect(0, 0, 1, 1)).toImage().pixelColor(0, 0);
+    }
     static bool PageShown(TMainForm &form)
     {
         return static_cast<TKXMPageView *>(form.PageArea().PageView())->PageVisible() && form.CurrentPage() > 0;
@@ -135,7 +135,6 @@ TEST_F(MainFormLiveTest, TheToolButtonOpensAndClosesTheServer)
     EXPECT_FALSE(FileMenuEnabled(*form));
     EXPECT_TRUE(form->LiveRefresh().Listening());
     EXPECT_EQ(Status(*form), QStringLiteral("Listening on port %1...").arg(port));
-    EXPECT_TRUE(LiveShown(*form)) << "the status bar shows live mode";
 
     auto client = Connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 5000));
@@ -151,7 +150,6 @@ TEST_F(MainFormLiveTest, TheToolButtonOpensAndClosesTheServer)
     EXPECT_TRUE(FileMenuEnabled(*form));
     EXPECT_FALSE(form->LiveRefresh().Listening());
     EXPECT_TRUE(form->App().Report().Warning().isEmpty()) << "switching live mode off removes the warning";
-    EXPECT_FALSE(LiveShown(*form));
     EXPECT_EQ(Status(*form), "");
 }
 
@@ -273,6 +271,28 @@ TEST_F(MainFormLiveTest, AMessageInTwoChunksWaitsForItsEnd)
     EXPECT_EQ(CurrentMeasID(*form), files[0]);
 }
 
+// Gauges and scripts send a notice and close at once: the bytes that come with the
+// close are read before the connection goes. The messages complete by then are
+// handled; a part after the last message end is only shown, as any part is.
+TEST_F(MainFormLiveTest, AClientThatClosesAtOnceIsHeardToItsLastMessageEnd)
+{
+    const QStringList files = DataFiles();
+    auto form = NewForm();
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
+    form->ToolBtnTimerClick();
+    for (int i = 1; i <= 5; ++i) {
+        auto client = Connect();
+        client->write("FILENAME=" + Quoted(files[i]) + "\r\nFILENAME=" + Quoted(files[0]));
+        client->disconnectFromHost();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveNoticeCount() >= i; }, 5000)) << i;
+        EXPECT_EQ(CurrentMeasID(*form), files[i]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 0; }, 5000));
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(form->LiveNoticeCount(), 5) << "the parts after the message ends are no notices";
+    EXPECT_EQ(CurrentMeasID(*form), files[5]);
+}
+
 TEST_F(MainFormLiveTest, EachConnectionHasItsOwnBuffer)
 {
     const QStringList files = DataFiles();
@@ -349,7 +369,7 @@ TEST_F(MainFormLiveTest, SeqSwitchesTheProjectFoundInTheTreeOnly)
     EXPECT_EQ(Str(form->App().Report().Warning()), "Gauge");
 }
 
-TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileAndIgnoresQuietTicks)
+TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileWhateverTheFolderTimeAndIgnoresQuietTicks)
 {
     WriteStationSettings({"Live Method=0", "Refresh Interval=1"});
     auto form = NewForm();
@@ -362,8 +382,7 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileAndIgnoresQuietTicks)
     };
     form->ToolBtnTimerClick();
     EXPECT_TRUE(form->LiveMode());
-    EXPECT_TRUE(LiveShown(*form));
-    EXPECT_EQ(Str(Status(*form)), "Auto Refresh (1 s)");
+    EXPECT_EQ(Str(Status(*form)), "") << "the panel holds the TCP state only";
     auto *timer = Find<QTimer>(*form, "RefreshTimer");
     EXPECT_TRUE(timer->isActive());
     timer->setInterval(40);
@@ -373,12 +392,17 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileAndIgnoresQuietTicks)
     EXPECT_EQ(form->LiveRefreshCount(), 0);
     EXPECT_TRUE(timer->isActive());
 
-    // A new measurement, the newest of all, arrives.
+    // A new measurement, the newest of all, arrives; the folder keeps an old time, as a
+    // share or a coarse file system may.
+    const QString data = env.dir().file("data");
+    SetFolderTime(data, QDateTime::currentDateTime().addSecs(-600));
+    QTest::qWait(200);
     const QStringList files = DataFiles();
     const QString newest = files.last();
     const QString arrival = newest.left(newest.size() - 5) + "Z.txt"; // sorts after, same project
     QFile::copy(env.dir().file("data/" + newest), env.dir().file("data/" + arrival));
     TempDir::setModified(env.dir().file("data/" + arrival), QDateTime::currentDateTime().addSecs(5));
+    SetFolderTime(data, QDateTime::currentDateTime().addSecs(-600));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefreshCount() >= 1; }, 2000));
     EXPECT_EQ(CurrentMeasID(*form), arrival);
     EXPECT_EQ(newFiles, 1);
@@ -390,7 +414,6 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileAndIgnoresQuietTicks)
     form->ToolBtnTimerClick();
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(form->LiveMode());
-    EXPECT_FALSE(LiveShown(*form));
     EXPECT_EQ(Str(Status(*form)), "");
 }
 
@@ -417,34 +440,6 @@ TEST_F(MainFormLiveTest, AnErrorInARefreshIsReportedAndTheTimerGoesOn)
         3000));
     EXPECT_TRUE(KXConst::DebugLog().contains("the gauge's share is gone"));
     EXPECT_TRUE(timer->isActive()) << "refreshing goes on after an error";
-}
-
-TEST(KXMFolderWatchTest, ScansAFolderUntilItsLastChangeWasSeenByAScan)
-{
-    TempDir dir;
-    const QString folder = dir.file("data");
-    QDir().mkpath(folder);
-    const QDateTime changed = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 600);
-    SetFolderTime(folder, changed);
-    const qint64 t = changed.toMSecsSinceEpoch();
-    TKXMFolderWatch watch;
-    EXPECT_TRUE(watch.MustScan(folder, t + 60000)) << "the first look scans";
-    EXPECT_FALSE(watch.MustScan(folder, t + 61000));
-    EXPECT_FALSE(watch.MustScan(folder, t + 62000));
-
-    // A change right before or during a scan: scanned until a scan began well after it.
-    dir.write("data/new.txt", "x");
-    SetFolderTime(folder, changed.addSecs(70));
-    EXPECT_TRUE(watch.MustScan(folder, t + 70500));
-    EXPECT_TRUE(watch.MustScan(folder, t + 71500));
-    EXPECT_TRUE(watch.MustScan(folder, t + 74000));
-    EXPECT_FALSE(watch.MustScan(folder, t + 75000));
-
-    // Another folder, a folder that is gone, a reset: scanned.
-    EXPECT_TRUE(watch.MustScan(dir.file("other"), t + 76000));
-    EXPECT_TRUE(watch.MustScan(dir.file("other"), t + 80000));
-    watch.Reset();
-    EXPECT_TRUE(watch.MustScan(folder, t + 81000));
 }
 
 TEST_F(MainFormLiveTest, AProjectThatFailsToLoadDuringANoticeOpensNoBox)
@@ -532,6 +527,7 @@ TEST_F(MainFormLiveTest, AMissShowsAnEmptyPageWithItsWarning)
         QCoreApplication::processEvents();
         EXPECT_FALSE(form->App().Report().Warning().isEmpty()) << c.Case;
         EXPECT_GT(WarningPixels(*form), 100) << c.Case << ": the warning is drawn";
+        EXPECT_EQ(BackgroundColour(*form), QColor(Qt::white)) << c.Case << ": the project's node is still selected";
     }
     // Live mode off: the warning goes, and with it the empty page.
     form->ToolBtnTimerClick();
@@ -539,31 +535,28 @@ TEST_F(MainFormLiveTest, AMissShowsAnEmptyPageWithItsWarning)
     EXPECT_EQ(WarningPixels(*form), 0);
 }
 
-TEST_F(MainFormLiveTest, TheSameNoticeAgainWithNothingChangedCostsNothing)
+TEST_F(MainFormLiveTest, TheSameNoticeAgainIsHandledAgain)
 {
-    SetFolderTime(env.dir().file("data"), QDateTime::currentDateTime().addSecs(-60));
+    // A gauge that writes a file anew announces it again; the folder's time may stay.
+    const QString data = env.dir().file("data");
+    SetFolderTime(data, QDateTime::currentDateTime().addSecs(-600));
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->ToolBtnTimerClick();
     auto client = Connect();
-    const QByteArray notice = "FILENAME=" + Quoted(files[1]) + "\r\n";
+    const QByteArray notice = "FILENAME=*\r\n";
     ASSERT_TRUE(Send(*client, notice, *form, 1));
+    EXPECT_EQ(CurrentMeasID(*form), files.last());
     const int loads = LogLines("Meas. files loaded");
 
     ASSERT_TRUE(Send(*client, notice, *form, 2));
-    EXPECT_EQ(LogLines("Meas. files loaded"), loads) << "nothing looked at again";
-    EXPECT_EQ(CurrentMeasID(*form), files[1]);
-
-    // Something changed: a file picked by hand, a new file, another notice.
-    form->Browser().SetRecentMode(-1);
+    EXPECT_EQ(LogLines("Meas. files loaded"), loads + 1) << "the folder looked at again";
+    const QString arrival = AddNewestFile();
+    SetFolderTime(data, QDateTime::currentDateTime().addSecs(-600));
     ASSERT_TRUE(Send(*client, notice, *form, 3));
-    EXPECT_EQ(LogLines("Meas. files loaded"), loads + 1);
-    EXPECT_EQ(form->App().RecentSampleCount(), 1);
-    AddNewestFile();
-    ASSERT_TRUE(Send(*client, notice, *form, 4));
     EXPECT_EQ(LogLines("Meas. files loaded"), loads + 2);
-    EXPECT_EQ(CurrentMeasID(*form), files[1]);
+    EXPECT_EQ(CurrentMeasID(*form), arrival);
 }
 
 TEST_F(MainFormLiveTest, ABurstOfNoticesLeavesTheEventLoopServed)
@@ -602,7 +595,7 @@ TEST_F(MainFormLiveTest, ABurstOfNoticesLeavesTheEventLoopServed)
     EXPECT_GE(form->LiveRefresh().Notices().ReplacedCount(), 990);
 }
 
-TEST_F(MainFormLiveTest, ConnectionsBeyondTheLimitAreClosedAtOnceAndIdleOnesAfterATimeOut)
+TEST_F(MainFormLiveTest, ANewConnectionBeyondTheLimitTakesThePlaceOfTheSilentLongestAndIdleOnesGo)
 {
     const QStringList files = DataFiles();
     auto form = NewForm();
@@ -614,28 +607,34 @@ TEST_F(MainFormLiveTest, ConnectionsBeyondTheLimitAreClosedAtOnceAndIdleOnesAfte
     ASSERT_LE(limit, 64);
 
     // Connected one by one while the window serves its event loop, as clients of their
-    // own would.
+    // own would. Once all places are taken, the first one speaks (a part of a message):
+    // it is then no longer the silent longest.
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < limit + 5; ++i) {
         clients.push_back(std::make_unique<QTcpSocket>());
         clients.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return form->LiveRefresh().ConnectionCount() + form->LiveRefresh().RefusedCount() == i + 1; }, 5000));
+            [&] { return form->LiveRefresh().ConnectionCount() + form->LiveRefresh().MadeRoomCount() == i + 1; },
+            5000));
+        if (i == limit - 1) {
+            clients[0]->write("FILENAME=");
+            clients[0]->flush();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Status(*form).startsWith("Received: FILENAME="); }, 5000));
+        }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().RefusedCount() == 5; }, 10000));
+    EXPECT_EQ(form->LiveRefresh().MadeRoomCount(), 5);
     EXPECT_EQ(form->LiveRefresh().ConnectionCount(), limit);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::count_if(clients.begin(), clients.end(),
-                                 [](const auto &c) { return c->state() == QAbstractSocket::UnconnectedState; })
-                   == 5;
-        },
-        10000))
-        << "the ones beyond the limit are closed";
-    EXPECT_EQ(LogLines("TCP connection refused"), 1) << "one line for a run of them";
-    // The connections kept still work.
-    ASSERT_TRUE(Send(*clients.front(), "FILENAME=" + Quoted(files[1]) + "\r\n", *form, 1));
+    const auto closed = [&](size_t i) { return clients[i]->state() == QAbstractSocket::UnconnectedState; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed(1) && closed(5); }, 10000)) << "the silent longest made room";
+    EXPECT_FALSE(closed(0)) << "the one that spoke stays";
+    EXPECT_FALSE(closed(6));
+    EXPECT_EQ(LogLines("TCP connection closed"), 1) << "one line for a run of them";
+    EXPECT_TRUE(KXConst::SessionLog().Text().contains("silent longest"));
+    // The newest connection and the one that spoke are heard.
+    ASSERT_TRUE(Send(*clients.back(), "FILENAME=" + Quoted(files[1]) + "\r\n", *form, 1));
     EXPECT_EQ(CurrentMeasID(*form), files[1]);
+    ASSERT_TRUE(Send(*clients.front(), Quoted(files[2]) + "\r\n", *form, 2));
+    EXPECT_EQ(CurrentMeasID(*form), files[2]);
 
     // Idle connections go after the time-out; a connection that speaks stays.
     form->LiveRefresh().SetIdleTimeout(300);
@@ -649,7 +648,7 @@ TEST_F(MainFormLiveTest, ConnectionsBeyondTheLimitAreClosedAtOnceAndIdleOnesAfte
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 10000));
     chatter.stop();
     EXPECT_EQ(talker->state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(LogLines("TCP connections refused"), 1) << "the run of refusals is counted once it is over";
+    EXPECT_EQ(LogLines("TCP connections closed"), 1) << "the run is counted once it is over";
     EXPECT_TRUE(KXConst::SessionLog().Text().contains("sent nothing for"));
 }
 

@@ -213,9 +213,7 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
         EXPECT_NEAR(PageSizePt(info).height(), size.height(), 0.6) << Str(info["Page size"]);
         EXPECT_EQ(Str(info["Title"]), Str(form->App().Project().Name()));
         EXPECT_EQ(Str(info["Creator"]), "KX Monitor");
-        EXPECT_EQ(Str(form->statusBar()->currentMessage()), Str(QStringLiteral("Saved as PDF: door-%1.pdf (%2 pages)")
-                                                                    .arg(format)
-                                                                    .arg(form->App().Project().GroupCount())));
+        EXPECT_EQ(Str(form->statusBar()->currentMessage()), "") << "the station and live state stay in sight";
         const QString text = PdfText(file);
         for (const QString &expected : {form->App().Project().Name(), QStringLiteral("Front Door")})
             EXPECT_TRUE(text.contains(expected)) << Str(expected) << " in " << Str(text.left(400));

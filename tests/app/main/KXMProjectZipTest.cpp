@@ -108,8 +108,7 @@ TEST_F(ProjectZipTest, ExportPacksTheProjectInOrderUnderBareNamesDeflated)
     EXPECT_EQ(UnzipList(archive), expected);
     EXPECT_EQ(Methods(archive), QList<int>(expected.size(), ZIP_CM_DEFLATE));
     EXPECT_EQ(Contents(out.path()), QStringList{"Door.zip"}) << "no temporary file left";
-    EXPECT_EQ(Str(form->statusBar()->currentMessage()),
-              Str(QStringLiteral("Exported to Door.zip: %1 files, 0 left out").arg(expected.size())));
+    EXPECT_EQ(Str(form->statusBar()->currentMessage()), "") << "the station and live state stay in sight";
 }
 
 TEST_F(ProjectZipTest, ImportingTheExportRestoresTheProject)
@@ -147,9 +146,7 @@ TEST_F(ProjectZipTest, ImportingTheExportRestoresTheProject)
     for (const QString &file : Contents(data))
         EXPECT_TRUE(dataFiles.contains(file)) << Str(file);
     EXPECT_TRUE(messages.Messages().isEmpty());
-    EXPECT_EQ(Str(form->statusBar()->currentMessage()),
-              Str(QStringLiteral("Imported from Door.zip: %1 files written, 0 entries skipped")
-                      .arg(UnzipList(archive).size())));
+    EXPECT_EQ(Str(form->statusBar()->currentMessage()), "");
 
     // The tree shows it at its next reading: the project opens from where it was
     // unpacked and finds its measurements.
@@ -286,7 +283,7 @@ TEST_F(ProjectZipTest, AnEntryThatCannotBePutInPlaceIsFoundBeforeAnythingIsWritt
     EXPECT_EQ(Str(messages.Messages().front().Msg),
               "1 entries of the archive were not unpacked:\r\n"
               "a/c: the archive's entry a is a file where this entry needs a folder");
-    EXPECT_EQ(Str(form->statusBar()->currentMessage()), "Imported from half.zip: 2 files written, 1 entries skipped");
+    EXPECT_EQ(Str(form->statusBar()->currentMessage()), "");
 }
 
 TEST_F(ProjectZipTest, AnArchiveHoldingANameTwiceIsRefusedAndSaysSo)
