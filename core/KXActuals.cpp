@@ -105,32 +105,23 @@ QStringView TActuals::ScanStem(QStringView measID)
 int TActuals::Add(const QString &AMeasID, uint32_t Status, const QString &AScanFileName, double AValue,
                   kx::TDateTime ADate)
 {
-    const TMeasIDs::TRef ref = TMeasIDs::Intern(AMeasID);
-    const QStringView stem = ScanStem(AMeasID);
-    const bool formed = AScanFileName.size() > stem.size() && AScanFileName.startsWith(stem)
-                        && AScanFileName[stem.size()] == u'_';
-    return formed ? Add(ref, Status, QStringView(AScanFileName).sliced(stem.size() + 1), false, AValue, ADate)
-                  : Add(ref, Status, AScanFileName, true, AValue, ADate);
+    return Add(TMeasIDs::Intern(AMeasID), Status, AScanFileName, AValue, ADate);
 }
 
-int TActuals::Add(TMeasIDs::TRef measID, uint32_t Status, QStringView scanSuffix, bool scanIsWhole, double AValue,
+int TActuals::Add(TMeasIDs::TRef measID, uint32_t Status, QStringView AScanFileName, double AValue,
                   kx::TDateTime ADate)
 {
     const uint32_t known = ArrivalOf(measID);
     if (known != NoArrival)
         return IndexOfArrival(known);
-    const uint8_t scan = scanIsWhole ? 0 : ScanFlags(scanSuffix);
+    // A name formed from the measurement's is kept as the number of its suffix.
+    const QStringView stem = ScanStem(TMeasIDs::Text(measID));
+    const bool formed = AScanFileName.size() > stem.size() && AScanFileName.startsWith(stem)
+                        && AScanFileName[stem.size()] == u'_';
+    const uint8_t scan = formed ? ScanFlags(AScanFileName.sliced(stem.size() + 1)) : 0;
     const int index = Insert(measID, Status, AValue, ADate, uint8_t(SelectedFlag | scan));
-    if (scan == 0) {
-        if (scanIsWhole) {
-            if (!scanSuffix.isEmpty())
-                m_wholeScanNames.insert(uint32_t(m_ids.size() - 1), scanSuffix.toString());
-        } else {
-            // More suffixes than the flags number: this one is kept whole.
-            m_wholeScanNames.insert(uint32_t(m_ids.size() - 1),
-                                    ScanStem(TMeasIDs::Text(measID)).toString().append(u'_').append(scanSuffix));
-        }
-    }
+    if (scan == 0 && !AScanFileName.isEmpty())
+        m_wholeScanNames.insert(uint32_t(m_ids.size() - 1), AScanFileName.toString());
     return index;
 }
 

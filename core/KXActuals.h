@@ -73,11 +73,9 @@ public:
     // Adds a selected value in date order, after values of the same date. When the
     // measurement id is already in the list, returns its index and changes nothing.
     int Add(const QString &AMeasID, uint32_t Status, const QString &AScanFileName, double AValue, kx::TDateTime ADate);
-    // The same for an id TMeasIDs knows, whose scan-file name is the id's stem (ScanStem)
-    // followed by `scanSuffix`, or, when `scanIsWhole`, is `scanSuffix` itself: what a
-    // reader of many files calls, without forming a text per value.
-    int Add(TMeasIDs::TRef measID, uint32_t Status, QStringView scanSuffix, bool scanIsWhole, double AValue,
-            kx::TDateTime ADate);
+    // The same for an id TMeasIDs knows: what a reader of many files calls, without a
+    // text per value.
+    int Add(TMeasIDs::TRef measID, uint32_t Status, QStringView AScanFileName, double AValue, kx::TDateTime ADate);
     // Room for that many values in all, so that a long read grows nothing.
     void Reserve(int count);
     // Frees the value at `index`; nothing outside the list.

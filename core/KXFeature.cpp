@@ -154,6 +154,11 @@ void TChar::SetDecimals(int value)
 
 int TChar::AddActual(const QString &AMeasID, kx::TDateTime ADate, double AValue, const QString &AScanFileName)
 {
+    return AddActual(TMeasIDs::Intern(AMeasID), ADate, AValue, AScanFileName);
+}
+
+int TChar::AddActual(TMeasIDs::TRef AMeasID, kx::TDateTime ADate, double AValue, QStringView AScanFileName)
+{
     constexpr double noWarningLimit = std::numeric_limits<double>::quiet_NaN();
     const TKXChar &kx = *m_kx;
     const uint32_t status =
@@ -349,12 +354,18 @@ void TFeatureList::UnselectAllMeasIDs()
 
 void TFeatureList::SelectMeasID(const QString &MeasID)
 {
-    ForEachChar([&](TChar &c) { c.SelectMeasID(MeasID); });
+    // One look-up of the id for all characteristics.
+    const TMeasIDs::TRef ref = TMeasIDs::Lookup(MeasID);
+    if (ref != TMeasIDs::None)
+        ForEachChar([&](TChar &c) { c.Actuals().SetSelected(ref, true); });
 }
 
 void TFeatureList::UnselectMeasID(const QString &MeasID)
 {
-    ForEachChar([&](TChar &c) { c.UnselectMeasID(MeasID); });
+    // One look-up of the id for all characteristics.
+    const TMeasIDs::TRef ref = TMeasIDs::Lookup(MeasID);
+    if (ref != TMeasIDs::None)
+        ForEachChar([&](TChar &c) { c.Actuals().SetSelected(ref, false); });
 }
 
 void TFeatureList::DeleteMeasID(const QString &MeasID)

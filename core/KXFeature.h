@@ -226,6 +226,7 @@ public:
     // Adds a value with its status against the definition's tolerance and
     // reasonable limits and the mask limits; returns its index in the values.
     int AddActual(const QString &AMeasID, kx::TDateTime ADate, double AValue, const QString &AScanFileName);
+    int AddActual(TMeasIDs::TRef AMeasID, kx::TDateTime ADate, double AValue, QStringView AScanFileName);
     void SelectMeasID(const QString &AMeasID) { m_actuals->SelectMeasID(AMeasID); }
     void UnselectMeasID(const QString &AMeasID) { m_actuals->UnselectMeasID(AMeasID); }
     // Unselects every value; the statistics become NaN and are up to date.

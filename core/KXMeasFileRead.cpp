@@ -138,18 +138,21 @@ bool NeedsDelimitedSplit(QChar c) { return c == u'"' || c == u'$' || c == u'\'';
 // extension replaced by "_".
 QString ScanFileStem(QStringView measFileName) { return kx::ChangeFileExt(kx::ExtractFileName(measFileName), u"_"); }
 
-QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelName, TKXScanFileNameFormat format)
+// The scan-file name of a characteristic, written after the stem into `name`: a file
+// of hundreds of values forms hundreds of these, with no allocation.
+using TScanNameBuffer = QVarLengthArray<QChar, 128>;
+void WriteScanFileName(TScanNameBuffer &name, QStringView stem, int charId, QStringView labelName,
+                       TKXScanFileNameFormat format)
 {
     constexpr QStringView extension = u".sgs";
+    name.clear();
+    name.append(stem.data(), stem.size());
     if (format == sffCharLabel) {
-        QString name(stem.size() + labelName.size() + extension.size(), Qt::Uninitialized);
-        QChar *out = std::copy(stem.begin(), stem.end(), name.data());
-        out = std::copy(labelName.begin(), labelName.end(), out);
-        std::copy(extension.begin(), extension.end(), out);
-        return name;
+        name.append(labelName.data(), labelName.size());
+        name.append(extension.data(), extension.size());
+        return;
     }
     // At least four digits; zeros go after the sign of a (never expected) negative ID.
-    // Written in place: a file of hundreds of values forms hundreds of these names.
     const qint64 id = charId;
     quint64 rest = quint64(id < 0 ? -id : id);
     char16_t digits[20];
@@ -158,16 +161,20 @@ QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelN
         digits[count++] = char16_t(u'0' + rest % 10);
         rest /= 10;
     } while (rest != 0);
-    const qsizetype zeros = qMax<qsizetype>(0, 4 - count);
-    QString name(stem.size() + (id < 0 ? 1 : 0) + zeros + count + extension.size(), Qt::Uninitialized);
-    QChar *out = std::copy(stem.begin(), stem.end(), name.data());
     if (id < 0)
-        *out++ = u'-';
-    out = std::fill_n(out, zeros, QChar(u'0'));
+        name.append(QChar(u'-'));
+    for (qsizetype zeros = qMax<qsizetype>(0, 4 - count); zeros > 0; --zeros)
+        name.append(QChar(u'0'));
     while (count > 0)
-        *out++ = QChar(digits[--count]);
-    std::copy(extension.begin(), extension.end(), out);
-    return name;
+        name.append(QChar(digits[--count]));
+    name.append(extension.data(), extension.size());
+}
+
+QString ScanFileNameFromStem(QStringView stem, int charId, QStringView labelName, TKXScanFileNameFormat format)
+{
+    TScanNameBuffer name;
+    WriteScanFileName(name, stem, charId, labelName, format);
+    return QString(name.constData(), name.size());
 }
 
 // The name's other byte form on disk: its last part in Windows-1252, as a station that
@@ -618,6 +625,8 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
 
     const bool anyGroup = m_charIdentification == ciLabel;
     const QString scanStem = ScanFileStem(file.FileName);
+    TScanNameBuffer scanBuffer;
+    const TMeasIDs::TRef measRef = TMeasIDs::Intern(file.MeasID);
     kx::TDateTime date = file.Date;
     QStringList items;
     TLineFields line(m_fieldSeparator, ColumnCount(), items);
@@ -648,14 +657,15 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
         if (!c)
             continue;
         const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true);
-        const QStringView profile = line.Field(m_map.Profile);
-        const QString scanName =
-            profile.isEmpty() ? ScanFileNameFromStem(scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat)
-                              : profile.toString();
+        QStringView scanName = line.Field(m_map.Profile);
+        if (scanName.isEmpty()) {
+            WriteScanFileName(scanBuffer, scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat);
+            scanName = QStringView(scanBuffer.constData(), scanBuffer.size());
+        }
         // A value of this id that is there already stays (the first line of a file
         // wins); adding tells by the count, one look-up instead of two.
         const int count = c->Actuals().Count();
-        c->AddActual(file.MeasID, date, value, scanName);
+        c->AddActual(measRef, date, value, scanName);
         if (c->Actuals().Count() > count)
             ++result.ValuesAdded;
     }
