@@ -163,9 +163,11 @@ int TActuals::Insert(TMeasIDs::TRef measID, uint32_t status, double value, kx::T
 
 void TActuals::Reserve(int count)
 {
-    const auto wanted = size_t(std::max(count, 0)) + m_deleted;
+    auto wanted = size_t(std::max(count, 0)) + m_deleted;
     if (wanted <= m_ids.capacity())
         return;
+    // A live station asks for a few more on every tick: grow by half at least.
+    wanted = std::max(wanted, m_ids.capacity() + m_ids.capacity() / 2);
     m_ids.reserve(wanted);
     m_dates.reserve(wanted);
     m_values.reserve(wanted);

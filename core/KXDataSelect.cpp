@@ -152,8 +152,13 @@ void TKXData::SelectRecentFiles(int ASelectedCount)
         kx::TKxCursor recent(*m_filesData);
         std::vector<kx::TKxRecordId> ids;
         const qsizetype wanted = ASelectedCount == 0 ? -1 : qsizetype(qMax(m_ignoreCount, 0)) + ASelectedCount;
-        for (recent.First(); !recent.Eof() && qsizetype(ids.size()) != wanted; recent.Next())
+        int unread = 0;
+        for (recent.First(); !recent.Eof() && qsizetype(ids.size()) != wanted; recent.Next()) {
             ids.push_back(recent.GetBookmark());
+            unread += (recent.AsInteger(dfReadState) & rsValuesRead) ? 0 : 1;
+        }
+        if (m_points)
+            m_points->ReserveActuals(unread);
         for (size_t i = size_t(qMax(m_ignoreCount, 0)); i < ids.size(); ++i) {
             if (ASelectedCount != 0 && m_selectedCount >= ASelectedCount)
                 break;

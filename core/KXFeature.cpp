@@ -342,6 +342,11 @@ void TFeatureList::ClearActuals()
     ForEachChar([](TChar &c) { c.Actuals().Clear(); });
 }
 
+void TFeatureList::ReserveActuals(int more)
+{
+    ForEachChar([more](TChar &c) { c.Actuals().Reserve(c.Actuals().Count() + more); });
+}
+
 void TFeatureList::ClearSelection()
 {
     ForEachChar([](TChar &c) { c.ClearSelection(); });

@@ -329,6 +329,8 @@ public:
 
     // On every characteristic of every point, in list order.
     void ClearActuals();
+    // Room for `more` values in every characteristic, before reading that many files.
+    void ReserveActuals(int more);
     void ClearSelection();
     void UnselectAllMeasIDs();
     void SelectMeasID(const QString &MeasID);
