@@ -114,8 +114,16 @@ int TActuals::Add(TMeasIDs::TRef measID, uint32_t Status, QStringView AScanFileN
     const uint32_t known = ArrivalOf(measID);
     if (known != NoArrival)
         return IndexOfArrival(known);
-    // A name formed from the measurement's is kept as the number of its suffix.
-    const QStringView stem = ScanStem(TMeasIDs::Text(measID));
+    // A name formed from the measurement's is kept as the number of its suffix. A reader
+    // adds the values of one file to every characteristic in turn: the stem of the
+    // last id is kept.
+    thread_local TMeasIDs::TRef stemOf = TMeasIDs::None;
+    thread_local QStringView lastStem;
+    if (stemOf != measID) {
+        lastStem = ScanStem(TMeasIDs::Text(measID)); // the id's text stays where it is
+        stemOf = measID;
+    }
+    const QStringView stem = lastStem;
     const bool formed = AScanFileName.size() > stem.size() && AScanFileName.startsWith(stem)
                         && AScanFileName[stem.size()] == u'_';
     const uint8_t scan = formed ? ScanFlags(AScanFileName.sliced(stem.size() + 1)) : 0;
@@ -152,8 +160,13 @@ int TActuals::Insert(TMeasIDs::TRef measID, uint32_t status, double value, kx::T
     m_flags.push_back(flags);
     TableInsert(at);
     // Before the first later value: values of the same date keep the order of arrival.
-    const auto place = std::upper_bound(m_order.begin(), m_order.end(), date,
-                                        [&](kx::TDateTime d, uint32_t other) { return Earlier(d, m_dates[other]); });
+    // Files are read newest first, or oldest first in live mode: try the ends first.
+    const auto later = [&](kx::TDateTime d, uint32_t other) { return Earlier(d, m_dates[other]); };
+    auto place = m_order.end();
+    if (!m_order.empty() && later(date, m_order.front()))
+        place = m_order.begin();
+    else if (!m_order.empty() && later(date, m_order.back()))
+        place = std::upper_bound(m_order.begin(), m_order.end(), date, later);
     const auto index = place - m_order.begin();
     m_order.insert(place, at);
     ++m_selectedCount;
