@@ -5,7 +5,6 @@
 #include <QReadWriteLock>
 #include <atomic>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -193,22 +192,24 @@ void TActuals::Reserve(int count)
 // --- the id table: open addressing by the id's number, arrival numbers in the cells -----------------
 
 namespace {
-size_t Cell(TMeasIDs::TRef ref, size_t mask) { return size_t(uint32_t(ref * 2654435761u) ^ (ref >> 16)) & mask; }
+// The cell an id starts its search at: its number scattered over 32 bits, scaled to the
+// table (of any size, so that a large list's table is no more than a third too large).
+size_t Cell(TMeasIDs::TRef ref, size_t size) { return size_t((uint64_t(ref * 2654435761u) * size) >> 32); }
+size_t NextCell(size_t cell, size_t size) { return cell + 1 == size ? 0 : cell + 1; }
 } // namespace
 
 void TActuals::RebuildTable(size_t capacity)
 {
     // Filled at most to three quarters.
-    const size_t size = std::bit_ceil(std::max<size_t>(16, capacity + capacity / 3 + 1));
+    const size_t size = std::max<size_t>(16, capacity + capacity / 3 + 1);
     m_table.assign(size, Vacant);
     m_tableUsed = 0;
-    const size_t mask = size - 1;
     for (uint32_t at = 0; at < m_ids.size(); ++at) {
         if (m_flags[at] & DeletedFlag)
             continue;
-        size_t cell = Cell(m_ids[at], mask);
+        size_t cell = Cell(m_ids[at], size);
         while (m_table[cell] != Vacant)
-            cell = (cell + 1) & mask;
+            cell = NextCell(cell, size);
         m_table[cell] = at;
         ++m_tableUsed;
     }
@@ -220,10 +221,10 @@ void TActuals::TableInsert(uint32_t at)
         RebuildTable(std::max<size_t>(m_ids.size() - m_deleted, m_ids.capacity()) * 2);
         return; // the rebuild took the new value in
     }
-    const size_t mask = m_table.size() - 1;
-    size_t cell = Cell(m_ids[at], mask);
+    const size_t size = m_table.size();
+    size_t cell = Cell(m_ids[at], size);
     while (m_table[cell] != Vacant)
-        cell = (cell + 1) & mask;
+        cell = NextCell(cell, size);
     m_table[cell] = at;
     ++m_tableUsed;
 }
@@ -232,8 +233,8 @@ uint32_t TActuals::ArrivalOf(TMeasIDs::TRef measID) const
 {
     if (m_table.empty() || measID == TMeasIDs::None)
         return NoArrival;
-    const size_t mask = m_table.size() - 1;
-    for (size_t cell = Cell(measID, mask);; cell = (cell + 1) & mask) {
+    const size_t size = m_table.size();
+    for (size_t cell = Cell(measID, size);; cell = NextCell(cell, size)) {
         const uint32_t at = m_table[cell];
         if (at == Vacant)
             return NoArrival;
@@ -258,8 +259,8 @@ void TActuals::Delete(int index)
         --m_selectedCount;
     m_flags[at] = DeletedFlag;
     m_wholeScanNames.remove(at);
-    const size_t mask = m_table.size() - 1;
-    for (size_t cell = Cell(m_ids[at], mask);; cell = (cell + 1) & mask)
+    const size_t size = m_table.size();
+    for (size_t cell = Cell(m_ids[at], size);; cell = NextCell(cell, size))
         if (m_table[cell] == at) {
             m_table[cell] = Gone;
             break;

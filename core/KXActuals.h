@@ -241,7 +241,7 @@ private:
     // values arrive newest first when files are read from the top of the index and
     // oldest first in live mode.
     std::deque<uint32_t> m_order;
-    std::vector<uint32_t> m_table; // arrival numbers by id; empty or a power of two in size
+    std::vector<uint32_t> m_table; // arrival numbers by id
     size_t m_tableUsed = 0;        // cells not Vacant
     size_t m_deleted = 0;          // values deleted but still in the columns
     std::vector<QString> m_suffixes;

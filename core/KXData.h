@@ -34,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QObject;
 class TFeatureList;
@@ -283,6 +284,7 @@ public:
     TDebugEvent OnDebug;
 
 private:
+    void PrefetchValues(std::span<const kx::TKxRecordId> ids);
     class TSelectionBracket;
     struct TFoundFile;
     struct TTakenFile;

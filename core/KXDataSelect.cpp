@@ -141,6 +141,29 @@ void TKXData::UnselectAllRecords()
         UnselectRecord(&cursor);
 }
 
+// Makes room for the values of the records whose files are not read yet and starts
+// reading them ahead, in this order (the order the selection reads them in).
+void TKXData::PrefetchValues(std::span<const kx::TKxRecordId> ids)
+{
+    std::vector<TKXMeasPrefetchFile> files;
+    for (const kx::TKxRecordId id : ids) {
+        const kx::TKxRecordView record = m_table->Record(id);
+        const int readState = record.AsInteger(dfReadState);
+        if (readState & rsValuesRead)
+            continue;
+        const QString &fileName = record.AsString(dfFileName);
+        files.push_back({FilePath(fileName),
+                         {fileName, record.AsString(dfMeasID), record.AsString(dfSEQName), record.AsDateTime(dfDate)},
+                         !(readState & rsHeaderRead)});
+    }
+    m_points->ReserveActuals(int(files.size()));
+    // A header read with the values may switch the process's number format for a moment
+    // (a time with a decimal fraction): such files are read here as they come.
+    std::erase_if(files, [](const TKXMeasPrefetchFile &file) { return file.TakeHeader; });
+    if (files.size() >= 16)
+        m_reader.Prefetch(std::move(files), *m_points);
+}
+
 void TKXData::SelectRecentFiles(int ASelectedCount)
 {
     TSelectionBracket bracket(*this);
@@ -152,18 +175,17 @@ void TKXData::SelectRecentFiles(int ASelectedCount)
         kx::TKxCursor recent(*m_filesData);
         std::vector<kx::TKxRecordId> ids;
         const qsizetype wanted = ASelectedCount == 0 ? -1 : qsizetype(qMax(m_ignoreCount, 0)) + ASelectedCount;
-        int unread = 0;
-        for (recent.First(); !recent.Eof() && qsizetype(ids.size()) != wanted; recent.Next()) {
+        for (recent.First(); !recent.Eof() && qsizetype(ids.size()) != wanted; recent.Next())
             ids.push_back(recent.GetBookmark());
-            unread += (recent.AsInteger(dfReadState) & rsValuesRead) ? 0 : 1;
-        }
+        const size_t first = std::min(size_t(qMax(m_ignoreCount, 0)), ids.size());
         if (m_points)
-            m_points->ReserveActuals(unread);
-        for (size_t i = size_t(qMax(m_ignoreCount, 0)); i < ids.size(); ++i) {
+            PrefetchValues(std::span(ids).subspan(first));
+        for (size_t i = first; i < ids.size(); ++i) {
             if (ASelectedCount != 0 && m_selectedCount >= ASelectedCount)
                 break;
             SetSelected(recent, ids[i], true);
         }
+        m_reader.EndPrefetch();
         DataChanged(true);
     }
     bracket.Close();
