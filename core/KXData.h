@@ -284,7 +284,9 @@ public:
     TDebugEvent OnDebug;
 
 private:
-    void PrefetchValues(std::span<const kx::TKxRecordId> ids);
+    // From this many files to read, selecting the newest files shows its progress.
+    static constexpr int ProgressFileCount = 1000;
+    int PrefetchValues(std::span<const kx::TKxRecordId> ids);
     class TSelectionBracket;
     struct TFoundFile;
     struct TTakenFile;
