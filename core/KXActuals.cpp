@@ -132,6 +132,20 @@ int TActuals::Add(TMeasIDs::TRef measID, uint32_t Status, QStringView AScanFileN
     return index;
 }
 
+int TActuals::AddFormed(TMeasIDs::TRef measID, uint32_t Status, QStringView scanSuffix, double AValue,
+                        kx::TDateTime ADate)
+{
+    const uint32_t known = ArrivalOf(measID);
+    if (known != NoArrival)
+        return IndexOfArrival(known);
+    const uint8_t scan = ScanFlags(scanSuffix);
+    const int index = Insert(measID, Status, AValue, ADate, uint8_t(SelectedFlag | scan));
+    if (scan == 0) // more suffixes than the flags number: kept whole
+        m_wholeScanNames.insert(uint32_t(m_ids.size() - 1),
+                                ScanStem(TMeasIDs::Text(measID)).toString().append(u'_').append(scanSuffix));
+    return index;
+}
+
 // The number of that suffix among the list's, in the flags' bits; 0 (kept whole) once
 // the list has met more suffixes than the bits hold.
 uint8_t TActuals::ScanFlags(QStringView suffix)

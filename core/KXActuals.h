@@ -76,6 +76,9 @@ public:
     // The same for an id TMeasIDs knows: what a reader of many files calls, without a
     // text per value.
     int Add(TMeasIDs::TRef measID, uint32_t Status, QStringView AScanFileName, double AValue, kx::TDateTime ADate);
+    // The same for a value whose scan-file name is formed from the id: its stem
+    // (ScanStem), "_" and `scanSuffix`.
+    int AddFormed(TMeasIDs::TRef measID, uint32_t Status, QStringView scanSuffix, double AValue, kx::TDateTime ADate);
     // Room for that many values in all, so that a long read grows nothing.
     void Reserve(int count);
     // Frees the value at `index`; nothing outside the list.

@@ -159,12 +159,15 @@ int TChar::AddActual(const QString &AMeasID, kx::TDateTime ADate, double AValue,
 
 int TChar::AddActual(TMeasIDs::TRef AMeasID, kx::TDateTime ADate, double AValue, QStringView AScanFileName)
 {
+    return m_actuals->Add(AMeasID, ActualStatusOf(AValue), AScanFileName, AValue, ADate);
+}
+
+uint32_t TChar::ActualStatusOf(double AValue) const
+{
     constexpr double noWarningLimit = std::numeric_limits<double>::quiet_NaN();
     const TKXChar &kx = *m_kx;
-    const uint32_t status =
-        ZelStatistics::ActualStatus(AValue, kx.RMax_Value(), m_uMask, kx.Max_Value(), noWarningLimit, noWarningLimit,
-                                    kx.Min_Value(), m_lMask, kx.RMin_Value());
-    return m_actuals->Add(AMeasID, status, AScanFileName, AValue, ADate);
+    return ZelStatistics::ActualStatus(AValue, kx.RMax_Value(), m_uMask, kx.Max_Value(), noWarningLimit,
+                                       noWarningLimit, kx.Min_Value(), m_lMask, kx.RMin_Value());
 }
 
 void TChar::ClearSelection()

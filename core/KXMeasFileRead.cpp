@@ -610,6 +610,7 @@ struct TKXMeasFileReader::TParsedValues
     {
         TChar *Char;
         double Value;
+        uint32_t Status;
         QString Profile; // the line's "PROFILE"; empty: the name is formed
     };
     TKXMeasValuesResult Result; // State, Header, CountingLines
@@ -825,7 +826,7 @@ TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseValues(QStringView text
             continue;
         // Values without "." or "," are read with the index's separator.
         const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true, m_decimalSeparator);
-        parsed.Values.push_back({c, value, line.Field(m_map.Profile).toString()});
+        parsed.Values.push_back({c, value, c->ActualStatusOf(value), line.Field(m_map.Profile).toString()});
     }
     return parsed;
 }
@@ -836,19 +837,29 @@ TKXMeasValuesResult TKXMeasFileReader::AddParsedValues(TParsedValues &parsed, co
     if (parsed.Values.empty())
         return std::move(result);
     const QString scanStem = ScanFileStem(file.FileName);
+    // The list keeps a formed name as the suffix after the id's stem: when the file's
+    // stem is that one, only the suffix is formed.
+    const QStringView idStem = TActuals::ScanStem(file.MeasID);
+    const bool stemOfID = scanStem.size() == idStem.size() + 1 && scanStem.startsWith(idStem) && scanStem.back() == u'_';
     TScanNameBuffer scanBuffer;
     const TMeasIDs::TRef measRef = TMeasIDs::Intern(file.MeasID);
     for (const TParsedValues::TValue &read : parsed.Values) {
         TChar *c = read.Char;
-        QStringView scanName = read.Profile;
-        if (scanName.isEmpty()) {
-            WriteScanFileName(scanBuffer, scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat);
-            scanName = QStringView(scanBuffer.constData(), scanBuffer.size());
-        }
         // A value of this id that is there already stays (the first line of a file
         // wins); adding tells by the count, one look-up instead of two.
         const int count = c->Actuals().Count();
-        c->AddActual(measRef, parsed.Date, read.Value, scanName);
+        if (read.Profile.isEmpty() && stemOfID) {
+            WriteScanFileName(scanBuffer, {}, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat);
+            c->AddFormedActual(measRef, parsed.Date, read.Value, read.Status,
+                               QStringView(scanBuffer.constData(), scanBuffer.size()));
+        } else {
+            QStringView scanName = read.Profile;
+            if (scanName.isEmpty()) {
+                WriteScanFileName(scanBuffer, scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat);
+                scanName = QStringView(scanBuffer.constData(), scanBuffer.size());
+            }
+            c->Actuals().Add(measRef, read.Status, scanName, read.Value, parsed.Date);
+        }
         if (c->Actuals().Count() > count)
             ++result.ValuesAdded;
     }
