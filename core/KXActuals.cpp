@@ -33,7 +33,7 @@ bool Effective(uint8_t flags, double value) { return (flags & 1) != 0 && KXLib::
 // that reading a text needs no lock: a number is only known once its text is there.
 constexpr size_t kBlockBits = 12;
 constexpr size_t kBlockSize = size_t(1) << kBlockBits;
-constexpr size_t kBlocks = size_t(1) << 20;
+constexpr size_t kBlocks = size_t(1) << 16; // 268 million ids
 
 struct TMeasIDPool
 {
@@ -326,13 +326,17 @@ void TActuals::DeleteMeasID(const QString &AMeasID)
 
 void TActuals::Clear()
 {
-    m_ids.clear();
-    m_dates.clear();
-    m_values.clear();
-    m_status.clear();
-    m_flags.clear();
-    m_order.clear();
-    m_table.clear();
+    // The room goes too: a project change may leave far fewer values.
+    m_ids = {};
+    m_dates = {};
+    m_values = {};
+    m_status = {};
+    m_flags = {};
+    m_order = {};
+    m_table = {};
+    m_trendPositions = {};
+    m_places = {};
+    m_selectedIndexes = {};
     m_tableUsed = 0;
     m_deleted = 0;
     m_suffixes.clear();
