@@ -12,7 +12,9 @@
 //   - reading 125 selected files of 400 characteristics into the feature model;
 //   - applying a filter to 100,000 records;
 //   - the peak memory of a process that indexes 100,000 files (a child process of this
-//     program, so the figure is not that of the other benchmarks).
+//     program, so the figure is not that of the other benchmarks);
+//   - every file of 20,000 and 100,000 selected (60 values each) against the floor of
+//     reading their values, with the memory the values hold.
 //
 // Run a release build: build/release/bench/MeasIndexBench. Making the folders takes a
 // while on the first run of a size; the folders go when the program ends.
@@ -535,6 +537,158 @@ void BM_LoadToFloorRatio(benchmark::State &state)
 }
 BENCHMARK(BM_LoadToFloorRatio)->Arg(Files20k())->Arg(Files100k())->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// --- every file selected against its floor ----------------------------------------------------------
+
+constexpr const char *kAllPhase = "--all-values-round";
+constexpr int kLinesOfAllFiles = 60; // thirty points of two characteristics
+
+// The floor of reading every file's values: list the folder, read each file whole and
+// convert the value of each of its lines, in one thread. Returns the values converted.
+long long ReadValuesFloor(const QByteArray &path)
+{
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    long long values = 0;
+    double sum = 0;
+    std::vector<char> bytes;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status;
+        if (::fstat(fd, &status) != 0) {
+            ::close(fd);
+            continue;
+        }
+        bytes.resize(size_t(status.st_size) + 1);
+        const ssize_t got = ::read(fd, bytes.data(), size_t(status.st_size));
+        ::close(fd);
+        if (got <= 0)
+            continue;
+        bytes[size_t(got)] = 0;
+        // The value is the ninth field of each line.
+        for (char *line = bytes.data(); *line;) {
+            char *field = line;
+            for (int i = 0; i < 8 && field; ++i) {
+                field = std::strchr(field, ';');
+                if (field)
+                    ++field;
+            }
+            if (field) {
+                sum += std::strtod(field, nullptr);
+                ++values;
+            }
+            char *end = std::strchr(line, '\n');
+            if (!end)
+                break;
+            line = end + 1;
+        }
+    }
+    ::closedir(dir);
+    benchmark::DoNotOptimize(sum);
+    return values;
+}
+
+// The child of one round: the floor ("floor") or, on an index of the whole folder, every
+// file selected ("all") as the main window does with "Max File Count" 0; prints its
+// milliseconds, the values read, and the kilobytes the process holds more after the
+// read than before it, now and at its peak.
+int RunAllValuesRound(const char *what, const char *folderPath)
+{
+    const QByteArray path(folderPath);
+    if (std::strcmp(what, "floor") == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        const long long values = ReadValuesFloor(path);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        std::printf("%.6f %lld 0 0\n", took.count(), values);
+        return 0;
+    }
+    TFeatureList points;
+    MakeFeatures(points, kLinesOfAllFiles);
+    TKXData data;
+    data.SetColumns(kColumns);
+    data.SetFieldSeparator(u';');
+    data.SetDirectory(QFile::decodeName(path));
+    data.SetPoints(&points);
+    data.LoadFiles("Door", lmUpdateAll);
+    data.UpdateFilter();
+    const qint64 before = StatusKilobytes("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    data.SelectRecentFiles(0);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    const qint64 held = StatusKilobytes("VmRSS:") - before;
+    const qint64 peak = StatusKilobytes("VmHWM:") - before;
+    long long values = 0;
+    for (int i = 0; i < points.Count(); ++i)
+        for (int c = 0; c < points.GetItem(i)->Chars().Count(); ++c)
+            values += points.GetItem(i)->Chars().GetItem(c)->Actuals().SelectedCount();
+    std::printf("%.6f %lld %lld %lld\n", took.count(), values, static_cast<long long>(held),
+                static_cast<long long>(peak));
+    std::fflush(stdout);
+    ::_exit(0); // what a user's session frees at its end is not part of the read
+}
+
+// Every file of the folder selected against the floor of reading their values, each once
+// per fresh process in rounds of alternating order (as BM_LoadToFloorRatio): "ratio" is
+// the median of the rounds' ratios, with its range; "held_B_per_value" the memory the
+// values hold, per value.
+void BM_AllValuesToFloorRatio(benchmark::State &state)
+{
+    const TDataFolder &folder = Folder(int(state.range(0)), kLinesOfAllFiles);
+    const QByteArray path = QFile::encodeName(folder.Path());
+    const int rounds = int(kxbench::scaled(7, 1));
+    std::vector<double> floors, loads, ratios, held, peak;
+    double values = 0;
+    const auto run = [&](const char *what, double &ms) {
+        double parsedMs = 0;
+        long long count = 0, heldKB = 0, peakKB = 0;
+        const QByteArray output = RunChild({kAllPhase, what, path});
+        if (std::sscanf(output.constData(), "%lf %lld %lld %lld", &parsedMs, &count, &heldKB, &peakKB) != 4)
+            return false;
+        ms = parsedMs;
+        if (std::strcmp(what, "all") == 0) {
+            values = double(count);
+            held.push_back(count ? double(heldKB) * 1024 / double(count) : 0);
+            peak.push_back(count ? double(peakKB) * 1024 / double(count) : 0);
+        }
+        return true;
+    };
+    for (auto _ : state) {
+        double ms = 0;
+        run("floor", ms); // the folder into the page cache
+        for (int round = 0; round < rounds; ++round) {
+            double floorMs = 0, loadMs = 0;
+            const bool ok = round % 2 == 0 ? run("floor", floorMs) && run("all", loadMs)
+                                           : run("all", loadMs) && run("floor", floorMs);
+            if (!ok || floorMs <= 0) {
+                state.SkipWithError("a child process gave no figures");
+                return;
+            }
+            floors.push_back(floorMs);
+            loads.push_back(loadMs);
+            ratios.push_back(loadMs / floorMs);
+        }
+    }
+    state.counters["files"] = folder.Count();
+    state.counters["values"] = values;
+    state.counters["floor_ms"] = Median(floors);
+    state.counters["all_ms"] = Median(loads);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["held_B_per_value"] = Median(held);
+    state.counters["peak_B_per_value"] = Median(peak);
+}
+BENCHMARK(BM_AllValuesToFloorRatio)
+    ->Arg(Files20k())
+    ->Arg(Files100k())
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -543,6 +697,8 @@ int main(int argc, char **argv)
         return RunMemoryPhase(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], kRoundPhase) == 0)
         return RunRound(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], kAllPhase) == 0)
+        return RunAllValuesRound(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

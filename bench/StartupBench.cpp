@@ -68,6 +68,27 @@ long ResidentKiB()
     return -1;
 }
 
+// Wakes the child's event loop now and then, so that it can wait for events without
+// spinning and still see a state it waits for. Not a QTimer: the program's own timers
+// run the work it leaves until the first page is on screen.
+class TWaker : public QObject
+{
+public:
+    TWaker() { startTimer(20); }
+
+protected:
+    void timerEvent(QTimerEvent *) override {}
+};
+
+// Handles events until `done` holds, sleeping while there are none.
+template <class Done>
+void WaitUntil(Done done)
+{
+    const TWaker waker;
+    while (!done())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // The child process: starts as the program does (application, style, main window
 // with its image collection) or as a bare Qt program with an empty main window, and
 // reports "painted <resident KiB>" on its output once the first page (the window)
@@ -84,8 +105,7 @@ int RunChild(int argc, char **argv)
         TBareWindow window;
         window.resize(1600, 900);
         window.show();
-        while (window.Paints == 0)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        WaitUntil([&] { return window.Paints > 0; });
         report();
         return 0;
     }
@@ -95,18 +115,29 @@ int RunChild(int argc, char **argv)
     TKXDMImages images;
     form.resize(1600, 900);
     form.show();
-    while (form.PageArea().PageView()->PagePaintCount() == 0)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    TKXMPageView &view = *form.PageArea().PageView();
+    WaitUntil([&] { return view.PagePaintCount() > 0; });
     report();
-    const auto waiting = [&form] {
-        const TKXMDeferredWork *work = form.findChild<TKXMDeferredWork *>();
-        return work && work->Pending();
-    };
-    while (waiting())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    for (const int painted = form.PageArea().PageView()->PagePaintCount();
-         form.PageArea().PageView()->PagePaintCount() == painted;)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The page is complete once painted after the work left until now: a step of ours
+    // after the program's notes when that work ended. A paint may come in the same turn
+    // of the event loop, or none at all when the work changed nothing on the page;
+    // then one more turn, and else a paint of our own shows the page as it now is.
+    bool workDone = false;
+    int paintsAtWorkEnd = 0;
+    if (auto *work = form.findChild<TKXMDeferredWork *>(); work && work->Pending()) {
+        work->Add([&] {
+            workDone = true;
+            paintsAtWorkEnd = view.PagePaintCount();
+        });
+    } else {
+        workDone = true; // the paint seen shows the page with its values
+        paintsAtWorkEnd = view.PagePaintCount() - 1;
+    }
+    WaitUntil([&] { return workDone; });
+    if (view.PagePaintCount() == paintsAtWorkEnd)
+        QApplication::processEvents(QEventLoop::AllEvents);
+    if (view.PagePaintCount() == paintsAtWorkEnd)
+        view.repaint();
     std::printf("complete\n");
     std::fflush(stdout);
     form.close();

@@ -13,9 +13,11 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
-// One measured value.
+// One measured value, as the list hands it out (a copy: the list keeps its values
+// packed, see TActuals).
 struct TActual
 {
     kx::TDateTime Date = 0;
@@ -26,6 +28,23 @@ struct TActual
     double Value = 0;    // NaN when the measurement held none
 };
 
+// The measurement ids of the process, each text kept once and known by a number: every
+// characteristic holds a value of the same files, so a list keeps the number (four
+// bytes) rather than a text of its own. Ids are never forgotten (a station's files
+// number in the hundreds of thousands, a few dozen bytes each). Thread-safe.
+class TMeasIDs
+{
+public:
+    using TRef = uint32_t;
+    static constexpr TRef None = 0xFFFFFFFFu;
+    // The number of that id, taking it in when it is new.
+    static TRef Intern(const QString &measID);
+    // The number of that id; None when no list ever held it.
+    static TRef Lookup(const QString &measID);
+    // The text of a number Intern gave; it stays where it is for the life of the process.
+    static const QString &Text(TRef ref);
+};
+
 // The values of one characteristic, oldest first, with the figures over the values
 // of the current selection.
 //
@@ -33,6 +52,14 @@ struct TActual
 // the mask limits. Every change of the list or of a selection marks the figures
 // out of date and every reader rebuilds them first, so no figure ever belongs to an
 // earlier selection; a rebuild is one pass over the list.
+//
+// A station selects every file of its folder at times: a hundred thousand files of
+// sixty values. So the values lie packed, a column per field in the order they
+// arrived, with no allocation of their own: the measurement id as its number in
+// TMeasIDs, and the scan-file name, which nearly always is the id's stem with a
+// suffix the characteristic repeats for every file, as a small number of that
+// suffix. The list order (by date, then arrival) is a list of arrival numbers, and
+// an open-addressing table of arrival numbers finds a value by its id.
 class TActuals
 {
 public:
@@ -42,34 +69,51 @@ public:
     TActuals &operator=(const TActuals &) = delete;
 
     // --- the list -------------------------------------------------------------------------
-    int Count() const { return static_cast<int>(m_entries.size()); }
+    int Count() const { return static_cast<int>(m_order.size()); }
     // Adds a selected value in date order, after values of the same date. When the
     // measurement id is already in the list, returns its index and changes nothing.
     int Add(const QString &AMeasID, uint32_t Status, const QString &AScanFileName, double AValue, kx::TDateTime ADate);
+    // The same for an id TMeasIDs knows: what a reader of many files calls, without a
+    // text per value.
+    int Add(TMeasIDs::TRef measID, uint32_t Status, QStringView AScanFileName, double AValue, kx::TDateTime ADate);
+    // The same for a value whose scan-file name is formed from the id: its stem
+    // (ScanStem), "_" and `scanSuffix`.
+    int AddFormed(TMeasIDs::TRef measID, uint32_t Status, QStringView scanSuffix, double AValue, kx::TDateTime ADate);
+    // Room for that many values in all, so that a long read grows nothing.
+    void Reserve(int count);
     // Frees the value at `index`; nothing outside the list.
     void Delete(int index);
     void DeleteMeasID(const QString &AMeasID);
     void Clear();
 
-    const TActual *Find(const QString &AMeasID) const;
-    bool Exists(const QString &AMeasID) const { return m_byMeasID.contains(AMeasID); }
+    std::optional<TActual> Find(const QString &AMeasID) const;
+    bool Exists(const QString &AMeasID) const { return ArrivalOf(AMeasID) != NoArrival; }
     int IndexOf(const QString &AMeasID) const;
-    const TActual *GetItem(int I) const;
+    std::optional<TActual> GetItem(int I) const;
     // The value of that measurement, NaN when it is not in the list.
     double GetValue(const QString &MeasID) const;
-    // The Index-th selected value in list order, nullptr outside 0..SelectedCount-1.
-    const TActual *GetSelected(int Index) const;
+    // The Index-th selected value in list order, nothing outside 0..SelectedCount-1.
+    std::optional<TActual> GetSelected(int Index) const;
+    // The fields of the value at list index I (0 <= I < Count), without copying texts:
+    // for charts that walk thousands of values on every paint.
+    kx::TDateTime DateAt(int I) const { return m_dates[m_order[size_t(I)]]; }
+    double ValueAt(int I) const { return m_values[m_order[size_t(I)]]; }
+    uint32_t StatusAt(int I) const { return m_status[m_order[size_t(I)]]; }
+    bool SelectedAt(int I) const { return (m_flags[m_order[size_t(I)]] & SelectedFlag) != 0; }
+    // What a scan-file name formed from the measurement file's name begins with: the
+    // name up to its extension (without folders); "_" follows it.
+    static QStringView ScanStem(QStringView measID);
 
     // Walks over every value of many lists (the dashboards count millions of values)
-    // read packed copies of what they need, in list order, a fraction of the memory the
-    // values take: visit(status, selected) for each value, visit(date, status, selected)
-    // for the values of a date range, or visit(measID, status) with a view of the
-    // value's own id (valid while the value is in the list; the texts of ids that are
-    // one text lie at one place).
+    // read packed copies of what they need, in list order: visit(status, selected) for
+    // each value, visit(date, status, selected) for the values of a date range, or
+    // visit(measID, status) with a view of the value's id (valid for the life of the
+    // process; the texts of ids that are one text lie at one place).
     template <class Visit>
     void VisitStatuses(Visit visit) const
     {
-        WalkSlots([&](const Slot &slot) { visit(slot.status, slot.selected); });
+        for (const uint32_t at : m_order)
+            visit(m_status[at], (m_flags[at] & SelectedFlag) != 0);
     }
     // The values dated from `first` to `last` (the list is in date order, so they lie
     // together).
@@ -77,23 +121,24 @@ public:
     void VisitStatusesDated(kx::TDateTime first, kx::TDateTime last, Visit visit) const
     {
         const auto from = std::lower_bound(m_order.begin(), m_order.end(), first,
-                                           [](const OrderKey &key, kx::TDateTime date) { return key.date < date; });
-        const auto to = std::upper_bound(from, m_order.end(), last, [](kx::TDateTime date, const OrderKey &key) {
-            return date < key.date || std::isnan(key.date); // NaN last
+                                           [&](uint32_t at, kx::TDateTime date) { return m_dates[at] < date; });
+        const auto to = std::upper_bound(from, m_order.end(), last, [&](kx::TDateTime date, uint32_t at) {
+            return date < m_dates[at] || std::isnan(m_dates[at]); // NaN last
         });
-        auto slot = m_slots.begin() + (from - m_order.begin());
-        for (auto order = from; order != to; ++order, ++slot)
-            visit(order->date, slot->status, slot->selected);
+        for (auto order = from; order != to; ++order)
+            visit(m_dates[*order], m_status[*order], (m_flags[*order] & SelectedFlag) != 0);
     }
     template <class Visit>
     void VisitStatusesByID(Visit visit) const
     {
-        WalkAlong(m_ids, [&](const Slot &slot, QStringView id) { visit(id, slot.status); });
+        for (const uint32_t at : m_order)
+            visit(QStringView(TMeasIDs::Text(m_ids[at])), m_status[at]);
     }
 
     // --- selection --------------------------------------------------------------------------
     void SelectMeasID(const QString &AMeasID);
     void UnselectMeasID(const QString &AMeasID);
+    void SetSelected(TMeasIDs::TRef measID, bool selected);
     void UnselectAll();
     int SelectedCount() const { return m_selectedCount; }
 
@@ -135,37 +180,21 @@ public:
     // counted here). NaN when the list has fewer than two values or the measurement
     // is not among the counted ones.
     double GetRegressionValue(const QString &AMeasID) const;
-    // The same for a value of this list (as Find returns it), without looking its
-    // measurement up again: for charts that walk thousands of values on every paint.
-    double GetRegressionValue(const TActual &actual) const;
+    double GetRegressionValue(const TActual &actual) const { return GetRegressionValue(actual.MeasID); }
+    // The same for the value at list index I, without looking its measurement up.
+    double GetRegressionValueAt(int I) const;
 
 private:
-    struct Entry
-    {
-        TActual actual;
-        uint64_t arrival;      // orders values of the same date
-        int trendPosition = 0; // 1-based place on the trend line, 0 when not on it
-        int place = 0;         // index in the list while m_placesKnown
-    };
-    // The list order of a value: by date, then by arrival.
-    struct OrderKey
-    {
-        kx::TDateTime date;
-        uint64_t arrival;
-    };
-    // What the figures need of a value, packed, in list order: a rebuild walks
-    // these instead of the values themselves.
-    struct Slot
-    {
-        double value;
-        uint32_t status;
-        bool selected;
+    static constexpr uint32_t NoArrival = 0xFFFFFFFFu;
+    static constexpr uint32_t Vacant = 0xFFFFFFFFu; // a free cell of the id table
+    static constexpr uint32_t Gone = 0xFFFFFFFEu;   // a cell whose value was deleted
+    // m_flags: whether the value is selected or deleted; the rest tells how its scan-file
+    // name is kept: 0 whole in m_wholeScanNames, else the stem and suffix number - 1.
+    static constexpr uint8_t SelectedFlag = 1;
+    static constexpr uint8_t DeletedFlag = 2;
+    static constexpr int SuffixShift = 2;
+    static constexpr int MaxSuffixes = 255 >> SuffixShift;
 
-        // Selected and valid.
-        bool Effective() const;
-        bool Reasonable() const { return ZelStatistics::IsReasonableStatus(status); }
-        bool Masked() const { return (status & ZelStatistics::asOutsideMask) != 0; }
-    };
     struct Figures
     {
         int effectiveCount = 0;
@@ -182,36 +211,18 @@ private:
         double trendIntercept = std::numeric_limits<double>::quiet_NaN();
     };
 
-    // Calls step(slot) along m_slots, or step(slot, other) along m_slots and a list
-    // parallel to it. The blocks of long lists lie apart in memory: the walks ask for
-    // those ahead before they need them.
-    template <class Step>
-    void WalkSlots(Step step) const
-    {
-        constexpr std::ptrdiff_t ahead = 64;
-        const auto count = std::ptrdiff_t(m_slots.size());
-        auto slot = m_slots.begin();
-        for (std::ptrdiff_t i = 0; i < count; ++i, ++slot) {
-            if (i + ahead < count)
-                __builtin_prefetch(&slot[ahead]);
-            step(*slot);
-        }
-    }
-    template <class TOther, class Step>
-    void WalkAlong(const std::deque<TOther> &others, Step step) const
-    {
-        constexpr std::ptrdiff_t ahead = 64;
-        const auto count = std::ptrdiff_t(m_slots.size());
-        auto slot = m_slots.begin();
-        auto other = others.begin();
-        for (std::ptrdiff_t i = 0; i < count; ++i, ++slot, ++other) {
-            if (i + ahead < count) {
-                __builtin_prefetch(&slot[ahead]);
-                __builtin_prefetch(&other[ahead]);
-            }
-            step(*slot, *other);
-        }
-    }
+    int Insert(TMeasIDs::TRef measID, uint32_t status, double value, kx::TDateTime date, uint8_t flags);
+    uint8_t ScanFlags(QStringView suffix);
+    TActual Make(uint32_t at) const;
+    QString ScanFileNameOf(uint32_t at) const;
+    uint32_t ArrivalOf(const QString &AMeasID) const;
+    uint32_t ArrivalOf(TMeasIDs::TRef measID) const;
+    // The list index of a value; by halving, the list being ordered by date and arrival.
+    int IndexOfArrival(uint32_t at) const;
+    void TableInsert(uint32_t at);
+    void RebuildTable(size_t capacity);
+    void Compact();
+    void SetSelectedAt(uint32_t at, bool selected);
 
     // Every change of the values or the selection ends up here; one that adds or
     // removes values through MarkListChanged.
@@ -221,22 +232,24 @@ private:
     void Rebuild() const;
     const std::vector<int> &SelectedIndexes() const;
     void UpdateTrendPositions() const;
-    double RegressionValue(const Entry &entry) const;
-    int IndexOfEntry(const Entry &entry) const;
-    // The entry of that measurement; nullptr when it is not in the list.
-    const Entry *FindEntry(const QString &AMeasID) const;
-    // Refreshes every entry's place.
-    void UpdatePlaces() const;
-    void SetSelected(const QString &AMeasID, bool selected);
+    double RegressionValue(uint32_t at) const;
 
-    // Deques keep both ends cheap: values arrive newest first when files are read
-    // from the top of the index and oldest first in live mode.
-    std::deque<std::unique_ptr<Entry>> m_entries;
-    std::deque<OrderKey> m_order;  // parallel to m_entries
-    std::deque<Slot> m_slots;      // parallel to m_entries
-    std::deque<QStringView> m_ids; // parallel to m_entries: each entry's MeasID
-    QHash<QString, Entry *> m_byMeasID;
-    uint64_t m_nextArrival = 0;
+    // The values in the order they arrived (a deleted one stays until enough are).
+    std::vector<TMeasIDs::TRef> m_ids;
+    std::vector<kx::TDateTime> m_dates;
+    std::vector<double> m_values;
+    std::vector<uint32_t> m_status;
+    std::vector<uint8_t> m_flags;
+    // The list: arrival numbers by date, then arrival. A deque keeps both ends cheap:
+    // values arrive newest first when files are read from the top of the index and
+    // oldest first in live mode.
+    std::deque<uint32_t> m_order;
+    std::vector<uint32_t> m_table; // arrival numbers by id
+    size_t m_tableUsed = 0;        // cells not Vacant
+    size_t m_deleted = 0;          // values deleted but still in the columns
+    std::vector<QString> m_suffixes;
+    int m_lastSuffix = -1;
+    QHash<uint32_t, QString> m_wholeScanNames; // by arrival number
     uint64_t m_revision = 0;
     int m_selectedCount = 0;
     int m_decimals = 0;
@@ -247,11 +260,11 @@ private:
     mutable Figures m_figures;
     mutable bool m_selectedIndexesStale = false;
     mutable std::vector<int> m_selectedIndexes; // list indexes of the selected values
-    mutable bool m_trendPositionsStale = false;
-    // Charts and tables look values up in list order, one after the other: the value
-    // after the one found last is tried before the hash. That needs the entries'
-    // places, refreshed after the list changed once enough look-ups pay for the pass.
-    mutable bool m_placesKnown = true;
+    // By arrival number, filled on demand only (charts and tables ask): the 1-based
+    // place on the trend line (0 when not on it) and the list index.
+    mutable bool m_trendPositionsStale = true;
+    mutable std::vector<int> m_trendPositions;
+    mutable bool m_placesKnown = false;
+    mutable std::vector<int> m_places;
     mutable int m_lookupsSinceChange = 0;
-    mutable int m_lastFound = -1; // place of the entry found last; -1: none
 };

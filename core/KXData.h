@@ -34,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QObject;
 class TFeatureList;
@@ -288,6 +289,9 @@ public:
     TDebugEvent OnDebug;
 
 private:
+    // From this many files to read, selecting the newest files shows its progress.
+    static constexpr int ProgressFileCount = 1000;
+    int PrefetchValues(std::span<const kx::TKxRecordId> ids);
     class TSelectionBracket;
     struct TFoundFile;
     struct TTakenFile;

@@ -9,6 +9,8 @@
 
 #include "core/KXFeature.h"
 
+#include <chrono>
+
 // Holds the selection bracket open for its lifetime. Close fires OnSelectionChanged;
 // leaving by an exception only closes the bracket.
 class TKXData::TSelectionBracket
@@ -141,6 +143,32 @@ void TKXData::UnselectAllRecords()
         UnselectRecord(&cursor);
 }
 
+// Makes room for the values of the records whose files are not read yet and starts
+// reading them ahead, in this order (the order the selection reads them in). Returns
+// the number of files to read.
+int TKXData::PrefetchValues(std::span<const kx::TKxRecordId> ids)
+{
+    std::vector<TKXMeasPrefetchFile> files;
+    for (const kx::TKxRecordId id : ids) {
+        const kx::TKxRecordView record = m_table->Record(id);
+        const int readState = record.AsInteger(dfReadState);
+        if (readState & rsValuesRead)
+            continue;
+        const QString &fileName = record.AsString(dfFileName);
+        files.push_back({FilePath(fileName),
+                         {fileName, record.AsString(dfMeasID), record.AsString(dfSEQName), record.AsDateTime(dfDate)},
+                         !(readState & rsHeaderRead)});
+    }
+    m_points->ReserveActuals(int(files.size()));
+    const int unread = int(files.size());
+    // A header read with the values may switch the process's number format for a moment
+    // (a time with a decimal fraction): such files are read here as they come.
+    std::erase_if(files, [](const TKXMeasPrefetchFile &file) { return file.TakeHeader; });
+    if (files.size() >= 16)
+        m_reader.Prefetch(std::move(files), *m_points);
+    return unread;
+}
+
 void TKXData::SelectRecentFiles(int ASelectedCount)
 {
     TSelectionBracket bracket(*this);
@@ -154,12 +182,29 @@ void TKXData::SelectRecentFiles(int ASelectedCount)
         const qsizetype wanted = ASelectedCount == 0 ? -1 : qsizetype(qMax(m_ignoreCount, 0)) + ASelectedCount;
         for (recent.First(); !recent.Eof() && qsizetype(ids.size()) != wanted; recent.Next())
             ids.push_back(recent.GetBookmark());
-        for (size_t i = size_t(qMax(m_ignoreCount, 0)); i < ids.size(); ++i) {
+        const size_t first = std::min(size_t(qMax(m_ignoreCount, 0)), ids.size());
+        const int toRead = m_points ? PrefetchValues(std::span(ids).subspan(first)) : 0;
+        // Reading thousands of files takes seconds: the progress dialog shows them and
+        // can cancel; the files selected until then stay selected.
+        const bool showProgress = OnProgress && toRead >= ProgressFileCount;
+        const int total = int(ids.size() - first);
+        bool cancel = false;
+        if (showProgress)
+            OnProgress(this, lpsStart, 0, total, cancel);
+        auto shown = std::chrono::steady_clock::now();
+        for (size_t i = first; i < ids.size() && !cancel; ++i) {
             if (ASelectedCount != 0 && m_selectedCount >= ASelectedCount)
                 break;
             SetSelected(recent, ids[i], true);
+            if (showProgress && std::chrono::steady_clock::now() - shown >= std::chrono::milliseconds(40)) {
+                OnProgress(this, lpsChange, int(i - first + 1), total, cancel);
+                shown = std::chrono::steady_clock::now();
+            }
         }
+        m_reader.EndPrefetch();
         DataChanged(true);
+        if (showProgress)
+            OnProgress(this, lpsEnd, total, total, cancel);
     }
     bracket.Close();
 }

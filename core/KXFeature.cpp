@@ -154,12 +154,20 @@ void TChar::SetDecimals(int value)
 
 int TChar::AddActual(const QString &AMeasID, kx::TDateTime ADate, double AValue, const QString &AScanFileName)
 {
+    return AddActual(TMeasIDs::Intern(AMeasID), ADate, AValue, AScanFileName);
+}
+
+int TChar::AddActual(TMeasIDs::TRef AMeasID, kx::TDateTime ADate, double AValue, QStringView AScanFileName)
+{
+    return m_actuals->Add(AMeasID, ActualStatusOf(AValue), AScanFileName, AValue, ADate);
+}
+
+uint32_t TChar::ActualStatusOf(double AValue) const
+{
     constexpr double noWarningLimit = std::numeric_limits<double>::quiet_NaN();
     const TKXChar &kx = *m_kx;
-    const uint32_t status =
-        ZelStatistics::ActualStatus(AValue, kx.RMax_Value(), m_uMask, kx.Max_Value(), noWarningLimit, noWarningLimit,
-                                    kx.Min_Value(), m_lMask, kx.RMin_Value());
-    return m_actuals->Add(AMeasID, status, AScanFileName, AValue, ADate);
+    return ZelStatistics::ActualStatus(AValue, kx.RMax_Value(), m_uMask, kx.Max_Value(), noWarningLimit,
+                                       noWarningLimit, kx.Min_Value(), m_lMask, kx.RMin_Value());
 }
 
 void TChar::ClearSelection()
@@ -337,6 +345,11 @@ void TFeatureList::ClearActuals()
     ForEachChar([](TChar &c) { c.Actuals().Clear(); });
 }
 
+void TFeatureList::ReserveActuals(int more)
+{
+    ForEachChar([more](TChar &c) { c.Actuals().Reserve(c.Actuals().Count() + more); });
+}
+
 void TFeatureList::ClearSelection()
 {
     ForEachChar([](TChar &c) { c.ClearSelection(); });
@@ -349,12 +362,18 @@ void TFeatureList::UnselectAllMeasIDs()
 
 void TFeatureList::SelectMeasID(const QString &MeasID)
 {
-    ForEachChar([&](TChar &c) { c.SelectMeasID(MeasID); });
+    // One look-up of the id for all characteristics.
+    const TMeasIDs::TRef ref = TMeasIDs::Lookup(MeasID);
+    if (ref != TMeasIDs::None)
+        ForEachChar([&](TChar &c) { c.Actuals().SetSelected(ref, true); });
 }
 
 void TFeatureList::UnselectMeasID(const QString &MeasID)
 {
-    ForEachChar([&](TChar &c) { c.UnselectMeasID(MeasID); });
+    // One look-up of the id for all characteristics.
+    const TMeasIDs::TRef ref = TMeasIDs::Lookup(MeasID);
+    if (ref != TMeasIDs::None)
+        ForEachChar([&](TChar &c) { c.Actuals().SetSelected(ref, false); });
 }
 
 void TFeatureList::DeleteMeasID(const QString &MeasID)

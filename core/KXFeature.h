@@ -226,6 +226,16 @@ public:
     // Adds a value with its status against the definition's tolerance and
     // reasonable limits and the mask limits; returns its index in the values.
     int AddActual(const QString &AMeasID, kx::TDateTime ADate, double AValue, const QString &AScanFileName);
+    int AddActual(TMeasIDs::TRef AMeasID, kx::TDateTime ADate, double AValue, QStringView AScanFileName);
+    // The status AddActual gives a value; safe on any thread while the limits stay.
+    uint32_t ActualStatusOf(double AValue) const;
+    // Adds a value of that status whose scan-file name is formed from the id (stem, "_"
+    // and `scanSuffix`, see TActuals::AddFormed).
+    int AddFormedActual(TMeasIDs::TRef AMeasID, kx::TDateTime ADate, double AValue, uint32_t status,
+                        QStringView scanSuffix)
+    {
+        return m_actuals->AddFormed(AMeasID, status, scanSuffix, AValue, ADate);
+    }
     void SelectMeasID(const QString &AMeasID) { m_actuals->SelectMeasID(AMeasID); }
     void UnselectMeasID(const QString &AMeasID) { m_actuals->UnselectMeasID(AMeasID); }
     // Unselects every value; the statistics become NaN and are up to date.
@@ -328,6 +338,8 @@ public:
 
     // On every characteristic of every point, in list order.
     void ClearActuals();
+    // Room for `more` values in every characteristic, before reading that many files.
+    void ReserveActuals(int more);
     void ClearSelection();
     void UnselectAllMeasIDs();
     void SelectMeasID(const QString &MeasID);

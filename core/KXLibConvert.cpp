@@ -765,12 +765,17 @@ QString DoubleToStr(double x, int decimals, QChar separator)
 
 double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator)
 {
+    return StrToDouble(s, decimals, autoDetectSeparator, kx::FormatSettings().DecimalSeparator);
+}
+
+double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator, QChar separator)
+{
     constexpr double missing = std::numeric_limits<double>::quiet_NaN();
     const bool blank = std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() <= u' '; });
     if (blank)
         return missing;
 
-    QChar mark = kx::FormatSettings().DecimalSeparator;
+    QChar mark = separator;
     if (autoDetectSeparator) {
         if (indexOfChar(s, u'.') >= 0)
             mark = u'.';

@@ -70,6 +70,9 @@ QString DoubleToStr(double x, int decimals, QChar separator = QChar(0));
 // shows, with `autoDetectSeparator`) and rounds it on its decimal digits (see
 // above); NaN for blank, unreadable or non-finite texts.
 double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator = false);
+// The same with `separator` in place of FormatSettings' (for threads other than the
+// one that sets them).
+double StrToDouble(QStringView s, int decimals, bool autoDetectSeparator, QChar separator);
 
 // --- delimited text and tokens ------------------------------------------------------
 QString ArrayToDelimitedStr(const QStringList &items, QChar delimiter);

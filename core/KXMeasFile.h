@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -244,6 +245,14 @@ struct TKXMeasValuesResult
     int ValuesAdded = 0;   // values that went into characteristics
 };
 
+// A file whose values a reader reads ahead (TKXMeasFileReader::Prefetch).
+struct TKXMeasPrefetchFile
+{
+    QString Path;
+    TKXMeasFileRef File;
+    bool TakeHeader = false;
+};
+
 // Reads measurement files under the measurement index's format and settings. The
 // columns the reader uses are found by name once, when the columns are set, so the
 // per-line work is a split and a few indexed look-ups.
@@ -310,7 +319,27 @@ public:
     // Decodes a file's bytes in FileEncoding.
     QString DecodeText(QByteArrayView bytes) const;
 
+    // Starts reading the values of these files, in this order, on worker threads (a few
+    // hundred files ahead of the one ReadValues asks for), so that ReadValues of one of
+    // them into these features, asked as listed, only adds what was read. Reading every
+    // file of a folder takes the machine's cores, and the values go in the order of the
+    // list all the same. Ends with EndPrefetch, the next Prefetch or the reader; the
+    // features and the reader's settings must stay as they are until then.
+    void Prefetch(std::vector<TKXMeasPrefetchFile> files, const TFeatureList &features);
+    void EndPrefetch();
+
 private:
+    friend class TKXMeasPrefetch;
+    struct TParsedValues;
+    // What ReadValuesFromText reads from a text, without adding it: safe on any thread
+    // while nothing changes the features. `lookup` serves many files; nullptr: one of
+    // its own.
+    TParsedValues ParseValues(QStringView text, const TKXMeasFileRef &file, const TFeatureList &features,
+                              const class TCharLookup *lookup, bool takeHeader) const;
+    TParsedValues ParseFile(const QString &path, const TKXMeasFileRef &file, const TFeatureList &features,
+                            const TCharLookup *lookup, bool takeHeader) const;
+    TKXMeasValuesResult AddParsedValues(TParsedValues &parsed, const TKXMeasFileRef &file) const;
+
     // Positions of the columns the reader uses; -1 when the format lacks one.
     struct TColumnMap
     {
@@ -343,5 +372,6 @@ private:
     QString m_dateFormat = QStringLiteral("MM/DD/YYYY");
     TKXFileEncoding m_fileEncoding = feDefault;
     TKXCharIdent m_charIdentification = ciGroupLabel;
+    std::shared_ptr<class TKXMeasPrefetch> m_prefetch;
     TKXScanFileNameFormat m_scanFileNameFormat = sffCharId;
 };

@@ -14,12 +14,18 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -138,18 +144,21 @@ bool NeedsDelimitedSplit(QChar c) { return c == u'"' || c == u'$' || c == u'\'';
 // extension replaced by "_".
 QString ScanFileStem(QStringView measFileName) { return kx::ChangeFileExt(kx::ExtractFileName(measFileName), u"_"); }
 
-QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelName, TKXScanFileNameFormat format)
+// The scan-file name of a characteristic, written after the stem into `name`: a file
+// of hundreds of values forms hundreds of these, with no allocation.
+using TScanNameBuffer = QVarLengthArray<QChar, 128>;
+void WriteScanFileName(TScanNameBuffer &name, QStringView stem, int charId, QStringView labelName,
+                       TKXScanFileNameFormat format)
 {
     constexpr QStringView extension = u".sgs";
+    name.clear();
+    name.append(stem.data(), stem.size());
     if (format == sffCharLabel) {
-        QString name(stem.size() + labelName.size() + extension.size(), Qt::Uninitialized);
-        QChar *out = std::copy(stem.begin(), stem.end(), name.data());
-        out = std::copy(labelName.begin(), labelName.end(), out);
-        std::copy(extension.begin(), extension.end(), out);
-        return name;
+        name.append(labelName.data(), labelName.size());
+        name.append(extension.data(), extension.size());
+        return;
     }
     // At least four digits; zeros go after the sign of a (never expected) negative ID.
-    // Written in place: a file of hundreds of values forms hundreds of these names.
     const qint64 id = charId;
     quint64 rest = quint64(id < 0 ? -id : id);
     char16_t digits[20];
@@ -158,16 +167,20 @@ QString ScanFileNameFromStem(const QString &stem, int charId, QStringView labelN
         digits[count++] = char16_t(u'0' + rest % 10);
         rest /= 10;
     } while (rest != 0);
-    const qsizetype zeros = qMax<qsizetype>(0, 4 - count);
-    QString name(stem.size() + (id < 0 ? 1 : 0) + zeros + count + extension.size(), Qt::Uninitialized);
-    QChar *out = std::copy(stem.begin(), stem.end(), name.data());
     if (id < 0)
-        *out++ = u'-';
-    out = std::fill_n(out, zeros, QChar(u'0'));
+        name.append(QChar(u'-'));
+    for (qsizetype zeros = qMax<qsizetype>(0, 4 - count); zeros > 0; --zeros)
+        name.append(QChar(u'0'));
     while (count > 0)
-        *out++ = QChar(digits[--count]);
-    std::copy(extension.begin(), extension.end(), out);
-    return name;
+        name.append(QChar(digits[--count]));
+    name.append(extension.data(), extension.size());
+}
+
+QString ScanFileNameFromStem(QStringView stem, int charId, QStringView labelName, TKXScanFileNameFormat format)
+{
+    TScanNameBuffer name;
+    WriteScanFileName(name, stem, charId, labelName, format);
+    return QString(name.constData(), name.size());
 }
 
 // The name's other byte form on disk: its last part in Windows-1252, as a station that
@@ -590,42 +603,204 @@ std::optional<TKXMeasHeaderView> TKXMeasFileReader::ReadHeaderView(TKXMeasFileHa
     return std::nullopt;
 }
 
+// The values of one file as read, before they go into their characteristics.
+struct TKXMeasFileReader::TParsedValues
+{
+    struct TValue
+    {
+        TChar *Char;
+        double Value;
+        uint32_t Status;
+        QString Profile; // the line's "PROFILE"; empty: the name is formed
+    };
+    TKXMeasValuesResult Result; // State, Header, CountingLines
+    kx::TDateTime Date = 0;     // what the values are stored with
+    std::vector<TValue> Values;
+};
+
+// --- reading ahead on worker threads ------------------------------------------------------------
+
+class TKXMeasPrefetch
+{
+public:
+    TKXMeasPrefetch(const TKXMeasFileReader &reader, std::vector<TKXMeasPrefetchFile> files,
+                    const TFeatureList &features)
+        : m_reader(reader), m_files(std::move(files)), m_features(features), m_lookup(features),
+          m_results(m_files.size()), m_state(m_files.size(), Waiting)
+    {
+        m_byPath.reserve(qsizetype(m_files.size()));
+        for (size_t i = 0; i < m_files.size(); ++i)
+            m_byPath.insert(m_files[i].Path, i);
+        // The thread that asks adds the values: the others read.
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        const size_t threads = std::min<size_t>({cores - 1, 8, (m_files.size() + 15) / 16});
+        for (size_t t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] { Work(); });
+    }
+
+    ~TKXMeasPrefetch()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_room.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    const TFeatureList &Features() const { return m_features; }
+
+    // The values of that file as read ahead, waiting for them; nothing when the file is
+    // not on the list as asked, or was passed over.
+    std::optional<TKXMeasFileReader::TParsedValues> Take(const QString &path, const TKXMeasFileRef &file,
+                                                        bool takeHeader)
+    {
+        const auto found = m_byPath.constFind(path);
+        if (found == m_byPath.constEnd())
+            return std::nullopt;
+        const size_t i = *found;
+        const TKXMeasPrefetchFile &listed = m_files[i];
+        if (listed.TakeHeader != takeHeader || listed.File.MeasID != file.MeasID || listed.File.Date != file.Date
+            || listed.File.SEQName != file.SEQName || listed.File.FileName != file.FileName)
+            return std::nullopt;
+        std::unique_lock lock(m_mutex);
+        if (m_taken < i + 1) {
+            m_taken = i + 1;
+            m_room.notify_all();
+        }
+        if (m_state[i] == Waiting) {
+            m_state[i] = Taken; // not begun: read here, as without the list
+            return std::nullopt;
+        }
+        m_ready.wait(lock, [&] { return m_state[i] == Ready; });
+        m_state[i] = Taken;
+        std::optional<TKXMeasFileReader::TParsedValues> values = std::move(m_results[i]);
+        m_results[i].reset();
+        return values;
+    }
+
+private:
+    enum : char { Waiting, Reading, Ready, Taken };
+    // Files read and not yet taken stay below this many ahead of the last one taken.
+    static constexpr size_t Ahead = 512;
+
+    void Work()
+    {
+        for (;;) {
+            size_t i = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_room.wait(lock, [&] {
+                    while (m_next < m_files.size() && m_state[m_next] != Waiting)
+                        ++m_next;
+                    return m_stop || m_next >= m_files.size() || m_next < m_taken + Ahead;
+                });
+                if (m_stop || m_next >= m_files.size())
+                    return;
+                i = m_next++;
+                m_state[i] = Reading;
+            }
+            const TKXMeasPrefetchFile &file = m_files[i];
+            TKXMeasFileReader::TParsedValues values =
+                m_reader.ParseFile(file.Path, file.File, m_features, &m_lookup, file.TakeHeader);
+            {
+                std::lock_guard lock(m_mutex);
+                m_results[i] = std::move(values);
+                m_state[i] = Ready;
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    const TKXMeasFileReader &m_reader;
+    const std::vector<TKXMeasPrefetchFile> m_files;
+    const TFeatureList &m_features;
+    const TCharLookup m_lookup;
+    QHash<QString, size_t> m_byPath;
+    std::vector<std::optional<TKXMeasFileReader::TParsedValues>> m_results;
+    std::vector<char> m_state;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    size_t m_next = 0;  // the first file no thread has begun, or past it
+    size_t m_taken = 0; // one past the last file taken
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+void TKXMeasFileReader::Prefetch(std::vector<TKXMeasPrefetchFile> files, const TFeatureList &features)
+{
+    m_prefetch.reset();
+    if (!files.empty())
+        m_prefetch = std::make_shared<TKXMeasPrefetch>(*this, std::move(files), features);
+}
+
+void TKXMeasFileReader::EndPrefetch()
+{
+    if (!m_prefetch)
+        return;
+    m_prefetch.reset();
+#ifdef __GLIBC__
+    // The threads' heaps keep what the values were read into: give it back.
+    ::malloc_trim(0);
+#endif
+}
+
+// --- values -----------------------------------------------------------------------------------------
+
 TKXMeasValuesResult TKXMeasFileReader::ReadValues(const QString &path, const TKXMeasFileRef &file,
                                                   TFeatureList &features, bool takeHeader) const
 {
-    TKXMeasValuesResult result;
+    if (m_prefetch && &m_prefetch->Features() == &features) {
+        if (std::optional<TParsedValues> values = m_prefetch->Take(path, file, takeHeader))
+            return AddParsedValues(*values, file);
+    }
+    TParsedValues values = ParseFile(path, file, features, nullptr, takeHeader);
+    return AddParsedValues(values, file);
+}
+
+TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseFile(const QString &path, const TKXMeasFileRef &file,
+                                                              const TFeatureList &features, const TCharLookup *lookup,
+                                                              bool takeHeader) const
+{
     TKXMeasFileHandle reader(path);
-    result.State = reader.State();
-    if (result.State != TKXMeasFileState::Read)
-        return result;
+    TParsedValues values;
+    values.Result.State = reader.State();
+    if (values.Result.State != TKXMeasFileState::Read)
+        return values;
     QByteArray bytes;
     if (!reader.ReadAll(bytes)) {
-        result.State = TKXMeasFileState::Unreadable;
-        return result;
+        values.Result.State = TKXMeasFileState::Unreadable;
+        return values;
     }
-    return ReadValuesFromText(DecodeText(bytes), file, features, takeHeader);
+    return ParseValues(DecodeText(bytes), file, features, lookup, takeHeader);
 }
 
 TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, const TKXMeasFileRef &file,
                                                           TFeatureList &features, bool takeHeader) const
 {
-    TKXMeasValuesResult result;
-    result.State = TKXMeasFileState::Read;
+    TParsedValues values = ParseValues(text, file, features, nullptr, takeHeader);
+    return AddParsedValues(values, file);
+}
 
-    // Values without "." or "," are read with the index's separator.
-    const kx::FormatSettingsGuard restoreSeparator;
-    kx::FormatSettings().DecimalSeparator = m_decimalSeparator;
+TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseValues(QStringView text, const TKXMeasFileRef &file,
+                                                                const TFeatureList &features,
+                                                                const TCharLookup *lookup, bool takeHeader) const
+{
+    TParsedValues parsed;
+    TKXMeasValuesResult &result = parsed.Result;
+    result.State = TKXMeasFileState::Read;
+    parsed.Date = file.Date;
 
     const bool anyGroup = m_charIdentification == ciLabel;
-    const QString scanStem = ScanFileStem(file.FileName);
-    kx::TDateTime date = file.Date;
     QStringList items;
     TLineFields line(m_fieldSeparator, ColumnCount(), items);
     QString groupBuffer, pointBuffer, labelBuffer;
 
     // A file holds a line per characteristic: look them up by point and label rather
     // than walking the points for every line.
-    std::optional<TCharLookup> characteristics;
+    std::optional<TCharLookup> ownLookup;
 
     TLineCursor lines(text);
     QStringView lineText;
@@ -634,30 +809,59 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
         if (!line.Split(lineText))
             continue;
         ++result.CountingLines;
-        if (!characteristics)
-            characteristics.emplace(features);
+        if (!lookup) {
+            ownLookup.emplace(features);
+            lookup = &*ownLookup;
+        }
         if (takeHeader && !result.Header) {
             result.Header = HeaderFromLine(line).ToHeader();
             if (result.Header->Date)
-                date = *result.Header->Date;
+                parsed.Date = *result.Header->Date;
         }
 
         const QString &group = anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer);
-        TChar *c = characteristics->FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
-                                             line.Text(m_map.Label, labelBuffer));
+        TChar *c = lookup->FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
+                                    line.Text(m_map.Label, labelBuffer));
         if (!c)
             continue;
-        const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true);
-        const QStringView profile = line.Field(m_map.Profile);
-        const QString scanName =
-            profile.isEmpty() ? ScanFileNameFromStem(scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat)
-                              : profile.toString();
+        // Values without "." or "," are read with the index's separator.
+        const double value = KXLib::StrToDouble(line.Field(m_map.Value), c->Decimals(), true, m_decimalSeparator);
+        parsed.Values.push_back({c, value, c->ActualStatusOf(value), line.Field(m_map.Profile).toString()});
+    }
+    return parsed;
+}
+
+TKXMeasValuesResult TKXMeasFileReader::AddParsedValues(TParsedValues &parsed, const TKXMeasFileRef &file) const
+{
+    TKXMeasValuesResult &result = parsed.Result;
+    if (parsed.Values.empty())
+        return std::move(result);
+    const QString scanStem = ScanFileStem(file.FileName);
+    // The list keeps a formed name as the suffix after the id's stem: when the file's
+    // stem is that one, only the suffix is formed.
+    const QStringView idStem = TActuals::ScanStem(file.MeasID);
+    const bool stemOfID = scanStem.size() == idStem.size() + 1 && scanStem.startsWith(idStem) && scanStem.back() == u'_';
+    TScanNameBuffer scanBuffer;
+    const TMeasIDs::TRef measRef = TMeasIDs::Intern(file.MeasID);
+    for (const TParsedValues::TValue &read : parsed.Values) {
+        TChar *c = read.Char;
         // A value of this id that is there already stays (the first line of a file
         // wins); adding tells by the count, one look-up instead of two.
         const int count = c->Actuals().Count();
-        c->AddActual(file.MeasID, date, value, scanName);
+        if (read.Profile.isEmpty() && stemOfID) {
+            WriteScanFileName(scanBuffer, {}, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat);
+            c->AddFormedActual(measRef, parsed.Date, read.Value, read.Status,
+                               QStringView(scanBuffer.constData(), scanBuffer.size()));
+        } else {
+            QStringView scanName = read.Profile;
+            if (scanName.isEmpty()) {
+                WriteScanFileName(scanBuffer, scanStem, c->KX().ID(), c->KX().LabelName(), m_scanFileNameFormat);
+                scanName = QStringView(scanBuffer.constData(), scanBuffer.size());
+            }
+            c->Actuals().Add(measRef, read.Status, scanName, read.Value, parsed.Date);
+        }
         if (c->Actuals().Count() > count)
             ++result.ValuesAdded;
     }
-    return result;
+    return std::move(result);
 }

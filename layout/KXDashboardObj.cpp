@@ -213,7 +213,7 @@ uint32_t TKXCustomDashboardObj::MeasurementStatus(const QString &measID, const s
 {
     uint32_t result = 0;
     for (const TChar *ch : chars) {
-        const TActual *actual = ch->Actuals().Find(measID);
+        const std::optional<TActual> actual = ch->Actuals().Find(measID);
         if (!actual)
             continue;
         result = WorseStatus(RatedStatus(actual->Status), result);

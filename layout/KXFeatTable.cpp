@@ -175,7 +175,7 @@ void TKXFeatTable::drawValueCell(TZelGraphics &g, const TChar &c, int row, const
 {
     const TRectF cell(2 + ValueCellMargin, float(row) + ValueCellMargin, 3 - ValueCellMargin,
                       float(row + 1) - ValueCellMargin);
-    const TActual *actual = c.Actuals().Find(measID);
+    const std::optional<TActual> actual = c.Actuals().Find(measID);
     if (!actual) {
         g.SetBrushColor(Color());
         g.FillRectangleW(cell);

@@ -104,7 +104,7 @@ QString TKXProfileChart::scanFileOfNewestSelection(bool &nothingSelected) const
     nothingSelected = !measId;
     if (!measId)
         return QString();
-    const TActual *actual = Feature()->Chars().GetItem(0)->Actuals().Find(*measId);
+    const std::optional<TActual> actual = Feature()->Chars().GetItem(0)->Actuals().Find(*measId);
     return actual ? actual->ScanFileName : QString();
 }
 

@@ -97,7 +97,7 @@ void TKXStatsTable::DrawContent(TZelGraphics &g)
         useFont(g, 0);
         g.SetHTextAlign(zsaFar);
         g.SetVTextAlign(zsaCenter);
-        const TActual *last = measID ? c.Actuals().Find(*measID) : nullptr;
+        const std::optional<TActual> last = measID ? c.Actuals().Find(*measID) : std::nullopt;
         const double lastValue = last ? last->Value : std::numeric_limits<double>::quiet_NaN();
         for (int k = 1; k <= ResultCount; ++k) {
             const KXStatValueText::TStatValue value = KXStatValueText::StatValueText(

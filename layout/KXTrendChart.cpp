@@ -476,7 +476,7 @@ static const KXGraphObjects::TKXObjTypeRegistrar lineChartRegistrar({otLineChart
 // A selected record of the index on the way from the oldest to the newest.
 struct TKXLineChart::TSeriesRecord
 {
-    const TActual *Actual; // the characteristic's value of that measurement, if any
+    int Actual;            // list index of the characteristic's value of that measurement; -1: none
     bool Qualifies;        // a value the chart draws
     bool TakesPosition;    // the record has an x position of its own
 };
@@ -621,10 +621,10 @@ private:
                         Right() - margin - m_panelWidth, Bottom() - m_lineHeight);
     }
 
-    bool Qualifies(const TActual &a) const
+    bool Qualifies(const TActuals &actuals, int index) const
     {
-        return valid(a.Value) && a.Selected
-               && !(m_chart.HideUnplausible() && (a.Status & ZelStatistics::asUnreasonable) != 0);
+        return valid(actuals.ValueAt(index)) && actuals.SelectedAt(index)
+               && !(m_chart.HideUnplausible() && (actuals.StatusAt(index) & ZelStatistics::asUnreasonable) != 0);
     }
 
     // The selected records from the oldest to the newest, the range of every value
@@ -657,17 +657,17 @@ private:
         series.clear();
         series.reserve(records.size());
         for (auto record = records.rbegin(); record != records.rend(); ++record) {
-            const TActual *actual = actuals.Find(record->MeasID);
-            const bool qualifies = actual && Qualifies(*actual);
+            const int actual = actuals.IndexOf(record->MeasID);
+            const bool qualifies = actual >= 0 && Qualifies(actuals, actual);
             if (qualifies) {
-                m_valueMin = ZelStatistics::MinValid(actual->Value, m_valueMin);
-                m_valueMax = ZelStatistics::MaxValid(actual->Value, m_valueMax);
+                m_valueMin = ZelStatistics::MinValid(actuals.ValueAt(actual), m_valueMin);
+                m_valueMax = ZelStatistics::MaxValid(actuals.ValueAt(actual), m_valueMax);
             }
             if (!record->Selected)
                 continue;
             // Counting exactly the positions the walk takes puts the newest value at
             // the right edge, also when selected measurements hold no valid value.
-            const bool takesPosition = qualifies || (gaps && !actual);
+            const bool takesPosition = qualifies || (gaps && actual < 0);
             if (takesPosition)
                 ++m_taken;
             series.push_back({actual, qualifies, takesPosition});
@@ -827,15 +827,16 @@ private:
         const std::array<uint64_t, 6> limits{std::bit_cast<uint64_t>(lsl),   std::bit_cast<uint64_t>(usl),
                                              std::bit_cast<uint64_t>(rmax),  std::bit_cast<uint64_t>(rmin),
                                              std::bit_cast<uint64_t>(umask), std::bit_cast<uint64_t>(lmask)};
+        const TActuals &actuals = m_char->Actuals();
         TKept &kept = *m_chart.m_kept;
         if (!(kept.Valid && kept.ValuesKnown && kept.ValuePositions == m_positions && kept.Limits == limits)) {
             kept.Values.clear();
             double lastValue = NaN;
             WalkPositions([&](const TSeriesRecord &record, int x) {
-                lastValue = record.Qualifies ? record.Actual->Value : NaN;
+                lastValue = record.Qualifies ? actuals.ValueAt(record.Actual) : NaN;
                 if (!record.Qualifies)
                     return;
-                const double value = record.Actual->Value;
+                const double value = actuals.ValueAt(record.Actual);
                 kept.Values.push_back(
                     {x, value, ZelStatistics::ValueColor(value, rmax, umask, usl, NaN, NaN, lsl, lmask, rmin)});
             });
@@ -915,9 +916,9 @@ private:
         if (!(kept.Valid && kept.TrendKnown && kept.TrendPositions == m_positions)) {
             kept.Trend.clear();
             WalkPositions([&](const TSeriesRecord &record, int x) {
-                if (!record.Actual)
+                if (record.Actual < 0)
                     return;
-                const double trend = actuals.GetRegressionValue(*record.Actual);
+                const double trend = actuals.GetRegressionValueAt(record.Actual);
                 if (valid(trend))
                     kept.Trend.emplace_back(x, trend);
             });

@@ -65,8 +65,8 @@ TEST(KXActuals, AddingAKnownMeasurementChangesNothing)
     a.Add("m2", 0x20, "m2.sgs", 4.1, 20);
     a.UnselectMeasID("m1");
     EXPECT_EQ(0, a.Add("m1", 0x100, "other.sgs", 9.0, 30));
-    const TActual *m1 = a.Find("m1");
-    ASSERT_NE(nullptr, m1);
+    const auto m1 = a.Find("m1");
+    ASSERT_TRUE(m1);
     EXPECT_EQ(4.0, m1->Value);
     EXPECT_EQ(0x20u, m1->Status);
     EXPECT_EQ("m1.sgs", m1->ScanFileName);
@@ -87,19 +87,19 @@ TEST(KXActuals, LookupsAndSelectedValues)
 
     EXPECT_TRUE(a.Exists("m4"));
     EXPECT_FALSE(a.Exists("M4"));
-    EXPECT_EQ(nullptr, a.Find("m9"));
+    EXPECT_FALSE(a.Find("m9"));
     EXPECT_EQ(-1, a.IndexOf("m9"));
     EXPECT_DOUBLE_EQ(4.2, a.GetValue("m2"));
     EXPECT_TRUE(std::isnan(a.GetValue("m9")));
-    EXPECT_EQ(nullptr, a.GetItem(5));
-    EXPECT_EQ(nullptr, a.GetItem(-1));
+    EXPECT_FALSE(a.GetItem(5));
+    EXPECT_FALSE(a.GetItem(-1));
 
     EXPECT_EQ(3, a.SelectedCount());
     EXPECT_EQ("m0", a.GetSelected(0)->MeasID);
     EXPECT_EQ("m2", a.GetSelected(1)->MeasID);
     EXPECT_EQ("m4", a.GetSelected(2)->MeasID);
-    EXPECT_EQ(nullptr, a.GetSelected(3));
-    EXPECT_EQ(nullptr, a.GetSelected(-1));
+    EXPECT_FALSE(a.GetSelected(3));
+    EXPECT_FALSE(a.GetSelected(-1));
 
     a.DeleteMeasID("m2");
     a.DeleteMeasID("m2");
@@ -249,6 +249,62 @@ TEST(KXActuals, ReadersNeverSeeAnEarlierSelection)
     EXPECT_TRUE(std::isnan(c->Actuals().GetRegressionValue("high")));
 }
 
+// The list keeps scan-file names by the measurement's stem and a suffix it numbers:
+// every kind of name comes back as it went in, also past the suffixes it can number
+// and after most values were deleted and the rest moved together.
+TEST(KXActuals, ValuesComeBackAsTheyWentInThroughManyDeletions)
+{
+    struct Added
+    {
+        QString id, scan;
+        double date, value;
+    };
+    std::vector<Added> added;
+    for (int i = 0; i < 400; ++i) {
+        const QString id = i % 5 == 4 ? QStringLiteral("sub/Door_%1").arg(i) : QStringLiteral("Door_%1.txt").arg(i);
+        QString scan;
+        switch (i % 6) {
+        case 0: scan = QStringLiteral("Door_%1_0007.sgs").arg(i); break;     // one suffix for all
+        case 1: scan = QStringLiteral("Door_%1_P%2.sgs").arg(i).arg(i); break; // more than it numbers
+        case 2: scan = QStringLiteral("profiles\\%1.sgs").arg(i); break;    // a PROFILE column's own
+        case 3: scan = QString(); break;
+        case 4: scan = QStringLiteral("Door_%1_").arg(i); break;              // an empty suffix
+        default: scan = QStringLiteral("Door_%1.txt_0007.sgs").arg(i); break; // not the stem
+        }
+        added.push_back({id, scan, double(i % 37), i * 0.5});
+    }
+    TActuals a;
+    a.Reserve(100);
+    for (const Added &v : added)
+        a.Add(v.id, 0x20, v.scan, v.value, v.date);
+
+    std::mt19937 random(7);
+    std::vector<Added> kept = added;
+    std::shuffle(kept.begin(), kept.end(), random);
+    for (size_t i = 0; i < 330; ++i)
+        a.DeleteMeasID(kept[i].id);
+    kept.erase(kept.begin(), kept.begin() + 330);
+    a.Add("Door_x.txt", 0x20, "Door_x_0007.sgs", 1, 0);
+
+    ASSERT_EQ(int(kept.size()) + 1, a.Count());
+    for (const Added &v : kept) {
+        const auto actual = a.Find(v.id);
+        ASSERT_TRUE(actual) << v.id.toStdString();
+        EXPECT_EQ(v.scan, actual->ScanFileName);
+        EXPECT_EQ(v.id, actual->MeasID);
+        EXPECT_EQ(v.value, actual->Value);
+        EXPECT_EQ(v.date, actual->Date);
+        EXPECT_EQ(v.id, a.GetItem(a.IndexOf(v.id))->MeasID);
+    }
+    for (const Added &v : added) {
+        const bool isKept = std::any_of(kept.begin(), kept.end(), [&](const Added &k) { return k.id == v.id; });
+        EXPECT_EQ(isKept, a.Exists(v.id));
+    }
+    for (int i = 1; i < a.Count(); ++i)
+        EXPECT_LE(a.DateAt(i - 1), a.DateAt(i));
+    EXPECT_EQ("Door_x_0007.sgs", a.Find("Door_x.txt")->ScanFileName);
+}
+
 // Applies add, delete, select and unselect in random order and after every step
 // compares every figure, read in random order, with a recomputation from a plain
 // model of the list.
@@ -355,7 +411,7 @@ protected:
             [&] {
                 for (const Value &v : model) {
                     ExpectFigure(e.regression.value(v.id, NaN), a.GetRegressionValue(v.id), "regression");
-                    if (const TActual *actual = a.Find(v.id))
+                    if (const auto actual = a.Find(v.id))
                         ExpectFigure(e.regression.value(v.id, NaN), a.GetRegressionValue(*actual),
                                      "regression of the value");
                 }

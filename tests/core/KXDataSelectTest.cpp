@@ -2,6 +2,7 @@
 
 #include "KXDataTestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace kxdatatest;
@@ -294,4 +295,61 @@ TEST_F(SelectionTest, ClearingTheIndexEmptiesTheSelection)
     data.SelectRecord(nullptr);
     data.ToggleRecord(&data.DataSet());
     EXPECT_EQ(data.SelectedCount(), 0);
+}
+
+// Selecting every file of a folder reads them ahead on worker threads: the values, their
+// order, dates and scan-file names, and what each record shows, are those of reading
+// the files one at a time, also for a file gone since it was indexed, one with a line
+// repeated (the first wins), one that names its scan file and one whose header read
+// comes with its values.
+TEST(SelectingManyFiles, ReadingAheadGivesWhatReadingOneByOneGives)
+{
+    const auto fill = [](DoorIndex &index) {
+        index.WriteSeries(60);
+        DoorFile repeated("Door_61.txt", Local(2022, 11, 28, 11, 1, 0), "T61", "Line 2", "Bea", "4,5");
+        index.dir.write(repeated.Name, repeated.Bytes() + "T61;;;;;Front;P1;P1_Gap;9.99;\r\n");
+        kxtest::TempDir::setModified(index.dir.file(repeated.Name), repeated.Modified);
+        const QString named = index.Write({"Door_62.txt", Local(2022, 11, 28, 11, 2, 0), "T62"});
+        index.dir.write("Door_62.txt", QByteArray("T62;;;;;Front;P1;P1_Gap;4.2;prof\\62.sgs\r\n"));
+        kxtest::TempDir::setModified(named, Local(2022, 11, 28, 11, 2, 0));
+        index.data.LoadFiles("Door", lmUpdateAll);
+        index.data.UpdateFilter();
+        QFile::remove(index.dir.file("Door_30.txt"));
+        index.Write({"Door_63.txt", Local(2022, 11, 28, 11, 3, 0), "T63", "", "", "4.3", "11/28/2022", "11:03:30"});
+    };
+    DoorIndex ahead, oneByOne;
+    fill(ahead);
+    fill(oneByOne);
+    // Door_63.txt is found by a later load, its header not read yet.
+    ahead.data.LoadFiles("Door", lmAddNewFiles);
+    oneByOne.data.LoadFiles("Door", lmAddNewFiles);
+    ahead.data.UpdateFilter();
+    oneByOne.data.UpdateFilter();
+
+    ahead.data.SelectRecentFiles(0);
+    oneByOne.data.SelectAllRecords();
+
+    EXPECT_EQ(ahead.Selected(), oneByOne.Selected());
+    EXPECT_EQ(ahead.Column(TKXData::dfReadState), oneByOne.Column(TKXData::dfReadState));
+    EXPECT_EQ(ahead.Column(TKXData::dfDate), oneByOne.Column(TKXData::dfDate));
+    const std::pair<TChar *, TChar *> chars[] = {
+        {ahead.p1Gap, oneByOne.p1Gap}, {ahead.p1Flush, oneByOne.p1Flush}, {ahead.p2Gap, oneByOne.p2Gap}};
+    for (const auto &[a, b] : chars) {
+        ASSERT_EQ(a->Actuals().Count(), b->Actuals().Count());
+        // Door_30.txt is gone; Door_62.txt holds P1_Gap alone.
+        EXPECT_EQ(a->Actuals().Count(), a == ahead.p1Gap ? 62 : 61);
+        for (int i = 0; i < a->Actuals().Count(); ++i) {
+            const TActual x = *a->Actuals().GetItem(i);
+            const TActual y = *b->Actuals().GetItem(i);
+            EXPECT_EQ(x.MeasID, y.MeasID);
+            EXPECT_EQ(x.Date, y.Date);
+            EXPECT_EQ(x.Value, y.Value) << x.MeasID.toStdString();
+            EXPECT_EQ(x.ScanFileName, y.ScanFileName);
+            EXPECT_EQ(x.Status, y.Status);
+            EXPECT_TRUE(x.Selected);
+        }
+    }
+    EXPECT_DOUBLE_EQ(ahead.p1Gap->Actuals().GetValue("Door_61.txt"), 4.5);
+    EXPECT_EQ(ahead.p1Gap->Actuals().Find("Door_62.txt")->ScanFileName, "prof\\62.sgs");
+    EXPECT_EQ(ahead.p1Flush->Actuals().Find("Door_5.txt")->ScanFileName, "Door_5_0002.sgs");
 }

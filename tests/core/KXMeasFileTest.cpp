@@ -774,7 +774,7 @@ TEST(KXMeasFileValues, TheDoorFile)
     };
     for (const Expected &e : expected) {
         ASSERT_EQ(1, e.c->Actuals().Count()) << e.c->Name().toStdString();
-        const TActual *a = e.c->Actuals().GetItem(0);
+        const auto a = e.c->Actuals().GetItem(0);
         EXPECT_DOUBLE_EQ(e.value, a->Value);
         EXPECT_EQ("Door_221128 101500.txt", a->MeasID);
         EXPECT_EQ(kx::EncodeDateTime(2022, 11, 28, 10, 15, 0), a->Date);
@@ -818,7 +818,7 @@ TEST(KXMeasFileValues, ValuesThatDoNotReadAreMissing)
         DoorFeatures door;
         const QString line = QStringLiteral("T;;;;;Front;P1;P1_Gap;%1;").arg(QString::fromUtf8(text));
         ASSERT_EQ(1, reader.ReadValuesFromText(line, DoorRef(), door.points).ValuesAdded);
-        const TActual *a = door.p1Gap->Actuals().GetItem(0);
+        const auto a = door.p1Gap->Actuals().GetItem(0);
         if (std::isnan(expected)) {
             EXPECT_TRUE(std::isnan(a->Value));
             EXPECT_TRUE(a->Status & ZelStatistics::asMissing);
@@ -863,7 +863,7 @@ TEST(KXMeasFileValues, FormatsWithoutValueOrProfileColumns)
     TKXMeasFileReader reader;
     reader.SetColumns({"pointname", "label"});
     EXPECT_EQ(1, reader.ReadValuesFromText(u"P1,P1_Gap,4.1,extra", DoorRef(), door.points).ValuesAdded);
-    const TActual *a = door.p1Gap->Actuals().GetItem(0);
+    const auto a = door.p1Gap->Actuals().GetItem(0);
     EXPECT_TRUE(std::isnan(a->Value));
     EXPECT_EQ("Door_221128 101500_0001.sgs", a->ScanFileName);
 }
