@@ -37,8 +37,9 @@ begin_journeys() {
 }
 
 end_journeys() {
+  local status=$?
   [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
-  stop_xvfb
+  stop_xvfb "$status"
   rm -rf "$root"
 }
 
