@@ -29,15 +29,24 @@ start_xvfb() {
   local size=${1:-1600x900} number="" i
   XVFB_DIR=$(mktemp -d "${TMPDIR:-/tmp}/xvfb.XXXXXX")
   mkfifo "$XVFB_DIR/display"
-  # A watcher of its own waits for the server and writes down how and when it ended.
+  # A watcher of its own writes down how and when the server ended, and ends it when
+  # the calling script has gone without doing so (killed, or its exit trap failed).
+  # It holds none of the script's output, so nothing waits for it.
   (
     Xvfb -displayfd 3 -noreset -screen 0 "${size}x24" -nolisten tcp \
       3>"$XVFB_DIR/display" >"$XVFB_DIR/log" 2>&1 &
-    echo $! >"$XVFB_DIR/pid"
+    server=$!
+    echo "$server" >"$XVFB_DIR/pid"
+    state=R
+    while [ "$state" != Z ] && read -r _ _ state _ <"/proc/$server/stat"; do
+      kill -0 $$ 2>/dev/null || kill "$server"
+      sleep 1
+    done
     status=0
-    wait $! || status=$?
+    wait "$server" || status=$?
     echo "$status $(date +%T.%N)" >"$XVFB_DIR/end"
-  ) &
+    kill -0 $$ 2>/dev/null || rm -rf "$XVFB_DIR"
+  ) </dev/null >/dev/null 2>&1 &
   XVFB_WATCH=$!
   read -r -t 20 number <"$XVFB_DIR/display" || true
   for ((i = 0; i < 100; i++)); do [ -s "$XVFB_DIR/pid" ] && break; sleep 0.1; done
@@ -54,16 +63,25 @@ start_xvfb() {
   [ -n "$(trap -p EXIT)" ] || trap stop_xvfb EXIT
 }
 
-# "ended at HH:MM:SS.N with exit status N" (or "... killed by signal NAME") once the
-# server has ended; nothing while it runs.
+# "ended by HH:MM:SS.N with exit status N" (or "... killed by signal NAME") once the
+# server has ended; nothing while it runs. Its watcher looks once a second: a server
+# that has just ended is given that long to be written down.
 xvfb_end() {
-  local status when
-  [ -n "$XVFB_DIR" ] && [ -s "$XVFB_DIR/end" ] || return 0
+  local status when state="" i
+  [ -n "$XVFB_DIR" ] || return 0
+  for ((i = 0; i < 30; i++)); do
+    [ ! -s "$XVFB_DIR/end" ] || break
+    state=Z
+    [ -z "$XVFB_PID" ] || read -r _ _ state _ 2>/dev/null <"/proc/$XVFB_PID/stat" || state=Z
+    [ "$state" = Z ] || return 0
+    sleep 0.1
+  done
+  [ -s "$XVFB_DIR/end" ] || { echo "ended, how is unknown"; return 0; }
   read -r status when <"$XVFB_DIR/end"
   if [ "$status" -gt 128 ]; then
-    echo "ended at $when, killed by signal $(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128)))"
+    echo "ended by $when, killed by signal $(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128)))"
   else
-    echo "ended at $when with exit status $status"
+    echo "ended by $when with exit status $status"
   fi
 }
 

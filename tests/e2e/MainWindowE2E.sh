@@ -135,7 +135,7 @@ echo "--- a full disk: SIGTERM leaves the settings files as they were, and the e
 full="$t/full"
 mkdir -p "$full"
 if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
-  trap 'status=$?; umount -l "$full" 2>/dev/null; cleanup "$status"' EXIT
+  trap 'status=$?; umount -l "$full" 2>/dev/null || true; cleanup "$status"' EXIT
   cp -r "$t/pd" "$full/pd"
   printf '[Run]\r\nProgDataDir=%s\r\n' "$full/pd" >"$t/bin/sysdata"
   mkdir -p "$full/user"
