@@ -45,7 +45,7 @@ if ! mount -t tmpfs -o size=512k tmpfs "$t/SEQ" 2>/dev/null; then
   echo "skipped: no permission to mount a small file system"
   exit 77
 fi
-trap 'status=$?; umount -l "$t/SEQ" 2>/dev/null || true; (exit $status); end_journeys' EXIT
+trap 'status=$?; umount -l "$t/SEQ" 2>/dev/null || true; end_journeys "$status"' EXIT
 cp -r "$t/SEQ.all/." "$t/SEQ/"
 rm -f "$t/SEQ/Door.kxm"
 dd if=/dev/zero of="$t/SEQ/filler" bs=4k 2>/dev/null || true

@@ -37,7 +37,7 @@ begin_journeys() {
 }
 
 end_journeys() {
-  local status=$?
+  local status=${1:-$?}
   [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
   stop_xvfb "$status"
   rm -rf "$root"
