@@ -53,7 +53,6 @@ start_xvfb() {
   XVFB_PID=$(cat "$XVFB_DIR/pid" 2>/dev/null || true)
   if [ -z "$number" ]; then
     echo "xvfb: the virtual X server did not start" >&2
-    sleep 0.5 # its watcher writes down its exit status
     xvfb_report
     return 1
   fi
