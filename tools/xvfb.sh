@@ -39,7 +39,7 @@ start_xvfb() {
     echo "$server" >"$XVFB_DIR/pid"
     state=R
     while [ "$state" != Z ] && read -r _ _ state _ <"/proc/$server/stat"; do
-      kill -0 $$ 2>/dev/null || kill "$server"
+      kill -0 $$ 2>/dev/null || kill "$server" 2>/dev/null || true
       sleep 1
     done
     status=0
