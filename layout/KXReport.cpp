@@ -131,8 +131,24 @@ void TKXReport::warnUnwritable(const EKxIniWriteError &failure)
         if (m_unwritableFiles.contains(failure.FileName()))
             return;
         m_unwritableFiles.insert(failure.FileName());
+        m_writeWarnings.insert(failure.FileName(), failure.Message());
     }
     warn(failure.Message());
+}
+
+void TKXReport::layoutFileWritten(const QString &fileName)
+{
+    const auto failed = m_writeWarnings.constFind(fileName);
+    if (failed == m_writeWarnings.cend())
+        return;
+    const QString text = failed.value();
+    m_writeWarnings.erase(failed);
+    m_unwritableFiles.remove(fileName);
+    if (!m_warnings.removeOne(text))
+        return;
+    KXConst::AddLog(QStringLiteral("Layout"), QStringLiteral("The layout file %1 is written again").arg(fileName));
+    if (OnWarningWithdrawn)
+        OnWarningWithdrawn(text);
 }
 
 bool TKXReport::openLayoutFile(kx::TKxIniFile &file)
@@ -180,6 +196,7 @@ void TKXReport::SetDefaultFileName(const QString &fileName)
     if (fileName.isEmpty() || !QFileInfo(QFileInfo(fileName).absolutePath()).isDir())
         return;
     auto file = std::make_unique<kx::TKxIniFile>(existingLayoutFile(fileName));
+    file->OnWritten = [this, name = file->FileName()] { layoutFileWritten(name); };
     const bool readable = openLayoutFile(*file);
     m_defaultKXM = std::move(file);
     m_objects.SetDefaultIni(m_defaultKXM.get());
@@ -210,6 +227,7 @@ void TKXReport::SetKXMFileName(const QString &fileName)
     if (fileName.isEmpty())
         return;
     auto file = std::make_unique<kx::TKxIniFile>(existingLayoutFile(fileName));
+    file->OnWritten = [this, name = file->FileName()] { layoutFileWritten(name); };
     const bool readable = openLayoutFile(*file);
     m_kxm = std::move(file);
     m_objects.SetProjectIni(m_kxm.get());

@@ -18,6 +18,7 @@
 #include "layout/KXGraphObjectContainer.h"
 #include "layout/KXGraphObjects.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <array>
@@ -296,6 +297,10 @@ public:
     // that cannot be read or written once: the page is shown all the same. Also in
     // the session log, and in Warnings for a window that shows them later.
     std::function<void(const QString &text)> OnWarning;
+    // A warning that no longer holds: the layout file that could not be written has
+    // been written since (room freed on a full disk, a share writable again). It
+    // leaves Warnings too, so a later failure of that file is reported again.
+    std::function<void(const QString &text)> OnWarningWithdrawn;
     // Every warning given so far, oldest first.
     const QStringList &Warnings() const { return m_warnings; }
     // The layout files whose writes the disk refused (full, an I/O error), as opposed
@@ -309,6 +314,7 @@ private:
     void itemAdded(TKXCustomObj *obj);
     void warn(const QString &text);
     void warnUnwritable(const EKxIniWriteError &failure);
+    void layoutFileWritten(const QString &fileName);
     // False (and said why) for a layout file that exists but cannot be read.
     bool openLayoutFile(kx::TKxIniFile &file);
     void listenTo(TKXProject *project);
@@ -367,5 +373,6 @@ private:
 
     QStringList m_warnings;          // reported already
     QSet<QString> m_unwritableFiles; // reported already
+    QHash<QString, QString> m_writeWarnings; // file -> the warning of its failed write
     QStringList m_refusedWrites;
 };

@@ -99,6 +99,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // A layout file that cannot be read or written leaves the page as it is; the
     // status bar says so (the session log has the line).
     FApp->Report().OnWarning = [this](const QString &text) { FStatus->AddWarning(text); };
+    FApp->Report().OnWarningWithdrawn = [this](const QString &text) { FStatus->RemoveWarning(text); };
     CreatePageEditor();
 
     FApp->StartParams() = KXStartParams::ReadCommandLine(arguments); // 5
@@ -227,6 +228,7 @@ bool TMainForm::FormDestroy()
     FPageArea->PageView()->SetReport(nullptr);
     FApp->Report().SetCanvas(nullptr);
     FApp->Report().OnWarning = nullptr;
+    FApp->Report().OnWarningWithdrawn = nullptr;
     FApp->Project().AfterLoadProject = nullptr;
     FBrowser->Unbind();
     FPageArea->ScanPage()->Unbind();

@@ -177,6 +177,17 @@ QString RemoveStatusWarning(const QString &warnings, const QString &text)
     if (text.isEmpty())
         return warnings;
     const QString separator = QStringLiteral(", ");
+    // The whole warning first: it may hold the separator itself (a path with ", ").
+    for (qsizetype at = warnings.indexOf(text); at >= 0; at = warnings.indexOf(text, at + 1)) {
+        const qsizetype end = at + text.size();
+        const bool startsEntry = at == 0 || QStringView(warnings).first(at).endsWith(separator);
+        const bool endsEntry = end == warnings.size() || QStringView(warnings).sliced(end).startsWith(separator);
+        if (!startsEntry || !endsEntry)
+            continue;
+        if (end < warnings.size())
+            return warnings.first(at) + warnings.sliced(end + separator.size());
+        return warnings.first(std::max<qsizetype>(0, at - separator.size()));
+    }
     QStringList entries = warnings.split(separator);
     for (qsizetype i = 0; i < entries.size(); ++i)
         if (entries[i].startsWith(text)) {

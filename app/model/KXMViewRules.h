@@ -79,8 +79,8 @@ int IncDays(const QString &text, int current);
 // --- status bar --------------------------------------------------------------------------------
 
 // The status bar's warnings are one text, the warnings separated by ", ". Removes the
-// warning that begins with `text` and one separator next to it; the rest stays as it
-// was.
+// warning that is `text` (even one that holds the separator), else the first that
+// begins with `text`, and one separator next to it; the rest stays as it was.
 QString RemoveStatusWarning(const QString &warnings, const QString &text);
 // Adds a warning at the end, unless the warnings hold it already.
 QString AddStatusWarning(const QString &warnings, const QString &text);

@@ -371,6 +371,8 @@ void TKXMApp::reportKXMLoaded(kx::TCustomIniFile *Sender)
     const KXCompatibility::TKXHeaderPage page{m_report->PageRect(), m_report->PageSetup().Margins, m_settings.LogoFile};
     try {
         KXCompatibility::ConvertOldHeader(m_report->Objects(), page, *Sender);
+    } catch (const EKxIniWriteError &) {
+        throw; // the renderer says so once per file, and withdraws it once the file is written
     } catch (const EKXError &error) {
         // A layout file that cannot be written keeps the page usable; the user hears of it.
         if (m_report->OnWarning)

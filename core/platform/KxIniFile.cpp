@@ -467,6 +467,8 @@ void TMemIniFile::UpdateFile()
     WriteIniText(FileName(), text, encoding);
     m_encoding = encoding;
     m_fileText = std::move(text);
+    if (OnWritten)
+        OnWritten();
 }
 
 void TMemIniFile::Clear() { m_doc->Clear(); }
@@ -577,6 +579,8 @@ void TKxIniFile::Flush()
     m_encoding = encoding;
     m_fileText = std::move(text);
     m_stamp = CurrentStamp();
+    if (OnWritten)
+        OnWritten();
 }
 
 QString TKxIniFile::ReadString(const QString &section, const QString &ident, const QString &def)

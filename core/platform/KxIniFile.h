@@ -83,6 +83,9 @@ public:
     virtual void EraseSection(const QString &section) = 0;
     // Writes what is not on disk yet.
     virtual void UpdateFile() = 0;
+    // Called each time the file has been written to disk (not when a write leaves it
+    // as it was): whoever reported a failed write learns that it takes writes again.
+    std::function<void()> OnWritten;
 
     // The program's integer text: decimal, or hexadecimal after "$", "x" or "0x".
     int32_t ReadInteger(const QString &section, const QString &ident, int32_t def);

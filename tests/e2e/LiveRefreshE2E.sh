@@ -17,8 +17,9 @@ require_tools Xvfb xdotool "$python"
 t=$(mktemp -d)
 pids=()
 cleanup() {
+  local status=$?
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
-  stop_xvfb
+  stop_xvfb "$status"
   rm -rf "$t"
 }
 trap cleanup EXIT

@@ -21,11 +21,12 @@ require_tools Xvfb xdotool xwininfo
 t=$(mktemp -d)
 smtp_pid=""
 cleanup() {
+  local status=$?
   if [ -n "$smtp_pid" ]; then
     exec 7>&- # the server ends at the end of its input
     wait "$smtp_pid" 2>/dev/null || true
   fi
-  stop_xvfb
+  stop_xvfb "$status"
   rm -rf "$t"
 }
 trap cleanup EXIT
@@ -54,8 +55,6 @@ start() {
   pid=$!
   if ! window=$(wait_for_window "KX Monitor" 30); then
     cat "$t/kxmonitor.log"
-    kill -0 "$XVFB_PID" 2>/dev/null || echo "the virtual X server has ended"
-    [ -S "/tmp/.X11-unix/X${DISPLAY#:}" ] || echo "the virtual X server's socket is gone"
     fail "no main window"
     exit 1
   fi

@@ -15,7 +15,7 @@ program=$1 sampledata=$2 source=$3
 require_tools Xvfb xdotool xwininfo
 
 t=$(mktemp -d)
-cleanup() { stop_xvfb; rm -rf "$t"; }
+cleanup() { stop_xvfb "${1:-$?}"; rm -rf "$t"; }
 trap cleanup EXIT
 mkdir -p "$t/bin" "$t/home"
 cp "$program" "$t/bin/kxmonitor"
@@ -135,7 +135,7 @@ echo "--- a full disk: SIGTERM leaves the settings files as they were, and the e
 full="$t/full"
 mkdir -p "$full"
 if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
-  trap 'umount -l "$full" 2>/dev/null; cleanup' EXIT
+  trap 'status=$?; umount -l "$full" 2>/dev/null || true; cleanup "$status"' EXIT
   cp -r "$t/pd" "$full/pd"
   printf '[Run]\r\nProgDataDir=%s\r\n' "$full/pd" >"$t/bin/sysdata"
   mkdir -p "$full/user"

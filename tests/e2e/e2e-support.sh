@@ -4,7 +4,8 @@
 #   require_tools <tool...>  exits 77 (skipped) unless every tool is installed
 #   use_own_user <folder>    HOME and the XDG folders below <folder>, so nothing of the
 #                            real user's is read or written; the X11 platform, C.UTF-8
-#   fail <text>              reports a failed check and counts it in $failures
+#   fail <text>              reports a failed check and counts it in $failures, and
+#                            says so if the virtual X server has ended
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
 
 require_tools() {
@@ -23,4 +24,8 @@ use_own_user() {
 }
 
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+  xvfb_check
+}

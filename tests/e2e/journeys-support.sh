@@ -37,8 +37,9 @@ begin_journeys() {
 }
 
 end_journeys() {
+  local status=${1:-$?}
   [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
-  stop_xvfb
+  stop_xvfb "$status"
   rm -rf "$root"
 }
 
@@ -187,6 +188,7 @@ save_pdf() {
   click $ToolSave
   if ! dialog=$(other_window); then
     fail "no file dialog after Save as..."
+    show_windows
     return 1
   fi
   xdotool windowfocus --sync "$dialog"
@@ -195,6 +197,18 @@ save_pdf() {
   within 30 test -s "$proposed" || { fail "no PDF written to $proposed"; return 1; }
   sleep 0.5 # written under another name and renamed: complete once it is there
   mv "$proposed" "$file"
+}
+
+# What a check that found no window was up against: the visible windows and the
+# program's last words.
+show_windows() {
+  local id
+  echo "visible windows:"
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    echo "  $id \"$(xdotool getwindowname "$id" 2>/dev/null)\" $(xdotool getwindowgeometry "$id" 2>/dev/null | tr -s ' \n' ' ')"
+  done
+  kill -0 "$pid" 2>/dev/null && echo "the program runs" || echo "the program has ended"
+  tail -n 20 "$t/kxmonitor.log"
 }
 
 pdf_text() {

@@ -622,8 +622,10 @@ TEST_F(ReportTest, AReadOnlyProjectFolderShowsThePagesAndSaysSoOncePerFile)
 }
 
 // A layout file on a full disk: the places of new objects cannot be stored. The file
-// keeps every byte, the user hears of it once, and the write counts as refused.
-TEST_F(ReportTest, AFullDiskKeepsTheLayoutFileAndCountsTheRefusedWrite)
+// keeps every byte, the user hears of it once, and the write counts as refused. Once
+// room is freed, the next write that succeeds withdraws the warning; when the disk is
+// full again, the user hears of it again.
+TEST_F(ReportTest, AFullDiskKeepsTheLayoutFileAndWarnsUntilTheFileIsWrittenAgain)
 {
     kxtest::SmallDisk disk(m_dir.file("Full"), 64 * 1024);
     if (!disk.Mounted())
@@ -642,6 +644,28 @@ TEST_F(ReportTest, AFullDiskKeepsTheLayoutFileAndCountsTheRefusedWrite)
     EXPECT_TRUE(m_warnings[0].contains(layout) && m_warnings[0].contains("No space left on device"))
         << str(m_warnings[0]);
     EXPECT_EQ(m_report->RefusedWrites(), QStringList{layout});
+
+    QStringList withdrawn;
+    m_report->OnWarningWithdrawn = [&](const QString &text) { withdrawn.append(text); };
+    const QString full = m_warnings[0];
+    GoToPage(2);
+    Render();
+    EXPECT_TRUE(withdrawn.isEmpty()) << "nothing written yet";
+    ASSERT_TRUE(QFile::remove(m_dir.file("Full/filler")));
+    GoToPage(2); // its objects' places are still to be stored
+    Render();
+    EXPECT_NE(kxtest::readBytes(layout), before) << "written once there is room";
+    EXPECT_EQ(withdrawn, QStringList{full});
+    EXPECT_FALSE(m_report->Warnings().contains(full));
+    EXPECT_EQ(m_warnings.size(), 1) << str(m_warnings.join('\n'));
+    EXPECT_TRUE(KXConst::SessionLog().Text().contains("The layout file " + layout + " is written again"));
+
+    disk.Fill();
+    GoToPage(3);
+    Render();
+    ASSERT_EQ(m_warnings.size(), 2) << "a full disk again is said again";
+    EXPECT_EQ(m_warnings[1], full);
+    EXPECT_TRUE(m_report->Warnings().contains(full));
 }
 
 TEST_F(ReportTest, ShowingUnchangedPagesLeavesTheLayoutFilesUntouched)

@@ -140,6 +140,11 @@ TEST_F(ViewRulesTest, RemovingAWarningKeepsTheSeparatorsRight)
         {"A, B", "FMS/FMT", "A, B"},
         {"", "FMS/FMT", ""},
         {"A, B", "", "A, B"},
+        // a whole warning that holds the separator (a file name with ", ")
+        {"A, Unable to write file /s/Door, LH.kxm: full, B", "Unable to write file /s/Door, LH.kxm: full", "A, B"},
+        {"A, Unable to write file /s/Door, LH.kxm: full", "Unable to write file /s/Door, LH.kxm: full", "A"},
+        {"Unable to write file /s/Door, LH.kxm: full, B", "Unable to write file /s/Door, LH.kxm: full", "B"},
+        {"XA, A", "A", "XA"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Str(RemoveStatusWarning(c.Warnings, c.Remove)), c.Left) << c.Warnings;
