@@ -6,6 +6,7 @@
 #include "core/KXData.h"
 #include "core/KXSessionLog.h"
 #include "core/platform/KxIniFile.h"
+#include "app/model/KXMViewRules.h"
 #include "layout/KXReport.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSplitter>
+#include <QTest>
 #include <QToolButton>
 
 using namespace kxtest;
@@ -119,6 +121,16 @@ TEST_F(MainFormParamsTest, DaysAndShiftsSetTheDateWindow)
         EXPECT_EQ(form->App().Project().Data().DateTimeFilter(), dtfDays);
         EXPECT_EQ(form->App().Project().Data().FilterDays(), 7);
         EXPECT_EQ(Str(Find<QLineEdit>(*form, "EditFilterDays")->text()), "7");
+
+        // What is typed is refused at once unless the window would start on a real date.
+        auto *edit = Find<QLineEdit>(*form, "EditFilterDays");
+        edit->selectAll();
+        QTest::keyClicks(edit, "abc");
+        EXPECT_EQ(Str(edit->text()), "7") << "letters";
+        edit->selectAll();
+        QTest::keyClicks(edit, "99999999");
+        EXPECT_LE(edit->text().toInt(), KXMViewRules::MaxFilterDays(kx::Date())) << "a number past the calendar";
+        EXPECT_EQ(form->App().Project().Data().FilterDays(), edit->text().toInt());
     }
     {
         auto form = NewForm({"SHIFTS=2"});
