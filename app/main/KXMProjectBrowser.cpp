@@ -12,6 +12,7 @@
 #include "core/ZelLang.h"
 #include "core/platform/KxRecordTableModel.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -342,10 +344,12 @@ void TKXMProjectBrowser::KeepFilesHeight() { m_filesHeight = m_pnlFiles->height(
 
 void TKXMProjectBrowser::ApplyFilesHeight()
 {
-    const int down = m_splitterFiles->height();
+    const int down = m_splitterFiles->height() - m_splitterFiles->handleWidth();
     // Without a height of the user's, the file list, which is worked in all day, gets
     // the larger share of the column; the tree of a few projects needs little room.
-    const int files = m_filesHeight > 0 ? m_filesHeight : std::max(FilesPanelHeight, down * 3 / 5);
+    // A height kept from a larger screen still leaves the tree a few rows.
+    const int files = m_filesHeight > 0 ? KXMViewRules::ClampPanelPart(m_filesHeight, down)
+                                        : std::max(FilesPanelHeight, down * 3 / 5);
     if (down > files)
         m_splitterFiles->setSizes({down - files, files});
 }
@@ -700,6 +704,13 @@ void TKXMProjectBrowser::ComboFilterDropDown(int index)
         values.removeLast();
     combo->addItems(values);
     combo->setEditText(text);
+    // The open list is as wide as its longest entry, beyond the narrow field: values
+    // alike at both ends (trace ids) stay apart.
+    int widest = 0;
+    for (const QString &value : values)
+        widest = std::max(widest, combo->fontMetrics().horizontalAdvance(value));
+    combo->view()->setMinimumWidth(widest + 2 * combo->view()->frameWidth()
+                                   + combo->view()->verticalScrollBar()->sizeHint().width() + 12);
 }
 
 void TKXMFilterCombo::showPopup()

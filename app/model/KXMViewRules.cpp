@@ -186,6 +186,13 @@ int IncDays(const QString &text, int current, int max)
     return days < max ? days + 1 : days;
 }
 
+int ClampPanelPart(int stored, int total)
+{
+    if (total < 2 * MinPanelPart)
+        return total / 2;
+    return std::clamp(stored, MinPanelPart, total - MinPanelPart);
+}
+
 QString RemoveStatusWarning(const QString &warnings, const QString &text)
 {
     if (text.isEmpty())

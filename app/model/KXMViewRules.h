@@ -84,6 +84,16 @@ std::optional<int> FilterCountOf(const QString &text, int max);
 int DecDays(const QString &text, int current, int max);
 int IncDays(const QString &text, int current, int max);
 
+// --- panel sizes ---------------------------------------------------------------------------------
+
+// The least height or width each part beside a splitter keeps (a project tree shows a
+// few rows, a file list a few files).
+inline constexpr int MinPanelPart = 120;
+// The size of one part out of `total` as stored (on a larger screen, say) or proposed:
+// at most what leaves the other part `MinPanelPart`, at least `MinPanelPart`; when the
+// total is too small for both, each gets half.
+int ClampPanelPart(int stored, int total);
+
 // --- status bar --------------------------------------------------------------------------------
 
 // The status bar's warnings are one text, the warnings separated by ", ". Removes the

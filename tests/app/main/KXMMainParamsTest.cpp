@@ -140,6 +140,21 @@ TEST_F(MainFormParamsTest, DaysAndShiftsSetTheDateWindow)
     }
 }
 
+// A file-list height kept on a large screen, shown at 1366 x 768: the project tree
+// above it keeps a few rows.
+TEST_F(MainFormParamsTest, StoredSplitterSizesAreClampedOnASmallScreen)
+{
+    auto form = NewForm();
+    form->resize(1366, 768);
+    form->show();
+    form->Browser().SetFilesHeight(900);
+    form->ApplyPanelSizes();
+    auto *splitter = Find<QSplitter>(*form, "SplitterFiles");
+    ASSERT_EQ(splitter->sizes().size(), 2);
+    EXPECT_GE(splitter->sizes()[0], KXMViewRules::MinPanelPart) << "the tree";
+    EXPECT_GE(splitter->sizes()[1], KXMViewRules::MinPanelPart) << "the file list";
+}
+
 TEST_F(MainFormParamsTest, WindowParametersMoveAndSizeTheWindowWithinTheScreen)
 {
     const QRect screen = QApplication::primaryScreen()->availableGeometry();

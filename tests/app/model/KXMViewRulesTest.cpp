@@ -246,6 +246,22 @@ TEST(ViewRules, DaysFieldTakesOnlyCountsThatGiveARealDate)
         EXPECT_EQ(FilterCountOf(c.Text, max), c.Count) << c.Text.toStdString();
 }
 
+TEST(ViewRules, StoredPanelSizesLeaveEveryPartAUsefulMinimum)
+{
+    const struct
+    {
+        int Stored, Total, Shown;
+    } cases[] = {
+        {600, 650, 650 - MinPanelPart}, // a file list kept from 1080 rows, at 768: the tree keeps its rows
+        {300, 650, 300},                // fits: as stored
+        {10, 650, MinPanelPart},        // dragged almost shut
+        {0, 650, MinPanelPart},
+        {200, 200, 100}, // too small for both: halves
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ClampPanelPart(c.Stored, c.Total), c.Shown) << c.Stored << " of " << c.Total;
+}
+
 TEST_F(ViewRulesTest, FilterInputsAndCounts)
 {
     EXPECT_EQ(FilterPanelColumnWidth(250), 100);
