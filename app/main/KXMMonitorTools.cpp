@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 
 using namespace KXMCaptions;
@@ -68,13 +69,19 @@ TKXMMonitorTools::TKXMMonitorTools(QWidget *parent) : QWidget(parent)
         {"BtnLayout_StatsTable", otStatsTable}, {"BtnLayout_ProfileChart", otProfileChart},
         {"BtnLayout_ShiftTable", otShiftTable}, {"BtnLayout_LineCycleChart", otLineCycleChart},
     };
+    m_layoutBox = Named<QWidget>("PnlLayoutButtons", this);
+    m_layoutGrid = new QGridLayout(m_layoutBox);
+    m_layoutGrid->setContentsMargins(0, 0, 0, 0);
+    m_layoutGrid->setSpacing(2);
     for (const auto &entry : layouts) {
-        // In a narrow window the captions give way with "..." instead of being cut.
-        auto *button = ToolRowButton<TKXCaptionButton>(entry.Name, QString(), this, true);
+        // Only in a window too narrow even for two rows do the captions give way with
+        // "..." instead of being cut.
+        auto *button = ToolRowButton<TKXCaptionButton>(entry.Name, QString(), m_layoutBox, true);
         button->setProperty("Tag", int(entry.Layout));
         m_layouts->addButton(button, int(entry.Layout));
-        row->addWidget(button);
     }
+    ArrangeLayoutButtons();
+    row->addWidget(m_layoutBox);
     m_features = Named<QComboBox>("ComboFeatures", this);
     m_features->setMinimumWidth(120);
     m_features->hide();
@@ -101,6 +108,31 @@ TKXMMonitorTools::TKXMMonitorTools(QWidget *parent) : QWidget(parent)
     connect(m_features, &QComboBox::activated, this, [this] { OnFeatureChosen(m_features->currentText()); });
     connect(refresh, &QToolButton::clicked, this, [this] { OnRefresh(); });
     connect(m_edit, &QToolButton::clicked, this, [this] { OnEditClicked(); });
+}
+
+void TKXMMonitorTools::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ArrangeLayoutButtons();
+}
+
+void TKXMMonitorTools::ArrangeLayoutButtons()
+{
+    const QList<QAbstractButton *> buttons = m_layouts->buttons();
+    int oneRow = m_layoutGrid->spacing() * int(buttons.size() - 1);
+    for (const QAbstractButton *button : buttons)
+        oneRow += button->sizeHint().width();
+    // What the other tools of the row take: the row's wish less the buttons' own.
+    const int others = layout() ? layout()->sizeHint().width() - m_layoutBox->sizeHint().width() : 0;
+    const int rows = width() - others >= oneRow ? 1 : 2;
+    if (rows == m_layoutRows)
+        return;
+    m_layoutRows = rows;
+    const int columns = int(buttons.size() + rows - 1) / rows;
+    for (int i = 0; i < buttons.size(); ++i) {
+        m_layoutGrid->removeWidget(buttons[i]);
+        m_layoutGrid->addWidget(buttons[i], i / columns, i % columns);
+    }
 }
 
 void TKXMMonitorTools::PageFieldLeft()
@@ -135,4 +167,9 @@ void TKXMMonitorTools::SetFeatures(const QStringList &features)
     m_features->setCurrentIndex(0);
 }
 
-void TKXMMonitorTools::Translate() { Apply(*this, Captions); }
+void TKXMMonitorTools::Translate()
+{
+    Apply(*this, Captions);
+    m_layoutRows = 0; // captions of another length: arranged anew
+    ArrangeLayoutButtons();
+}

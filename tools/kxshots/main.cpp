@@ -10,6 +10,8 @@
 //   error-long.png, error-details.png   the error dialog with a long message
 //   about.png                     the about box
 //   main-1024x768.png             the main window on a small screen
+//   main-1366x768.png, edit-1366x768.png   the main window and page editing on a laptop
+//                                 screen
 // <program> is the program file whose folder holds the "sysdata" profile and so the
 // station's settings (folders, language); the project shown is "Door".
 #include "app/controls/KXImages.h"
@@ -232,6 +234,13 @@ int main(int argc, char *argv[])
     ProjectEditor(form);
     ErrorDialog(form);
     AboutBox(form);
+
+    form.setGeometry(0, 0, 1366, 768);
+    Settle();
+    Shot(&form, QStringLiteral("main-1366x768"));
+    form.SetEditing(true);
+    Shot(&form, QStringLiteral("edit-1366x768"));
+    form.SetEditing(false);
 
     form.setGeometry(0, 0, 1024, 768);
     Settle();

@@ -7,6 +7,7 @@
 #include "layout/KXGraphObjectContainer.h"
 #include "support/CaptionFit.h"
 
+#include "app/controls/KXCaptionButton.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"
@@ -205,6 +206,34 @@ TEST_F(MainFormTest, TheFileListHasTheLargerShareOfTheLeftColumnOnATallScreen)
     EXPECT_GT(files, TKXMProjectBrowser::FilesPanelHeight);
 }
 
+// On a laptop screen in German, also beside the design panel, the layout buttons show
+// their whole captions (on two rows where one is too narrow).
+TEST_F(MainFormTest, LayoutButtonsShowWholeCaptionsAt1366x768)
+{
+    const kxtest::ProgramLookScope look;
+    const auto english = qScopeGuard([] { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); });
+    auto form = NewForm();
+    form->resize(1366, 768);
+    form->show();
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        form->TranslateMainForm();
+        for (const bool editing : {false, true}) {
+            form->SetEditing(editing);
+            for (int round = 0; round < 5; ++round)
+                QApplication::processEvents();
+            const auto buttons = Find<QWidget>(*form, "PnlLayoutButtons")->findChildren<TKXCaptionButton *>();
+            ASSERT_EQ(buttons.size(), 6);
+            for (const TKXCaptionButton *button : buttons)
+                EXPECT_EQ(Str(button->ShownCaption().simplified()), Str(button->text()))
+                    << int(language) << (editing ? " editing" : "");
+            EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlMonitorTools")), "");
+        }
+        form->SetEditing(false);
+    }
+}
+
 TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
 {
     const kxtest::ProgramLookScope look;
@@ -215,7 +244,9 @@ TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
     for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
         ZelLang::SetCurrentLanguage(language);
         form->TranslateMainForm();
-        QApplication::processEvents();
+        // The panels around grow in turn, each after the one inside.
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
         EXPECT_EQ(kxtest::CaptionFaults(form.get()), "") << int(language);
         // Page editing: the design panel and the properties frame of a text field.
         form->SetEditing(true);
