@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -352,11 +353,40 @@ TEST_F(MainFormTest, CaptionsFollowTheLanguage)
         ZelLang::SetCurrentLanguage(row.Language);
         form->TranslateMainForm();
         EXPECT_EQ(Str(Find<QMenu>(*form, "MIFile")->title()), row.File);
-        EXPECT_EQ(Str(Find<QAction>(*form, "MISettings")->text()), row.Settings);
+        EXPECT_EQ(Str(Find<QAction>(*form, "MISettings")->text().remove('&')), row.Settings);
         EXPECT_EQ(Str(Find<QWidget>(*form, "ToolBtnTimer")->toolTip()), row.Timer);
         EXPECT_EQ(Str(Find<QLabel>(*form, "LDateFilter")->text()), row.Date);
         EXPECT_EQ(Str(Find<QLabel>(*form, "PnlObjectsTitle")->text()), row.Shapes);
         EXPECT_EQ(Str(form->windowTitle()), "KX Monitor");
+    }
+}
+
+// Alt+F, then a letter, runs an item: each item of a menu has a letter of its own, in
+// either language, and the shortcuts that work are shown.
+TEST_F(MainFormTest, MenuItemsCarryAccessLettersAndShowTheirShortcuts)
+{
+    auto form = NewForm();
+    const auto english = qScopeGuard([] { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); });
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        form->TranslateMainForm();
+        for (QMenu *menu : form->menuBar()->findChildren<QMenu *>()) {
+            QSet<QChar> letters;
+            for (const QAction *item : menu->actions()) {
+                if (item->isSeparator() || item->text().isEmpty())
+                    continue;
+                const QString text = item->text().section('\t', 0, 0);
+                const qsizetype amp = text.indexOf('&');
+                ASSERT_GE(amp, 0) << Str(text) << " in " << int(language);
+                EXPECT_FALSE(letters.contains(text[amp + 1].toUpper())) << Str(text) << " in " << int(language);
+                letters.insert(text[amp + 1].toUpper());
+            }
+        }
+        EXPECT_TRUE(Find<QAction>(*form, "MIFileExit")
+                        ->text()
+                        .endsWith('\t' + QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText)))
+            << Str(Find<QAction>(*form, "MIFileExit")->text());
+        EXPECT_EQ(Find<QAction>(*form, "MIPrint")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     }
 }
 
@@ -383,9 +413,11 @@ TEST_F(MainFormTest, GermanCaptionsOfMenusPopupAndButtons)
                     {"MIFullWindow", "Ganzes Fenster"},
                     {"MIHelpSystemLog", "Sitzungsprotokoll..."}};
     for (const auto &caption : captions)
-        EXPECT_EQ(Str(Find<QAction>(*form, caption.Name)->text()), caption.Caption) << caption.Name;
+        // (without the access letter's "&" and the shortcut shown after a tab)
+        EXPECT_EQ(Str(Find<QAction>(*form, caption.Name)->text().remove('&').section('\t', 0, 0)), caption.Caption)
+            << caption.Name;
     EXPECT_EQ(Str(Find<QMenu>(*form, "MITools")->title()), "&Extras");
-    EXPECT_EQ(Str(Find<QMenu>(*form, "MIEditSendToBack1")->title()), "In den Hintergrund");
+    EXPECT_EQ(Str(Find<QMenu>(*form, "MIEditSendToBack1")->title().remove('&')), "In den Hintergrund");
     EXPECT_EQ(Str(Find<QWidget>(*form, "BtnNext")->toolTip()), "Nächste Seite");
     // The disk button says what it does.
     EXPECT_EQ(Str(Find<QWidget>(*form, "ToolBtnSave")->toolTip()), "Als PDF speichern...");
