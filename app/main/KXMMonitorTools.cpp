@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <algorithm>
 
 using namespace KXMCaptions;
 using namespace KXMControls;
@@ -119,17 +120,36 @@ void TKXMMonitorTools::resizeEvent(QResizeEvent *event)
 void TKXMMonitorTools::ArrangeLayoutButtons()
 {
     const QList<QAbstractButton *> buttons = m_layouts->buttons();
-    int oneRow = m_layoutGrid->spacing() * int(buttons.size() - 1);
-    for (const QAbstractButton *button : buttons)
-        oneRow += button->sizeHint().width();
+    // The width the buttons take on rows of `columns`: the widest row's.
+    const auto rowsWidth = [&](int columns) {
+        int widest = 0;
+        for (int first = 0; first < buttons.size(); first += columns) {
+            int row = m_layoutGrid->spacing() * (columns - 1);
+            for (int i = first; i < std::min<int>(first + columns, int(buttons.size())); ++i)
+                row += buttons[i]->sizeHint().width();
+            widest = std::max(widest, row);
+        }
+        return widest;
+    };
     // What the other tools of the row take: the row's wish less the buttons' own.
     const int others = layout() ? layout()->sizeHint().width() - m_layoutBox->sizeHint().width() : 0;
-    const int rows = width() - others >= oneRow ? 1 : 2;
+    const int room = width() - others;
+    const int count = int(buttons.size());
+    // One row at the normal size; else two rows, at a size down to three points
+    // smaller where even those are too wide for whole captions.
+    QFont font = this->font();
+    m_layoutBox->setFont(font);
+    int rows = rowsWidth(count) <= room ? 1 : 2;
+    if (rows == 2)
+        for (int smaller = 1; smaller <= 3 && rowsWidth((count + 1) / 2) > room && font.pointSizeF() > 7; ++smaller) {
+            font.setPointSizeF(this->font().pointSizeF() - smaller);
+            m_layoutBox->setFont(font);
+        }
     if (rows == m_layoutRows)
         return;
     m_layoutRows = rows;
-    const int columns = int(buttons.size() + rows - 1) / rows;
-    for (int i = 0; i < buttons.size(); ++i) {
+    const int columns = (count + rows - 1) / rows;
+    for (int i = 0; i < count; ++i) {
         m_layoutGrid->removeWidget(buttons[i]);
         m_layoutGrid->addWidget(buttons[i], i / columns, i % columns);
     }
