@@ -52,6 +52,7 @@ const std::vector<int> &UsedTextIds()
         range(470, 471);
         range(500, 512);
         range(560, 569);
+        range(590, 592);
         return v;
     }();
     return ids;
