@@ -277,7 +277,8 @@ void TKXMActions::Translate()
     Apply(*m_treePopup, TreeMenuCaptions);
     Apply(*Menu("PopupFullScreen"), FullScreenMenuCaptions);
     // Menu items that run a shared command show its shortcut.
-    const QHash<QString, QKeySequence> commandKeys{{QStringLiteral("MIFileExit"), Action("FileExit1")->shortcuts().value(1)}};
+    const QHash<QString, QKeySequence> commandKeys{
+        {QStringLiteral("MIFileExit"), Action("FileExit1")->shortcuts().value(1)}};
     AssignMenuMnemonics(m_form.menuBar(), commandKeys);
     for (QMenu *popup : {m_treePopup, Menu("PopupFullScreen")})
         AssignItemMnemonics(popup, {});

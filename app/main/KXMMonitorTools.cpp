@@ -137,14 +137,17 @@ void TKXMMonitorTools::ArrangeLayoutButtons()
     const int count = int(buttons.size());
     // One row at the normal size; else two rows, at a size down to three points
     // smaller where even those are too wide for whole captions.
-    QFont font = this->font();
-    m_layoutBox->setFont(font);
-    int rows = rowsWidth(count) <= room ? 1 : 2;
-    if (rows == 2)
-        for (int smaller = 1; smaller <= 3 && rowsWidth((count + 1) / 2) > room && font.pointSizeF() > 7; ++smaller) {
-            font.setPointSizeF(this->font().pointSizeF() - smaller);
-            m_layoutBox->setFont(font);
-        }
+    const auto sized = [&](int smaller) {
+        // Set on each button with its size given: no size is left over from before.
+        QFont font = this->font();
+        font.setPointSizeF(std::max(7.0, this->font().pointSizeF() - smaller));
+        for (QAbstractButton *button : buttons)
+            button->setFont(font);
+    };
+    sized(0);
+    const int rows = rowsWidth(count) <= room ? 1 : 2;
+    for (int smaller = 1; rows == 2 && smaller <= 3 && rowsWidth((count + 1) / 2) > room; ++smaller)
+        sized(smaller);
     if (rows == m_layoutRows)
         return;
     m_layoutRows = rows;

@@ -158,10 +158,7 @@ QString DatePickerFormat(const QString &shortDateFormat, int width)
 
 int FilterPanelColumnWidth(int panelWidth) { return std::max(0, panelWidth / 2 - 25); }
 
-int MaxFilterDays(kx::TDateTime today)
-{
-    return int(std::floor(today) - kx::EncodeDate(1, 1, 1)) + 1;
-}
+int MaxFilterDays(kx::TDateTime today) { return int(std::floor(today) - kx::EncodeDate(1, 1, 1)) + 1; }
 
 int MaxFilterShifts(kx::TDateTime today) { return MaxFilterDays(today) / 7; }
 

@@ -231,7 +231,14 @@ TEST_F(MainFormTest, LayoutButtonsShowWholeCaptionsAt1366x768)
                     << int(language) << (editing ? " editing" : "");
             EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlMonitorTools")), "");
         }
+        // Back beside the page alone: one row again, at the normal size.
         form->SetEditing(false);
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
+        for (const TKXCaptionButton *button :
+             Find<QWidget>(*form, "PnlLayoutButtons")->findChildren<TKXCaptionButton *>())
+            EXPECT_EQ(button->font().pointSizeF(), Find<QWidget>(*form, "PnlMonitorTools")->font().pointSizeF())
+                << int(language);
     }
 }
 

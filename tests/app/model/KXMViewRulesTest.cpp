@@ -240,8 +240,8 @@ TEST(ViewRules, DaysFieldTakesOnlyCountsThatGiveARealDate)
     {
         QString Text;
         std::optional<int> Count;
-    } cases[] = {{"7", 7}, {" 12 ", 12}, {QString::number(max), max}, {"0", {}}, {"-3", {}}, {"abc", {}},
-                 {"", {}}, {QString::number(max + 1), {}}, {"99999999999", {}}};
+    } cases[] = {{"7", 7},    {" 12 ", 12}, {QString::number(max), max},    {"0", {}},          {"-3", {}},
+                 {"abc", {}}, {"", {}},     {QString::number(max + 1), {}}, {"99999999999", {}}};
     for (const auto &c : cases)
         EXPECT_EQ(FilterCountOf(c.Text, max), c.Count) << c.Text.toStdString();
 }
