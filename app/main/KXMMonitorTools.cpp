@@ -135,7 +135,7 @@ void TKXMMonitorTools::ArrangeLayoutButtons()
     const int others = layout() ? layout()->sizeHint().width() - m_layoutBox->sizeHint().width() : 0;
     const int room = width() - others;
     const int count = int(buttons.size());
-    // One row at the normal size; else two rows, at a size down to three points
+    // One row at the normal size; else two rows, at a size down to four points
     // smaller where even those are too wide for whole captions.
     const auto sized = [&](int smaller) {
         // Set on each button with its size given: no size is left over from before.
@@ -146,7 +146,7 @@ void TKXMMonitorTools::ArrangeLayoutButtons()
     };
     sized(0);
     const int rows = rowsWidth(count) <= room ? 1 : 2;
-    for (int smaller = 1; rows == 2 && smaller <= 3 && rowsWidth((count + 1) / 2) > room; ++smaller)
+    for (int smaller = 1; rows == 2 && smaller <= 4 && rowsWidth((count + 1) / 2) > room; ++smaller)
         sized(smaller);
     if (rows == m_layoutRows)
         return;
