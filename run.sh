@@ -15,8 +15,9 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-# Recent sample measurements for the example project, so there is always data to show.
-"$build/tools/sampledata/sampledata" examples/SEQ/Door.seq examples/Data --count 150 --until now --top-up \
+# Recent sample measurements for the example project, so there is always data to show:
+# as many as the station keeps in its file list (Max File Count, 125 by default).
+"$build/tools/sampledata/sampledata" examples/SEQ/Door.seq examples/Data --count 125 --until now --top-up \
   --scans examples/Scans
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -3,6 +3,8 @@
 #include "core/KXLibConvert.h"
 #include "layout/ZelGraphics.h"
 
+#include <algorithm>
+
 namespace KXDashboardText {
 
 bool ShrinkToFit(TZelGraphics &g, const TFontSpec &font, TFontStyles style, int firstStep, const QString &text,
@@ -29,6 +31,8 @@ std::optional<QString> FitPercentText(TZelGraphics &g, const TFontSpec &font, do
         return whole;
     return std::nullopt;
 }
+
+float TextRoom(float width) { return std::max(0.0f, width - std::max(2.0f, width * 0.08f)); }
 
 QString PercentText(double percent) { return KXLib::DoubleToStr(percent, 1) + u'%'; }
 

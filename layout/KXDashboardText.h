@@ -25,6 +25,10 @@ bool ShrinkToFit(TZelGraphics &g, const TFontSpec &font, TFontStyles style, int 
 // the last form is not narrower than `width`; otherwise the font is left at the size
 // the text is to be drawn with.
 std::optional<QString> FitPercentText(TZelGraphics &g, const TFontSpec &font, double percent, float width);
+// The width a cell `width` wide leaves its text: a margin on either side keeps the
+// text off the cell's border lines (at least 1 unit a side, 4% of the cell in a wide
+// one).
+float TextRoom(float width);
 
 // "77.8%": the percentage with one decimal and the percent sign.
 QString PercentText(double percent);

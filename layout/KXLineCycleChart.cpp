@@ -231,7 +231,8 @@ void TKXRiruLineCycleChart::DrawDetailShifts(TZelGraphics &g, const TRectF &port
             const TColor color = OKLimitColor(percent);
             g.SetBrushColor(color, 255);
             g.FillRectangleW(cell);
-            if (const std::optional<QString> text = KXDashboardText::FitPercentText(g, font, percent, width)) {
+            if (const std::optional<QString> text =
+                    KXDashboardText::FitPercentText(g, font, percent, KXDashboardText::TextRoom(width))) {
                 g.SetFontColor(KXLib::BackgroundToTextColor(color), 255);
                 g.SetHTextAlign(zsaCenter);
                 g.SetVTextAlign(zsaCenter);

@@ -33,7 +33,7 @@ rm -rf "$work"
 mkdir -p "$work/bin" "$work/home"
 cp "$program" "$work/bin/kxmonitor"
 cp -r "$root/examples/SEQ" "$work/SEQ" # the program writes layout files beside the project
-"$sampledata" "$work/SEQ/Door.seq" "$work/Data" --count 150 --until now --scans "$work/Scans" >/dev/null
+"$sampledata" "$work/SEQ/Door.seq" "$work/Data" --count 125 --until now --scans "$work/Scans" >/dev/null
 
 start_xvfb 1600x900
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"

@@ -89,20 +89,21 @@ void TKXCustomDlg::showEvent(QShowEvent *event)
 
 bool TKXCustomDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent *>(event)))
+    if (event->type() == QEvent::KeyPress && FormKeyDown(watched, static_cast<QKeyEvent *>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
 }
 
 void TKXCustomDlg::keyPressEvent(QKeyEvent *event)
 {
-    if (!FormKeyDown(event))
+    // A key the focused control let pass: still its own while it is a list or an editor.
+    if (!FormKeyDown(focusWidget() ? static_cast<QObject *>(focusWidget()) : this, event))
         QDialog::keyPressEvent(event);
 }
 
-bool TKXCustomDlg::FormKeyDown(const QKeyEvent *event)
+bool TKXCustomDlg::FormKeyDown(const QObject *target, const QKeyEvent *event)
 {
-    switch (KXDialogParts::DialogKeyOf(event)) {
+    switch (KXDialogParts::DialogKeyFor(target, this, event)) {
     case KXDialogParts::TDialogKey::Ok: OKBtnClick(); return true;
     case KXDialogParts::TDialogKey::Cancel: CancelBtnClick(); return true;
     case KXDialogParts::TDialogKey::None: break;

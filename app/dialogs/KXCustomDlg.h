@@ -3,7 +3,8 @@
 // content above a dark bottom panel holding OK and Cancel at its right end, each as
 // wide as its caption needs. It opens centred on the screen. The
 // dialog sees every key before its controls: Enter answers OK and Escape or
-// Ctrl+Break answer Cancel from whichever control has the focus.
+// Ctrl+Break answer Cancel from whichever control has the focus, except while an
+// open drop-down list, a calendar or a cell editor answers them itself.
 #include <QDialog>
 
 class QPushButton;
@@ -39,8 +40,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // True when the key closed the dialog.
-    bool FormKeyDown(const QKeyEvent *event);
+    // True when the key closed the dialog; `target` is the control the key went to.
+    bool FormKeyDown(const QObject *target, const QKeyEvent *event);
 
     QWidget *m_panel;
     QPushButton *m_okBtn;

@@ -1,7 +1,9 @@
 #include "app/dialogs/KXDialogParts.h"
 
+#include <QAbstractItemView>
 #include <QColor>
-#include <QGuiApplication>
+#include <QComboBox>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPalette>
@@ -34,6 +36,33 @@ TDialogKey DialogKeyOf(const QKeyEvent *event)
         return (event->modifiers() & Qt::ControlModifier) ? TDialogKey::Cancel : TDialogKey::None;
     default: return TDialogKey::None;
     }
+}
+
+bool ControlTakesDialogKeys(const QObject *target, const QWidget *dialog)
+{
+    const auto *widget = qobject_cast<const QWidget *>(target);
+    if (!widget || widget == dialog)
+        return false;
+    // Drop-down lists, calendars and completer lists are popup windows of their own.
+    if (widget->window() != dialog)
+        return true;
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget); combo && combo->view()->isVisible())
+        return true;
+    // A cell editor lives in its view's viewport; a key it lets pass comes on to the view.
+    const QWidget *focus = dialog ? dialog->focusWidget() : nullptr;
+    for (const QWidget *w = widget; w && w != dialog; w = w->parentWidget())
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(w);
+            view && focus && focus != view->viewport() && view->viewport()->isAncestorOf(focus))
+            return true;
+    return false;
+}
+
+TDialogKey DialogKeyFor(const QObject *target, const QWidget *dialog, const QKeyEvent *event)
+{
+    const TDialogKey key = DialogKeyOf(event);
+    if (key == TDialogKey::None || ControlTakesDialogKeys(target, dialog))
+        return TDialogKey::None;
+    return key;
 }
 
 void FitPanelButton(QPushButton *button, int minWidth, int height)

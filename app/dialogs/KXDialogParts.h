@@ -6,6 +6,7 @@
 #include <QRgb>
 
 class QKeyEvent;
+class QObject;
 class QPushButton;
 class QWidget;
 
@@ -22,6 +23,14 @@ enum class TDialogKey { None, Ok, Cancel };
 // Enter answers OK; Escape, the Cancel key and Ctrl+Break answer Cancel (a
 // keyboard on this system has no reliable Ctrl+Break, so Escape stands in).
 TDialogKey DialogKeyOf(const QKeyEvent *event);
+
+// True when `target`, a control inside `dialog` (or a popup it opened), answers Enter
+// and Escape itself: an open drop-down list, a date picker's calendar, a completer's
+// list, or a table cell being edited. The dialog's own keys then wait until that
+// control is closed again.
+bool ControlTakesDialogKeys(const QObject *target, const QWidget *dialog);
+// The dialog key `event` means for `dialog`, None while `target` takes the key itself.
+TDialogKey DialogKeyFor(const QObject *target, const QWidget *dialog, const QKeyEvent *event);
 
 // A button of a dialog's panel: `height` high and at least `minWidth` wide, wider
 // when its caption needs it (a caption in another language is never cut).

@@ -59,7 +59,7 @@ private:
     void ArrangeBox();
     // The form sees keys before its buttons: Enter answers OK and Escape or the
     // cancel key answer Cancel, whatever buttons the box shows. True when handled.
-    bool FormKeyDown(const QKeyEvent *event);
+    bool FormKeyDown(const QObject *target, const QKeyEvent *event);
     int MaxClientHeight() const;
 
     QScrollArea *m_msgScrollBox;

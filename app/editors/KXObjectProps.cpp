@@ -945,7 +945,6 @@ void TKXObjectPropsFrame::updateCustomPanel()
         block->Translate();
     block->Fill();
     PnlCustom->setFixedHeight(block->height());
-    PnlCustom->setMinimumWidth(block->NeededWidth());
     PnlCustom->show();
 }
 
@@ -983,8 +982,34 @@ bool TKXObjectPropsFrame::eventFilter(QObject *watched, QEvent *event)
 
 void TKXObjectPropsFrame::fitWidth()
 {
-    // The frame is as wide as its controls need: the panel around it never cuts them.
+    // The frame is as wide as its controls need, so the panel around it never cuts them,
+    // and keeps that width whatever is selected: the page beside it must not move when
+    // the selection changes. It is measured once per language with every panel shown
+    // and room for the widest block.
+    if (m_fittedLanguage == ZelLang::CurrentLanguage())
+        return;
+    m_fittedLanguage = ZelLang::CurrentLanguage();
+    int widestBlock = 0;
+    for (const TKXObjTypeEditing &row : KXObjectEditing::ObjTypes()) {
+        if (!row.CreatePropsBlock)
+            continue;
+        TKXObjectPropsBlock *block = propsBlock(row);
+        if (block != m_shownBlock && block->parentWidget())
+            block->setParent(nullptr); // only the block shown sits in the frame
+        if (block->Language() != ZelLang::CurrentLanguage())
+            block->Translate();
+        widestBlock = std::max(widestBlock, block->NeededWidth());
+    }
+    PnlCustom->setMinimumWidth(widestBlock);
+    std::vector<std::pair<QWidget *, bool>> shown;
+    for (int i = 0; i < m_panels->count(); ++i)
+        if (QWidget *panel = m_panels->itemAt(i)->widget()) {
+            shown.emplace_back(panel, !panel->isHidden());
+            panel->setVisible(true);
+        }
     const int needed = KXDialogParts::MeasuredMinimumSize(ScrollBox->widget()).width()
                        + ScrollBox->verticalScrollBar()->sizeHint().width() + 2 * ScrollBox->frameWidth();
+    for (const auto &[panel, visible] : shown)
+        panel->setVisible(visible);
     ScrollBox->setMinimumWidth(needed);
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -164,6 +165,8 @@ private:
     // widget (the frame frees them).
     std::map<const TKXObjTypeEditing *, TKXObjectPropsBlock *> m_blocks;
     TKXObjectPropsBlock *m_shownBlock = nullptr;
+    // The language the frame's width was measured in; none yet at first.
+    std::optional<ZelLang::TLanguageCode> m_fittedLanguage;
 
     QLabel *PnlTitle = nullptr;
     QToolButton *DeleteObjBtn = nullptr;

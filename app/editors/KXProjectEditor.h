@@ -132,7 +132,8 @@ private:
     void CharTreeChange();
     void MoveCurrent(bool down);
     int CurrentRowId() const;
-    void SelectRowId(int rowId);
+    // The row current in `column` (-1: the column current now).
+    void SelectRowId(int rowId, int column = -1);
     void UpdateAmbiguousPanel();
     void UpdateButtons();
     // Runs a command; a failure goes to the error dialog and the editor stays open.

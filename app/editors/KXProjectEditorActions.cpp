@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 
@@ -21,9 +22,19 @@ using ZelLang::LangText;
 
 void TKXProjectEditorForm::AfterChange()
 {
+    // The grid stays where the user left it: the same cell current, scrolled as it was
+    // (as far as the edited row is still in sight).
     const int rowId = CurrentRowId();
+    const int column = m_grid->currentIndex().column();
+    const int across = m_grid->horizontalScrollBar()->value();
+    const int down = m_grid->verticalScrollBar()->value();
     BuildTree();
-    SelectRowId(rowId);
+    SelectRowId(rowId, column);
+    m_grid->doItemsLayout();
+    m_grid->horizontalScrollBar()->setValue(across);
+    m_grid->verticalScrollBar()->setValue(down);
+    if (m_grid->currentIndex().isValid())
+        m_grid->scrollTo(m_grid->currentIndex());
     UpdateButtons();
 }
 

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QPainterPath>
 #include <QSignalBlocker>
+#include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QValidator>
 #include <QTableView>
 #include <QToolButton>
 
@@ -93,7 +95,30 @@ public:
         }
     }
 
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // A characteristic without a label would be left out when the project is read
+        // again: the label's editor takes no empty text and says why while it is empty.
+        if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && m_model->FieldOfColumn(index.column()) == cfLabel) {
+            edit->setValidator(new TNonEmptyValidator(edit));
+            edit->setPlaceholderText(ZelLang::LangText(ZelLang::txtLabelRequired));
+        }
+        return editor;
+    }
+
 private:
+    // Empty text can be typed on the way, but is never taken.
+    class TNonEmptyValidator : public QValidator
+    {
+    public:
+        using QValidator::QValidator;
+        State validate(QString &input, int &) const override
+        {
+            return input.trimmed().isEmpty() ? Intermediate : Acceptable;
+        }
+    };
+
     TKXCharsModel *m_model;
 };
 
@@ -352,12 +377,13 @@ QString TKXProjectEditorForm::GetNodePath(const QTreeWidgetItem *node)
 
 int TKXProjectEditorForm::CurrentRowId() const { return m_model->RowIdAt(m_grid->currentIndex().row()); }
 
-void TKXProjectEditorForm::SelectRowId(int rowId)
+void TKXProjectEditorForm::SelectRowId(int rowId, int column)
 {
     const int row = m_model->RowOf(rowId);
+    if (column < 0)
+        column = std::max(0, m_grid->currentIndex().column());
     if (row >= 0)
-        m_grid->setCurrentIndex(
-            m_model->index(row, m_grid->currentIndex().column() < 0 ? 0 : m_grid->currentIndex().column()));
+        m_grid->setCurrentIndex(m_model->index(row, std::min(column, m_model->columnCount() - 1)));
 }
 
 void TKXProjectEditorForm::UpdateAmbiguousPanel()

@@ -4,6 +4,8 @@
 #include "core/ZelLang.h"
 
 #include <QAction>
+#include <QHash>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -95,25 +97,52 @@ QAction *AddItem(QMenu *menu, const QString &name)
     return item;
 }
 
+// `caption` with an access letter: its first letter or digit that is not `taken`
+// (which then holds it). A caption without a free one stays without.
+QString WithAccessLetter(QString caption, QSet<QChar> &taken)
+{
+    caption.remove(u'&');
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const QChar key = caption[i].toUpper();
+        if (!key.isLetterOrNumber() || taken.contains(key))
+            continue;
+        taken.insert(key);
+        caption.insert(i, u'&');
+        break;
+    }
+    return caption;
+}
+
+// Every item of `menu` and of its submenus gets an access letter of its own within
+// its menu, in the language shown, and the shortcut of the command it runs where the
+// item itself has none (shown after a tab, as menus show shortcuts).
+void AssignItemMnemonics(QMenu *menu, const QHash<QString, QKeySequence> &commandKeys)
+{
+    QSet<QChar> taken;
+    for (QAction *item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        QString text = item->text().section(u'\t', 0, 0);
+        text = WithAccessLetter(text, taken);
+        if (item->shortcut().isEmpty() && commandKeys.contains(item->objectName()))
+            text += u'\t' + commandKeys.value(item->objectName()).toString(QKeySequence::NativeText);
+        item->setText(text);
+        if (QMenu *sub = item->menu())
+            AssignItemMnemonics(sub, commandKeys);
+    }
+}
+
 // Gives each top-level menu of the bar a key (Alt+letter) of its own: the first
-// letter of its title that no menu before it took.
-void AssignMenuMnemonics(QMenuBar *bar)
+// letter of its title that no menu before it took; and the items their letters.
+void AssignMenuMnemonics(QMenuBar *bar, const QHash<QString, QKeySequence> &commandKeys)
 {
     QSet<QChar> taken;
     for (QAction *top : bar->actions()) {
         QMenu *menu = top->menu();
         if (!menu)
             continue;
-        QString title = menu->title().remove(u'&');
-        for (qsizetype i = 0; i < title.size(); ++i) {
-            const QChar key = title[i].toUpper();
-            if (key.isSpace() || taken.contains(key))
-                continue;
-            taken.insert(key);
-            title.insert(i, u'&');
-            break;
-        }
-        menu->setTitle(title);
+        menu->setTitle(WithAccessLetter(menu->title(), taken));
+        AssignItemMnemonics(menu, commandKeys);
     }
 }
 
@@ -247,7 +276,12 @@ void TKXMActions::Translate()
     Apply(*m_form.menuBar(), MenuCaptions);
     Apply(*m_treePopup, TreeMenuCaptions);
     Apply(*Menu("PopupFullScreen"), FullScreenMenuCaptions);
-    AssignMenuMnemonics(m_form.menuBar());
+    // Menu items that run a shared command show its shortcut.
+    const QHash<QString, QKeySequence> commandKeys{
+        {QStringLiteral("MIFileExit"), Action("FileExit1")->shortcuts().value(1)}};
+    AssignMenuMnemonics(m_form.menuBar(), commandKeys);
+    for (QMenu *popup : {m_treePopup, Menu("PopupFullScreen")})
+        AssignItemMnemonics(popup, {});
 }
 
 void TKXMActions::UpdateMenus(const TKXMMenuState &state)

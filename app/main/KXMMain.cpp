@@ -9,6 +9,7 @@
 #include "app/main/KXMControlFactory.h"
 #include "app/main/KXMDeferredWork.h"
 #include "app/main/KXMDesignPanel.h"
+#include "app/model/KXMViewRules.h"
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
@@ -238,14 +239,15 @@ bool TMainForm::FormDestroy()
 
 void TMainForm::ApplyPanelSizes()
 {
-    const int across = SplitterTree->width();
-    const int tree = FUserIni->TreeWidth();
-    if (across > tree)
+    // Sizes kept from a larger screen are clamped: every part keeps a useful minimum.
+    const int across = SplitterTree->width() - SplitterTree->handleWidth();
+    const int tree = KXMViewRules::ClampPanelPart(FUserIni->TreeWidth(), across);
+    if (across > 0)
         SplitterTree->setSizes({tree, across - tree});
     FBrowser->ApplyFilesHeight();
-    const int centre = SplitterShapeProps->width();
-    const int design = FDesign->KeptWidth();
-    if (FDesign->isVisible() && centre > design)
+    const int centre = SplitterShapeProps->width() - SplitterShapeProps->handleWidth();
+    const int design = KXMViewRules::ClampPanelPart(FDesign->KeptWidth(), centre);
+    if (FDesign->isVisible() && centre > 0)
         SplitterShapeProps->setSizes({centre - design, design});
 }
 

@@ -9,7 +9,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
+#include <algorithm>
 
 using namespace KXMCaptions;
 using namespace KXMControls;
@@ -68,13 +70,19 @@ TKXMMonitorTools::TKXMMonitorTools(QWidget *parent) : QWidget(parent)
         {"BtnLayout_StatsTable", otStatsTable}, {"BtnLayout_ProfileChart", otProfileChart},
         {"BtnLayout_ShiftTable", otShiftTable}, {"BtnLayout_LineCycleChart", otLineCycleChart},
     };
+    m_layoutBox = Named<QWidget>("PnlLayoutButtons", this);
+    m_layoutGrid = new QGridLayout(m_layoutBox);
+    m_layoutGrid->setContentsMargins(0, 0, 0, 0);
+    m_layoutGrid->setSpacing(2);
     for (const auto &entry : layouts) {
-        // In a narrow window the captions give way with "..." instead of being cut.
-        auto *button = ToolRowButton<TKXCaptionButton>(entry.Name, QString(), this, true);
+        // Only in a window too narrow even for two rows do the captions give way with
+        // "..." instead of being cut.
+        auto *button = ToolRowButton<TKXCaptionButton>(entry.Name, QString(), m_layoutBox, true);
         button->setProperty("Tag", int(entry.Layout));
         m_layouts->addButton(button, int(entry.Layout));
-        row->addWidget(button);
     }
+    ArrangeLayoutButtons();
+    row->addWidget(m_layoutBox);
     m_features = Named<QComboBox>("ComboFeatures", this);
     m_features->setMinimumWidth(120);
     m_features->hide();
@@ -101,6 +109,53 @@ TKXMMonitorTools::TKXMMonitorTools(QWidget *parent) : QWidget(parent)
     connect(m_features, &QComboBox::activated, this, [this] { OnFeatureChosen(m_features->currentText()); });
     connect(refresh, &QToolButton::clicked, this, [this] { OnRefresh(); });
     connect(m_edit, &QToolButton::clicked, this, [this] { OnEditClicked(); });
+}
+
+void TKXMMonitorTools::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ArrangeLayoutButtons();
+}
+
+void TKXMMonitorTools::ArrangeLayoutButtons()
+{
+    const QList<QAbstractButton *> buttons = m_layouts->buttons();
+    // The width the buttons take on rows of `columns`: the widest row's.
+    const auto rowsWidth = [&](int columns) {
+        int widest = 0;
+        for (int first = 0; first < buttons.size(); first += columns) {
+            int row = m_layoutGrid->spacing() * (columns - 1);
+            for (int i = first; i < std::min<int>(first + columns, int(buttons.size())); ++i)
+                row += buttons[i]->sizeHint().width();
+            widest = std::max(widest, row);
+        }
+        return widest;
+    };
+    // What the other tools of the row take: the row's wish less the buttons' own.
+    const int others = layout() ? layout()->sizeHint().width() - m_layoutBox->sizeHint().width() : 0;
+    const int room = width() - others;
+    const int count = int(buttons.size());
+    // One row at the normal size; else two rows, at a size down to four points
+    // smaller where even those are too wide for whole captions.
+    const auto sized = [&](int smaller) {
+        // Set on each button with its size given: no size is left over from before.
+        QFont font = this->font();
+        font.setPointSizeF(std::max(7.0, this->font().pointSizeF() - smaller));
+        for (QAbstractButton *button : buttons)
+            button->setFont(font);
+    };
+    sized(0);
+    const int rows = rowsWidth(count) <= room ? 1 : 2;
+    for (int smaller = 1; rows == 2 && smaller <= 4 && rowsWidth((count + 1) / 2) > room; ++smaller)
+        sized(smaller);
+    if (rows == m_layoutRows)
+        return;
+    m_layoutRows = rows;
+    const int columns = (count + rows - 1) / rows;
+    for (int i = 0; i < count; ++i) {
+        m_layoutGrid->removeWidget(buttons[i]);
+        m_layoutGrid->addWidget(buttons[i], i / columns, i % columns);
+    }
 }
 
 void TKXMMonitorTools::PageFieldLeft()
@@ -135,4 +190,9 @@ void TKXMMonitorTools::SetFeatures(const QStringList &features)
     m_features->setCurrentIndex(0);
 }
 
-void TKXMMonitorTools::Translate() { Apply(*this, Captions); }
+void TKXMMonitorTools::Translate()
+{
+    Apply(*this, Captions);
+    m_layoutRows = 0; // captions of another length: arranged anew
+    ArrangeLayoutButtons();
+}

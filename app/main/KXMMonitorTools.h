@@ -11,6 +11,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QToolButton;
 
@@ -43,11 +44,20 @@ public:
     std::function<void()> OnRefresh;
     std::function<void()> OnEditClicked;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void PageFieldLeft();
+    // The layout buttons on one row when their whole captions fit beside the other
+    // tools, else on two rows of three.
+    void ArrangeLayoutButtons();
 
     QLineEdit *m_pageNo = nullptr;
     QButtonGroup *m_layouts = nullptr;
+    QWidget *m_layoutBox = nullptr;
+    QGridLayout *m_layoutGrid = nullptr;
+    int m_layoutRows = 0;
     QComboBox *m_features = nullptr;
     QToolButton *m_edit = nullptr;
 };

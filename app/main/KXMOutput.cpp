@@ -60,8 +60,21 @@ bool TKXMOutput::ProjectNodeSelected(bool multi) const
     return name.endsWith(QStringLiteral(".seq")) || (multi && name.endsWith(QStringLiteral(".mseq")));
 }
 
+bool TKXMOutput::HasPageToPrint(bool nodeNeeded)
+{
+    const TKXProject &project = m_form.App().Project();
+    const bool pages = !project.SEQName().isEmpty() && project.GroupCount() > 0;
+    if (pages && (!nodeNeeded || ProjectNodeSelected(true)))
+        return true;
+    // A print or a PDF that silently writes nothing looks like one that worked.
+    KXDialogs::DialogService().MessageBox(&m_form, ZelLang::LangText(ZelLang::txtNoPageToPrint), {KXMsg::mbOK});
+    return false;
+}
+
 void TKXMOutput::PrintWithDialog()
 {
+    if (!HasPageToPrint(true))
+        return;
     // Without an installed printer the print dialog still offers printing to a file.
     KXMPageOutput::SetPrinterPaper(Printer(), m_form.App().Report().PageSetup().PageSize);
     if (KXDialogs::DialogService().PrintSetup(&m_form, Printer()))
@@ -70,6 +83,8 @@ void TKXMOutput::PrintWithDialog()
 
 void TKXMOutput::PrintOnButton()
 {
+    if (!HasPageToPrint(true))
+        return;
     // Printing to a file asks where each time: the button never writes over a file
     // the user has not seen named.
     if (!PrintsOnInstalledPrinter()) {
@@ -117,7 +132,7 @@ void TKXMOutput::SaveAsPdf()
 void TKXMOutput::ExportPdf()
 {
     TKXProject &project = m_form.App().Project();
-    if (project.SEQName().isEmpty())
+    if (!HasPageToPrint(false))
         return;
     const QString node = m_form.Browser().NodeText();
     const QString proposal =

@@ -41,6 +41,9 @@ private:
     bool PrintsOnInstalledPrinter();
     // The selected tree node is a project file ("*.seq", or "*.mseq" with `multi`).
     bool ProjectNodeSelected(bool multi) const;
+    // True when a project with pages is loaded (and, with `nodeNeeded`, its file is
+    // selected in the tree); else says there is no page to print.
+    bool HasPageToPrint(bool nodeNeeded);
 
     TMainForm &m_form;
     std::unique_ptr<QPrinter> m_printer;

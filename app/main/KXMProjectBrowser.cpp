@@ -12,6 +12,7 @@
 #include "core/ZelLang.h"
 #include "core/platform/KxRecordTableModel.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -22,10 +23,12 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -33,6 +36,22 @@
 
 using namespace KXMControls;
 using ZelLang::LangText;
+
+// The days (or shifts) field takes what is, or is on the way to, a count from 1 to
+// Max: anything else is refused as it is typed.
+class TKXFilterCountValidator : public QValidator
+{
+public:
+    explicit TKXFilterCountValidator(QObject *parent) : QValidator(parent) {}
+    State validate(QString &input, int &) const override
+    {
+        if (input.trimmed().isEmpty())
+            return Intermediate;
+        return KXMViewRules::FilterCountOf(input, Max) ? Acceptable : Invalid;
+    }
+
+    int Max = KXMViewRules::MaxFilterDays(kx::Date());
+};
 
 namespace {
 
@@ -141,6 +160,8 @@ QWidget *TKXMProjectBrowser::CreateFilterDatePanels()
     m_editFilterDays = Named<QLineEdit>("EditFilterDays", m_pnlFilterDays);
     m_editFilterDays->setMaximumWidth(60);
     m_editFilterDays->setAlignment(Qt::AlignRight);
+    m_daysValidator = new TKXFilterCountValidator(m_editFilterDays);
+    m_editFilterDays->setValidator(m_daysValidator);
     daysRow->addWidget(days);
     daysRow->addStretch(1);
     daysRow->addWidget(ToolRowButton("BtnDecDays", QStringLiteral("-"), m_pnlFilterDays));
@@ -230,11 +251,11 @@ void TKXMProjectBrowser::ConnectControls()
     connect(m_editFilterDays, &QLineEdit::textChanged, this, dateChanged);
     connect(findChild<QToolButton *>(QStringLiteral("BtnDecDays")), &QToolButton::clicked, this, [this] {
         m_editFilterDays->setText(
-            QString::number(KXMViewRules::DecDays(m_editFilterDays->text(), m_app->Project().Data().FilterDays())));
+            QString::number(KXMViewRules::DecDays(m_editFilterDays->text(), CurrentFilterCount(), MaxFilterCount())));
     });
     connect(findChild<QToolButton *>(QStringLiteral("BtnIncDays")), &QToolButton::clicked, this, [this] {
         m_editFilterDays->setText(
-            QString::number(KXMViewRules::IncDays(m_editFilterDays->text(), m_app->Project().Data().FilterDays())));
+            QString::number(KXMViewRules::IncDays(m_editFilterDays->text(), CurrentFilterCount(), MaxFilterCount())));
     });
     for (QWidget *panel : m_pnlFilter)
         panel->installEventFilter(this);
@@ -326,10 +347,12 @@ void TKXMProjectBrowser::KeepFilesHeight() { m_filesHeight = m_pnlFiles->height(
 
 void TKXMProjectBrowser::ApplyFilesHeight()
 {
-    const int down = m_splitterFiles->height();
+    const int down = m_splitterFiles->height() - m_splitterFiles->handleWidth();
     // Without a height of the user's, the file list, which is worked in all day, gets
     // the larger share of the column; the tree of a few projects needs little room.
-    const int files = m_filesHeight > 0 ? m_filesHeight : std::max(FilesPanelHeight, down * 3 / 5);
+    // A height kept from a larger screen still leaves the tree a few rows.
+    const int files = m_filesHeight > 0 ? KXMViewRules::ClampPanelPart(m_filesHeight, down)
+                                        : std::max(FilesPanelHeight, down * 3 / 5);
     if (down > files)
         m_splitterFiles->setSizes({down - files, files});
 }
@@ -596,7 +619,9 @@ void TKXMProjectBrowser::UpdateFilterPanels()
         } else if (mode == dtfDays || mode == dtfShifts) {
             if (auto *days = m_pnlFilterDays->findChild<QLabel *>(QStringLiteral("LDays")))
                 days->setText(LangText(mode == dtfShifts ? ZelLang::txtWorkShifts : ZelLang::txtDays));
-            m_editFilterDays->setText(QString::number(mode == dtfShifts ? data.FilterShifts() : data.FilterDays()));
+            // Only a count whose window starts on a real date can be typed.
+            m_daysValidator->Max = MaxFilterCount();
+            m_editFilterDays->setText(QString::number(CurrentFilterCount()));
         }
     }
 
@@ -637,23 +662,29 @@ void TKXMProjectBrowser::ApplyFilterInputs()
         data.SetStartDate(kx::QDateTimeToDateTime(m_startDatePicker->date().startOfDay()));
         data.SetEndDate(kx::QDateTimeToDateTime(m_endDatePicker->date().startOfDay()) + 1 - kx::OneSecond);
         break;
-    case dtfDays: {
-        bool ok = false;
-        const int days = m_editFilterDays->text().trimmed().toInt(&ok);
-        if (ok)
-            data.SetFilterDays(days);
+    case dtfDays:
+        if (const auto days = KXMViewRules::FilterCountOf(m_editFilterDays->text(), MaxFilterCount()))
+            data.SetFilterDays(*days);
         break;
-    }
-    case dtfShifts: {
-        bool ok = false;
-        const int shifts = m_editFilterDays->text().trimmed().toInt(&ok);
-        if (ok)
-            data.SetFilterShifts(shifts);
+    case dtfShifts:
+        if (const auto shifts = KXMViewRules::FilterCountOf(m_editFilterDays->text(), MaxFilterCount()))
+            data.SetFilterShifts(*shifts);
         break;
-    }
     default: break;
     }
     data.UpdateFilter();
+}
+
+int TKXMProjectBrowser::CurrentFilterCount() const
+{
+    const TKXData &data = m_app->Project().Data();
+    return data.DateTimeFilter() == dtfShifts ? data.FilterShifts() : data.FilterDays();
+}
+
+int TKXMProjectBrowser::MaxFilterCount() const
+{
+    return m_app->Project().Data().DateTimeFilter() == dtfShifts ? KXMViewRules::MaxFilterShifts(kx::Date())
+                                                                 : KXMViewRules::MaxFilterDays(kx::Date());
 }
 
 void TKXMProjectBrowser::SetDaysText(int days) { m_editFilterDays->setText(QString::number(days)); }
@@ -693,6 +724,13 @@ void TKXMProjectBrowser::ComboFilterDropDown(int index)
         values.removeLast();
     combo->addItems(values);
     combo->setEditText(text);
+    // The open list is as wide as its longest entry, beyond the narrow field: values
+    // alike at both ends (trace ids) stay apart.
+    int widest = 0;
+    for (const QString &value : values)
+        widest = std::max(widest, combo->fontMetrics().horizontalAdvance(value));
+    combo->view()->setMinimumWidth(widest + 2 * combo->view()->frameWidth()
+                                   + combo->view()->verticalScrollBar()->sizeHint().width() + 12);
 }
 
 void TKXMFilterCombo::showPopup()

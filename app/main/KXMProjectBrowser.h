@@ -23,6 +23,7 @@ class QMenu;
 class QSplitter;
 class QToolButton;
 class QTreeWidgetItem;
+class TKXFilterCountValidator;
 class TKXMApp;
 class TKXMFileSelection;
 class TKXMFilesGrid;
@@ -148,6 +149,9 @@ public:
     void ApplyFilterInputs();
     // The days (or shifts) of the date window, as the start parameters give them.
     void SetDaysText(int days);
+    // The index's days (or shifts, by the date window's mode) and the most it takes.
+    int CurrentFilterCount() const;
+    int MaxFilterCount() const;
 
     // --- sizes -------------------------------------------------------------------------------------
     // The files panel's height as the user left it (User.ini keeps it); 0: none, the
@@ -192,6 +196,7 @@ private:
     QDateEdit *m_startDatePicker = nullptr;
     QDateEdit *m_endDatePicker = nullptr;
     QLineEdit *m_editFilterDays = nullptr;
+    TKXFilterCountValidator *m_daysValidator = nullptr;
     QWidget *m_pnlFilter[FilterPanelCount] = {};
     QLabel *m_lFilterField[FilterPanelCount] = {};
     QComboBox *m_comboFilter[FilterPanelCount] = {};

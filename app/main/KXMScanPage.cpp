@@ -25,6 +25,8 @@ TKXMScanPage::TKXMScanPage(QWidget *parent) : QWidget(parent)
     m_splitter->setChildrenCollapsible(false);
     m_list = Named<QListWidget>("ScanListBox", m_splitter);
     m_list->setMinimumWidth(80);
+    // The scan files of a project begin alike; their ends tell them apart.
+    m_list->setTextElideMode(Qt::ElideLeft);
     m_splitter->addWidget(m_list);
 
     auto *scanPanel = Named<QWidget>("PnlScan", m_splitter);

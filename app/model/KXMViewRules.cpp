@@ -155,22 +155,37 @@ QString DatePickerFormat(const QString &shortDateFormat, int width)
 
 int FilterPanelColumnWidth(int panelWidth) { return std::max(0, panelWidth / 2 - 25); }
 
-namespace {
-int DaysOf(const QString &text, int current)
+int MaxFilterDays(kx::TDateTime today) { return int(std::floor(today) - kx::EncodeDate(1, 1, 1)) + 1; }
+
+int MaxFilterShifts(kx::TDateTime today) { return MaxFilterDays(today) / 7; }
+
+std::optional<int> FilterCountOf(const QString &text, int max)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    return ok ? value : current;
+    if (!ok || value < 1 || value > max)
+        return std::nullopt;
+    return value;
 }
-} // namespace
 
-int DecDays(const QString &text, int current)
+int DecDays(const QString &text, int current, int max)
 {
-    const int days = DaysOf(text, current);
+    const int days = FilterCountOf(text, max).value_or(current);
     return days > 1 ? days - 1 : days;
 }
 
-int IncDays(const QString &text, int current) { return DaysOf(text, current) + 1; }
+int IncDays(const QString &text, int current, int max)
+{
+    const int days = FilterCountOf(text, max).value_or(current);
+    return days < max ? days + 1 : days;
+}
+
+int ClampPanelPart(int stored, int total)
+{
+    if (total < 2 * MinPanelPart)
+        return total / 2;
+    return std::clamp(stored, MinPanelPart, total - MinPanelPart);
+}
 
 QString RemoveStatusWarning(const QString &warnings, const QString &text)
 {

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace KXMViewRules {
 
@@ -71,10 +72,27 @@ QString FileCountText(int selected, int loaded, int total);
 QString DatePickerFormat(const QString &shortDateFormat, int width);
 // The label width, the field button's left and the combo width of a filter panel.
 int FilterPanelColumnWidth(int panelWidth);
-// The number of EditFilterDays after "-" (never below 1) and "+"; a text that is no
-// number counts as `current`.
-int DecDays(const QString &text, int current);
-int IncDays(const QString &text, int current);
+// The most days (or shifts) EditFilterDays takes on `today`: the window then starts no
+// earlier than the calendar's first day. A shift recurs at least once a week, so the
+// shifts' bound is a seventh of the days'.
+int MaxFilterDays(kx::TDateTime today);
+int MaxFilterShifts(kx::TDateTime today);
+// The number `text` holds when it is a whole number from 1 to `max`.
+std::optional<int> FilterCountOf(const QString &text, int max);
+// The number of EditFilterDays after "-" (never below 1) and "+" (never above `max`); a
+// text that is no such number counts as `current`.
+int DecDays(const QString &text, int current, int max);
+int IncDays(const QString &text, int current, int max);
+
+// --- panel sizes ---------------------------------------------------------------------------------
+
+// The least height or width each part beside a splitter keeps (a project tree shows a
+// few rows, a file list a few files).
+inline constexpr int MinPanelPart = 120;
+// The size of one part out of `total` as stored (on a larger screen, say) or proposed:
+// at most what leaves the other part `MinPanelPart`, at least `MinPanelPart`; when the
+// total is too small for both, each gets half.
+int ClampPanelPart(int stored, int total);
 
 // --- status bar --------------------------------------------------------------------------------
 

@@ -251,6 +251,9 @@ bool TKXProjectDoc::SetCell(int rowId, TKXCharField field, const QString &text)
         number = *n;
         value = QString::number(number);
     }
+    // A row without a label is left out when the project is read again.
+    if (field == cfLabel && value.isEmpty())
+        return false;
     if (current->Value(field) == value)
         return true;
     const auto command = Table.BeginCommand();

@@ -73,7 +73,17 @@ void TKXSettingsAdvancedPage::CreateLiveRefreshGroup()
     grid->addLayout(intervalLine, 1, 2);
     grid->addWidget(ChkTCP, 2, 0, 1, 3);
     grid->addWidget(label([] { return LangText(400) + QStringLiteral(":"); }), 3, 1);
-    grid->addWidget(EditTCPPort, 3, 2, Qt::AlignLeft);
+    // A changed port is said to wait for the next start right beside it.
+    LTCPPortNote = Named<QLabel>("LTCPPortNote", live);
+    Translated(LTCPPortNote, Txt(ZelLang::txtTcpPortNextStart));
+    LTCPPortNote->setWordWrap(true);
+    LTCPPortNote->hide();
+    connect(EditTCPPort, &QLineEdit::textChanged, LTCPPortNote,
+            [this](const QString &text) { LTCPPortNote->setVisible(text.trimmed() != m_portAtStart); });
+    auto *portLine = new QHBoxLayout;
+    portLine->addWidget(EditTCPPort);
+    portLine->addWidget(LTCPPortNote, 1);
+    grid->addLayout(portLine, 3, 2);
     grid->addWidget(label([] { return LangText(401) + QStringLiteral(":"); }), 4, 1);
     grid->addWidget(EditTCPMessageEnd, 4, 2, Qt::AlignLeft);
     grid->addWidget(label([] { return LangText(361) + QStringLiteral(": ") + LangText(402) + QStringLiteral(":"); }), 5,
@@ -105,6 +115,8 @@ void TKXSettingsAdvancedPage::Load(const TKXStationSettings &values)
     (s.LiveMethod == lmTCP ? ChkTCP : ChkDirectoryScan)->setChecked(true);
     EditRefreshInterval->setText(QString::number(s.LiveInterval));
     EditTCPPort->setText(QString::number(s.LiveTCPPort));
+    m_portAtStart = EditTCPPort->text();
+    LTCPPortNote->hide();
     // Control characters (the CR LF of the message end) show in their escaped form.
     EditTCPMessageEnd->setText(KXSettings::EscapeControlChars(s.LiveTCPMessageEnd));
     EditTCPFileError->setText(KXSettings::EscapeControlChars(s.LiveMessage_FileNotFound));

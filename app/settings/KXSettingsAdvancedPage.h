@@ -24,11 +24,14 @@ private:
     void UpdateEnabledStates();
 
     bool m_filling = false;
+    // The port the program listens on now: another one is taken at the next start.
+    QString m_portAtStart;
 
     QRadioButton *ChkDirectoryScan;
     QLineEdit *EditRefreshInterval;
     QRadioButton *ChkTCP;
     QLineEdit *EditTCPPort;
+    QLabel *LTCPPortNote;
     QLineEdit *EditTCPMessageEnd;
     QLineEdit *EditTCPFileError;
     QRadioButton *ChkAutoShowAll;

@@ -4,6 +4,7 @@
 #include "core/ZelLang.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -50,6 +51,7 @@ void TKXSettingsGeneralPage::Load(const TKXStationSettings &values)
 {
     const TKXSettings &s = values.Settings;
     EditSEQDir->setText(s.SeqDir);
+    m_seqDirLoaded = s.SeqDir;
     ComboSEQEncoding->setCurrentIndex(std::clamp(s.SEQEncoding, 0, 2));
     EditMeasDir->setText(s.MeasDir);
     EditFMSFile->setText(s.FMSFile);
@@ -61,7 +63,10 @@ void TKXSettingsGeneralPage::Load(const TKXStationSettings &values)
 void TKXSettingsGeneralPage::Apply(TKXStationSettings &values, TKXFieldReader &fields) const
 {
     TKXSettings &s = values.Settings;
+    // A project folder chosen anew must be there: the tree would show nothing.
     s.SeqDir = EditSEQDir->text();
+    if (s.SeqDir != m_seqDirLoaded && !QFileInfo(s.SeqDir).isDir())
+        fields.Refuse(EditSEQDir, LangText(ZelLang::txtFolderMissing) + QStringLiteral("\r\n") + s.SeqDir);
     s.SEQEncoding = std::max(0, ComboSEQEncoding->currentIndex());
     s.MeasDir = EditMeasDir->text();
     s.FMSFile = EditFMSFile->text();

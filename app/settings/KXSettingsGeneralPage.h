@@ -17,6 +17,8 @@ public:
 private:
     void ChooseFormatFile();
 
+    // The project folder as the page was opened with: only another one must exist.
+    QString m_seqDirLoaded;
     QLineEdit *EditSEQDir;
     QComboBox *ComboSEQEncoding;
     QLineEdit *EditMeasDir;

@@ -88,7 +88,7 @@ TEST(ExampleProjectTest, ProjectFileGivesThreeGroupsTwentyPointsAndSixtyCharacte
     EXPECT_EQ(project.Keywords.ProjectName, "Door and Bonnet LH");
     EXPECT_EQ(project.Keywords.FormatFileName(), "Door.fmt");
     EXPECT_EQ(project.Keywords.PickList, "Door.uif");
-    EXPECT_EQ(project.Keywords.Depends, (QStringList{"Door.fmt", "Door.uif", "door.kxb", "bonnet.png"}));
+    EXPECT_EQ(project.Keywords.Depends, (QStringList{"Door.fmt", "Door.uif", "door.kxb", "bonnet.png", "logo.png"}));
     for (const QString &file : project.Keywords.Depends)
         EXPECT_TRUE(QFileInfo(KXProjectFile::CompanionPath(ExampleDir(), file)).isFile()) << file.toStdString();
 

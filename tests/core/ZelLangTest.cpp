@@ -54,6 +54,7 @@ const std::vector<int> &UsedTextIds()
         range(507, 512);
         range(560, 569);
         range(580, 586);
+        range(590, 592);
         return v;
     }();
     return ids;

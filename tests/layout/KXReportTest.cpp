@@ -58,7 +58,7 @@ protected:
     {
         QDir().mkpath(m_dir.file("SEQ"));
         QDir().mkpath(m_dir.file("Data"));
-        for (const char *name : {"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png"})
+        for (const char *name : {"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png", "logo.png"})
             ASSERT_TRUE(QFile::copy(exampleDir() + u'/' + name, SeqFile(name))) << name;
         WriteSampleData();
 

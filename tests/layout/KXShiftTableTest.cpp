@@ -357,6 +357,11 @@ TEST(ShiftTableText, PercentTextShrinksThenShortensThenIsLeftOut)
     tiny.Size = 2;
     EXPECT_EQ(KXDashboardText::FitPercentText(g, tiny, percent, 1000), "77.8%");
     EXPECT_FALSE(KXDashboardText::FitPercentText(g, tiny, percent, 0.5f));
+
+    // What a cell leaves its text: never up to its border lines.
+    EXPECT_EQ(KXDashboardText::TextRoom(20), 18.0f);
+    EXPECT_EQ(KXDashboardText::TextRoom(200), 184.0f);
+    EXPECT_EQ(KXDashboardText::TextRoom(1.5f), 0.0f);
 }
 
 // Rendering at 300 dpi, one layout unit per pixel. A 1000 x 400 table with the total

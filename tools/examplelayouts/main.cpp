@@ -224,14 +224,15 @@ private:
 
     // The feature objects of the group pages: placed by their first drawing, or where
     // the same feature's object stands in a layout placed before. Statistics tables,
-    // a column per characteristic, are wide: they take a smaller font and are arranged
-    // apart from each other and off the part picture, as a user would.
+    // a column per characteristic, are wide: they take a smaller font (7 points, the
+    // least that reads on a laptop screen) and are arranged apart from each other and
+    // off the part picture, as a user would.
     void PlaceFeatureObjects(TObjType layout)
     {
         for (int page = 2; page <= m_project.GroupCount(); ++page) {
             GoToPage(page, layout);
             if (layout == otStatsTable)
-                ArrangeWideObjects(6);
+                ArrangeWideObjects(7);
             KXReport::RenderPageImage(m_report, 30);
             if (layout == otTrendChartGroup)
                 ArrangeInBands();
@@ -265,7 +266,7 @@ private:
             const int spacing = count > 1 ? (main.Width() - width) / (count - 1) : 0;
             for (int i = 0; i < count; ++i) {
                 TKXCustomObj *obj = row[size_t(i)];
-                obj->Font().Size = 6;
+                obj->Font().Size = 8; // the trend charts' captions read on a laptop screen
                 const int left = count > 1 ? main.Left + i * spacing : main.Left + (main.Width() - width) / 2;
                 obj->SetBoundsRect({left, top, left + width, top + band});
             }

@@ -12,6 +12,8 @@
 //   sample-files-count.png, session-log-save.png   the first question of "Create Sample
 //                                 Files..." and the save dialog of "Session Log..."
 //   main-1024x768.png             the main window on a small screen
+//   main-1366x768.png, edit-1366x768.png   the main window and page editing on a laptop
+//                                 screen
 // <program> is the program file whose folder holds the "sysdata" profile and so the
 // station's settings (folders, language); the project shown is "Door".
 #include "app/controls/KXImages.h"
@@ -260,6 +262,13 @@ int main(int argc, char *argv[])
     ErrorDialog(form);
     AboutBox(form);
     ServiceQuestions(form);
+
+    form.setGeometry(0, 0, 1366, 768);
+    Settle();
+    Shot(&form, QStringLiteral("main-1366x768"));
+    form.SetEditing(true);
+    Shot(&form, QStringLiteral("edit-1366x768"));
+    form.SetEditing(false);
 
     form.setGeometry(0, 0, 1024, 768);
     Settle();

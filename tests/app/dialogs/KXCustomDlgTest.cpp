@@ -12,13 +12,18 @@
 #include "support/CaptionFit.h"
 #include "support/TempDir.h"
 
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace KXDialogs;
@@ -111,6 +116,63 @@ TEST_F(Dialogs, BaseDialogKeysFromAnyControl)
         TKXListDialog dialog;
         dialog.SetItems({"a", "b"}, 0);
         EXPECT_EQ(dialog.exec(), c.Result) << int(c.Key);
+    }
+}
+
+// An open drop-down list, a date picker's calendar and a cell being edited answer
+// Enter and Escape themselves; the dialog answers them once they are closed again.
+TEST_F(Dialogs, BaseDialogKeysInsideAnOpenListStayWithTheList)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(int(key));
+        const bool choose = key != Qt::Key_Escape;
+        TKXCustomDlg dialog;
+        auto *combo = new QComboBox(&dialog);
+        combo->addItems({"English", "Deutsch"});
+        auto *date = new QDateEdit(QDate(2026, 12, 13), &dialog);
+        date->setCalendarPopup(true);
+        auto *table = new QTableWidget(1, 1, &dialog);
+        table->setItem(0, 0, new QTableWidgetItem("old"));
+        for (QWidget *control : std::initializer_list<QWidget *>{combo, date, table})
+            dialog.ContentLayout()->addWidget(control);
+        int finished = -1;
+        QObject::connect(&dialog, &QDialog::finished, [&finished](int result) { finished = result; });
+        dialog.show();
+
+        combo->showPopup();
+        ASSERT_TRUE(combo->view()->isVisible());
+        QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), key);
+        EXPECT_FALSE(combo->view()->isVisible()) << "the list closes";
+        EXPECT_EQ(combo->currentIndex(), choose ? 1 : 0);
+        EXPECT_TRUE(dialog.isVisible()) << "a key in the list";
+
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 4, date->height() / 2)); // its arrow
+        QWidget *calendar = date->calendarWidget();
+        ASSERT_TRUE(calendar && calendar->isVisible());
+        QWidget *calendarKeys = calendar->focusWidget() ? calendar->focusWidget() : calendar;
+        QTest::keyClick(calendarKeys, Qt::Key_Right);
+        QTest::keyClick(calendarKeys, key);
+        EXPECT_FALSE(calendar->isVisible()) << "the calendar closes";
+        if (choose) { // (the calendar hands each day it moves to over at once, Escape or not)
+            EXPECT_EQ(date->date(), QDate(2026, 12, 14));
+        }
+        EXPECT_TRUE(dialog.isVisible()) << "a key in the calendar";
+
+        table->setFocus();
+        table->setCurrentCell(0, 0);
+        table->editItem(table->item(0, 0));
+        auto *editor = table->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(editor);
+        editor->setText("new");
+        QTest::keyClick(editor, key);
+        QCoreApplication::processEvents(); // the table takes an edit once its editor has closed
+        EXPECT_EQ(table->item(0, 0)->text(), choose ? "new" : "old");
+        EXPECT_TRUE(dialog.isVisible()) << "a key in the cell editor";
+        EXPECT_EQ(finished, -1);
+
+        QTest::keyClick(combo, key);
+        EXPECT_EQ(finished, choose ? QDialog::Accepted : QDialog::Rejected) << "with nothing open";
     }
 }
 

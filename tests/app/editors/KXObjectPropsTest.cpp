@@ -331,6 +331,29 @@ TEST_F(ObjectPropsTest, EveryBlockShowsItsCaptionsWholeInEnglishAndGerman)
     }
 }
 
+// The page beside the panel stays where it is whichever kind of object is selected.
+TEST_F(ObjectPropsTest, ThePanelKeepsOneWidthWhateverIsSelected)
+{
+    const kxtest::ProgramLookScope look;
+    const auto english = qScopeGuard([] { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); });
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        form->TranslateMainForm();
+        std::set<int> widths;
+        for (const TObjType type : {otTextField, otShiftTable, otPareto, otImage, otLineCycleChart, otKPIObject}) {
+            Objects().ClearSelection();
+            TKXCustomObj *obj = Objects().CreateItem(&form->App().Project(), type, ScopeProjectPage, QString());
+            ASSERT_NE(obj, nullptr);
+            Objects().SelectItem(obj, true);
+            frame->UpdateControls();
+            for (int round = 0; round < 5; ++round)
+                QApplication::processEvents();
+            widths.insert(Find<QWidget>(*form, "PnlDesign")->width());
+        }
+        EXPECT_EQ(widths.size(), 1u) << "in " << int(language);
+    }
+}
+
 TEST_F(ObjectPropsTest, KPIResultAndShiftTypeList)
 {
     TKXCustomObj *kpi = Objects().CreateItem(&form->App().Project(), otKPIObject, ScopeProjectPage, QString());

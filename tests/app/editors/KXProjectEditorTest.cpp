@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -410,4 +411,46 @@ TEST(KXProjectEditor, AddingCharacteristicsTheProjectHasSaysSo)
     ASSERT_EQ(f.dialogs.Messages().size(), 1);
     EXPECT_EQ(f.dialogs.Messages().front(),
               "2 of the chosen characteristics are in the project already and were not added again.");
+}
+
+// A characteristic without a label would be lost when the project is read again: the
+// label's editor says so and takes no empty text. After an edit the grid stays scrolled
+// where it was.
+TEST(KXProjectEditor, AnEmptyLabelIsRefusedAndTheGridKeepsItsScrollPosition)
+{
+    EditorFixture f;
+    TKXProjectEditorForm form(f.settings);
+    form.resize(500, 500); // narrower than the grid's columns
+    form.Open(f.dir.file("Both.mseq"));
+    form.show();
+    QTableView *grid = form.CharsGrid();
+    TKXCharsModel *model = form.CharsModel();
+    ASSERT_GT(model->rowCount(), 0);
+    const QModelIndex label = model->index(0, model->ColumnOf(cfLabel));
+    const QString before = label.data(Qt::EditRole).toString();
+
+    EXPECT_FALSE(model->setData(label, "  ", Qt::EditRole));
+    EXPECT_EQ(model->index(0, model->ColumnOf(cfLabel)).data(Qt::EditRole).toString(), before);
+    grid->setCurrentIndex(label);
+    grid->edit(label);
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    EXPECT_FALSE(editor->hasAcceptableInput());
+    EXPECT_EQ(editor->placeholderText(), "Every characteristic needs a label");
+    editor->setText("L9");
+    EXPECT_TRUE(editor->hasAcceptableInput());
+    emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+
+    QScrollBar *across = grid->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    const QModelIndex cell = model->index(0, model->columnCount() - 1);
+    grid->setCurrentIndex(cell);
+    QApplication::processEvents();
+    grid->scrollTo(cell);
+    const int scrolled = across->value();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_TRUE(model->setData(model->index(0, model->ColumnOf(cfFeature)), "Flush", Qt::EditRole));
+    EXPECT_EQ(across->value(), scrolled);
+    EXPECT_EQ(grid->currentIndex().column(), cell.column());
 }

@@ -9,6 +9,7 @@
 #include "layout/KXReportOutput.h"
 #include "support/TempDir.h"
 
+#include <QAction>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPrinter>
@@ -278,4 +279,22 @@ TEST_F(MainFormOutputTest, TheDebugFileIsAnSvgOfThePageShown)
     EXPECT_TRUE(svg.contains("<svg"));
     EXPECT_TRUE(svg.contains("width=\"891")) << "A4 landscape, 297 mm times three"; // 297 x 3
     EXPECT_EQ(form->CurrentPage(), 2);
+}
+
+TEST_F(MainFormOutputTest, WithoutAProjectPrintAndPdfSayThereIsNoPageToPrint)
+{
+    auto form = NewForm();
+    ASSERT_TRUE(form->App().Project().SEQName().isEmpty());
+    const std::pair<const char *, std::function<void()>> commands[] = {
+        {"print", [&] { form->MIPrintClick(); }},
+        {"print button", [&] { form->ToolBtnPrintClick(); }},
+        {"PDF", [&] { form->ToolBtnSaveClick(); }},
+    };
+    for (const auto &[name, run] : commands) {
+        dialogs.Clear();
+        run();
+        ASSERT_EQ(dialogs.Requests().size(), 1) << name;
+        EXPECT_EQ(dialogs.Requests()[0].Kind, KXDialogs::TKXDialogKind::MessageBox) << name;
+        EXPECT_EQ(Str(dialogs.Requests()[0].Text), Str(ZelLang::LangText(ZelLang::txtNoPageToPrint))) << name;
+    }
 }

@@ -6,6 +6,7 @@
 #include "core/KXData.h"
 #include "core/KXSessionLog.h"
 #include "core/platform/KxIniFile.h"
+#include "app/model/KXMViewRules.h"
 #include "layout/KXReport.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSplitter>
+#include <QTest>
 #include <QToolButton>
 
 using namespace kxtest;
@@ -121,6 +123,16 @@ TEST_F(MainFormParamsTest, DaysAndShiftsSetTheDateWindow)
         EXPECT_EQ(form->App().Project().Data().DateTimeFilter(), dtfDays);
         EXPECT_EQ(form->App().Project().Data().FilterDays(), 7);
         EXPECT_EQ(Str(Find<QLineEdit>(*form, "EditFilterDays")->text()), "7");
+
+        // What is typed is refused at once unless the window would start on a real date.
+        auto *edit = Find<QLineEdit>(*form, "EditFilterDays");
+        edit->selectAll();
+        QTest::keyClicks(edit, "abc");
+        EXPECT_EQ(Str(edit->text()), "7") << "letters";
+        edit->selectAll();
+        QTest::keyClicks(edit, "99999999");
+        EXPECT_LE(edit->text().toInt(), KXMViewRules::MaxFilterDays(kx::Date())) << "a number past the calendar";
+        EXPECT_EQ(form->App().Project().Data().FilterDays(), edit->text().toInt());
     }
     {
         auto form = NewForm({"SHIFTS=2"});
@@ -128,6 +140,21 @@ TEST_F(MainFormParamsTest, DaysAndShiftsSetTheDateWindow)
         EXPECT_EQ(form->App().Project().Data().DateTimeFilter(), dtfShifts);
         EXPECT_EQ(form->App().Project().Data().FilterShifts(), 2);
     }
+}
+
+// A file-list height kept on a large screen, shown at 1366 x 768: the project tree
+// above it keeps a few rows.
+TEST_F(MainFormParamsTest, StoredSplitterSizesAreClampedOnASmallScreen)
+{
+    auto form = NewForm();
+    form->resize(1366, 768);
+    form->show();
+    form->Browser().SetFilesHeight(900);
+    form->ApplyPanelSizes();
+    auto *splitter = Find<QSplitter>(*form, "SplitterFiles");
+    ASSERT_EQ(splitter->sizes().size(), 2);
+    EXPECT_GE(splitter->sizes()[0], KXMViewRules::MinPanelPart) << "the tree";
+    EXPECT_GE(splitter->sizes()[1], KXMViewRules::MinPanelPart) << "the file list";
 }
 
 TEST_F(MainFormParamsTest, WindowParametersMoveAndSizeTheWindowWithinTheScreen)

@@ -342,7 +342,7 @@ TEST_F(MainFormServiceTest, SettingsCommandAppliesAndRetranslates)
         return dialog.result();
     }));
     Find<QAction>(*form, "MISettings")->trigger();
-    EXPECT_EQ(Str(Find<QAction>(*form, "MISettings")->text()), "Einstellungen...");
+    EXPECT_EQ(Str(Find<QAction>(*form, "MISettings")->text().remove('&')), "Einstellungen...");
     EXPECT_EQ(form->App().Settings().FilterCount, 3);
     kx::TMemIniFile ini(station);
     EXPECT_EQ(Str(ini.ReadString("Settings", "Filter Count", "")), "3");

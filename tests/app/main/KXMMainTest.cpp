@@ -7,6 +7,7 @@
 #include "layout/KXGraphObjectContainer.h"
 #include "support/CaptionFit.h"
 
+#include "app/controls/KXCaptionButton.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -205,6 +207,41 @@ TEST_F(MainFormTest, TheFileListHasTheLargerShareOfTheLeftColumnOnATallScreen)
     EXPECT_GT(files, TKXMProjectBrowser::FilesPanelHeight);
 }
 
+// On a laptop screen in German, also beside the design panel, the layout buttons show
+// their whole captions (on two rows where one is too narrow).
+TEST_F(MainFormTest, LayoutButtonsShowWholeCaptionsAt1366x768)
+{
+    const kxtest::ProgramLookScope look;
+    const auto english = qScopeGuard([] { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); });
+    auto form = NewForm();
+    form->resize(1366, 768);
+    form->show();
+    ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        form->TranslateMainForm();
+        for (const bool editing : {false, true}) {
+            form->SetEditing(editing);
+            for (int round = 0; round < 5; ++round)
+                QApplication::processEvents();
+            const auto buttons = Find<QWidget>(*form, "PnlLayoutButtons")->findChildren<TKXCaptionButton *>();
+            ASSERT_EQ(buttons.size(), 6);
+            for (const TKXCaptionButton *button : buttons)
+                EXPECT_EQ(Str(button->ShownCaption().simplified()), Str(button->text()))
+                    << int(language) << (editing ? " editing" : "");
+            EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlMonitorTools")), "");
+        }
+        // Back beside the page alone: one row again, at the normal size.
+        form->SetEditing(false);
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
+        for (const TKXCaptionButton *button :
+             Find<QWidget>(*form, "PnlLayoutButtons")->findChildren<TKXCaptionButton *>())
+            EXPECT_EQ(button->font().pointSizeF(), Find<QWidget>(*form, "PnlMonitorTools")->font().pointSizeF())
+                << int(language);
+    }
+}
+
 TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
 {
     const kxtest::ProgramLookScope look;
@@ -215,7 +252,9 @@ TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
     for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
         ZelLang::SetCurrentLanguage(language);
         form->TranslateMainForm();
-        QApplication::processEvents();
+        // The panels around grow in turn, each after the one inside.
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
         EXPECT_EQ(kxtest::CaptionFaults(form.get()), "") << int(language);
         // Page editing: the design panel and the properties frame of a text field.
         form->SetEditing(true);
@@ -321,11 +360,40 @@ TEST_F(MainFormTest, CaptionsFollowTheLanguage)
         ZelLang::SetCurrentLanguage(row.Language);
         form->TranslateMainForm();
         EXPECT_EQ(Str(Find<QMenu>(*form, "MIFile")->title()), row.File);
-        EXPECT_EQ(Str(Find<QAction>(*form, "MISettings")->text()), row.Settings);
+        EXPECT_EQ(Str(Find<QAction>(*form, "MISettings")->text().remove('&')), row.Settings);
         EXPECT_EQ(Str(Find<QWidget>(*form, "ToolBtnTimer")->toolTip()), row.Timer);
         EXPECT_EQ(Str(Find<QLabel>(*form, "LDateFilter")->text()), row.Date);
         EXPECT_EQ(Str(Find<QLabel>(*form, "PnlObjectsTitle")->text()), row.Shapes);
         EXPECT_EQ(Str(form->windowTitle()), "KX Monitor");
+    }
+}
+
+// Alt+F, then a letter, runs an item: each item of a menu has a letter of its own, in
+// either language, and the shortcuts that work are shown.
+TEST_F(MainFormTest, MenuItemsCarryAccessLettersAndShowTheirShortcuts)
+{
+    auto form = NewForm();
+    const auto english = qScopeGuard([] { ZelLang::SetCurrentLanguage(ZelLang::LangEnglish); });
+    for (const ZelLang::TLanguageCode language : {ZelLang::LangEnglish, ZelLang::LangGerman}) {
+        ZelLang::SetCurrentLanguage(language);
+        form->TranslateMainForm();
+        for (QMenu *menu : form->menuBar()->findChildren<QMenu *>()) {
+            QSet<QChar> letters;
+            for (const QAction *item : menu->actions()) {
+                if (item->isSeparator() || item->text().isEmpty())
+                    continue;
+                const QString text = item->text().section('\t', 0, 0);
+                const qsizetype amp = text.indexOf('&');
+                ASSERT_GE(amp, 0) << Str(text) << " in " << int(language);
+                EXPECT_FALSE(letters.contains(text[amp + 1].toUpper())) << Str(text) << " in " << int(language);
+                letters.insert(text[amp + 1].toUpper());
+            }
+        }
+        EXPECT_TRUE(Find<QAction>(*form, "MIFileExit")
+                        ->text()
+                        .endsWith('\t' + QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText)))
+            << Str(Find<QAction>(*form, "MIFileExit")->text());
+        EXPECT_EQ(Find<QAction>(*form, "MIPrint")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     }
 }
 
@@ -352,9 +420,11 @@ TEST_F(MainFormTest, GermanCaptionsOfMenusPopupAndButtons)
                     {"MIFullWindow", "Ganzes Fenster"},
                     {"MIHelpSystemLog", "Sitzungsprotokoll..."}};
     for (const auto &caption : captions)
-        EXPECT_EQ(Str(Find<QAction>(*form, caption.Name)->text()), caption.Caption) << caption.Name;
+        // (without the access letter's "&" and the shortcut shown after a tab)
+        EXPECT_EQ(Str(Find<QAction>(*form, caption.Name)->text().remove('&').section('\t', 0, 0)), caption.Caption)
+            << caption.Name;
     EXPECT_EQ(Str(Find<QMenu>(*form, "MITools")->title()), "&Extras");
-    EXPECT_EQ(Str(Find<QMenu>(*form, "MIEditSendToBack1")->title()), "In den Hintergrund");
+    EXPECT_EQ(Str(Find<QMenu>(*form, "MIEditSendToBack1")->title().remove('&')), "In den Hintergrund");
     EXPECT_EQ(Str(Find<QWidget>(*form, "BtnNext")->toolTip()), "Nächste Seite");
     // The disk button says what it does.
     EXPECT_EQ(Str(Find<QWidget>(*form, "ToolBtnSave")->toolTip()), "Als PDF speichern...");

@@ -102,7 +102,7 @@ TEST_F(ProjectZipTest, ExportPacksTheProjectInOrderUnderBareNamesDeflated)
     dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(archive));
     form->MIFileExportClick();
 
-    QStringList expected{"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png"};
+    QStringList expected{"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png", "logo.png"};
     expected += selected;
     expected += {"Door.kxm", "Default.kxm", QSysInfo::machineHostName() + ".ini"};
     EXPECT_EQ(UnzipList(archive), expected);

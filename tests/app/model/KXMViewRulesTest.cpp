@@ -227,15 +227,50 @@ TEST_F(ViewRulesTest, DashboardNamesMustBePlainFileNames)
         EXPECT_FALSE(IsValidDashboardName(QString::fromUtf8(bad))) << bad;
 }
 
+TEST(ViewRules, DaysFieldTakesOnlyCountsThatGiveARealDate)
+{
+    const kx::TDateTime today = kx::EncodeDate(2026, 12, 13);
+    const int max = MaxFilterDays(today);
+    EXPECT_EQ(kx::IncDay(today, 1 - max), kx::EncodeDate(1, 1, 1)) << "the longest window starts on the first day";
+    EXPECT_ANY_THROW(kx::IncDay(today, -max)) << "one more is no date";
+    EXPECT_EQ(MaxFilterShifts(today), max / 7);
+    const struct
+    {
+        QString Text;
+        std::optional<int> Count;
+    } cases[] = {{"7", 7},    {" 12 ", 12}, {QString::number(max), max},    {"0", {}},          {"-3", {}},
+                 {"abc", {}}, {"", {}},     {QString::number(max + 1), {}}, {"99999999999", {}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FilterCountOf(c.Text, max), c.Count) << c.Text.toStdString();
+}
+
+TEST(ViewRules, StoredPanelSizesLeaveEveryPartAUsefulMinimum)
+{
+    const struct
+    {
+        int Stored, Total, Shown;
+    } cases[] = {
+        {600, 650, 650 - MinPanelPart}, // a file list kept from 1080 rows, at 768: the tree keeps its rows
+        {300, 650, 300},                // fits: as stored
+        {10, 650, MinPanelPart},        // dragged almost shut
+        {0, 650, MinPanelPart},
+        {200, 200, 100}, // too small for both: halves
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ClampPanelPart(c.Stored, c.Total), c.Shown) << c.Stored << " of " << c.Total;
+}
+
 TEST_F(ViewRulesTest, FilterInputsAndCounts)
 {
     EXPECT_EQ(FilterPanelColumnWidth(250), 100);
     EXPECT_EQ(FilterPanelColumnWidth(20), 0);
-    EXPECT_EQ(DecDays("5", 7), 4);
-    EXPECT_EQ(DecDays("1", 7), 1);
-    EXPECT_EQ(DecDays("x", 7), 6);
-    EXPECT_EQ(IncDays("x", 7), 8);
-    EXPECT_EQ(IncDays(" 3 ", 7), 4);
+    EXPECT_EQ(DecDays("5", 7, 100), 4);
+    EXPECT_EQ(DecDays("1", 7, 100), 1);
+    EXPECT_EQ(DecDays("x", 7, 100), 6);
+    EXPECT_EQ(IncDays("x", 7, 100), 8);
+    EXPECT_EQ(IncDays(" 3 ", 7, 100), 4);
+    EXPECT_EQ(IncDays("100", 7, 100), 100) << "never past the bound";
+    EXPECT_EQ(IncDays("500", 7, 100), 8) << "a number past the bound counts as the current one";
     EXPECT_EQ(Str(DatePickerFormat("m/d/yyyy", 110)), "M/d/yyyy");
     EXPECT_EQ(Str(DatePickerFormat("mm/dd/yyyy", 80)), "MMM/dd/yy");
     EXPECT_EQ(Str(DatePickerFormat("dd.mm.yyyy", 120)), "dd.MM.yyyy");

@@ -338,7 +338,7 @@ struct ExampleFixture
     TKXProjectDoc doc;
     ExampleFixture()
     {
-        for (const char *name : {"Door.seq", "Door.fmt", "Door.uif", "Door.kxm", "door.kxb", "bonnet.png"})
+        for (const char *name : {"Door.seq", "Door.fmt", "Door.uif", "Door.kxm", "door.kxb", "bonnet.png", "logo.png"})
             EXPECT_TRUE(QFile::copy(ExampleDir() + u'/' + name, dir.file(name))) << name;
         doc.Dir = dir.path();
         EXPECT_TRUE(doc.LoadCheckedFiles({"Door.seq"}));

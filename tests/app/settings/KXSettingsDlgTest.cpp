@@ -161,6 +161,7 @@ struct TRoundTrip
 TEST_F(KXSettingsDlgTest, EveryControlReachesItsKeyAndComesBack)
 {
     const QString seq = env.dir().file("my seq");
+    QDir().mkpath(seq);
     const TRoundTrip cases[] = {
         {"EditSEQDir", seq, "Settings", "SEQ Directory", seq},
         {"ComboSEQEncoding", "#2", "Settings", "SEQ Encoding", "2"},
@@ -284,6 +285,7 @@ TEST_F(KXSettingsDlgTest, BadInputKeepsTheDialogOpenAndCommitsNothing)
         int Page;
     };
     const TBad cases[] = {
+        {"EditSEQDir", "/no/such/folder", 0},
         {"EditTCPPort", "", 3},
         {"EditTCPPort", "70000", 3},
         {"EditTCPPort", "0", 3},
@@ -303,7 +305,7 @@ TEST_F(KXSettingsDlgTest, BadInputKeepsTheDialogOpenAndCommitsNothing)
         dialogs.Clear();
         auto dlg = Dialog();
         // Earlier fields changed as well: none of them may be applied.
-        Set(*dlg, "EditSEQDir", "/elsewhere");
+        Set(*dlg, "EditSEQDir", env.dir().path());
         Set(*dlg, "ChkFirstPageDifferent", "0");
         Set(*dlg, c.Control, c.Input);
         Confirm(*dlg);
@@ -315,6 +317,22 @@ TEST_F(KXSettingsDlgTest, BadInputKeepsTheDialogOpenAndCommitsNothing)
         EXPECT_TRUE(app->Settings() == settings);
         EXPECT_TRUE(app->Report().PageSetup().DifferentFirstPage);
     }
+}
+
+TEST_F(KXSettingsDlgTest, AChangedTCPPortIsSaidToWaitForTheNextStart)
+{
+    auto dlg = Dialog();
+    auto *note = dlg->findChild<QLabel *>("LTCPPortNote");
+    ASSERT_NE(note, nullptr);
+    dlg->ShowPage(3);
+    dlg->show();
+    EXPECT_FALSE(note->isVisible());
+    const QString port = Shown(*dlg, "EditTCPPort");
+    Set(*dlg, "EditTCPPort", "47123");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(Str(note->text()), Str(ZelLang::LangText(ZelLang::txtTcpPortNextStart)));
+    Set(*dlg, "EditTCPPort", port);
+    EXPECT_FALSE(note->isVisible()) << "back to the port in use";
 }
 
 TEST_F(KXSettingsDlgTest, CancelWritesNothingAndGivesBackTheLanguage)
