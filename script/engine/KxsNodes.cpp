@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <utility>
 
 namespace kxs {
 
@@ -258,7 +259,7 @@ void CallScriptExpr::bindArgs()
         Plan[i].Read.bind(*Args[i]);
         if (i < R->Params.size()) {
             Plan[i].Type = R->Params[i].Type;
-            Plan[i].IntegerParam = Plan[i].Type && Plan[i].Type->Kind == TKind::Integer;
+            Plan[i].AsIs = AsIsKind(Plan[i].Type);
         }
     }
 }
@@ -268,19 +269,23 @@ void CallScriptExpr::bindArgs()
     Runtime &rt = *f.Rt;
     rt.tick(Pos);
     CallGuard guard(rt, Pos);
-    FrameSlots frameSlots(locals.Params + locals.Locals);
-    for (size_t i = 0; i < locals.Params; ++i) {
-        const ArgPlan &arg = Plan[i];
+    const size_t np = locals.Params;
+    FrameSlots frameSlots(np + locals.Locals);
+    const ArgPlan *plan = Plan.data();
+    for (size_t i = 0; i < np; ++i) {
+        const ArgPlan &arg = plan[i];
+        // A value of the parameter's own kind is copied as it stands; only others take
+        // the conversion call.
         if (arg.Read.bound()) {
             const Value &v = arg.Read.read(f);
-            if (arg.IntegerParam && v.type() == VType::Int)
+            if (std::uint8_t(v.type()) == arg.AsIs)
                 frameSlots.add(v);
             else
                 KXS_AT(Args[i]->Pos, frameSlots.add(ConvertTo(arg.Type, v));)
             continue;
         }
         Value v = Args[i]->eval(f);
-        if (arg.IntegerParam && v.type() == VType::Int)
+        if (std::uint8_t(v.type()) == arg.AsIs)
             frameSlots.add(std::move(v));
         else
             KXS_AT(Args[i]->Pos, frameSlots.add(ConvertTo(arg.Type, v));)
@@ -288,7 +293,7 @@ void CallScriptExpr::bindArgs()
     frameSlots.addLocals(locals);
     Frame nf{frameSlots.data(), nullptr, 1, &rt};
     r.Body->exec(nf);
-    return r.ResultSlot >= 0 ? std::move(frameSlots[size_t(r.ResultSlot)]) : Value();
+    return frameSlots.takeResult(r.ResultSlot);
 }
 
 Value CallScriptExpr::eval(Frame &f)
@@ -339,11 +344,11 @@ Value CallScriptExpr::eval(Frame &f)
                     pendingList->push_back({i, Args[i]->eval(f)});
                 }
             } else if (const Value *pv = Plan[i].Read.peek(*Args[i], f);
-                       pv && p.Type && p.Type->Kind == TKind::Integer && pv->type() == VType::Int) {
+                       pv && std::uint8_t(pv->type()) == Plan[i].AsIs) {
                 frameSlots[i] = *pv;
             } else {
                 Value v = Args[i]->eval(f);
-                if (p.Type && p.Type->Kind == TKind::Integer && v.type() == VType::Int)
+                if (std::uint8_t(v.type()) == Plan[i].AsIs)
                     frameSlots[i] = std::move(v);
                 else
                     KXS_AT(Args[i]->Pos, frameSlots[i] = ConvertTo(p.Type, v);)
@@ -369,7 +374,7 @@ Value CallScriptExpr::eval(Frame &f)
     if (pendingList)
         for (Pending &pd : *pendingList)
             Args[pd.Arg]->assign(f, pd.Temp);
-    return r.ResultSlot >= 0 ? std::move(frameSlots[r.ResultSlot]) : Value();
+    return buffer.takeResult(r.ResultSlot);
 }
 
 Value CallNativeExpr::eval(Frame &f)
@@ -989,18 +994,25 @@ Flow AppendStmt::exec(Frame &f)
 
 void AssignLocalStmt::bindSource()
 {
+    AsIs = AsIsKind(Type);
     SourceRead.bind(*Source);
     if (SourceRead.bound())
         return;
-    if ((Binary = dynamic_cast<const BinaryExpr *>(Source.get())))
+    if ((Binary = dynamic_cast<const BinaryExpr *>(Source.get()))) {
+        IntegerBinary = intResultFits(Binary->O, Type);
         return;
+    }
     Call = dynamic_cast<CallScriptExpr *>(Source.get());
 }
 
 [[gnu::always_inline]] inline void AssignLocalStmt::store(Frame &f, const Value &v)
 {
-    if (Type && Type->Kind == TKind::Integer && v.type() == VType::Int) {
-        f.Slots[Index].setInt(v.rawInt());
+    // A value of the variable's own kind is stored as it stands.
+    if (std::uint8_t(v.type()) == AsIs) {
+        if (v.type() == VType::Int)
+            f.Slots[Index].setInt(v.rawInt());
+        else
+            f.Slots[Index] = v;
         return;
     }
     try {
@@ -1010,17 +1022,30 @@ void AssignLocalStmt::bindSource()
     }
 }
 
+[[gnu::always_inline]] inline void AssignLocalStmt::store(Frame &f, Value &&v)
+{
+    if (std::uint8_t(v.type()) == AsIs) {
+        f.Slots[Index] = std::move(v);
+        return;
+    }
+    store(f, std::as_const(v));
+}
+
 Flow AssignLocalStmt::exec(Frame &f)
 {
+    if (Call) {
+        store(f, Call->CallScriptExpr::eval(f));
+        return Flow::Normal;
+    }
     // An integer operation on variables: computed straight into the slot when the
     // result has the variable's type.
-    if (Binary && intResultFits(Binary->O, Type) && Binary->evalIntegers(f, f.Slots[Index]))
+    if (IntegerBinary && Binary->evalIntegers(f, f.Slots[Index]))
         return Flow::Normal;
     if (SourceRead.bound()) {
         store(f, *SourceRead.peek(*Source, f));
         return Flow::Normal;
     }
-    store(f, Call ? Call->CallScriptExpr::eval(f) : Source->eval(f));
+    store(f, Source->eval(f));
     return Flow::Normal;
 }
 

@@ -144,7 +144,7 @@ struct CallScriptExpr : Expr
     {
         DirectRead Read;
         const TypeInfo *Type = nullptr; // the parameter's
-        bool IntegerParam = false;      // an integer passes unconverted
+        std::uint8_t AsIs = kNoAsIs;    // the kind of value that passes unconverted
     };
     std::vector<ArgPlan> Plan;
     void bindArgs();
@@ -295,11 +295,14 @@ struct AssignLocalStmt : Stmt
     DirectRead SourceRead;              // a local or a constant
     const BinaryExpr *Binary = nullptr; // an operation on two values
     CallScriptExpr *Call = nullptr;     // a call of a script routine
+    bool IntegerBinary = false;         // Binary's integer result has the variable's type
+    std::uint8_t AsIs = kNoAsIs;        // the kind of value stored unconverted
     void bindSource();
     Flow exec(Frame &f) override;
 
 private:
     void store(Frame &f, const Value &v);
+    void store(Frame &f, Value &&v);
 };
 
 struct BlockStmt : Stmt

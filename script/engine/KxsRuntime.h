@@ -137,8 +137,8 @@ public:
     }
     ~FrameSlots()
     {
-        for (size_t i = 0; i < m_made; ++i)
-            m_slots[i].~Value();
+        for (Value *p = m_slots; p != m_end; ++p)
+            p->~Value();
         if (m_heap)
             ::operator delete(m_slots);
     }
@@ -146,8 +146,8 @@ public:
     FrameSlots &operator=(const FrameSlots &) = delete;
 
     // Makes the next slot.
-    void add(Value &&v) { new (&m_slots[m_made++]) Value(std::move(v)); }
-    void add(const Value &v) { new (&m_slots[m_made++]) Value(v); }
+    void add(Value &&v) { new (m_end++) Value(std::move(v)); }
+    void add(const Value &v) { new (m_end++) Value(v); }
     // Makes the slots after the parameters.
     void addLocals(const LocalSlots &locals)
     {
@@ -155,12 +155,14 @@ public:
             add(v);
     }
     Value *data() { return m_slots; }
+    // The routine's result, moved out of its slot (`slot` < 0: a procedure, no result).
+    Value takeResult(int slot) { return slot >= 0 ? std::move(m_slots[slot]) : Value(); }
     Value &operator[](size_t i) { return m_slots[i]; }
 
 private:
     static constexpr size_t kInline = 8;
     Value *m_slots;
-    size_t m_made = 0;
+    Value *m_end = m_slots; // after the slots made
     bool m_heap;
     alignas(Value) unsigned char m_inline[kInline * sizeof(Value)];
 };
