@@ -264,7 +264,8 @@ void CallScriptExpr::bindArgs()
     }
 }
 
-[[gnu::always_inline]] inline Value CallScriptExpr::callByValue(Frame &f, Routine &r, const LocalSlots &locals)
+[[gnu::always_inline]] inline bool CallScriptExpr::callByValue(Frame &f, Routine &r, const LocalSlots &locals,
+                                                                Value *dest, std::uint8_t asIs, Value &result)
 {
     Runtime &rt = *f.Rt;
     rt.tick(Pos);
@@ -272,31 +273,40 @@ void CallScriptExpr::bindArgs()
     const size_t np = locals.Params;
     FrameSlots frameSlots(np + locals.Locals);
     const ArgPlan *plan = Plan.data();
-    for (size_t i = 0; i < np; ++i) {
+    const ExprPtr *args = Args.data();
+    Value *slot = frameSlots.next();
+    for (size_t i = 0; i < np; ++i, frameSlots.madeUpTo(++slot)) {
         const ArgPlan &arg = plan[i];
         // A value of the parameter's own kind is copied as it stands; only others take
         // the conversion call.
         if (arg.Read.bound()) {
             const Value &v = arg.Read.read(f);
             if (std::uint8_t(v.type()) == arg.AsIs)
-                frameSlots.add(v);
+                new (slot) Value(v);
             else
-                KXS_AT(Args[i]->Pos, frameSlots.add(ConvertTo(arg.Type, v));)
+                KXS_AT(args[i]->Pos, new (slot) Value(ConvertTo(arg.Type, v));)
             continue;
         }
-        Value v = Args[i]->eval(f);
+        Value v = args[i]->eval(f);
         if (std::uint8_t(v.type()) == arg.AsIs)
-            frameSlots.add(std::move(v));
+            new (slot) Value(std::move(v));
         else
-            KXS_AT(Args[i]->Pos, frameSlots.add(ConvertTo(arg.Type, v));)
+            KXS_AT(args[i]->Pos, new (slot) Value(ConvertTo(arg.Type, v));)
     }
     frameSlots.addLocals(locals);
     Frame nf{frameSlots.data(), nullptr, 1, &rt};
     r.Body->exec(nf);
-    return frameSlots.takeResult(r.ResultSlot);
+    return frameSlots.takeResult(r.ResultSlot, dest, asIs, result);
 }
 
 Value CallScriptExpr::eval(Frame &f)
+{
+    Value result;
+    evalInto(f, nullptr, kNoAsIs, result);
+    return result;
+}
+
+bool CallScriptExpr::evalInto(Frame &f, Value *dest, std::uint8_t asIs, Value &result)
 {
     Routine &r = *R;
     // Which way this call goes is settled at its first run: the routine no longer
@@ -309,8 +319,9 @@ Value CallScriptExpr::eval(Frame &f)
             m_general = true;
     }
     if (m_byValue)
-        return callByValue(f, r, *m_byValue);
-    return callGeneral(f, r);
+        return callByValue(f, r, *m_byValue, dest, asIs, result);
+    result = callGeneral(f, r);
+    return false;
 }
 
 [[gnu::noinline]] Value CallScriptExpr::callGeneral(Frame &f, Routine &r)
@@ -1015,6 +1026,12 @@ void AssignLocalStmt::bindSource()
             f.Slots[Index] = v;
         return;
     }
+    storeConverted(f, v);
+}
+
+// Out of line, so the fast paths above keep their few registers.
+[[gnu::noinline]] void AssignLocalStmt::storeConverted(Frame &f, const Value &v)
+{
     try {
         f.Slots[Index] = ConvertTo(Type, v);
     } catch (...) {
@@ -1034,7 +1051,10 @@ void AssignLocalStmt::bindSource()
 Flow AssignLocalStmt::exec(Frame &f)
 {
     if (Call) {
-        store(f, Call->CallScriptExpr::eval(f));
+        // A result of the variable's kind goes straight into it, not through a temporary.
+        Value result;
+        if (!Call->evalInto(f, &f.Slots[Index], AsIs, result))
+            store(f, std::move(result));
         return Flow::Normal;
     }
     // An integer operation on variables: computed straight into the slot when the

@@ -149,11 +149,14 @@ struct CallScriptExpr : Expr
     std::vector<ArgPlan> Plan;
     void bindArgs();
     Value eval(Frame &f) override;
+    // Makes the call; a result of kind `asIs` may be moved straight into `*dest` (true
+    // then), any other is left in `result` (false).
+    bool evalInto(Frame &f, Value *dest, std::uint8_t asIs, Value &result);
 
 private:
     // A call of a top-level routine that takes every parameter by value, with all of
     // them given: the common case, made in one pass over the arguments.
-    Value callByValue(Frame &f, Routine &r, const LocalSlots &locals);
+    bool callByValue(Frame &f, Routine &r, const LocalSlots &locals, Value *dest, std::uint8_t asIs, Value &result);
     // Any other call: by-reference parameters, defaults, nested routines.
     Value callGeneral(Frame &f, Routine &r);
     const LocalSlots *m_byValue = nullptr; // set when calls go by value
@@ -303,6 +306,7 @@ struct AssignLocalStmt : Stmt
 private:
     void store(Frame &f, const Value &v);
     void store(Frame &f, Value &&v);
+    void storeConverted(Frame &f, const Value &v);
 };
 
 struct BlockStmt : Stmt
