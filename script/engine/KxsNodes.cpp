@@ -264,6 +264,7 @@ void CallScriptExpr::bindArgs()
     }
 }
 
+template <bool ToDest>
 [[gnu::always_inline]] inline bool CallScriptExpr::callByValue(Frame &f, Routine &r, const LocalSlots &locals,
                                                                 Value *dest, std::uint8_t asIs, Value &result)
 {
@@ -296,17 +297,14 @@ void CallScriptExpr::bindArgs()
     frameSlots.addLocals(locals);
     Frame nf{frameSlots.data(), nullptr, 1, &rt};
     r.Body->exec(nf);
-    return frameSlots.takeResult(r.ResultSlot, dest, asIs, result);
+    if constexpr (ToDest)
+        return frameSlots.takeResult(r.ResultSlot, dest, asIs, result);
+    result = frameSlots.takeResult(r.ResultSlot);
+    return false;
 }
 
-Value CallScriptExpr::eval(Frame &f)
-{
-    Value result;
-    evalInto(f, nullptr, kNoAsIs, result);
-    return result;
-}
-
-bool CallScriptExpr::evalInto(Frame &f, Value *dest, std::uint8_t asIs, Value &result)
+template <bool ToDest>
+[[gnu::always_inline]] inline bool CallScriptExpr::call(Frame &f, Value *dest, std::uint8_t asIs, Value &result)
 {
     Routine &r = *R;
     // Which way this call goes is settled at its first run: the routine no longer
@@ -319,9 +317,21 @@ bool CallScriptExpr::evalInto(Frame &f, Value *dest, std::uint8_t asIs, Value &r
             m_general = true;
     }
     if (m_byValue)
-        return callByValue(f, r, *m_byValue, dest, asIs, result);
+        return callByValue<ToDest>(f, r, *m_byValue, dest, asIs, result);
     result = callGeneral(f, r);
     return false;
+}
+
+Value CallScriptExpr::eval(Frame &f)
+{
+    Value result;
+    call<false>(f, nullptr, kNoAsIs, result);
+    return result;
+}
+
+bool CallScriptExpr::evalInto(Frame &f, Value *dest, std::uint8_t asIs, Value &result)
+{
+    return call<true>(f, dest, asIs, result);
 }
 
 [[gnu::noinline]] Value CallScriptExpr::callGeneral(Frame &f, Routine &r)
@@ -1046,6 +1056,40 @@ void AssignLocalStmt::bindSource()
         return;
     }
     store(f, std::as_const(v));
+}
+
+StmtPtr AssignLocalStmt::make(const SourcePos &pos, int index, const TypeInfo *type, ExprPtr source)
+{
+    std::unique_ptr<AssignLocalStmt> s;
+    if (dynamic_cast<CallScriptExpr *>(source.get()))
+        s = std::make_unique<AssignLocalCallStmt>();
+    else if (auto *b = dynamic_cast<const BinaryExpr *>(source.get()); b && intResultFits(b->O, type))
+        s = std::make_unique<AssignLocalIntegersStmt>();
+    else
+        s = std::make_unique<AssignLocalStmt>();
+    s->Pos = pos;
+    s->Index = index;
+    s->Type = type;
+    s->Source = std::move(source);
+    s->bindSource();
+    return s;
+}
+
+Flow AssignLocalCallStmt::exec(Frame &f)
+{
+    // A result of the variable's kind goes straight into it, not through a temporary.
+    Value result;
+    if (!Call->evalInto(f, &f.Slots[Index], AsIs, result))
+        store(f, std::move(result));
+    return Flow::Normal;
+}
+
+Flow AssignLocalIntegersStmt::exec(Frame &f)
+{
+    // Integers in variables or constants: computed straight into the slot.
+    if (Binary->evalIntegers(f, f.Slots[Index]))
+        return Flow::Normal;
+    return AssignLocalStmt::exec(f);
 }
 
 Flow AssignLocalStmt::exec(Frame &f)

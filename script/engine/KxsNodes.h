@@ -156,7 +156,10 @@ struct CallScriptExpr : Expr
 private:
     // A call of a top-level routine that takes every parameter by value, with all of
     // them given: the common case, made in one pass over the arguments.
+    template <bool ToDest>
     bool callByValue(Frame &f, Routine &r, const LocalSlots &locals, Value *dest, std::uint8_t asIs, Value &result);
+    template <bool ToDest>
+    bool call(Frame &f, Value *dest, std::uint8_t asIs, Value &result);
     // Any other call: by-reference parameters, defaults, nested routines.
     Value callGeneral(Frame &f, Routine &r);
     const LocalSlots *m_byValue = nullptr; // set when calls go by value
@@ -302,11 +305,24 @@ struct AssignLocalStmt : Stmt
     std::uint8_t AsIs = kNoAsIs;        // the kind of value stored unconverted
     void bindSource();
     Flow exec(Frame &f) override;
+    // The statement for `local := source`: a kind of its own where the source is a call
+    // or an integer operation, so their steps run without the others' checks.
+    static StmtPtr make(const SourcePos &pos, int index, const TypeInfo *type, ExprPtr source);
 
-private:
+protected:
     void store(Frame &f, const Value &v);
     void store(Frame &f, Value &&v);
     void storeConverted(Frame &f, const Value &v);
+};
+
+struct AssignLocalCallStmt final : AssignLocalStmt
+{
+    Flow exec(Frame &f) override;
+};
+
+struct AssignLocalIntegersStmt final : AssignLocalStmt
+{
+    Flow exec(Frame &f) override;
 };
 
 struct BlockStmt : Stmt
