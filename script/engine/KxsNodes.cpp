@@ -92,6 +92,14 @@ bool intResultFits(Op o, const TypeInfo *t)
     return pb && pa->type() == VType::Int && pb->type() == VType::Int && intOp(O, pa->rawInt(), pb->rawInt(), out);
 }
 
+[[gnu::always_inline]] inline bool BinaryExpr::evalIntegersInPlace(Frame &f, Value &out) const
+{
+    if (!LRead.bound() || !RRead.bound())
+        return false;
+    const Value &a = LRead.read(f), &b = RRead.read(f);
+    return a.type() == VType::Int && b.type() == VType::Int && intOp(O, a.rawInt(), b.rawInt(), out);
+}
+
 Value BinaryExpr::eval(Frame &f)
 {
     // Integers held in variables or constants: no copies, no conversions.
@@ -1086,8 +1094,9 @@ Flow AssignLocalCallStmt::exec(Frame &f)
 
 Flow AssignLocalIntegersStmt::exec(Frame &f)
 {
-    // Integers in variables or constants: computed straight into the slot.
-    if (Binary->evalIntegers(f, f.Slots[Index]))
+    // Integers in locals or constants: computed straight into the slot, with no call on
+    // the way (so no registers to save); any other operand takes the general statement.
+    if (Binary->evalIntegersInPlace(f, f.Slots[Index]))
         return Flow::Normal;
     return AssignLocalStmt::exec(f);
 }

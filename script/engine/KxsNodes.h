@@ -100,6 +100,9 @@ struct BinaryExpr : Expr
     // The result without copies or conversions when both operands are integers held in
     // variables or constants and the operation needs no checks; false otherwise.
     bool evalIntegers(Frame &f, Value &out) const;
+    // The same where both operands are read in place (locals of the frame, constants),
+    // without calls: false for any other operand.
+    bool evalIntegersInPlace(Frame &f, Value &out) const;
 
 private:
     Value evalGeneral(Frame &f);
