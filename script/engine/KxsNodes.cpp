@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <utility>
 
 namespace kxs {
 
@@ -89,6 +90,14 @@ bool intResultFits(Op o, const TypeInfo *t)
     const Value *pa = LRead.peek(*L, f);
     const Value *pb = pa ? RRead.peek(*R, f) : nullptr;
     return pb && pa->type() == VType::Int && pb->type() == VType::Int && intOp(O, pa->rawInt(), pb->rawInt(), out);
+}
+
+[[gnu::always_inline]] inline bool BinaryExpr::evalIntegersInPlace(Frame &f, Value &out) const
+{
+    if (!LRead.bound() || !RRead.bound())
+        return false;
+    const Value &a = LRead.read(f), &b = RRead.read(f);
+    return a.type() == VType::Int && b.type() == VType::Int && intOp(O, a.rawInt(), b.rawInt(), out);
 }
 
 Value BinaryExpr::eval(Frame &f)
@@ -258,40 +267,52 @@ void CallScriptExpr::bindArgs()
         Plan[i].Read.bind(*Args[i]);
         if (i < R->Params.size()) {
             Plan[i].Type = R->Params[i].Type;
-            Plan[i].IntegerParam = Plan[i].Type && Plan[i].Type->Kind == TKind::Integer;
+            Plan[i].AsIs = AsIsKind(Plan[i].Type);
         }
     }
 }
 
-[[gnu::always_inline]] inline Value CallScriptExpr::callByValue(Frame &f, Routine &r, const LocalSlots &locals)
+template <bool ToDest>
+[[gnu::always_inline]] inline bool CallScriptExpr::callByValue(Frame &f, Routine &r, const LocalSlots &locals,
+                                                                Value *dest, std::uint8_t asIs, Value &result)
 {
     Runtime &rt = *f.Rt;
     rt.tick(Pos);
     CallGuard guard(rt, Pos);
-    FrameSlots frameSlots(locals.Params + locals.Locals);
-    for (size_t i = 0; i < locals.Params; ++i) {
-        const ArgPlan &arg = Plan[i];
+    const size_t np = locals.Params;
+    FrameSlots frameSlots(np + locals.Locals);
+    const ArgPlan *plan = Plan.data();
+    const ExprPtr *args = Args.data();
+    Value *slot = frameSlots.next();
+    for (size_t i = 0; i < np; ++i, frameSlots.madeUpTo(++slot)) {
+        const ArgPlan &arg = plan[i];
+        // A value of the parameter's own kind is copied as it stands; only others take
+        // the conversion call.
         if (arg.Read.bound()) {
             const Value &v = arg.Read.read(f);
-            if (arg.IntegerParam && v.type() == VType::Int)
-                frameSlots.add(v);
+            if (std::uint8_t(v.type()) == arg.AsIs)
+                new (slot) Value(v);
             else
-                KXS_AT(Args[i]->Pos, frameSlots.add(ConvertTo(arg.Type, v));)
+                KXS_AT(args[i]->Pos, new (slot) Value(ConvertTo(arg.Type, v));)
             continue;
         }
-        Value v = Args[i]->eval(f);
-        if (arg.IntegerParam && v.type() == VType::Int)
-            frameSlots.add(std::move(v));
+        Value v = args[i]->eval(f);
+        if (std::uint8_t(v.type()) == arg.AsIs)
+            new (slot) Value(std::move(v));
         else
-            KXS_AT(Args[i]->Pos, frameSlots.add(ConvertTo(arg.Type, v));)
+            KXS_AT(args[i]->Pos, new (slot) Value(ConvertTo(arg.Type, v));)
     }
     frameSlots.addLocals(locals);
     Frame nf{frameSlots.data(), nullptr, 1, &rt};
     r.Body->exec(nf);
-    return r.ResultSlot >= 0 ? std::move(frameSlots[size_t(r.ResultSlot)]) : Value();
+    if constexpr (ToDest)
+        return frameSlots.takeResult(r.ResultSlot, dest, asIs, result);
+    result = frameSlots.takeResult(r.ResultSlot);
+    return false;
 }
 
-Value CallScriptExpr::eval(Frame &f)
+template <bool ToDest>
+[[gnu::always_inline]] inline bool CallScriptExpr::call(Frame &f, Value *dest, std::uint8_t asIs, Value &result)
 {
     Routine &r = *R;
     // Which way this call goes is settled at its first run: the routine no longer
@@ -304,8 +325,21 @@ Value CallScriptExpr::eval(Frame &f)
             m_general = true;
     }
     if (m_byValue)
-        return callByValue(f, r, *m_byValue);
-    return callGeneral(f, r);
+        return callByValue<ToDest>(f, r, *m_byValue, dest, asIs, result);
+    result = callGeneral(f, r);
+    return false;
+}
+
+Value CallScriptExpr::eval(Frame &f)
+{
+    Value result;
+    call<false>(f, nullptr, kNoAsIs, result);
+    return result;
+}
+
+bool CallScriptExpr::evalInto(Frame &f, Value *dest, std::uint8_t asIs, Value &result)
+{
+    return call<true>(f, dest, asIs, result);
 }
 
 [[gnu::noinline]] Value CallScriptExpr::callGeneral(Frame &f, Routine &r)
@@ -339,11 +373,11 @@ Value CallScriptExpr::eval(Frame &f)
                     pendingList->push_back({i, Args[i]->eval(f)});
                 }
             } else if (const Value *pv = Plan[i].Read.peek(*Args[i], f);
-                       pv && p.Type && p.Type->Kind == TKind::Integer && pv->type() == VType::Int) {
+                       pv && std::uint8_t(pv->type()) == Plan[i].AsIs) {
                 frameSlots[i] = *pv;
             } else {
                 Value v = Args[i]->eval(f);
-                if (p.Type && p.Type->Kind == TKind::Integer && v.type() == VType::Int)
+                if (std::uint8_t(v.type()) == Plan[i].AsIs)
                     frameSlots[i] = std::move(v);
                 else
                     KXS_AT(Args[i]->Pos, frameSlots[i] = ConvertTo(p.Type, v);)
@@ -369,7 +403,7 @@ Value CallScriptExpr::eval(Frame &f)
     if (pendingList)
         for (Pending &pd : *pendingList)
             Args[pd.Arg]->assign(f, pd.Temp);
-    return r.ResultSlot >= 0 ? std::move(frameSlots[r.ResultSlot]) : Value();
+    return buffer.takeResult(r.ResultSlot);
 }
 
 Value CallNativeExpr::eval(Frame &f)
@@ -989,20 +1023,33 @@ Flow AppendStmt::exec(Frame &f)
 
 void AssignLocalStmt::bindSource()
 {
+    AsIs = AsIsKind(Type);
     SourceRead.bind(*Source);
     if (SourceRead.bound())
         return;
-    if ((Binary = dynamic_cast<const BinaryExpr *>(Source.get())))
+    if ((Binary = dynamic_cast<const BinaryExpr *>(Source.get()))) {
+        IntegerBinary = intResultFits(Binary->O, Type);
         return;
+    }
     Call = dynamic_cast<CallScriptExpr *>(Source.get());
 }
 
 [[gnu::always_inline]] inline void AssignLocalStmt::store(Frame &f, const Value &v)
 {
-    if (Type && Type->Kind == TKind::Integer && v.type() == VType::Int) {
-        f.Slots[Index].setInt(v.rawInt());
+    // A value of the variable's own kind is stored as it stands.
+    if (std::uint8_t(v.type()) == AsIs) {
+        if (v.type() == VType::Int)
+            f.Slots[Index].setInt(v.rawInt());
+        else
+            f.Slots[Index] = v;
         return;
     }
+    storeConverted(f, v);
+}
+
+// Out of line, so the fast paths above keep their few registers.
+[[gnu::noinline]] void AssignLocalStmt::storeConverted(Frame &f, const Value &v)
+{
     try {
         f.Slots[Index] = ConvertTo(Type, v);
     } catch (...) {
@@ -1010,17 +1057,68 @@ void AssignLocalStmt::bindSource()
     }
 }
 
+[[gnu::always_inline]] inline void AssignLocalStmt::store(Frame &f, Value &&v)
+{
+    if (std::uint8_t(v.type()) == AsIs) {
+        f.Slots[Index] = std::move(v);
+        return;
+    }
+    store(f, std::as_const(v));
+}
+
+StmtPtr AssignLocalStmt::make(const SourcePos &pos, int index, const TypeInfo *type, ExprPtr source)
+{
+    std::unique_ptr<AssignLocalStmt> s;
+    if (dynamic_cast<CallScriptExpr *>(source.get()))
+        s = std::make_unique<AssignLocalCallStmt>();
+    else if (auto *b = dynamic_cast<const BinaryExpr *>(source.get()); b && intResultFits(b->O, type))
+        s = std::make_unique<AssignLocalIntegersStmt>();
+    else
+        s = std::make_unique<AssignLocalStmt>();
+    s->Pos = pos;
+    s->Index = index;
+    s->Type = type;
+    s->Source = std::move(source);
+    s->bindSource();
+    return s;
+}
+
+Flow AssignLocalCallStmt::exec(Frame &f)
+{
+    // A result of the variable's kind goes straight into it, not through a temporary.
+    Value result;
+    if (!Call->evalInto(f, &f.Slots[Index], AsIs, result))
+        store(f, std::move(result));
+    return Flow::Normal;
+}
+
+Flow AssignLocalIntegersStmt::exec(Frame &f)
+{
+    // Integers in locals or constants: computed straight into the slot, with no call on
+    // the way (so no registers to save); any other operand takes the general statement.
+    if (Binary->evalIntegersInPlace(f, f.Slots[Index]))
+        return Flow::Normal;
+    return AssignLocalStmt::exec(f);
+}
+
 Flow AssignLocalStmt::exec(Frame &f)
 {
+    if (Call) {
+        // A result of the variable's kind goes straight into it, not through a temporary.
+        Value result;
+        if (!Call->evalInto(f, &f.Slots[Index], AsIs, result))
+            store(f, std::move(result));
+        return Flow::Normal;
+    }
     // An integer operation on variables: computed straight into the slot when the
     // result has the variable's type.
-    if (Binary && intResultFits(Binary->O, Type) && Binary->evalIntegers(f, f.Slots[Index]))
+    if (IntegerBinary && Binary->evalIntegers(f, f.Slots[Index]))
         return Flow::Normal;
     if (SourceRead.bound()) {
         store(f, *SourceRead.peek(*Source, f));
         return Flow::Normal;
     }
-    store(f, Call ? Call->CallScriptExpr::eval(f) : Source->eval(f));
+    store(f, Source->eval(f));
     return Flow::Normal;
 }
 

@@ -100,6 +100,9 @@ struct BinaryExpr : Expr
     // The result without copies or conversions when both operands are integers held in
     // variables or constants and the operation needs no checks; false otherwise.
     bool evalIntegers(Frame &f, Value &out) const;
+    // The same where both operands are read in place (locals of the frame, constants),
+    // without calls: false for any other operand.
+    bool evalIntegersInPlace(Frame &f, Value &out) const;
 
 private:
     Value evalGeneral(Frame &f);
@@ -144,16 +147,22 @@ struct CallScriptExpr : Expr
     {
         DirectRead Read;
         const TypeInfo *Type = nullptr; // the parameter's
-        bool IntegerParam = false;      // an integer passes unconverted
+        std::uint8_t AsIs = kNoAsIs;    // the kind of value that passes unconverted
     };
     std::vector<ArgPlan> Plan;
     void bindArgs();
     Value eval(Frame &f) override;
+    // Makes the call; a result of kind `asIs` may be moved straight into `*dest` (true
+    // then), any other is left in `result` (false).
+    bool evalInto(Frame &f, Value *dest, std::uint8_t asIs, Value &result);
 
 private:
     // A call of a top-level routine that takes every parameter by value, with all of
     // them given: the common case, made in one pass over the arguments.
-    Value callByValue(Frame &f, Routine &r, const LocalSlots &locals);
+    template <bool ToDest>
+    bool callByValue(Frame &f, Routine &r, const LocalSlots &locals, Value *dest, std::uint8_t asIs, Value &result);
+    template <bool ToDest>
+    bool call(Frame &f, Value *dest, std::uint8_t asIs, Value &result);
     // Any other call: by-reference parameters, defaults, nested routines.
     Value callGeneral(Frame &f, Routine &r);
     const LocalSlots *m_byValue = nullptr; // set when calls go by value
@@ -295,11 +304,28 @@ struct AssignLocalStmt : Stmt
     DirectRead SourceRead;              // a local or a constant
     const BinaryExpr *Binary = nullptr; // an operation on two values
     CallScriptExpr *Call = nullptr;     // a call of a script routine
+    bool IntegerBinary = false;         // Binary's integer result has the variable's type
+    std::uint8_t AsIs = kNoAsIs;        // the kind of value stored unconverted
     void bindSource();
     Flow exec(Frame &f) override;
+    // The statement for `local := source`: a kind of its own where the source is a call
+    // or an integer operation, so their steps run without the others' checks.
+    static StmtPtr make(const SourcePos &pos, int index, const TypeInfo *type, ExprPtr source);
 
-private:
+protected:
     void store(Frame &f, const Value &v);
+    void store(Frame &f, Value &&v);
+    void storeConverted(Frame &f, const Value &v);
+};
+
+struct AssignLocalCallStmt final : AssignLocalStmt
+{
+    Flow exec(Frame &f) override;
+};
+
+struct AssignLocalIntegersStmt final : AssignLocalStmt
+{
+    Flow exec(Frame &f) override;
 };
 
 struct BlockStmt : Stmt

@@ -1587,13 +1587,7 @@ StmtPtr Parser::makeAssign(ExprPtr target, ExprPtr source, const SourcePos &pos)
         }
     }
     if (auto *local = dynamic_cast<LocalExpr *>(target.get()); local && local->Up == 0) {
-        auto s = std::make_unique<AssignLocalStmt>();
-        s->Pos = pos;
-        s->Index = local->Index;
-        s->Type = target->SType;
-        s->Source = std::move(source);
-        s->bindSource();
-        return s;
+        return AssignLocalStmt::make(pos, local->Index, target->SType, std::move(source));
     }
     auto s = std::make_unique<AssignStmt>();
     s->Pos = pos;

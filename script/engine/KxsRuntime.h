@@ -137,8 +137,10 @@ public:
     }
     ~FrameSlots()
     {
-        for (size_t i = 0; i < m_made; ++i)
-            m_slots[i].~Value();
+        // Through a local end: a value's type byte may alias anything, so m_end would be
+        // read again after every slot.
+        for (Value *p = m_slots, *end = m_end; p != end; ++p)
+            p->~Value();
         if (m_heap)
             ::operator delete(m_slots);
     }
@@ -146,21 +148,43 @@ public:
     FrameSlots &operator=(const FrameSlots &) = delete;
 
     // Makes the next slot.
-    void add(Value &&v) { new (&m_slots[m_made++]) Value(std::move(v)); }
-    void add(const Value &v) { new (&m_slots[m_made++]) Value(v); }
+    void add(Value &&v) { new (m_end++) Value(std::move(v)); }
+    void add(const Value &v) { new (m_end++) Value(v); }
+    // The slot add() makes next; a caller that makes slots there itself tells which are
+    // made with madeUpTo (before anything that can throw), keeping the position in a
+    // register meanwhile.
+    Value *next() const { return m_end; }
+    void madeUpTo(Value *end) { m_end = end; }
     // Makes the slots after the parameters.
     void addLocals(const LocalSlots &locals)
     {
+        Value *slot = m_end;
         for (const Value &v : locals.Initial)
-            add(v);
+            new (slot++) Value(v);
+        m_end = slot;
     }
     Value *data() { return m_slots; }
+    // The routine's result, moved out of its slot (`slot` < 0: a procedure, no result).
+    Value takeResult(int slot) { return slot >= 0 ? std::move(m_slots[slot]) : Value(); }
+    // The same into `*dest` when it is of kind `asIs` (true), else into `result`.
+    bool takeResult(int slot, Value *dest, std::uint8_t asIs, Value &result)
+    {
+        if (slot < 0)
+            return false;
+        Value &v = m_slots[slot];
+        if (dest && std::uint8_t(v.type()) == asIs) {
+            *dest = std::move(v);
+            return true;
+        }
+        result = std::move(v);
+        return false;
+    }
     Value &operator[](size_t i) { return m_slots[i]; }
 
 private:
     static constexpr size_t kInline = 8;
     Value *m_slots;
-    size_t m_made = 0;
+    Value *m_end = m_slots; // after the slots made
     bool m_heap;
     alignas(Value) unsigned char m_inline[kInline * sizeof(Value)];
 };

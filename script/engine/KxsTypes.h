@@ -93,6 +93,23 @@ const TypeInfo *dynArrayOf(const TypeInfo *element); // cached per element type
 Value DefaultValue(const TypeInfo *t);
 // Converts for an assignment to a variable of type `t` (Variant keeps the value).
 Value ConvertTo(const TypeInfo *t, const Value &v);
+// The kind of value ConvertTo(t, v) gives back unchanged, so the evaluator copies such
+// a value without the call; kNoAsIs where every value goes through ConvertTo.
+inline constexpr std::uint8_t kNoAsIs = 0xFF;
+inline std::uint8_t AsIsKind(const TypeInfo *t)
+{
+    if (!t)
+        return kNoAsIs;
+    switch (t->Kind) {
+    case TKind::Integer:
+    case TKind::Enum: return std::uint8_t(VType::Int);
+    case TKind::Double: return std::uint8_t(VType::Double);
+    case TKind::DateTime: return std::uint8_t(VType::Date);
+    case TKind::Boolean: return std::uint8_t(VType::Bool);
+    case TKind::String: return std::uint8_t(VType::String);
+    default: return kNoAsIs;
+    }
+}
 QString TypeDisplayName(const TypeInfo *t);
 // How many values a variable of type `t` holds (static arrays and records count all
 // their items), saturating at INT64_MAX.

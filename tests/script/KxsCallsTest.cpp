@@ -60,6 +60,23 @@ const Program kPrograms[] = {
      "  repeat begin N := N - 1; end until N = 0;\n"
      "  WriteLn(' ', I, ' ', N, ' ', First(3), ' ', First(20));\nend.",
      "135 1 0 4 -1\n"},
+    {"results and arguments of another kind are converted; a failed conversion keeps the variable",
+     "program P;\n"
+     "function V(K: Integer): Variant;\nbegin\n  case K of 0: Result := '12'; 1: Result := 2.5; else Result := 'x'; end;\nend;\n"
+     "function Twice(X: Double): Double;\nbegin\n  Result := X * 2;\nend;\n"
+     "function Both(const T: string): string;\nbegin\n  Result := T + T;\nend;\n"
+     "function Flip(F: Boolean): Boolean;\nbegin\n  Result := not F;\nend;\n"
+     "procedure Run;\nvar I: Integer; R: Double; T: string; F: Boolean; W: Variant;\nbegin\n"
+     "  I := V(0); R := Twice(I); T := Both('ab'); F := Flip(False); W := Both(T);\n"
+     "  WriteLn(I, ' ', R:0:1, ' ', T, ' ', BoolToStr(F, True), ' ', W);\n"
+     "  I := V(1); R := V(1); T := V(0);\n  WriteLn(I, ' ', R:0:1, ' ', T);\n"
+     "  try\n    I := V(2);\n  except\n    Write('no number: ');\n  end;\n  WriteLn(I);\nend;\n"
+     "begin\n  Run;\nend.",
+     "12 24.0 abab True abababab\n2 2.5 12\nno number: 2\n"},
+    {"a result that does not convert is reported at the call",
+     "program P;\nfunction V(K: Integer): Variant;\nbegin\n  Result := 'x';\nend;\n"
+     "procedure Run;\nvar I: Integer;\nbegin\n  I := 1;\n  I := V(I);\nend;\nbegin\n  Run;\nend.",
+     "ERROR: test.pas:10:8: Could not convert variant of type (String) into type (Integer)"},
 };
 
 TEST(KxsCalls, LocalsStartAnewAndFlowPassesThroughBlocks)
