@@ -91,7 +91,37 @@ TZelProgressDlg::TZelProgressDlg(QWidget *owner)
     qApp->installEventFilter(this);
 }
 
-TZelProgressDlg::~TZelProgressDlg() { qApp->removeEventFilter(this); }
+TZelProgressDlg::~TZelProgressDlg()
+{
+    qApp->removeEventFilter(this);
+    DeliverHeldInput();
+}
+
+void TZelProgressDlg::HoldInput(QObject *target, const QEvent *event)
+{
+    // Enough for a few clicks and a typed word; a burst beyond it is dropped.
+    constexpr size_t MaxHeld = 64;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (m_held.size() < MaxHeld)
+            m_held.push_back({target, std::unique_ptr<QEvent>(event->clone())});
+        break;
+    default: break;
+    }
+}
+
+void TZelProgressDlg::DeliverHeldInput()
+{
+    // Posted, not sent: they reach their windows after the loop has returned.
+    for (THeldInput &held : m_held)
+        if (held.Target)
+            QCoreApplication::postEvent(held.Target, held.Event.release());
+    m_held.clear();
+}
 
 int TZelProgressDlg::AddBar(bool marquee)
 {
@@ -214,6 +244,7 @@ void TZelProgressDlg::CancelProgress()
 {
     m_cancelled = true;
     m_showTimer->stop();
+    m_held.clear();
     hide();
 }
 
@@ -250,6 +281,9 @@ void TZelProgressDlg::ShowWhenDue()
     raise();
     repaint();
     m_sinceRepaint.restart();
+    // From now on the dialog says the program is busy: what was held before goes.
+    m_shown = true;
+    m_held.clear();
 }
 
 void TZelProgressDlg::showEvent(QShowEvent *event)
@@ -305,6 +339,8 @@ bool TZelProgressDlg::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress
         && KXDialogParts::DialogKeyOf(static_cast<QKeyEvent *>(event)) == KXDialogParts::TDialogKey::Cancel)
         CancelProgress();
+    else if (!m_shown && !m_cancelled)
+        HoldInput(watched, event);
     event->ignore();
     return true;
 }

@@ -9,13 +9,20 @@
 // nothing else can re-enter the running loop or close its window under it. It
 // appears only when the work lasts longer than ShowDelay and never takes the focus
 // from the window the user is looking at (a full-screen page view, say).
+//
+// Clicks and keys made while the work is still too short to show the dialog are
+// held, not dropped: the user saw nothing that said the program was busy (a timer
+// refresh every second, say), so they are delivered once the work ends. Once the
+// dialog shows, it says why the window does not answer, and input is refused.
 #include "core/KXData.h"
 #include "script/mail/ZelMail.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -89,7 +96,17 @@ private:
     void Refresh();
     bool IsOwnTarget(const QObject *target) const;
     void MarqueeTimerTimer();
+    // Keeps a click or key made before the dialog showed, for DeliverHeldInput.
+    void HoldInput(QObject *target, const QEvent *event);
+    void DeliverHeldInput();
 
+    struct THeldInput
+    {
+        QPointer<QObject> Target;
+        std::unique_ptr<QEvent> Event;
+    };
+    std::vector<THeldInput> m_held;
+    bool m_shown = false;
     QList<QProgressBar *> m_bars;
     bool m_cancelled = false;
     QWidget *m_pnlBottom;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -171,6 +172,44 @@ TEST_F(Progress, OnlyCancelTakesInputWhileItRuns)
     FreeProgressDlg();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Progress, ClicksAndKeysDuringWorkTooShortToShowAreDeliveredWhenItEnds)
+{
+    QWidget other;
+    auto *button = new QPushButton("Save as...", &other);
+    auto *field = new QLineEdit(&other);
+    field->move(0, 40);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    other.show();
+    QApplication::setActiveWindow(&other);
+    field->setFocus();
+    QCoreApplication::processEvents();
+
+    const auto workWhileUserActs = [&](int showDelay, bool cancel) {
+        clicks = 0;
+        field->clear();
+        TZelProgressDlg::SetShowDelay(showDelay);
+        ShowProgress(0, 10, 1, "Files");
+        QCoreApplication::processEvents();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClicks(field, "12");
+        EXPECT_TRUE(UpdateProgress(1, "x"));
+        EXPECT_EQ(clicks, 0) << "nothing reaches the window while the work runs";
+        if (cancel)
+            ProgressDlg()->CancelProgress();
+        EndProgress();
+        QCoreApplication::processEvents();
+    };
+    workWhileUserActs(60000, false);
+    EXPECT_EQ(clicks, 1) << "no dialog was seen: the click is delivered";
+    EXPECT_EQ(field->text(), "12");
+    workWhileUserActs(0, false);
+    EXPECT_EQ(clicks, 0) << "the dialog showed: the program said it was busy";
+    EXPECT_EQ(field->text(), "");
+    workWhileUserActs(60000, true);
+    EXPECT_EQ(clicks, 0) << "a cancelled work takes what was held with it";
 }
 
 TEST_F(Progress, CtrlBreakInTheDialogCancels)
