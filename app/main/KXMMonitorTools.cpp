@@ -120,16 +120,17 @@ void TKXMMonitorTools::resizeEvent(QResizeEvent *event)
 void TKXMMonitorTools::ArrangeLayoutButtons()
 {
     const QList<QAbstractButton *> buttons = m_layouts->buttons();
-    // The width the buttons take on rows of `columns`: the widest row's.
+    // The width the buttons take on rows of `columns`: in the grid each column is as
+    // wide as its widest button, whichever row that one stands in.
     const auto rowsWidth = [&](int columns) {
-        int widest = 0;
-        for (int first = 0; first < buttons.size(); first += columns) {
-            int row = m_layoutGrid->spacing() * (columns - 1);
-            for (int i = first; i < std::min<int>(first + columns, int(buttons.size())); ++i)
-                row += buttons[i]->sizeHint().width();
-            widest = std::max(widest, row);
+        int width = m_layoutGrid->spacing() * (columns - 1);
+        for (int column = 0; column < columns; ++column) {
+            int widest = 0;
+            for (int i = column; i < buttons.size(); i += columns)
+                widest = std::max(widest, buttons[i]->sizeHint().width());
+            width += widest;
         }
-        return widest;
+        return width;
     };
     // What the other tools of the row take: the row's wish less the buttons' own.
     const int others = layout() ? layout()->sizeHint().width() - m_layoutBox->sizeHint().width() : 0;
