@@ -6,7 +6,10 @@
 // relative to the open folder. A full load, which reads every file it finds, has the
 // scan open each file instead of asking its status: one look-up of the name serves
 // both, while the file system has the file at hand; a reader thread lists and opens
-// the files while the scanning thread reads and files them.
+// the files while the scanning thread reads and files them. A load that keeps only the
+// newest files needs every file's time all the same: in a big folder those status
+// queries take most of the start, so worker threads ask them, a block of names at a
+// time, while the files are still handed on one by one in the order listed.
 #include "core/KXMeasFile.h"
 
 #include "core/platform/KxChunkPipe.h"
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -27,6 +31,8 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace KXMeasFile {
@@ -248,6 +254,61 @@ size_t ReadAheadChunk()
     return std::clamp<size_t>(size_t(limit.rlim_cur / 32), 1, 32);
 }
 
+// The status queries of a listing without skip and without opening (a load that keeps
+// only the newest files): names are gathered in blocks; a block big enough to share is
+// queried on worker threads, then handed on in the order listed.
+constexpr size_t kStatusBlock = 8192;
+constexpr size_t kStatusShared = 1024;   // fewer queries are not worth a thread
+constexpr size_t kStatusChunk = 256;     // the queries a thread takes at a time
+constexpr unsigned kStatusThreads = 4;   // with the scanning thread
+
+// A listed name awaiting its status: the name's bytes at RawName in the block's buffer.
+struct TStatusEntry
+{
+    QString Name;
+    QVarLengthArray<int, 4> Matching;
+    std::uint64_t Inode = 0;
+    qsizetype RawName = 0;
+    std::int64_t Modified = 0;
+    bool Regular = false;
+};
+
+void QueryStatus(int folderFd, const QByteArray &rawNames, std::vector<TStatusEntry> &block)
+{
+    const auto query = [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            TStatusEntry &entry = block[i];
+            struct stat status;
+            entry.Regular = ::fstatat(folderFd, rawNames.constData() + entry.RawName, &status, 0) == 0
+                            && S_ISREG(status.st_mode);
+            entry.Modified = entry.Regular ? std::int64_t(status.st_mtim.tv_sec) : 0;
+        }
+    };
+    if (block.size() < kStatusShared) {
+        query(0, block.size());
+        return;
+    }
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t first; (first = next.fetch_add(kStatusChunk)) < block.size();)
+            query(first, std::min(first + kStatusChunk, block.size()));
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers = std::min<size_t>({kStatusThreads, cores, block.size() / kStatusShared}) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // no thread to be had: this one does the rest
+        }
+    }
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
 } // namespace
 
 void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, bool openFiles, const TSkip &skip,
@@ -292,6 +353,40 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
         visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())), stamp.Value,
                file ? &*file : nullptr, stamp.Seconds, entry.Inode});
     };
+
+    if (!openFiles && !skip) {
+        std::vector<TStatusEntry> block;
+        block.reserve(kStatusBlock);
+        QByteArray rawNames;
+        const auto handOn = [&] {
+            QueryStatus(folderFd, rawNames, block);
+            for (TStatusEntry &entry : block) {
+                if (!entry.Regular)
+                    continue;
+                const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(entry.Modified));
+                visit({entry.Name,
+                       std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
+                       stamp.Value, nullptr, stamp.Seconds, entry.Inode});
+            }
+            block.clear();
+            rawNames.clear();
+        };
+        TScanEntry admitted;
+        while (const dirent *listed = entries.Next()) {
+            if (!Admit(*listed, seqNames, extension, admitted))
+                continue;
+            TStatusEntry &entry = block.emplace_back();
+            entry.Name = std::move(admitted.Name);
+            entry.Matching = admitted.Matching;
+            entry.Inode = admitted.Inode;
+            entry.RawName = rawNames.size();
+            rawNames.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
+            if (block.size() == kStatusBlock)
+                handOn();
+        }
+        handOn();
+        return;
+    }
 
     if (!openFiles || skip) {
         TScanEntry entry;
