@@ -9,7 +9,8 @@
 // the files while the scanning thread reads and files them. A load that keeps only the
 // newest files needs every file's time all the same: in a big folder those status
 // queries take most of the start, so worker threads ask them, a block of names at a
-// time, while the files are still handed on one by one in the order listed.
+// time, while this thread lists the next block and hands on the files of the last one
+// by one, in the order listed.
 #include "core/KXMeasFile.h"
 
 #include "core/platform/KxChunkPipe.h"
@@ -255,12 +256,12 @@ size_t ReadAheadChunk()
 }
 
 // The status queries of a listing without skip and without opening (a load that keeps
-// only the newest files): names are gathered in blocks; a block big enough to share is
-// queried on worker threads, then handed on in the order listed.
-constexpr size_t kStatusBlock = 8192;
-constexpr size_t kStatusShared = 1024;   // fewer queries are not worth a thread
-constexpr size_t kStatusChunk = 256;     // the queries a thread takes at a time
-constexpr unsigned kStatusThreads = 4;   // with the scanning thread
+// only the newest files): names are gathered in blocks; while this thread lists the
+// next block and hands on the last, worker threads query the block between.
+constexpr size_t kStatusBlock = 4096;
+constexpr size_t kStatusShared = 1024; // fewer queries are not worth a thread
+constexpr size_t kStatusChunk = 256;   // the queries a thread takes at a time
+constexpr unsigned kStatusThreads = 4;
 
 // A listed name awaiting its status: the name's bytes at RawName in the block's buffer.
 struct TStatusEntry
@@ -273,41 +274,72 @@ struct TStatusEntry
     bool Regular = false;
 };
 
-void QueryStatus(int folderFd, const QByteArray &rawNames, std::vector<TStatusEntry> &block)
+struct TStatusBlock
 {
-    const auto query = [&](size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i) {
-            TStatusEntry &entry = block[i];
-            struct stat status;
-            entry.Regular = ::fstatat(folderFd, rawNames.constData() + entry.RawName, &status, 0) == 0
-                            && S_ISREG(status.st_mode);
-            entry.Modified = entry.Regular ? std::int64_t(status.st_mtim.tv_sec) : 0;
+    std::vector<TStatusEntry> Entries;
+    QByteArray RawNames;
+};
+
+// Queries the status of a block's names, on worker threads for a big block, here for
+// a small one (or when no thread can be had); Wait() before the block is read.
+class TStatusQuery
+{
+public:
+    TStatusQuery() = default;
+    ~TStatusQuery() { Wait(); }
+    TStatusQuery(const TStatusQuery &) = delete;
+    TStatusQuery &operator=(const TStatusQuery &) = delete;
+
+    void Start(int folderFd, TStatusBlock &block)
+    {
+        m_folderFd = folderFd;
+        m_block = &block;
+        m_next = 0;
+        const size_t count = block.Entries.size();
+        if (count >= kStatusShared) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const size_t threads = std::min<size_t>({kStatusThreads, cores, count / kStatusShared});
+            for (size_t t = 0; t < threads; ++t) {
+                try {
+                    m_threads.emplace_back([this] { Work(); });
+                } catch (const std::system_error &) {
+                    break; // Wait() does what is left
+                }
+            }
         }
-    };
-    if (block.size() < kStatusShared) {
-        query(0, block.size());
-        return;
     }
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t first; (first = next.fetch_add(kStatusChunk)) < block.size();)
-            query(first, std::min(first + kStatusChunk, block.size()));
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t helpers = std::min<size_t>({kStatusThreads, cores, block.size() / kStatusShared}) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (size_t t = 0; t < helpers; ++t) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error &) {
-            break; // no thread to be had: this one does the rest
+
+    void Wait()
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+        if (m_block)
+            Work(); // what no thread took
+        m_block = nullptr;
+    }
+
+private:
+    void Work()
+    {
+        std::vector<TStatusEntry> &entries = m_block->Entries;
+        const char *rawNames = m_block->RawNames.constData();
+        for (size_t first; (first = m_next.fetch_add(kStatusChunk)) < entries.size();) {
+            for (size_t i = first; i < std::min(first + kStatusChunk, entries.size()); ++i) {
+                TStatusEntry &entry = entries[i];
+                struct stat status;
+                entry.Regular = ::fstatat(m_folderFd, rawNames + entry.RawName, &status, 0) == 0
+                                && S_ISREG(status.st_mode);
+                entry.Modified = entry.Regular ? std::int64_t(status.st_mtim.tv_sec) : 0;
+            }
         }
     }
-    work();
-    for (std::thread &thread : threads)
-        thread.join();
-}
+
+    int m_folderFd = -1;
+    TStatusBlock *m_block = nullptr;
+    std::atomic<size_t> m_next{0};
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -355,12 +387,29 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
     };
 
     if (!openFiles && !skip) {
-        std::vector<TStatusEntry> block;
-        block.reserve(kStatusBlock);
-        QByteArray rawNames;
-        const auto handOn = [&] {
-            QueryStatus(folderFd, rawNames, block);
-            for (TStatusEntry &entry : block) {
+        // Two blocks: one is listed, then handed on, while the other is queried.
+        TStatusBlock blocks[2];
+        const auto list = [&](TStatusBlock &block) {
+            block.Entries.clear();
+            block.RawNames.clear();
+            TScanEntry admitted;
+            while (block.Entries.size() < kStatusBlock) {
+                const dirent *listed = entries.Next();
+                if (!listed)
+                    break;
+                if (!Admit(*listed, seqNames, extension, admitted))
+                    continue;
+                TStatusEntry &entry = block.Entries.emplace_back();
+                entry.Name = std::move(admitted.Name);
+                entry.Matching = admitted.Matching;
+                entry.Inode = admitted.Inode;
+                entry.RawName = block.RawNames.size();
+                block.RawNames.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
+            }
+            return !block.Entries.empty();
+        };
+        const auto handOn = [&](TStatusBlock &block) {
+            for (TStatusEntry &entry : block.Entries) {
                 if (!entry.Regular)
                     continue;
                 const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(entry.Modified));
@@ -368,24 +417,20 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
                        std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
                        stamp.Value, nullptr, stamp.Seconds, entry.Inode});
             }
-            block.clear();
-            rawNames.clear();
         };
-        TScanEntry admitted;
-        while (const dirent *listed = entries.Next()) {
-            if (!Admit(*listed, seqNames, extension, admitted))
-                continue;
-            TStatusEntry &entry = block.emplace_back();
-            entry.Name = std::move(admitted.Name);
-            entry.Matching = admitted.Matching;
-            entry.Inode = admitted.Inode;
-            entry.RawName = rawNames.size();
-            rawNames.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
-            if (block.size() == kStatusBlock)
-                handOn();
+        TStatusQuery query;
+        if (!list(blocks[0]))
+            return;
+        query.Start(folderFd, blocks[0]);
+        for (int queried = 0;; queried = 1 - queried) {
+            const bool more = list(blocks[1 - queried]);
+            query.Wait();
+            if (more)
+                query.Start(folderFd, blocks[1 - queried]);
+            handOn(blocks[queried]);
+            if (!more)
+                return;
         }
-        handOn();
-        return;
     }
 
     if (!openFiles || skip) {
