@@ -1,6 +1,6 @@
 // Start of the program on the example project, from the start of its process to the
 // first page painted, next to a bare Qt program that shows an empty main window, in
-// the same run; the start with a data folder of 20,000 measurement files; and the
+// the same run, also with data folders of 20,000 and 100,000 measurement files; and the
 // resident memory of the process after its start. The first page shows before the
 // values of its files are read; `complete_ms` is the time until the page has been
 // painted with them.
@@ -32,7 +32,9 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -179,57 +181,66 @@ TChildStart StartChild(const QStringList &arguments)
     return result;
 }
 
-TStation &ExampleStation()
+// Median of `values` (not empty); sorts them.
+double Median(std::vector<double> &values)
 {
-    static TStation station(int(kxbench::scaled(150, 20)));
-    return station;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Main window and bare window, each a process of its own, alternately, so both see
-// the same machine; the ratio is the main window's time over the bare window's.
-// resident_MB: the main window's process after its first page.
-void BM_StartToFirstPageVsBareWindow(benchmark::State &state)
+// The program's start on `station` and a bare Qt program's, each a process of its own,
+// alternately, so both see the same machine; each round gives the program's time over
+// the bare window's. Reported: the median ratio and its range over the rounds, the
+// median times (ms) and the program's resident memory after its first page.
+void StartVsBareWindow(benchmark::State &state, TStation &station)
 {
-    TStation &station = ExampleStation();
-    double main = 0, complete = 0, bare = 0;
+    std::vector<double> main, complete, bare, ratio;
     long resident = 0;
     for (auto _ : state) {
         const TChildStart started = StartChild({QStringLiteral("--child-main"), station.Exe()});
-        main += started.Seconds;
-        complete += started.CompleteSeconds;
+        const double bareSeconds = StartChild({QStringLiteral("--child-bare")}).Seconds;
+        main.push_back(started.Seconds);
+        complete.push_back(started.CompleteSeconds);
+        bare.push_back(bareSeconds);
+        ratio.push_back(bareSeconds > 0 ? started.Seconds / bareSeconds : 0);
         resident = std::max(resident, started.ResidentKiB);
-        bare += StartChild({QStringLiteral("--child-bare")}).Seconds;
     }
-    const double n = double(state.iterations());
-    state.counters["main_ms"] = main / n * 1000;
-    state.counters["complete_ms"] = complete / n * 1000;
-    state.counters["bare_ms"] = bare / n * 1000;
-    state.counters["ratio"] = bare > 0 ? main / bare : 0;
+    const auto [lowest, highest] = std::minmax_element(ratio.begin(), ratio.end());
+    state.counters["ratio_min"] = *lowest;
+    state.counters["ratio_max"] = *highest;
+    state.counters["ratio"] = Median(ratio);
+    state.counters["main_ms"] = Median(main) * 1000;
+    state.counters["complete_ms"] = Median(complete) * 1000;
+    state.counters["bare_ms"] = Median(bare) * 1000;
     state.counters["resident_MB"] = double(resident) / 1024.0;
 }
-BENCHMARK(BM_StartToFirstPageVsBareWindow)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(kxbench::smokeRun() ? 1 : 10);
 
-// The start with a data folder of 20,000 measurement files (the index keeps the
-// newest of them, up to the settings' file count), process start to first page.
+int Rounds() { return kxbench::smokeRun() ? 1 : 9; }
+
+// The example project with its 150 files.
+void BM_StartToFirstPageVsBareWindow(benchmark::State &state)
+{
+    static TStation station(int(kxbench::scaled(150, 20)));
+    StartVsBareWindow(state, station);
+}
+BENCHMARK(BM_StartToFirstPageVsBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Rounds());
+
+// A busy data folder: the index keeps the newest of its files, up to the settings'
+// file count (125), so the start depends on how fast the newest are found.
 void BM_StartWith20000Files(benchmark::State &state)
 {
     static TStation station(int(kxbench::scaled(20000, 50)));
-    double total = 0, complete = 0;
-    for (auto _ : state) {
-        const TChildStart started = StartChild({QStringLiteral("--child-main"), station.Exe()});
-        total += started.Seconds;
-        complete += started.CompleteSeconds;
-    }
-    state.counters["start_ms"] = total / double(state.iterations()) * 1000;
-    state.counters["complete_ms"] = complete / double(state.iterations()) * 1000;
+    StartVsBareWindow(state, station);
 }
-BENCHMARK(BM_StartWith20000Files)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(kxbench::smokeRun() ? 1 : 5);
+BENCHMARK(BM_StartWith20000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Rounds());
+
+void BM_StartWith100000Files(benchmark::State &state)
+{
+    static TStation station(int(kxbench::scaled(100000, 60)));
+    StartVsBareWindow(state, station);
+}
+BENCHMARK(BM_StartWith100000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Rounds());
 
 } // namespace
 

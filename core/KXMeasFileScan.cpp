@@ -6,7 +6,11 @@
 // relative to the open folder. A full load, which reads every file it finds, has the
 // scan open each file instead of asking its status: one look-up of the name serves
 // both, while the file system has the file at hand; a reader thread lists and opens
-// the files while the scanning thread reads and files them.
+// the files while the scanning thread reads and files them. A load that keeps only the
+// newest files needs every file's time all the same: in a big folder those status
+// queries take most of the start, so worker threads ask them, a block of names at a
+// time, while this thread lists the next block and hands on the files of the last one
+// by one, in the order listed.
 #include "core/KXMeasFile.h"
 
 #include "core/platform/KxChunkPipe.h"
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -27,6 +32,8 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace KXMeasFile {
@@ -248,6 +255,92 @@ size_t ReadAheadChunk()
     return std::clamp<size_t>(size_t(limit.rlim_cur / 32), 1, 32);
 }
 
+// The status queries of a listing without skip and without opening (a load that keeps
+// only the newest files): names are gathered in blocks; while this thread lists the
+// next block and hands on the last, worker threads query the block between.
+constexpr size_t kStatusBlock = 4096;
+constexpr size_t kStatusShared = 1024; // fewer queries are not worth a thread
+constexpr size_t kStatusChunk = 256;   // the queries a thread takes at a time
+constexpr unsigned kStatusThreads = 4;
+
+// A listed name awaiting its status: the name's bytes at RawName in the block's buffer.
+struct TStatusEntry
+{
+    QString Name;
+    QVarLengthArray<int, 4> Matching;
+    std::uint64_t Inode = 0;
+    qsizetype RawName = 0;
+    std::int64_t Modified = 0;
+    bool Regular = false;
+};
+
+struct TStatusBlock
+{
+    std::vector<TStatusEntry> Entries;
+    QByteArray RawNames;
+};
+
+// Queries the status of a block's names, on worker threads for a big block, here for
+// a small one (or when no thread can be had); Wait() before the block is read.
+class TStatusQuery
+{
+public:
+    TStatusQuery() = default;
+    ~TStatusQuery() { Wait(); }
+    TStatusQuery(const TStatusQuery &) = delete;
+    TStatusQuery &operator=(const TStatusQuery &) = delete;
+
+    void Start(int folderFd, TStatusBlock &block)
+    {
+        m_folderFd = folderFd;
+        m_block = &block;
+        m_next = 0;
+        const size_t count = block.Entries.size();
+        if (count >= kStatusShared) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const size_t threads = std::min<size_t>({kStatusThreads, cores, count / kStatusShared});
+            for (size_t t = 0; t < threads; ++t) {
+                try {
+                    m_threads.emplace_back([this] { Work(); });
+                } catch (const std::system_error &) {
+                    break; // Wait() does what is left
+                }
+            }
+        }
+    }
+
+    void Wait()
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+        if (m_block)
+            Work(); // what no thread took
+        m_block = nullptr;
+    }
+
+private:
+    void Work()
+    {
+        std::vector<TStatusEntry> &entries = m_block->Entries;
+        const char *rawNames = m_block->RawNames.constData();
+        for (size_t first; (first = m_next.fetch_add(kStatusChunk)) < entries.size();) {
+            for (size_t i = first; i < std::min(first + kStatusChunk, entries.size()); ++i) {
+                TStatusEntry &entry = entries[i];
+                struct stat status;
+                entry.Regular = ::fstatat(m_folderFd, rawNames + entry.RawName, &status, 0) == 0
+                                && S_ISREG(status.st_mode);
+                entry.Modified = entry.Regular ? std::int64_t(status.st_mtim.tv_sec) : 0;
+            }
+        }
+    }
+
+    int m_folderFd = -1;
+    TStatusBlock *m_block = nullptr;
+    std::atomic<size_t> m_next{0};
+    std::vector<std::thread> m_threads;
+};
+
 } // namespace
 
 void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, bool openFiles, const TSkip &skip,
@@ -292,6 +385,53 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
         visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())), stamp.Value,
                file ? &*file : nullptr, stamp.Seconds, entry.Inode});
     };
+
+    if (!openFiles && !skip) {
+        // Two blocks: one is listed, then handed on, while the other is queried.
+        TStatusBlock blocks[2];
+        const auto list = [&](TStatusBlock &block) {
+            block.Entries.clear();
+            block.RawNames.clear();
+            TScanEntry admitted;
+            while (block.Entries.size() < kStatusBlock) {
+                const dirent *listed = entries.Next();
+                if (!listed)
+                    break;
+                if (!Admit(*listed, seqNames, extension, admitted))
+                    continue;
+                TStatusEntry &entry = block.Entries.emplace_back();
+                entry.Name = std::move(admitted.Name);
+                entry.Matching = admitted.Matching;
+                entry.Inode = admitted.Inode;
+                entry.RawName = block.RawNames.size();
+                block.RawNames.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
+            }
+            return !block.Entries.empty();
+        };
+        const auto handOn = [&](TStatusBlock &block) {
+            for (TStatusEntry &entry : block.Entries) {
+                if (!entry.Regular)
+                    continue;
+                const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(entry.Modified));
+                visit({entry.Name,
+                       std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
+                       stamp.Value, nullptr, stamp.Seconds, entry.Inode});
+            }
+        };
+        TStatusQuery query;
+        if (!list(blocks[0]))
+            return;
+        query.Start(folderFd, blocks[0]);
+        for (int queried = 0;; queried = 1 - queried) {
+            const bool more = list(blocks[1 - queried]);
+            query.Wait();
+            if (more)
+                query.Start(folderFd, blocks[1 - queried]);
+            handOn(blocks[queried]);
+            if (!more)
+                return;
+        }
+    }
 
     if (!openFiles || skip) {
         TScanEntry entry;

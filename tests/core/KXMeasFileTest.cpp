@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace KXMeasFile;
 
@@ -287,6 +289,46 @@ TEST(KXMeasFileScan, FoundFilesComeWithTheSecondsOfTheirTimeStamps)
             EXPECT_EQ(kx::FileModifiedTime(dir.file(file.FileName)), file.TimeStamp) << Str(file.FileName);
         });
     EXPECT_EQ(2 * int(std::size(times)), seen);
+}
+
+// A big folder's status queries are shared out among threads a block at a time: the
+// files still come one by one in the order listed, with the times one query at a time
+// finds (a skip that leaves out nothing takes that way), and what is no file is left out.
+TEST(KXMeasFileScan, ABigFolderGivesTheFilesAsListedWithTheirTimes)
+{
+    kxtest::TempDir dir;
+    const int count = 9000; // more than one block
+    const std::int64_t base = 1669630500; // 28 November 2022
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = QFile::encodeName(dir.write(QStringLiteral("Door_%1.txt").arg(i), QByteArray()));
+        const timespec times[2] = {{time_t(base), 0}, {time_t(base + (i * 7919) % 86400), 0}};
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.constData(), times, 0));
+    }
+    dir.write("Hood_1.txt", "x");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Door_dir.txt"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.file("Door_fifo.txt")).constData(), 0600));
+    ASSERT_TRUE(QFile::link(dir.file("gone"), dir.file("Door_dangling.txt")));
+    ASSERT_TRUE(QFile::link(dir.file("Door_7.txt"), dir.file("Door_link.txt")));
+
+    using TSeen = std::tuple<QString, std::int64_t, kx::TDateTime, std::uint64_t>;
+    const auto scan = [&](const TKXMeasFolder::TSkip &skip) {
+        std::vector<TSeen> seen;
+        TKXMeasFolder(dir.path()).Scan({"Door"}, u".txt", false, skip, [&](const TKXMeasFolder::TFile &file) {
+            seen.emplace_back(file.FileName, file.Seconds, file.TimeStamp, file.Inode);
+        });
+        return seen;
+    };
+    const std::vector<TSeen> shared = scan({});
+    const std::vector<TSeen> oneByOne = scan([](const QString &, std::uint64_t) { return false; });
+    ASSERT_EQ(size_t(count + 1), shared.size());
+    EXPECT_TRUE(shared == oneByOne);
+    for (const int i : {0, 1, 4567, count - 1}) {
+        const QString name = QStringLiteral("Door_%1.txt").arg(i);
+        const auto found = std::find_if(shared.begin(), shared.end(),
+                                        [&](const TSeen &seen) { return std::get<0>(seen) == name; });
+        ASSERT_NE(shared.end(), found) << Str(name);
+        EXPECT_EQ(kx::FileModifiedTime(dir.file(name)), std::get<2>(*found)) << Str(name);
+    }
 }
 
 TEST(KXMeasFileScan, MissingFolderOrNoNamesFindNothing)
