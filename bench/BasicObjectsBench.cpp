@@ -5,9 +5,9 @@
 // paint before, "Cold" with nothing kept.
 #include "BenchSupport.h"
 #include "DrawingSupport.h"
-#include "core/KXProject.h"
-#include "layout/KXDataField.h"
-#include "layout/KXTextField.h"
+#include "core/project/KXProject.h"
+#include "layout/objects/KXDataField.h"
+#include "layout/objects/KXTextField.h"
 
 #include <QGuiApplication>
 #include <QImage>

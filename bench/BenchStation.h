@@ -5,9 +5,9 @@
 // rows, and sample measurements written by the program's own sample-data routines.
 #include "BenchSupport.h"
 
-#include "core/KXFormatFile.h"
-#include "core/KXProject.h"
-#include "core/KXSampleData.h"
+#include "core/project/KXFormatFile.h"
+#include "core/project/KXProject.h"
+#include "core/samples/KXSampleData.h"
 #include "core/platform/KxTextFile.h"
 
 #include <QDir>

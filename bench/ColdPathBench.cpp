@@ -17,11 +17,11 @@
 // Reports milliseconds per call.
 #include "BenchSupport.h"
 #include "DrawingSupport.h"
-#include "core/KXProject.h"
-#include "core/KXShift.h"
+#include "core/project/KXProject.h"
+#include "core/shifts/KXShift.h"
 #include "core/platform/KxPath.h"
-#include "layout/KXReport.h"
-#include "layout/KXReportOutput.h"
+#include "layout/render/KXReport.h"
+#include "layout/render/KXReportOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // shaped like measurement lines), so the reported time per iteration is the time
 // for a million fields.
 #include "BenchSupport.h"
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>

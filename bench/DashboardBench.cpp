@@ -15,17 +15,17 @@
 // Every benchmark that times a kept result says "Warm"; its "Cold" counterpart makes
 // the result anew.
 #include "BenchSupport.h"
-#include "core/KXFeature.h"
-#include "core/KXShift.h"
+#include "core/features/KXFeature.h"
+#include "core/shifts/KXShift.h"
 #include "core/platform/KxCursor.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxRecordTable.h"
-#include "layout/KXDashboardObj.h"
-#include "layout/KXKPIBox.h"
-#include "layout/KXLineCycleChart.h"
-#include "layout/KXPareto.h"
-#include "layout/KXShiftTable.h"
-#include "layout/ZelGraphics.h"
+#include "layout/dashboard/KXDashboardObj.h"
+#include "layout/dashboard/KXKPIBox.h"
+#include "layout/dashboard/KXLineCycleChart.h"
+#include "layout/dashboard/KXPareto.h"
+#include "layout/dashboard/KXShiftTable.h"
+#include "layout/drawing/ZelGraphics.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -5,7 +5,7 @@
 // texts, the decoded picture), "Cold" with nothing kept.
 #include "BenchSupport.h"
 #include "DrawingSupport.h"
-#include "layout/ZelGraphObj.h"
+#include "layout/drawing/ZelGraphObj.h"
 
 #include <QGuiApplication>
 #include <QImage>

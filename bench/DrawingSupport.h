@@ -1,8 +1,8 @@
 #pragma once
 // Shared by the benchmark programs that draw: "Cold" repaints start from nothing the
 // drawing layer keeps between paints.
-#include "layout/ZelGraphicsPictures.h"
-#include "layout/ZelGraphicsTextCache.h"
+#include "layout/drawing/ZelGraphicsPictures.h"
+#include "layout/drawing/ZelGraphicsTextCache.h"
 
 namespace kxbench {
 

@@ -4,8 +4,8 @@
 #include "BenchSupport.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxTextFile.h"
-#include "layout/KXGraphObjects.h"
-#include "layout/KXLayoutFile.h"
+#include "layout/objects/KXGraphObjects.h"
+#include "layout/objects/KXLayoutFile.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

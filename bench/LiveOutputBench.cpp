@@ -20,8 +20,8 @@
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXData.h"
-#include "core/KXProject.h"
+#include "core/measurements/KXData.h"
+#include "core/project/KXProject.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -18,11 +18,11 @@
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXData.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
 #include "core/platform/KxRecordTableModel.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 
 #include <QApplication>
 #include <QDir>

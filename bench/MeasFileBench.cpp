@@ -2,8 +2,8 @@
 // folder in which nothing is new, reading the header of every file, and reading the
 // values of one file into a project's characteristics.
 #include "BenchSupport.h"
-#include "core/KXFeature.h"
-#include "core/KXMeasFile.h"
+#include "core/features/KXFeature.h"
+#include "core/measurements/KXMeasFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

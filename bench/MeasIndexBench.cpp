@@ -19,8 +19,8 @@
 // Run a release build: build/release/bench/MeasIndexBench. Making the folders takes a
 // while on the first run of a size; the folders go when the program ends.
 #include "BenchSupport.h"
-#include "core/KXData.h"
-#include "core/KXFeature.h"
+#include "core/measurements/KXData.h"
+#include "core/features/KXFeature.h"
 
 #include <QDateTime>
 #include <QFile>

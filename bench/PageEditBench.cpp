@@ -6,8 +6,8 @@
 #include "BenchSupport.h"
 #include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
-#include "core/KXProject.h"
-#include "layout/KXReport.h"
+#include "core/project/KXProject.h"
+#include "layout/render/KXReport.h"
 #include "tests/support/WriteCounter.h"
 
 #include <QApplication>

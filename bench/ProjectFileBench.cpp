@@ -2,8 +2,8 @@
 // keyword part, table into the feature model), the table alone, and writing the same
 // characteristics as a ".mseq" file.
 #include "BenchSupport.h"
-#include "core/KXFeature.h"
-#include "core/KXProjectFile.h"
+#include "core/features/KXFeature.h"
+#include "core/project/KXProjectFile.h"
 #include "core/platform/KxTextFile.h"
 
 #include <QTemporaryDir>

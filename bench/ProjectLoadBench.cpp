@@ -2,8 +2,8 @@
 // file of 2,000 characteristics with its format file, user-field file and one part
 // picture shared by its groups.
 #include "BenchSupport.h"
-#include "core/KXProject.h"
-#include "core/KXSessionLog.h"
+#include "core/project/KXProject.h"
+#include "core/common/KXSessionLog.h"
 #include "core/platform/KxTextFile.h"
 
 #include <QImage>

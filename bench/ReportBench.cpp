@@ -6,13 +6,13 @@
 // characteristics per point and ten measurements.
 #include "BenchSupport.h"
 #include "DrawingSupport.h"
-#include "core/KXFormatFile.h"
-#include "core/KXProject.h"
-#include "core/KXSampleData.h"
+#include "core/project/KXFormatFile.h"
+#include "core/project/KXProject.h"
+#include "core/samples/KXSampleData.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxTextFile.h"
-#include "layout/KXReport.h"
-#include "layout/KXReportOutput.h"
+#include "layout/render/KXReport.h"
+#include "layout/render/KXReportOutput.h"
 #include "tests/support/WriteCounter.h"
 
 #include <QDir>

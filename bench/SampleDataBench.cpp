@@ -2,7 +2,7 @@
 // project) in the example format into an empty folder, so the time per iteration is
 // the time for 30,000 lines; a user asking for 1,000 files waits ten times as long.
 #include "BenchSupport.h"
-#include "core/KXSampleData.h"
+#include "core/samples/KXSampleData.h"
 #include "core/platform/KxDateTime.h"
 
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "BenchStation.h"
 #include "app/main/KXMMain.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXFeature.h"
+#include "core/features/KXFeature.h"
 #include "script/host/ZelScripter.h"
 
 #include <QAction>

@@ -8,8 +8,8 @@
 // of finding the largest number of shift windows a layout file can ask for.
 #include "BenchSupport.h"
 #include "DrawingSupport.h"
-#include "layout/KXLineCycleChart.h"
-#include "layout/KXShiftTable.h"
+#include "layout/dashboard/KXLineCycleChart.h"
+#include "layout/dashboard/KXShiftTable.h"
 #include "tests/layout/DashboardFixture.h"
 
 #include <QGuiApplication>

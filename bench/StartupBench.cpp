@@ -21,7 +21,7 @@
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
 #include "app/controls/KXMStyle.h"
-#include "core/KXProject.h"
+#include "core/project/KXProject.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // number of values grows.
 #include "BenchSupport.h"
 
-#include "core/KXFeature.h"
+#include "core/features/KXFeature.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>

@@ -7,9 +7,9 @@
 // statistic made again) with no text kept.
 #include "BenchSupport.h"
 #include "DrawingSupport.h"
-#include "core/KXFeature.h"
-#include "layout/KXMeasIndexView.h"
-#include "layout/KXStatsTable.h"
+#include "core/features/KXFeature.h"
+#include "layout/objects/KXMeasIndexView.h"
+#include "layout/objects/KXStatsTable.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -10,10 +10,10 @@
 // changed, with nothing kept.
 #include "BenchSupport.h"
 #include "DrawingSupport.h"
-#include "core/KXFeature.h"
+#include "core/features/KXFeature.h"
 #include "core/platform/KxCursor.h"
-#include "layout/KXMeasIndexView.h"
-#include "layout/KXTrendChart.h"
+#include "layout/objects/KXMeasIndexView.h"
+#include "layout/objects/KXTrendChart.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Reads any text as the "Custom Colors" setting: the reader must never crash, every
 // slot must come out unset or a red-green-blue value, and what is written must read
 // back as the same sixteen slots.
-#include "core/KXLibColors.h"
+#include "core/common/KXLibColors.h"
 #include "fuzz/FuzzText.h"
 
 #include <cstddef>

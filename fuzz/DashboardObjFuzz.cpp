@@ -3,13 +3,13 @@
 // and drawn twice. Nothing may crash, hang or take unbounded memory, whatever the
 // counts, colours and texts in the string; the string the object writes reads back
 // to itself.
-#include "core/KXFeature.h"
-#include "core/KXShift.h"
+#include "core/features/KXFeature.h"
+#include "core/shifts/KXShift.h"
 #include "core/platform/KxCursor.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxRecordTable.h"
-#include "layout/KXDashboardObj.h"
-#include "layout/KXGraphObjects.h"
+#include "layout/dashboard/KXDashboardObj.h"
+#include "layout/objects/KXGraphObjects.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Reads any text as delimited text, writes the items back and reads them again: the
 // reader must never crash or hang, and every list must survive the round trip (with
 // its line breaks as CR LF). Also cuts fields and tokens from the same text.
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 #include "fuzz/FuzzText.h"
 
 #include <cstddef>

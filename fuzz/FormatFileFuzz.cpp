@@ -2,7 +2,7 @@
 // hang; a format always has an extension and one of the four separators, and no
 // column keeps a "$", a line break or the separator; a user-field file names at most
 // ten fields with single-digit options.
-#include "core/KXFormatFile.h"
+#include "core/project/KXFormatFile.h"
 #include "core/platform/KxTextFile.h"
 #include "fuzz/FuzzText.h"
 

@@ -4,7 +4,7 @@
 // which costs far more than the input itself; a target that lets such state grow
 // runs at a fraction of its speed. Targets forget it after each input, so every
 // input starts from the same state and frees what it allocated.
-#include "core/KXSessionLog.h"
+#include "core/common/KXSessionLog.h"
 
 namespace kxfuzz {
 

@@ -6,7 +6,7 @@
 //   double scale | int32 rect left, top, right, bottom | int32 origin x, y |
 //   int32 target x, y | int32 cx, cy | float page scale | uint16 page format |
 //   uint8 landscape | float factor1, factor2
-#include "core/KXLibGeometry.h"
+#include "core/common/KXLibGeometry.h"
 
 #include <QString>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // and the offset, the rest is the INI text. Nothing may crash or hang; an unreadable
 // time or a result beyond the calendar raises EConvertError; a shift found for a
 // moment holds it, start <= moment < end at whole seconds.
-#include "core/KXShift.h"
+#include "core/shifts/KXShift.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxTextFile.h"
 

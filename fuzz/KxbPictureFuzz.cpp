@@ -1,7 +1,7 @@
 // Arbitrary bytes as a .kxb picture: decoding either gives an 8-bit palette image of
 // the size the header names, or a format error. Nothing may crash or read past the
 // bytes; a damaged file must never pass as a picture.
-#include "core/KXPicture.h"
+#include "core/common/KXPicture.h"
 #include "core/platform/KxError.h"
 
 #include <QByteArrayView>

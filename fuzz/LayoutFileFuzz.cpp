@@ -5,8 +5,8 @@
 // gives the same objects.
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXGraphObjects.h"
-#include "layout/KXLayoutFile.h"
+#include "layout/objects/KXGraphObjects.h"
+#include "layout/objects/KXLayoutFile.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -4,7 +4,7 @@
 //
 // Input: one control byte (clock year and decimal separator), then the format, the
 // date text and the time text, separated by line feeds (UTF-8).
-#include "core/KXMeasFile.h"
+#include "core/measurements/KXMeasFile.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"

@@ -6,8 +6,8 @@
 // - the process-wide decimal separator is the same afterwards;
 // - reading the same bytes from a file gives the same header, also when it is read
 //   a piece at a time (for contents whose encoding a piece cannot change).
-#include "core/KXFeature.h"
-#include "core/KXMeasFile.h"
+#include "core/features/KXFeature.h"
+#include "core/measurements/KXMeasFile.h"
 #include "core/platform/KxFormatSettings.h"
 #include "fuzz/FuzzText.h"
 

@@ -1,7 +1,7 @@
 // Feeds any text to the number, parameter and version readers: they must never crash,
 // hang or hit undefined behaviour, integers must read back from their own text, and
 // every finite value must read back from DoubleToStr within its rounding.
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 #include "fuzz/FuzzText.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // crashes or overflows; what the program writes has 30 fields and no line break and
 // reads back to the same string; the placement routines cope with any geometry read.
 #include "FuzzText.h"
-#include "layout/KXGraphObjects.h"
-#include "layout/KXLayoutFile.h"
+#include "layout/objects/KXGraphObjects.h"
+#include "layout/objects/KXLayoutFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // margins of the page with no negative size, and each is stored in section
 // "Header" exactly as it writes itself.
 #include "core/platform/KxIniFile.h"
-#include "layout/KXCompatibility.h"
-#include "layout/KXGraphObjectContainer.h"
+#include "layout/page/KXCompatibility.h"
+#include "layout/page/KXGraphObjectContainer.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -3,9 +3,9 @@
 // Nothing may crash or hang; what the reader builds must keep its invariants (decimals
 // 0..15, "Front Page" first, sorted characteristic types), and the written file must
 // read back to the same points and characteristics.
-#include "core/KXFeature.h"
-#include "core/KXLibConvert.h"
-#include "core/KXProjectFile.h"
+#include "core/features/KXFeature.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/project/KXProjectFile.h"
 #include "core/platform/KxTextFile.h"
 #include "fuzz/FuzzText.h"
 

@@ -5,10 +5,10 @@
 // - the first profile point of the file starts a polyline;
 // - the automatic scale is finite and has a positive width;
 // - reading the bytes from a file gives the same items as decoding them in memory.
-#include "core/KXScanProfile.h"
+#include "core/measurements/KXScanProfile.h"
 #include "core/platform/KxTextFile.h"
 #include "fuzz/FuzzText.h"
-#include "layout/KXProfileChart.h"
+#include "layout/objects/KXProfileChart.h"
 
 #include <QGuiApplication>
 #include <QImage>

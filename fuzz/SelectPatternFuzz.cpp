@@ -6,7 +6,7 @@
 // pattern selects nothing; the filter of the cursor is as it was afterwards.
 #include "fuzz/FuzzState.h"
 #include "fuzz/FuzzText.h"
-#include "core/KXData.h"
+#include "core/measurements/KXData.h"
 #include "core/platform/KxFilterExpr.h"
 
 #include <QFile>

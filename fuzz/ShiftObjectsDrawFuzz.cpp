@@ -5,11 +5,11 @@
 // and the results stay within the bounded counts.
 #include "FuzzState.h"
 #include "FuzzText.h"
-#include "layout/KXDashboardObj.h"
-#include "layout/KXGraphObjects.h"
-#include "layout/KXLineCycleChart.h"
-#include "layout/KXShiftTable.h"
-#include "layout/ZelGraphicsTextCache.h"
+#include "layout/dashboard/KXDashboardObj.h"
+#include "layout/objects/KXGraphObjects.h"
+#include "layout/dashboard/KXLineCycleChart.h"
+#include "layout/dashboard/KXShiftTable.h"
+#include "layout/drawing/ZelGraphicsTextCache.h"
 #include "tests/layout/DashboardFixture.h"
 
 #include <QGuiApplication>

@@ -24,8 +24,26 @@ import sys
 # The first rule whose folder starts the file's path decides; its own folder is
 # always allowed.
 RULES = [
-    ('core/', ['core/'], {'QtCore', 'QtGui'}),
-    ('layout/', ['core/'], {'QtCore', 'QtGui', 'QtSvg'}),
+    # core/: the platform helpers, the common utilities, then the domains, each
+    # using only those below it.
+    ('core/platform/', [], {'QtCore', 'QtGui'}),
+    ('core/common/', ['core/platform/'], {'QtCore', 'QtGui'}),
+    ('core/features/', ['core/platform/', 'core/common/'], {'QtCore', 'QtGui'}),
+    ('core/shifts/', ['core/platform/', 'core/common/'], {'QtCore', 'QtGui'}),
+    ('core/measurements/', ['core/platform/', 'core/common/', 'core/features/', 'core/shifts/'],
+     {'QtCore', 'QtGui'}),
+    ('core/project/', ['core/platform/', 'core/common/', 'core/features/', 'core/shifts/',
+                       'core/measurements/'], {'QtCore', 'QtGui'}),
+    ('core/samples/', ['core/platform/', 'core/common/', 'core/features/', 'core/shifts/',
+                       'core/measurements/', 'core/project/'], {'QtCore', 'QtGui'}),
+    # layout/: the drawing primitives, the page objects, the dashboard objects, the
+    # object container of a page, then the page renderer.
+    ('layout/drawing/', ['core/'], {'QtCore', 'QtGui', 'QtSvg'}),
+    ('layout/objects/', ['core/', 'layout/drawing/'], {'QtCore', 'QtGui', 'QtSvg'}),
+    ('layout/dashboard/', ['core/', 'layout/drawing/', 'layout/objects/'], {'QtCore', 'QtGui', 'QtSvg'}),
+    ('layout/page/', ['core/', 'layout/drawing/', 'layout/objects/', 'layout/dashboard/'],
+     {'QtCore', 'QtGui', 'QtSvg'}),
+    ('layout/render/', ['core/', 'layout/'], {'QtCore', 'QtGui', 'QtSvg'}),
     ('script/engine/', ['core/'], {'QtCore'}),
     ('script/mail/', ['core/'], {'QtCore', 'QtGui'}),
     ('script/libs/', ['core/', 'script/engine/', 'script/mail/'], {'QtCore', 'QtGui'}),

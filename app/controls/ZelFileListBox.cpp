@@ -1,6 +1,6 @@
 #include "app/controls/ZelFileListBox.h"
 
-#include "core/KXLibFiles.h"
+#include "core/common/KXLibFiles.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 
 #include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXVendors.h"
-#include "core/KXLibConvert.h"
-#include "core/ZelLang.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/ZelLang.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "app/dialogs/KXDialogService.h"
 
-#include "core/KXLibColors.h"
+#include "core/common/KXLibColors.h"
 
 #include <QApplication>
 #include <QColorDialog>

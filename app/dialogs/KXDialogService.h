@@ -7,7 +7,7 @@
 // themselves: they call DialogService(), which the program fills with the real
 // dialogs and a test replaces with TKXQueuedDialogService for a scope. That keeps
 // every window testable without a person at the keyboard.
-#include "core/KXMsg.h"
+#include "core/common/KXMsg.h"
 
 #include <QColor>
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
-#include "core/KXLibFiles.h"
-#include "core/KXSessionLog.h"
+#include "core/common/KXLibFiles.h"
+#include "core/common/KXSessionLog.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxTextFile.h"
 #include "script/mail/MapiControl.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The message box window: the message above a dark button panel, one button per
 // requested answer, captions in the current language.
-#include "core/KXMsg.h"
+#include "core/common/KXMsg.h"
 
 #include <QDialog>
 

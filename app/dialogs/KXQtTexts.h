@@ -2,7 +2,7 @@
 // The texts of Qt's own dialogs and buttons (file, folder, print and colour choosers,
 // standard buttons) in the program's language, from the translations of the class
 // library that the system installs (qtbase_<language>.qm).
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 namespace KXQtTexts {
 

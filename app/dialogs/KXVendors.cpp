@@ -1,8 +1,8 @@
 #include "app/dialogs/KXVendors.h"
 
 #include "app/dialogs/KXDialogService.h"
-#include "core/KXLibConvert.h"
-#include "core/ZelLang.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxTextFile.h"
 

@@ -1,7 +1,7 @@
 #include "app/dialogs/ZelProgress.h"
 
 #include "app/dialogs/KXDialogParts.h"
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -14,7 +14,7 @@
 // held, not dropped: the user saw nothing that said the program was busy (a timer
 // refresh every second, say), so they are delivered once the work ends. Once the
 // dialog shows, it says why the window does not answer, and input is refused.
-#include "core/KXData.h"
+#include "core/measurements/KXData.h"
 #include "script/mail/ZelMail.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 // kind registered) and the block of the properties panel that edits what belongs to
 // the kind alone. A kind the user does not make by hand and without a block of its
 // own needs no row.
-#include "layout/KXGraphObjects.h"
+#include "layout/objects/KXGraphObjects.h"
 
 #include <span>
 

@@ -14,7 +14,7 @@
 // finds the control on screen.
 #include "app/editors/KXObjectPropsBlocks.h"
 #include "core/platform/KxTypes.h"
-#include "layout/KXGraphObjects.h"
+#include "layout/objects/KXGraphObjects.h"
 
 #include <QColor>
 #include <QWidget>

@@ -3,12 +3,12 @@
 #include "app/controls/KXWheelGuard.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/editors/KXShiftEditor.h"
-#include "core/KXLibCaptions.h"
-#include "core/KXLibColors.h"
-#include "core/KXLibConvert.h"
-#include "core/KXProject.h"
-#include "core/ZelStatistics.h"
-#include "layout/KXDashboardObj.h"
+#include "core/common/KXLibCaptions.h"
+#include "core/common/KXLibColors.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/project/KXProject.h"
+#include "core/features/ZelStatistics.h"
+#include "layout/dashboard/KXDashboardObj.h"
 
 #include <QCheckBox>
 #include <QComboBox>

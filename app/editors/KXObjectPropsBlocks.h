@@ -6,9 +6,9 @@
 // every selection it shows; the panel puts it in place and takes it away. Its
 // controls stand at fixed positions, as designed; a caption that needs more room (in
 // another language) moves the controls right of it.
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxTypes.h"
-#include "layout/KXGraphObjects.h"
+#include "layout/objects/KXGraphObjects.h"
 
 #include <QRect>
 #include <QScopedValueRollback>

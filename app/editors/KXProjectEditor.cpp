@@ -5,8 +5,8 @@
 #include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/ZelProgress.h"
-#include "core/KXLibFiles.h"
-#include "core/ZelLang.h"
+#include "core/common/KXLibFiles.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 

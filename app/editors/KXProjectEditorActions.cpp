@@ -5,9 +5,9 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/ZelProgress.h"
 #include "app/editors/KXSelectFileChars.h"
-#include "core/KXMsg.h"
-#include "core/KXPicture.h"
-#include "core/ZelLang.h"
+#include "core/common/KXMsg.h"
+#include "core/common/KXPicture.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 
 #include <QDir>

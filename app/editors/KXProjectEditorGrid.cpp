@@ -2,8 +2,8 @@
 // drawing and the picture pane.
 #include "app/editors/KXProjectEditor.h"
 
-#include "core/KXPicture.h"
-#include "core/ZelLang.h"
+#include "core/common/KXPicture.h"
+#include "core/common/ZelLang.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

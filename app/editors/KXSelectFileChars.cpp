@@ -2,7 +2,7 @@
 
 #include "app/dialogs/KXDialogService.h"
 #include "app/model/KXProjectEditorDoc.h"
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 
 #include <QComboBox>

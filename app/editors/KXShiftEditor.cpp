@@ -3,9 +3,9 @@
 #include "app/controls/ZelButtonGroup.h"
 #include "app/dialogs/KXDialogParts.h"
 #include "app/dialogs/KXDialogService.h"
-#include "core/KXLibConvert.h"
-#include "core/KXShift.h"
-#include "core/ZelLang.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/shifts/KXShift.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/main/KXMActions.h"
 
 #include "app/main/KXMCaptions.h"
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <QAction>
 #include <QHash>

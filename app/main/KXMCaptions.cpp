@@ -1,6 +1,6 @@
 #include "app/main/KXMCaptions.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <QAbstractButton>
 #include <QAction>

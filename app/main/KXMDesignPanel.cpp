@@ -5,7 +5,7 @@
 #include "app/main/KXMCaptions.h"
 #include "app/main/KXMControlFactory.h"
 #include "app/main/KXMPageEditor.h"
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <QGridLayout>
 #include <QLabel>

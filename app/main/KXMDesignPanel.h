@@ -4,7 +4,7 @@
 // selected objects. The frame is made when the page is first edited (or a script
 // needs its controls): a start that only shows pages does not wait for it.
 #include "app/editors/KXObjectPropsBlocks.h"
-#include "layout/KXGraphObjects.h"
+#include "layout/objects/KXGraphObjects.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "app/main/KXMFilesGrid.h"
 
 #include "app/controls/KXMStyle.h"
-#include "core/KXData.h"
+#include "core/measurements/KXData.h"
 #include "core/platform/KxRecordTableModel.h"
 
 #include <QFontMetrics>

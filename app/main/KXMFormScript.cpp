@@ -4,8 +4,8 @@
 #include "app/main/KXMDesignPanel.h"
 #include "app/main/KXMMain.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXMsg.h"
-#include "core/KXSessionLog.h"
+#include "core/common/KXMsg.h"
+#include "core/common/KXSessionLog.h"
 #include "script/host/ZelScripter.h"
 #include "script/libs/ScriptLibraries.h"
 

@@ -10,14 +10,14 @@
 #include "app/model/KXMViewRules.h"
 #include "app/model/KXStartParams.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXData.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
-#include "core/KXSessionLog.h"
-#include "core/ZelLang.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
+#include "core/common/KXSessionLog.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxPath.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 
 #include <QTimer>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "app/main/KXMLiveRefresh.h"
 
-#include "core/KXSessionLog.h"
+#include "core/common/KXSessionLog.h"
 
 #include <QScopeGuard>
 #include <QTcpServer>

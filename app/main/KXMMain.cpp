@@ -18,13 +18,13 @@
 #include "app/model/KXStartParams.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
-#include "core/KXData.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
-#include "core/KXSessionLog.h"
-#include "core/ZelLang.h"
-#include "layout/KXReport.h"
-#include "layout/KXScanView.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
+#include "core/common/KXSessionLog.h"
+#include "core/common/ZelLang.h"
+#include "layout/render/KXReport.h"
+#include "layout/objects/KXScanView.h"
 
 #include <KxVersion.h>
 

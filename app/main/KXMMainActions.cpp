@@ -9,8 +9,8 @@
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMTopBand.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXProject.h"
-#include "core/ZelLang.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelLang.h"
 
 #include <QAction>
 #include <QToolButton>

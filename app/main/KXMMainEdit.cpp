@@ -9,8 +9,8 @@
 #include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXProject.h"
-#include "layout/KXReport.h"
+#include "core/project/KXProject.h"
+#include "layout/render/KXReport.h"
 
 #include <QAction>
 

@@ -14,10 +14,10 @@
 #include "app/main/KXMTopBand.h"
 #include "app/model/KXMViewRules.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXData.h"
-#include "core/KXProject.h"
-#include "layout/KXProfileChart.h"
-#include "layout/KXReport.h"
+#include "core/measurements/KXData.h"
+#include "core/project/KXProject.h"
+#include "layout/objects/KXProfileChart.h"
+#include "layout/render/KXReport.h"
 
 #include <QAction>
 #include <QDir>

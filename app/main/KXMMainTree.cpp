@@ -11,12 +11,12 @@
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXData.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
-#include "core/ZelLang.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxPath.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 
 #include <QAction>
 #include <QComboBox>

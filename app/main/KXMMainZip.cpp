@@ -4,8 +4,8 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/main/KXMProjectZip.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
 #include "core/platform/KxZipReader.h"
 
 #include <QDir>

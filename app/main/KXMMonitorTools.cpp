@@ -3,8 +3,8 @@
 #include "app/controls/KXCaptionButton.h"
 #include "app/main/KXMCaptions.h"
 #include "app/main/KXMControlFactory.h"
-#include "core/ZelLang.h"
-#include "layout/KXGraphObjects.h"
+#include "core/common/ZelLang.h"
+#include "layout/objects/KXGraphObjects.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

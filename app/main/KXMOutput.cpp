@@ -6,12 +6,12 @@
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageOutput.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
-#include "core/ZelLang.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxPath.h"
-#include "layout/KXReport.h"
-#include "layout/KXReportOutput.h"
+#include "layout/render/KXReport.h"
+#include "layout/render/KXReportOutput.h"
 
 #include <QAction>
 #include <QDir>

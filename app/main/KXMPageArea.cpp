@@ -7,8 +7,8 @@
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
 #include "app/model/KXMViewRules.h"
-#include "core/KXMsg.h"
-#include "core/ZelLang.h"
+#include "core/common/KXMsg.h"
+#include "core/common/ZelLang.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

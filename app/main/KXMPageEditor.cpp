@@ -2,11 +2,11 @@
 
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageView.h"
-#include "core/KXGroup.h"
-#include "core/KXProject.h"
-#include "layout/KXImageObj.h"
-#include "layout/KXLayoutFile.h"
-#include "layout/KXReport.h"
+#include "core/project/KXGroup.h"
+#include "core/project/KXProject.h"
+#include "layout/objects/KXImageObj.h"
+#include "layout/objects/KXLayoutFile.h"
+#include "layout/render/KXReport.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -10,7 +10,7 @@
 // layout units by the page's placement in the view (the same fit painting uses).
 // The window keeps no object rules; it forwards the view's events here.
 #include "core/platform/KxTypes.h"
-#include "layout/KXGraphObjects.h"
+#include "layout/objects/KXGraphObjects.h"
 
 #include <QObject>
 #include <QPoint>

@@ -8,8 +8,8 @@
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMTopBand.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXProject.h"
-#include "layout/KXReport.h"
+#include "core/project/KXProject.h"
+#include "layout/render/KXReport.h"
 
 #include <QAction>
 #include <QGestureEvent>

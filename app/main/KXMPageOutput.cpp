@@ -1,11 +1,11 @@
 #include "app/main/KXMPageOutput.h"
 
-#include "core/KXLibGeometry.h"
-#include "core/KXProject.h"
+#include "core/common/KXLibGeometry.h"
+#include "core/project/KXProject.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxSaveFile.h"
-#include "layout/KXReport.h"
-#include "layout/KXReportOutput.h"
+#include "layout/render/KXReport.h"
+#include "layout/render/KXReportOutput.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/main/KXMPageView.h"
 
-#include "layout/KXReport.h"
-#include "layout/KXReportOutput.h"
+#include "layout/render/KXReport.h"
+#include "layout/render/KXReportOutput.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 // fitted into the view and centred, the same way printing and the PDF export place
 // it. It holds no page rules: what page and layout it shows is the renderer's.
 #include "app/controls/ZelControls.h"
-#include "core/KXLibGeometry.h"
+#include "core/common/KXLibGeometry.h"
 #include "core/platform/KxTypes.h"
 
 #include <QColor>

@@ -6,10 +6,10 @@
 #include "app/main/KXMFilesGrid.h"
 #include "app/model/KXMViewRules.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXData.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
-#include "core/ZelLang.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxRecordTableModel.h"
 
 #include <QAbstractItemView>

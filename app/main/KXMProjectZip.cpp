@@ -1,13 +1,13 @@
 #include "app/main/KXMProjectZip.h"
 
 #include "app/settings/KXMApp.h"
-#include "core/KXLibFiles.h"
-#include "core/KXProject.h"
-#include "core/KXSessionLog.h"
-#include "core/ZelLang.h"
+#include "core/common/KXLibFiles.h"
+#include "core/project/KXProject.h"
+#include "core/common/KXSessionLog.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxZip.h"
 #include "core/platform/KxZipReader.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 
 
 namespace KXMProjectZip {

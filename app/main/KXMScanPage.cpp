@@ -3,9 +3,9 @@
 #include "app/controls/ZelControls.h"
 #include "app/main/KXMControlFactory.h"
 #include "app/model/KXMViewRules.h"
-#include "core/KXData.h"
-#include "core/KXProject.h"
-#include "layout/KXScanView.h"
+#include "core/measurements/KXData.h"
+#include "core/project/KXProject.h"
+#include "layout/objects/KXScanView.h"
 
 #include <QKeyEvent>
 #include <QLabel>

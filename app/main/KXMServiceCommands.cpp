@@ -11,10 +11,10 @@
 #include "app/service/KXSampleFiles.h"
 #include "app/service/KXSessionLogFile.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXData.h"
-#include "core/KXProject.h"
-#include "core/ZelLang.h"
-#include "core/KXLibFiles.h"
+#include "core/measurements/KXData.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelLang.h"
+#include "core/common/KXLibFiles.h"
 
 #include <QAbstractButton>
 #include <QAction>

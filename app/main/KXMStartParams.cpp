@@ -4,10 +4,10 @@
 #include "app/main/KXMTopBand.h"
 #include "app/model/KXStartParams.h"
 #include "app/settings/KXMApp.h"
-#include "core/KXData.h"
-#include "core/KXProject.h"
-#include "core/ZelWin.h"
-#include "layout/KXReport.h"
+#include "core/measurements/KXData.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelWin.h"
+#include "layout/render/KXReport.h"
 
 #include <QScreen>
 #include <QToolButton>

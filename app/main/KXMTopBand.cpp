@@ -2,7 +2,7 @@
 
 #include "app/main/KXMCaptions.h"
 #include "app/main/KXMControlFactory.h"
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <QAction>
 #include <QFont>

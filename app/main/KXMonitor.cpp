@@ -4,7 +4,7 @@
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMTermination.h"
-#include "core/KXMsg.h"
+#include "core/common/KXMsg.h"
 
 #include "app/controls/KXImages.h"
 #include "app/dialogs/KXApplication.h"

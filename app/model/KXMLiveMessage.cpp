@@ -1,6 +1,6 @@
 #include "app/model/KXMLiveMessage.h"
 
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 #include "core/platform/KxTextFile.h"
 
 TKXMLiveMessageBuffer::TKXMLiveMessageBuffer(QByteArray endMarker) : m_endMarker(std::move(endMarker)) {}

@@ -1,7 +1,7 @@
 #include "app/model/KXMViewRules.h"
 
-#include "core/KXLibFiles.h"
-#include "core/ZelLang.h"
+#include "core/common/KXLibFiles.h"
+#include "core/common/ZelLang.h"
 
 #include <Qt>
 #include <algorithm>

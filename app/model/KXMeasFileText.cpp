@@ -1,6 +1,6 @@
 #include "app/model/KXMeasFileText.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // table (BeginCommand), so Undo reverts it as a whole, and leaves the table in id order.
 #include "app/model/KXProjectEditorDoc.h"
 
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 
 #include <QSet>
 #include <algorithm>

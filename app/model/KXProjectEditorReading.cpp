@@ -4,8 +4,8 @@
 // is the header, fields split at TAB and trimmed.
 #include "app/model/KXProjectEditorDoc.h"
 
-#include "core/KXLibConvert.h"
-#include "core/ZelLang.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxPath.h"
 #include "core/platform/KxTextFile.h"

@@ -3,14 +3,14 @@
 // file is on disk, so a failure of either leaves the project file as it was.
 #include "app/model/KXProjectEditorDoc.h"
 
-#include "core/KXProjectFile.h"
+#include "core/project/KXProjectFile.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxPath.h"
 #include "core/platform/KxSaveFile.h"
 #include "core/platform/KxTextFile.h"
-#include "layout/KXGraphObjects.h"
-#include "layout/KXLayoutFile.h"
+#include "layout/objects/KXGraphObjects.h"
+#include "layout/objects/KXLayoutFile.h"
 
 #include <QFileInfo>
 #include <QHash>

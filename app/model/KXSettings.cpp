@@ -1,12 +1,12 @@
 #include "app/model/KXSettings.h"
 
-#include "core/KXLibConvert.h"
-#include "core/KXLibFiles.h"
-#include "core/KXLibGeometry.h"
-#include "core/ZelLang.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/KXLibFiles.h"
+#include "core/common/KXLibGeometry.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/ZelGraphics.h"
+#include "layout/drawing/ZelGraphics.h"
 
 #include <cmath>
 #include <limits>

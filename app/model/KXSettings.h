@@ -9,8 +9,8 @@
 // checked: a missing key, an unreadable number or a value outside its range keeps the
 // value the receiving field holds at that moment, so a damaged or hostile file never
 // gives the program a value it cannot work with.
-#include "core/KXConst.h"
-#include "layout/KXReport.h"
+#include "core/common/KXConst.h"
+#include "layout/render/KXReport.h"
 
 #include <QChar>
 #include <QString>

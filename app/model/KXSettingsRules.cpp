@@ -1,8 +1,8 @@
 #include "app/model/KXSettingsRules.h"
 
-#include "core/KXLibConvert.h"
-#include "core/ZelLib.h"
-#include "layout/ZelGraphics.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/ZelLib.h"
+#include "layout/drawing/ZelGraphics.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "app/model/KXStartParams.h"
 
-#include "core/KXLibConvert.h"
-#include "core/KXLibGeometry.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/KXLibGeometry.h"
 
 #include <algorithm>
 

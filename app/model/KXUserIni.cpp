@@ -1,7 +1,7 @@
 #include "app/model/KXUserIni.h"
 
-#include "core/KXLibConvert.h"
-#include "core/KXLibFiles.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/KXLibFiles.h"
 #include "core/platform/KxIniFile.h"
 
 #include <QFileInfo>

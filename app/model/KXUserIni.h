@@ -6,7 +6,7 @@
 //
 // It is read once at start and written once at close. Missing or unreadable values
 // keep the value the window holds; dates are kept in the user's date and time format.
-#include "core/KXConst.h"
+#include "core/common/KXConst.h"
 #include "core/platform/KxDateTime.h"
 
 #include <QString>

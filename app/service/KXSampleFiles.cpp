@@ -2,11 +2,11 @@
 
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/ZelProgress.h"
-#include "core/KXData.h"
-#include "core/KXLibConvert.h"
-#include "core/KXProject.h"
-#include "core/KXSampleData.h"
-#include "core/ZelLang.h"
+#include "core/measurements/KXData.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/project/KXProject.h"
+#include "core/samples/KXSampleData.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "app/service/KXSessionLogFile.h"
 
 #include "app/dialogs/KXDialogService.h"
-#include "core/KXSessionLog.h"
-#include "core/ZelLang.h"
+#include "core/common/KXSessionLog.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 
 using ZelLang::LangText;

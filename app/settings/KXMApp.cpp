@@ -2,16 +2,16 @@
 #include "app/settings/KXMAppScript.h"
 
 #include "app/model/ZelSysInfo.h"
-#include "core/KXLibFiles.h"
-#include "core/KXLibGeometry.h"
-#include "core/KXProject.h"
-#include "core/KXSessionLog.h"
-#include "core/KXShift.h"
-#include "core/ZelLang.h"
+#include "core/common/KXLibFiles.h"
+#include "core/common/KXLibGeometry.h"
+#include "core/project/KXProject.h"
+#include "core/common/KXSessionLog.h"
+#include "core/shifts/KXShift.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXCompatibility.h"
-#include "layout/KXReport.h"
+#include "layout/page/KXCompatibility.h"
+#include "layout/render/KXReport.h"
 
 #include <QDir>
 #include <QFileInfo>

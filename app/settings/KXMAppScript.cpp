@@ -1,8 +1,8 @@
 #include "app/settings/KXMAppScript.h"
 
 #include "app/settings/KXMApp.h"
-#include "core/KXFeature.h"
-#include "core/KXProject.h"
+#include "core/features/KXFeature.h"
+#include "core/project/KXProject.h"
 #include "script/engine/KxsError.h"
 
 #include <algorithm>

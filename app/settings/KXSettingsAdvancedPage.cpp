@@ -1,6 +1,6 @@
 #include "app/settings/KXSettingsAdvancedPage.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,11 +1,11 @@
 #include "app/settings/KXSettingsChartsPage.h"
 
 #include "app/model/KXSettingsRules.h"
-#include "core/KXLibColors.h"
-#include "core/KXLibConvert.h"
-#include "core/KXLibGeometry.h"
-#include "core/ZelLang.h"
-#include "core/ZelStatistics.h"
+#include "core/common/KXLibColors.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/KXLibGeometry.h"
+#include "core/common/ZelLang.h"
+#include "core/features/ZelStatistics.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,13 +10,13 @@
 #include "app/settings/KXSettingsChartsPage.h"
 #include "app/settings/KXSettingsGeneralPage.h"
 #include "app/settings/KXSettingsViewPage.h"
-#include "core/KXLibConvert.h"
-#include "core/KXLibGeometry.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
-#include "core/ZelLang.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/KXLibGeometry.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/settings/KXSettingsGeneralPage.h"
 
 #include "app/dialogs/KXDialogService.h"
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <QComboBox>
 #include <QFileInfo>

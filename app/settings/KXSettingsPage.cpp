@@ -3,8 +3,8 @@
 #include "app/controls/KXMStyle.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/model/KXSettingsRules.h"
-#include "core/KXLibConvert.h"
-#include "core/ZelLang.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "app/settings/KXSettingsViewPage.h"
 
 #include "app/model/KXSettingsRules.h"
-#include "core/KXData.h"
-#include "core/ZelLang.h"
+#include "core/measurements/KXData.h"
+#include "core/common/ZelLang.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "core/platform/KxFilterExpr.h"
 
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 
 #include <cmath>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "core/platform/KxIniFile.h"
 
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"
 

@@ -1,6 +1,6 @@
 #include "script/engine/KxsFormat.h"
 
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 #include "script/engine/KxsError.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "script/engine/KxsLexer.h"
 
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "script/engine/KxsRtl.h"
 
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 #include "core/platform/KxDateTime.h"
 #include "script/engine/KxsBuiltins.h"
 #include "script/engine/KxsFormat.h"

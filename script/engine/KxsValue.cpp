@@ -1,6 +1,6 @@
 #include "script/engine/KxsValue.h"
 
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 #include "core/platform/KxDateTime.h"
 #include "script/engine/KxsError.h"
 #include "script/engine/KxsFormat.h"

@@ -2,7 +2,7 @@
 // Windows as the script library "ZelWin" sees them: the placement of a window read
 // from and applied to a widget, and the bridge that lets the library reach the
 // windows scripts name ("Form", "Self", any window among the named controls).
-#include "core/ZelWin.h"
+#include "core/common/ZelWin.h"
 #include "script/libs/ZelWinLibrary.h"
 
 class QWidget;

@@ -1,7 +1,7 @@
 #include "script/libs/LangLib.h"
 
-#include "core/ZelLang.h"
-#include "core/ZelLangTable.h"
+#include "core/common/ZelLang.h"
+#include "core/common/ZelLangTable.h"
 #include "script/engine/KxsRuntime.h"
 
 namespace LangLib {

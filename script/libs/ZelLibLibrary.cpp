@@ -1,6 +1,6 @@
 #include "script/libs/ZelLibLibrary.h"
 
-#include "core/ZelLib.h"
+#include "core/common/ZelLib.h"
 #include "core/platform/KxTextFile.h"
 #include "script/engine/KxsRuntime.h"
 #include "script/engine/KxsStringList.h"

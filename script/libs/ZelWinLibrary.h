@@ -4,7 +4,7 @@
 //
 // Pictures and forms belong to the script host: it tells the library how to reach
 // them through a TZelWinObjects (without one, such arguments are script errors).
-#include "core/ZelWin.h"
+#include "core/common/ZelWin.h"
 #include "script/engine/KxsLibrary.h"
 
 #include <functional>

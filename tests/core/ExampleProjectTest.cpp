@@ -1,11 +1,11 @@
 // The example project in examples/ is what the run command and a new user open: its
 // files must read through the program's own readers as a complete project.
-#include "core/KXFeature.h"
-#include "core/KXFormatFile.h"
-#include "core/KXMeasFile.h"
-#include "core/KXPicture.h"
-#include "core/KXProjectFile.h"
-#include "core/KXSampleData.h"
+#include "core/features/KXFeature.h"
+#include "core/project/KXFormatFile.h"
+#include "core/measurements/KXMeasFile.h"
+#include "core/common/KXPicture.h"
+#include "core/project/KXProjectFile.h"
+#include "core/samples/KXSampleData.h"
 #include "core/platform/KxDateTime.h"
 #include "support/TempDir.h"
 

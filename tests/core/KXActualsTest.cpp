@@ -1,6 +1,6 @@
-#include "core/KXActuals.h"
+#include "core/features/KXActuals.h"
 
-#include "core/KXFeature.h"
+#include "core/features/KXFeature.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "core/KXData.h"
+#include "core/measurements/KXData.h"
 
 #include "KXDataTestSupport.h"
 

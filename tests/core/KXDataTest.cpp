@@ -1,8 +1,8 @@
-#include "core/KXData.h"
+#include "core/measurements/KXData.h"
 
 #include "KXDataTestSupport.h"
-#include "core/KXSessionLog.h"
-#include "core/KXShift.h"
+#include "core/common/KXSessionLog.h"
+#include "core/shifts/KXShift.h"
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxRecordTableModel.h"
 #include "core/platform/KxZip.h"

@@ -3,9 +3,9 @@
 // characteristics (P1_Gap and P1_Flush of point P1 in group Front, P2_Gap of P2 in
 // group Rear), files in the door format (";" between ten columns), file times set
 // when a test writes them.
-#include "core/KXData.h"
-#include "core/KXFeature.h"
-#include "core/KXMeasFile.h"
+#include "core/measurements/KXData.h"
+#include "core/features/KXFeature.h"
+#include "core/measurements/KXMeasFile.h"
 #include "core/platform/KxDateTime.h"
 #include "support/TempDir.h"
 

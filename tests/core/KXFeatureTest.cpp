@@ -1,4 +1,4 @@
-#include "core/KXFeature.h"
+#include "core/features/KXFeature.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

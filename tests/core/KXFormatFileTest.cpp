@@ -1,4 +1,4 @@
-#include "core/KXFormatFile.h"
+#include "core/project/KXFormatFile.h"
 
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
-#include "core/KXLibCaptions.h"
+#include "core/common/KXLibCaptions.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/KXLibColors.h"
+#include "core/common/KXLibColors.h"
 
 #include <QColor>
 

@@ -1,4 +1,4 @@
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"

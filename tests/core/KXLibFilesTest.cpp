@@ -1,4 +1,4 @@
-#include "core/KXLibFiles.h"
+#include "core/common/KXLibFiles.h"
 
 #include "core/platform/KxError.h"
 #include "core/platform/KxZip.h"

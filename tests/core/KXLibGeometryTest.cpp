@@ -1,6 +1,6 @@
-#include "core/KXLibGeometry.h"
+#include "core/common/KXLibGeometry.h"
 
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 
 #include <QImage>
 #include <QLocale>

@@ -1,8 +1,8 @@
-#include "core/KXMeasFile.h"
+#include "core/measurements/KXMeasFile.h"
 
-#include "core/KXFeature.h"
-#include "core/KXLibConvert.h"
-#include "core/ZelStatistics.h"
+#include "core/features/KXFeature.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/features/ZelStatistics.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"

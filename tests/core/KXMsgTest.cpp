@@ -1,6 +1,6 @@
-#include "core/KXMsg.h"
+#include "core/common/KXMsg.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "core/KXPicture.h"
+#include "core/common/KXPicture.h"
 
 #include "core/platform/KxError.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
-#include "core/KXProjectFile.h"
+#include "core/project/KXProjectFile.h"
 
-#include "core/KXFeature.h"
-#include "core/KXLibConvert.h"
+#include "core/features/KXFeature.h"
+#include "core/platform/KXLibConvert.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxTextFile.h"

@@ -1,11 +1,11 @@
 // Loading whole projects: a project file with its format file, user-field file and
 // group pictures, written into a temporary folder, read into TKXProject.
-#include "core/KXProject.h"
+#include "core/project/KXProject.h"
 
-#include "core/KXLibFiles.h"
-#include "core/KXMsg.h"
-#include "core/KXSessionLog.h"
-#include "core/ZelLang.h"
+#include "core/common/KXLibFiles.h"
+#include "core/common/KXMsg.h"
+#include "core/common/KXSessionLog.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxZip.h"

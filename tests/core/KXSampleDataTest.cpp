@@ -1,7 +1,7 @@
-#include "core/KXSampleData.h"
+#include "core/samples/KXSampleData.h"
 
-#include "core/KXFeature.h"
-#include "core/KXMeasFile.h"
+#include "core/features/KXFeature.h"
+#include "core/measurements/KXMeasFile.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"

@@ -1,7 +1,7 @@
-#include "core/KXSampleProfile.h"
+#include "core/samples/KXSampleProfile.h"
 
-#include "core/KXFeature.h"
-#include "core/KXScanProfile.h"
+#include "core/features/KXFeature.h"
+#include "core/measurements/KXScanProfile.h"
 #include "support/TempDir.h"
 
 #include <QDir>

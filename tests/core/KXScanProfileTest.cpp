@@ -1,4 +1,4 @@
-#include "core/KXScanProfile.h"
+#include "core/measurements/KXScanProfile.h"
 
 #include "support/TempDir.h"
 

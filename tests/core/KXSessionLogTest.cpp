@@ -1,4 +1,4 @@
-#include "core/KXSessionLog.h"
+#include "core/common/KXSessionLog.h"
 
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"

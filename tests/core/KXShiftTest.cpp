@@ -1,6 +1,6 @@
-#include "core/KXShift.h"
+#include "core/shifts/KXShift.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"
 #include "support/TempDir.h"

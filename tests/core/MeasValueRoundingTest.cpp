@@ -3,8 +3,8 @@
 // printed number. The statistics over such values must be the ones anyone computes
 // from the rounded texts: here the expected figures come from exact integer
 // arithmetic on those texts, with no floating point until the final comparison.
-#include "core/KXFeature.h"
-#include "core/KXMeasFile.h"
+#include "core/features/KXFeature.h"
+#include "core/measurements/KXMeasFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/ZelLang.h"
-#include "core/ZelLangTable.h"
+#include "core/common/ZelLang.h"
+#include "core/common/ZelLangTable.h"
 
 #include <QLocale>
 #include <QSet>

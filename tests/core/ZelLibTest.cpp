@@ -1,4 +1,4 @@
-#include "core/ZelLib.h"
+#include "core/common/ZelLib.h"
 
 #include "core/platform/KxError.h"
 #include "core/platform/KxFormatSettings.h"

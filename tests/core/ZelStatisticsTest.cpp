@@ -1,7 +1,7 @@
-#include "core/ZelStatistics.h"
+#include "core/features/ZelStatistics.h"
 
-#include "core/KXFeature.h"
-#include "core/ZelLang.h"
+#include "core/features/KXFeature.h"
+#include "core/common/ZelLang.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "core/ZelWin.h"
+#include "core/common/ZelWin.h"
 
-#include "core/KXPicture.h"
+#include "core/common/KXPicture.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "support/TempDir.h"

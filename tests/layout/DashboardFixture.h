@@ -2,8 +2,8 @@
 // Fixtures of the dashboard tests: a feature model with measured values and a record
 // table shaped like the measurement index (MEASID, DATE, SELECTED, USER1..USER3; newest
 // first), built in code, and a shift configuration from lines.
-#include "core/KXFeature.h"
-#include "core/KXShift.h"
+#include "core/features/KXFeature.h"
+#include "core/shifts/KXShift.h"
 #include "core/platform/KxCursor.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxRecordTable.h"

@@ -1,17 +1,17 @@
 // The simple layout objects: text fields, data fields, images, frames and the base
 // of the feature objects. Drawings are rendered at 300 dpi, so one layout unit is
 // one pixel, and probed at computed positions.
-#include "layout/KXDataField.h"
-#include "layout/KXFeatureObj.h"
-#include "layout/KXFrame.h"
-#include "layout/KXImageObj.h"
-#include "layout/KXLayoutFile.h"
-#include "layout/KXTextField.h"
+#include "layout/objects/KXDataField.h"
+#include "layout/objects/KXFeatureObj.h"
+#include "layout/objects/KXFrame.h"
+#include "layout/objects/KXImageObj.h"
+#include "layout/objects/KXLayoutFile.h"
+#include "layout/objects/KXTextField.h"
 
 #include "RenderProbe.h"
 #include "support/TempDir.h"
-#include "core/KXProject.h"
-#include "core/ZelLang.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxIniFile.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "layout/KXCompatibility.h"
+#include "layout/page/KXCompatibility.h"
 
-#include "core/KXConst.h"
-#include "core/KXProject.h"
+#include "core/common/KXConst.h"
+#include "core/project/KXProject.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXDataField.h"
-#include "layout/KXGraphObjectContainer.h"
-#include "layout/KXImageObj.h"
+#include "layout/objects/KXDataField.h"
+#include "layout/page/KXGraphObjectContainer.h"
+#include "layout/objects/KXImageObj.h"
 #include "support/TempDir.h"
 #include "support/WriteCounter.h"
 

@@ -1,10 +1,10 @@
 // The dashboard objects over the real measurement index: measurement files read into
 // the feature model, the index's DataSet walked for the selected records.
-#include "layout/KXKPIBox.h"
-#include "layout/KXPareto.h"
+#include "layout/dashboard/KXKPIBox.h"
+#include "layout/dashboard/KXPareto.h"
 
 #include "core/KXDataTestSupport.h"
-#include "core/KXProject.h"
+#include "core/project/KXProject.h"
 
 #include <gtest/gtest.h>
 

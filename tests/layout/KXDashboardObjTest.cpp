@@ -1,8 +1,8 @@
-#include "layout/KXDashboardObj.h"
+#include "layout/dashboard/KXDashboardObj.h"
 
 #include "DashboardFixture.h"
-#include "core/KXSessionLog.h"
-#include "core/ZelStatistics.h"
+#include "core/common/KXSessionLog.h"
+#include "core/features/ZelStatistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "layout/KXFeatTable.h"
+#include "layout/objects/KXFeatTable.h"
 
 #include "TableTestSupport.h"
-#include "core/KXLibConvert.h"
+#include "core/platform/KXLibConvert.h"
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXLayoutFile.h"
+#include "layout/objects/KXLayoutFile.h"
 #include "support/TempDir.h"
 
 #include <QPainter>

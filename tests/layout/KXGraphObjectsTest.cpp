@@ -1,10 +1,10 @@
-#include "layout/KXGraphObjects.h"
+#include "layout/objects/KXGraphObjects.h"
 
-#include "core/KXFeature.h"
-#include "core/ZelLang.h"
+#include "core/features/KXFeature.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXGraphObjectsPlaceholder.h"
+#include "layout/objects/KXGraphObjectsPlaceholder.h"
 
 #include "PlaceholderClasses.h"
 

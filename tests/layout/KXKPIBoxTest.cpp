@@ -1,8 +1,8 @@
-#include "layout/KXKPIBox.h"
+#include "layout/dashboard/KXKPIBox.h"
 
 #include "DashboardFixture.h"
 #include "RenderProbe.h"
-#include "core/KXData.h"
+#include "core/measurements/KXData.h"
 #include "core/platform/KxFormatSettings.h"
 
 #include <gtest/gtest.h>

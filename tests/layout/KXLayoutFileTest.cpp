@@ -1,8 +1,8 @@
-#include "layout/KXLayoutFile.h"
+#include "layout/objects/KXLayoutFile.h"
 
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXGraphObjects.h"
+#include "layout/objects/KXGraphObjects.h"
 #include "support/TempDir.h"
 #include "support/WriteCounter.h"
 

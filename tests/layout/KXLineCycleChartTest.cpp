@@ -1,4 +1,4 @@
-#include "layout/KXLineCycleChart.h"
+#include "layout/dashboard/KXLineCycleChart.h"
 
 #include "DashboardFixture.h"
 #include "RenderProbe.h"

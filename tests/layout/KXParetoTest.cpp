@@ -1,9 +1,9 @@
-#include "layout/KXPareto.h"
+#include "layout/dashboard/KXPareto.h"
 
 #include "DashboardFixture.h"
 #include "RenderProbe.h"
-#include "core/KXLibConvert.h"
-#include "core/ZelLang.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/ZelLang.h"
 
 #include <gtest/gtest.h>
 

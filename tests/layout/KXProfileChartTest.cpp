@@ -1,7 +1,7 @@
-#include "layout/KXProfileChart.h"
+#include "layout/objects/KXProfileChart.h"
 
-#include "core/KXFeature.h"
-#include "core/KXLibConvert.h"
+#include "core/features/KXFeature.h"
+#include "core/platform/KXLibConvert.h"
 #include "core/platform/KxDateTime.h"
 #include "layout/RenderProbe.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "layout/KXScanView.h"
+#include "layout/objects/KXScanView.h"
 
 #include "layout/RenderProbe.h"
 #include "support/TempDir.h"

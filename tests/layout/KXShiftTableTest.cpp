@@ -1,11 +1,11 @@
-#include "layout/KXShiftTable.h"
+#include "layout/dashboard/KXShiftTable.h"
 
 #include "DashboardFixture.h"
 #include "RenderProbe.h"
-#include "core/KXLibConvert.h"
-#include "core/ZelLang.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"
-#include "layout/KXDashboardText.h"
+#include "layout/dashboard/KXDashboardText.h"
 
 #include <gtest/gtest.h>
 

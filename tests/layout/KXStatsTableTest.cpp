@@ -1,11 +1,11 @@
-#include "layout/KXStatsTable.h"
+#include "layout/objects/KXStatsTable.h"
 
 #include "TableTestSupport.h"
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXLayoutFile.h"
-#include "layout/KXStatValueText.h"
+#include "layout/objects/KXLayoutFile.h"
+#include "layout/objects/KXStatValueText.h"
 #include "support/TempDir.h"
 
 #include <QPainter>

@@ -1,18 +1,18 @@
-#include "layout/KXTrendChart.h"
-#include "layout/KXTrendChartGroup.h"
+#include "layout/objects/KXTrendChart.h"
+#include "layout/objects/KXTrendChartGroup.h"
 
 #include "RenderProbe.h"
 #include "support/TempDir.h"
-#include "core/KXFeature.h"
-#include "core/KXLibConvert.h"
-#include "core/KXProject.h"
-#include "core/ZelLang.h"
+#include "core/features/KXFeature.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxCursor.h"
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXLayoutFile.h"
-#include "layout/KXMeasIndexView.h"
-#include "layout/KXStatValueText.h"
+#include "layout/objects/KXLayoutFile.h"
+#include "layout/objects/KXMeasIndexView.h"
+#include "layout/objects/KXStatValueText.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

@@ -2,8 +2,8 @@
 // For tests of the layout object base and of layout files: while it lives, every
 // type is made by its placeholder class, whatever real classes the layout library
 // registers, so that the base's own behaviour is what the tests see.
-#include "layout/KXGraphObjects.h"
-#include "layout/KXGraphObjectsPlaceholder.h"
+#include "layout/objects/KXGraphObjects.h"
+#include "layout/objects/KXGraphObjectsPlaceholder.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // Rendering fixtures of the layout tests: pages rendered into QImages whose pixels
 // are probed at computed positions (no golden images, which break with font
 // rasterisation).
-#include "layout/ZelGraphics.h"
+#include "layout/drawing/ZelGraphics.h"
 
 #include <QImage>
 #include <QPainter>

@@ -3,9 +3,9 @@
 // code, a stand-in for the measurement index's selection, and probes of rendered
 // pages (ink and colours inside rectangles computed by the test).
 #include "RenderProbe.h"
-#include "core/KXFeature.h"
-#include "layout/KXGraphObjects.h"
-#include "layout/KXMeasIndexView.h"
+#include "core/features/KXFeature.h"
+#include "layout/objects/KXGraphObjects.h"
+#include "layout/objects/KXMeasIndexView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "layout/ZelGraphObj.h"
+#include "layout/drawing/ZelGraphObj.h"
 
 #include "RenderProbe.h"
 

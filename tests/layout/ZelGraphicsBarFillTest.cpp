@@ -1,7 +1,7 @@
-#include "layout/ZelGraphicsBarFill.h"
-#include "layout/ZelGraphicsDirectPixels.h"
+#include "layout/drawing/ZelGraphicsBarFill.h"
+#include "layout/drawing/ZelGraphicsDirectPixels.h"
 
-#include "layout/ZelGraphics.h"
+#include "layout/drawing/ZelGraphics.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "layout/ZelGraphics.h"
+#include "layout/drawing/ZelGraphics.h"
 
 #include "RenderProbe.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "layout/ZelGraphicsTextCache.h"
+#include "layout/drawing/ZelGraphicsTextCache.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The text library: loaded only on import, DictText's fixed option order.
 #include "ScriptTestSupport.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 #include "script/libs/LangLib.h"
 #include "script/libs/ScriptLibraries.h"
 

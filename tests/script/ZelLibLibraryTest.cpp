@@ -2,9 +2,9 @@
 // its defaults, by-reference write-back and the errors of wrong argument kinds.
 #include "ScriptTestSupport.h"
 
-#include "core/ZelLib.h"
-#include "core/ZelStatistics.h"
-#include "core/ZelWin.h"
+#include "core/common/ZelLib.h"
+#include "core/features/ZelStatistics.h"
+#include "core/common/ZelWin.h"
 #include "script/libs/ScriptLibraries.h"
 #include "script/libs/ZelLibLibrary.h"
 #include "script/libs/ZelWinLibrary.h"

@@ -11,22 +11,22 @@
 // (a KPI box and a line-cycle chart), both below the group pages' header. Every page
 // is checked: its objects stay in the page area and apart. Run it again after a
 // change of the project's points or of the placement rules; the files are committed.
-#include "core/KXProject.h"
-#include "core/KXShift.h"
+#include "core/project/KXProject.h"
+#include "core/shifts/KXShift.h"
 #include "core/platform/KxError.h"
-#include "layout/KXCompatibility.h"
-#include "layout/KXDataField.h"
-#include "layout/KXFrame.h"
-#include "layout/KXImageObj.h"
-#include "layout/KXKPIBox.h"
-#include "layout/KXLayoutFile.h"
-#include "layout/KXLineCycleChart.h"
-#include "layout/KXPareto.h"
-#include "layout/KXReport.h"
-#include "layout/KXReportOutput.h"
-#include "layout/KXShiftTable.h"
-#include "layout/KXTextField.h"
-#include "layout/ZelGraphics.h"
+#include "layout/page/KXCompatibility.h"
+#include "layout/objects/KXDataField.h"
+#include "layout/objects/KXFrame.h"
+#include "layout/objects/KXImageObj.h"
+#include "layout/dashboard/KXKPIBox.h"
+#include "layout/objects/KXLayoutFile.h"
+#include "layout/dashboard/KXLineCycleChart.h"
+#include "layout/dashboard/KXPareto.h"
+#include "layout/render/KXReport.h"
+#include "layout/render/KXReportOutput.h"
+#include "layout/dashboard/KXShiftTable.h"
+#include "layout/objects/KXTextField.h"
+#include "layout/drawing/ZelGraphics.h"
 
 #include <QDir>
 #include <QFile>

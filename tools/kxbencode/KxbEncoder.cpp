@@ -1,6 +1,6 @@
 #include "KxbEncoder.h"
 
-#include "core/KXPicture.h"
+#include "core/common/KXPicture.h"
 
 #include <QHash>
 #include <limits>

@@ -7,8 +7,8 @@
 // committed picture is known to read back as drawn (up to the palette).
 #include "KxbEncoder.h"
 
-#include "core/KXPicture.h"
-#include "core/KXLibConvert.h"
+#include "core/common/KXPicture.h"
+#include "core/platform/KXLibConvert.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -34,17 +34,17 @@
 // Exit status 0 when everything asked for was written; 1 on a failure, also when the
 // disk refused to store the places of new objects in a layout file (a layout file
 // that may only be read is reported, and is no failure).
-#include "core/KXLibConvert.h"
-#include "core/KXProject.h"
-#include "core/KXShift.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/project/KXProject.h"
+#include "core/shifts/KXShift.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxPath.h"
-#include "layout/KXCompatibility.h"
-#include "layout/KXLayoutFile.h"
-#include "layout/KXReport.h"
-#include "layout/KXReportOutput.h"
+#include "layout/page/KXCompatibility.h"
+#include "layout/objects/KXLayoutFile.h"
+#include "layout/render/KXReport.h"
+#include "layout/render/KXReportOutput.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -33,10 +33,10 @@
 #include "app/service/KXSessionLogFile.h"
 #include "app/settings/KXMApp.h"
 #include "app/settings/KXSettingsDlg.h"
-#include "core/KXProject.h"
-#include "layout/KXGraphObjectContainer.h"
-#include "layout/KXGraphObjects.h"
-#include "layout/KXReport.h"
+#include "core/project/KXProject.h"
+#include "layout/page/KXGraphObjectContainer.h"
+#include "layout/objects/KXGraphObjects.h"
+#include "layout/render/KXReport.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -13,13 +13,13 @@
 // scanned characteristic: those the project marks as scanned, else every gap and flush
 // characteristic. The files are named as the index expects them when a measurement
 // file names none (the characteristic's ID).
-#include "core/KXFeature.h"
-#include "core/KXFormatFile.h"
-#include "core/KXLibConvert.h"
-#include "core/KXMeasFile.h"
-#include "core/KXProjectFile.h"
-#include "core/KXSampleData.h"
-#include "core/KXSampleProfile.h"
+#include "core/features/KXFeature.h"
+#include "core/project/KXFormatFile.h"
+#include "core/platform/KXLibConvert.h"
+#include "core/measurements/KXMeasFile.h"
+#include "core/project/KXProjectFile.h"
+#include "core/samples/KXSampleData.h"
+#include "core/samples/KXSampleProfile.h"
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxError.h"
 

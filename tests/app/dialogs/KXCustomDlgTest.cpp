@@ -7,7 +7,7 @@
 #include "app/dialogs/KXListDlg.h"
 #include "app/dialogs/KXVendors.h"
 #include "app/dialogs/ModalRun.h"
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxError.h"
 #include "support/CaptionFit.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 #include "app/dialogs/KXMsgDlg.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <QApplication>
 #include <QLabel>

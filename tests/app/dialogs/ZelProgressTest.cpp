@@ -1,6 +1,6 @@
 #include "app/dialogs/ZelProgress.h"
 
-#include "core/KXData.h"
+#include "core/measurements/KXData.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

@@ -10,10 +10,10 @@
 #include "app/editors/KXObjectEditing.h"
 #include "app/editors/KXObjectProps.h"
 #include "app/main/KXMPageEditor.h"
-#include "layout/KXGraphObjects.h"
-#include "layout/KXReport.h"
-#include "layout/KXTextField.h"
-#include "layout/ZelGraphics.h"
+#include "layout/objects/KXGraphObjects.h"
+#include "layout/render/KXReport.h"
+#include "layout/objects/KXTextField.h"
+#include "layout/drawing/ZelGraphics.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/ZelProgress.h"
 #include "app/editors/KXSelectFileChars.h"
-#include "core/KXLibFiles.h"
+#include "core/common/KXLibFiles.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "support/TempDir.h"

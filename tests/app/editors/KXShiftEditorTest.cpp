@@ -2,8 +2,8 @@
 
 #include "app/controls/ZelButtonGroup.h"
 #include "app/dialogs/KXDialogService.h"
-#include "core/KXShift.h"
-#include "core/ZelLang.h"
+#include "core/shifts/KXShift.h"
+#include "core/common/ZelLang.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "MainFormFixture.h"
 
 #include "app/main/KXMDeferredWork.h"
-#include "core/KXData.h"
+#include "core/measurements/KXData.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,10 +4,10 @@
 
 #include "app/main/KXMLiveRefresh.h"
 #include "app/main/KXMPageView.h"
-#include "core/KXData.h"
-#include "core/KXSessionLog.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXSessionLog.h"
 #include "core/platform/KxError.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 #include "support/TempDir.h"
 
 #include <QAction>

@@ -5,8 +5,8 @@
 
 #include "app/main/KXMPageOutput.h"
 #include "core/platform/KxError.h"
-#include "layout/KXReport.h"
-#include "layout/KXReportOutput.h"
+#include "layout/render/KXReport.h"
+#include "layout/render/KXReportOutput.h"
 #include "support/TempDir.h"
 
 #include <QAction>

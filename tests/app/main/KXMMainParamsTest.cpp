@@ -3,11 +3,11 @@
 #include "MainFormFixture.h"
 #include "support/SmallDisk.h"
 
-#include "core/KXData.h"
-#include "core/KXSessionLog.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXSessionLog.h"
 #include "core/platform/KxIniFile.h"
 #include "app/model/KXMViewRules.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,9 @@
 // script, and how script errors end.
 #include "MainFormFixture.h"
 
-#include "core/KXFeature.h"
+#include "core/features/KXFeature.h"
 #include "app/main/KXMLiveRefresh.h"
-#include "core/KXSessionLog.h"
+#include "core/common/KXSessionLog.h"
 #include "script/host/ZelScripter.h"
 
 #include <QAction>

@@ -7,8 +7,8 @@
 #include "app/model/KXMeasFileText.h"
 #include "app/service/KXSampleFiles.h"
 #include "app/settings/KXSettingsDlg.h"
-#include "core/KXData.h"
-#include "core/KXSessionLog.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXSessionLog.h"
 #include "core/platform/KxIniFile.h"
 
 #include <QAction>

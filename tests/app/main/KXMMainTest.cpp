@@ -4,15 +4,15 @@
 
 #include "app/ProgramLook.h"
 #include "app/editors/KXObjectProps.h"
-#include "layout/KXGraphObjectContainer.h"
+#include "layout/page/KXGraphObjectContainer.h"
 #include "support/CaptionFit.h"
 
 #include "app/controls/KXCaptionButton.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"
-#include "core/KXSessionLog.h"
-#include "layout/KXReport.h"
+#include "core/common/KXSessionLog.h"
+#include "layout/render/KXReport.h"
 
 #include <QAction>
 #include <QApplication>

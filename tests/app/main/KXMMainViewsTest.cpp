@@ -7,10 +7,10 @@
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMPageView.h"
 #include "app/model/KXMViewRules.h"
-#include "core/KXData.h"
-#include "core/KXSessionLog.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXSessionLog.h"
 #include "core/platform/KxRecordTableModel.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 
 #include <QAction>
 #include <QApplication>

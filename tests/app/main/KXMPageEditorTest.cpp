@@ -6,10 +6,10 @@
 #include "app/editors/KXObjectProps.h"
 #include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
-#include "core/KXGroup.h"
+#include "core/project/KXGroup.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXReport.h"
-#include "layout/KXTextField.h"
+#include "layout/render/KXReport.h"
+#include "layout/objects/KXTextField.h"
 #include "support/WriteCounter.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "support/SmallDisk.h"
 
 #include "app/main/KXMProjectZip.h"
-#include "core/KXData.h"
-#include "core/KXSessionLog.h"
+#include "core/measurements/KXData.h"
+#include "core/common/KXSessionLog.h"
 #include "core/platform/KxError.h"
 #include "support/TempDir.h"
 

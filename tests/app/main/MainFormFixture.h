@@ -10,11 +10,11 @@
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
 #include "support/SettingsTestEnv.h"
-#include "core/KXFormatFile.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
-#include "core/KXSampleData.h"
-#include "core/ZelLang.h"
+#include "core/project/KXFormatFile.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
+#include "core/samples/KXSampleData.h"
+#include "core/common/ZelLang.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Rules of the file list, the status bar and the page view that need no window.
 #include "app/model/KXMViewRules.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 
 #include <gtest/gtest.h>
 

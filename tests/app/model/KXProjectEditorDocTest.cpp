@@ -1,12 +1,12 @@
 #include "app/model/KXProjectEditorDoc.h"
 
-#include "core/KXFeature.h"
-#include "core/KXProject.h"
-#include "core/KXProjectFile.h"
+#include "core/features/KXFeature.h"
+#include "core/project/KXProject.h"
+#include "core/project/KXProjectFile.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxTextFile.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
 

@@ -2,7 +2,7 @@
 
 #include "support/SettingsTestEnv.h"
 
-#include "core/ZelLang.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxFormatSettings.h"
 #include "core/platform/KxIniFile.h"
 

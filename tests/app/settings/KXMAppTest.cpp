@@ -2,13 +2,13 @@
 
 #include "support/SettingsTestEnv.h"
 #include "app/model/ZelSysInfo.h"
-#include "core/KXProject.h"
-#include "core/KXShift.h"
-#include "core/ZelLang.h"
+#include "core/project/KXProject.h"
+#include "core/shifts/KXShift.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXCompatibility.h"
-#include "layout/KXKPIBox.h"
-#include "layout/KXReport.h"
+#include "layout/page/KXCompatibility.h"
+#include "layout/dashboard/KXKPIBox.h"
+#include "layout/render/KXReport.h"
 
 #include <QCoreApplication>
 #include <QDir>

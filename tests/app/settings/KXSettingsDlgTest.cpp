@@ -8,12 +8,12 @@
 #include "app/ProgramLook.h"
 #include "app/WheelTurn.h"
 #include "support/SettingsTestEnv.h"
-#include "core/KXLibColors.h"
-#include "core/KXMsg.h"
-#include "core/KXProject.h"
-#include "core/ZelLang.h"
+#include "core/common/KXLibColors.h"
+#include "core/common/KXMsg.h"
+#include "core/project/KXProject.h"
+#include "core/common/ZelLang.h"
 #include "core/platform/KxIniFile.h"
-#include "layout/KXReport.h"
+#include "layout/render/KXReport.h"
 
 #include <QAbstractButton>
 #include <QAction>

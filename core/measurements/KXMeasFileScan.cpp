@@ -1,0 +1,470 @@
+// Searching a data folder for the measurement files of projects.
+//
+// The live refresh scans the folder on every timer tick, and a busy folder holds tens
+// of thousands of files, so the scan reads the folder once, matches names before it
+// asks the file system anything else, and queries the status of a matching name once,
+// relative to the open folder. A full load, which reads every file it finds, has the
+// scan open each file instead of asking its status: one look-up of the name serves
+// both, while the file system has the file at hand; a reader thread lists and opens
+// the files while the scanning thread reads and files them. A load that keeps only the
+// newest files needs every file's time all the same: in a big folder those status
+// queries take most of the start, so worker threads ask them, a block of names at a
+// time, while this thread lists the next block and hands on the files of the last one
+// by one, in the order listed.
+#include "core/measurements/KXMeasFile.h"
+
+#include "core/platform/KxChunkPipe.h"
+#include "core/platform/KxTextFile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace KXMeasFile {
+
+namespace {
+
+// Reads the entries of a folder; closes what it opened on every way out.
+class TFolderEntries
+{
+public:
+    // Through a descriptor of its own (reading moves it), so the folder stays open for
+    // more scans.
+    explicit TFolderEntries(int folderFd)
+    {
+        const int fd = folderFd >= 0 ? ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (fd >= 0 && !(m_dir = ::fdopendir(fd)))
+            ::close(fd);
+    }
+    ~TFolderEntries()
+    {
+        if (m_dir)
+            ::closedir(m_dir);
+    }
+    TFolderEntries(const TFolderEntries &) = delete;
+    TFolderEntries &operator=(const TFolderEntries &) = delete;
+
+    int Fd() const { return m_dir ? ::dirfd(m_dir) : -1; }
+    const dirent *Next() { return m_dir ? ::readdir(m_dir) : nullptr; }
+
+private:
+    DIR *m_dir = nullptr;
+};
+
+// A file time as local wall-clock time in whole seconds (the time stamps the index
+// compares), through the same time-zone rules as the rest of the program; 0 when the
+// time lies outside the years the program can show.
+kx::TDateTime LocalTimeStamp(time_t seconds)
+{
+    std::tm parts{};
+    if (!::localtime_r(&seconds, &parts))
+        return 0;
+    kx::TDateTime value = 0;
+    if (!kx::TryEncodeDateTime(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+                               qMin(parts.tm_sec, 59), 0, value))
+        return 0;
+    return value;
+}
+
+// File times as local time stamps (LocalTimeStamp) for one scan. localtime_r walks the
+// zone's rules under a lock on every call, and the files of a folder are written close
+// together: within a quarter of an hour whose two ends lie at the same offset from UTC
+// (and whose start the offset converts exactly, which rules out zones that count leap
+// seconds), a time is converted by adding that offset.
+class TLocalTimes
+{
+public:
+    struct TStamp
+    {
+        kx::TDateTime Value;
+        std::int64_t Seconds; // kx::DateTimeToSeconds(Value)
+    };
+
+    TStamp Stamp(time_t seconds)
+    {
+        // A folder lists its files in no order of time: the spans met are kept.
+        const std::int64_t spanNumber = FloorDiv(std::int64_t(seconds), SpanSeconds);
+        TSpan &span = m_spans[size_t(spanNumber) % m_spans.size()];
+        if (span.Number != spanNumber) {
+            span.Number = spanNumber;
+            span.Uniform = UniformOffset(spanNumber * SpanSeconds, span.Offset);
+        }
+        const std::int64_t local = std::int64_t(seconds) + span.Offset;
+        if (!span.Uniform || local < FirstLocal || local >= EndLocal) {
+            const kx::TDateTime value = LocalTimeStamp(seconds);
+            return {value, kx::DateTimeToSeconds(value)};
+        }
+        return {kx::SecondsToDateTime(local + UnixEpochSeconds), local + UnixEpochSeconds};
+    }
+
+private:
+    static constexpr std::int64_t SpanSeconds = 900;
+    // 1 January 1900 and 2200 in seconds since 1970: outside, the general way decides.
+    static constexpr std::int64_t FirstLocal = -2208988800;
+    static constexpr std::int64_t EndLocal = 7258118400;
+    // 1 January 1970 in the seconds of kx::SecondsToDateTime (from 30 December 1899).
+    static constexpr std::int64_t UnixEpochSeconds = 25569LL * 86400;
+
+    static std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+    static bool UniformOffset(std::int64_t span, std::int64_t &offset)
+    {
+        std::tm first{};
+        std::tm last{};
+        const time_t start = time_t(span);
+        const time_t end = time_t(span + SpanSeconds - 1);
+        if (!::localtime_r(&start, &first) || !::localtime_r(&end, &last) || first.tm_gmtoff != last.tm_gmtoff)
+            return false;
+        offset = first.tm_gmtoff;
+        const kx::TDateTime expected = LocalTimeStamp(start);
+        return expected != 0 && span + offset >= FirstLocal && span + offset < EndLocal
+               && kx::SecondsToDateTime(span + offset + UnixEpochSeconds) == expected;
+    }
+
+    struct TSpan
+    {
+        std::int64_t Number = std::numeric_limits<std::int64_t>::min();
+        std::int64_t Offset = 0;
+        bool Uniform = false;
+    };
+    std::array<TSpan, 256> m_spans; // by span number, modulo its size
+};
+
+// A folder entry's name as text, read as the program reads texts: UTF-8 when the bytes
+// are valid UTF-8, else Windows-1252, the code page of the stations whose files are
+// copied here ("T\xFCr_1.txt" is "Tür_1.txt"). Every name reads, and opens again by
+// its text (TKXMeasFileHandle tries both byte forms). Names are nearly always ASCII,
+// which reads the same in both and converts much faster than the general decoding
+// that the rest get (the live refresh decodes every name of a busy folder).
+QString DecodeEntryName(const char *name)
+{
+    const size_t length = std::strlen(name);
+    unsigned char any = 0; // a pass the compiler runs many bytes at a time
+    for (size_t i = 0; i < length; ++i)
+        any |= static_cast<unsigned char>(name[i]);
+    if (any >= 0x80) {
+        const QByteArrayView bytes(name, qsizetype(length));
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString decoded = utf8(bytes);
+        return utf8.hasError() ? kx::DecodeWindows1252(bytes) : decoded;
+    }
+    return QString::fromLatin1(name, qsizetype(length));
+}
+
+bool IsDotEntry(const char *name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+
+} // namespace
+
+std::vector<TKXMeasFileEntry> ScanFolder(const QString &directory, const QStringList &seqNames, QStringView extension,
+                                         const std::function<bool(const QString &fileName)> &skip)
+{
+    std::vector<TKXMeasFileEntry> found;
+    TKXMeasFolder::TSkip skipName;
+    if (skip)
+        skipName = [&skip](const QString &fileName, std::uint64_t) { return skip(fileName); };
+    TKXMeasFolder(directory).Scan(seqNames, extension, false, skipName, [&](const TKXMeasFolder::TFile &file) {
+        for (const int name : file.Names)
+            found.push_back({file.FileName, seqNames[name], file.TimeStamp});
+    });
+    return found;
+}
+
+} // namespace KXMeasFile
+
+// --- the folder --------------------------------------------------------------------------------
+
+TKXMeasFolder::TKXMeasFolder(const QString &directory)
+{
+    if (!directory.isEmpty())
+        m_fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+TKXMeasFolder::~TKXMeasFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+namespace {
+
+// A folder entry that names a file of the scanned projects, on its way from the
+// folder's listing to the caller.
+struct TScanEntry
+{
+    QString Name;
+    QVarLengthArray<int, 4> Matching; // indexes into the scanned project names
+    unsigned char Type = DT_UNKNOWN;
+    std::uint64_t Inode = 0;
+    // Opened ahead by the reader thread of a full load; else the scan asks the file
+    // system itself, by the name's bytes.
+    std::optional<TKXMeasFileHandle> File;
+    QByteArray RawName;
+
+    TScanEntry() = default;
+    // Entries move in and out of the reader's chunks, never copied: a file stays open once.
+    TScanEntry(TScanEntry &&) noexcept = default;
+    TScanEntry &operator=(TScanEntry &&) = delete;
+};
+
+// Whether a listed entry can name a file of the projects; fills in its name and the
+// projects whose masks it matches.
+bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
+{
+    // Folders, FIFOs, devices and sockets are never measurement files: the folder tells
+    // their type, and they are neither asked about nor opened.
+    const unsigned char type = listed.d_type;
+    if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || KXMeasFile::IsDotEntry(listed.d_name))
+        return false;
+    entry.Type = type;
+    entry.Inode = listed.d_ino;
+    entry.Name = KXMeasFile::DecodeEntryName(listed.d_name);
+    entry.Matching.clear();
+    for (int i = 0; i < seqNames.size(); ++i)
+        if (KXMeasFile::MatchesFileMask(entry.Name, seqNames[i], extension))
+            entry.Matching.push_back(i);
+    return !entry.Matching.empty();
+}
+
+// The files a full load reads stand open in the reader's chunks, up to six chunks' worth
+// (four waiting, one being filed, one being filled): a chunk is a thirty-second of the
+// process's limit of open files, at most 32 files, so the reader never takes the
+// descriptors the rest of the program needs.
+constexpr size_t kReadAheadChunksWaiting = 4;
+
+size_t ReadAheadChunk()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 32;
+    return std::clamp<size_t>(size_t(limit.rlim_cur / 32), 1, 32);
+}
+
+// The status queries of a listing without skip and without opening (a load that keeps
+// only the newest files): names are gathered in blocks; while this thread lists the
+// next block and hands on the last, worker threads query the block between.
+constexpr size_t kStatusBlock = 4096;
+constexpr size_t kStatusShared = 1024; // fewer queries are not worth a thread
+constexpr size_t kStatusChunk = 256;   // the queries a thread takes at a time
+constexpr unsigned kStatusThreads = 4;
+
+// A listed name awaiting its status: the name's bytes at RawName in the block's buffer.
+struct TStatusEntry
+{
+    QString Name;
+    QVarLengthArray<int, 4> Matching;
+    std::uint64_t Inode = 0;
+    qsizetype RawName = 0;
+    std::int64_t Modified = 0;
+    bool Regular = false;
+};
+
+struct TStatusBlock
+{
+    std::vector<TStatusEntry> Entries;
+    QByteArray RawNames;
+};
+
+// Queries the status of a block's names, on worker threads for a big block, here for
+// a small one (or when no thread can be had); Wait() before the block is read.
+class TStatusQuery
+{
+public:
+    TStatusQuery() = default;
+    ~TStatusQuery() { Wait(); }
+    TStatusQuery(const TStatusQuery &) = delete;
+    TStatusQuery &operator=(const TStatusQuery &) = delete;
+
+    void Start(int folderFd, TStatusBlock &block)
+    {
+        m_folderFd = folderFd;
+        m_block = &block;
+        m_next = 0;
+        const size_t count = block.Entries.size();
+        if (count >= kStatusShared) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const size_t threads = std::min<size_t>({kStatusThreads, cores, count / kStatusShared});
+            for (size_t t = 0; t < threads; ++t) {
+                try {
+                    m_threads.emplace_back([this] { Work(); });
+                } catch (const std::system_error &) {
+                    break; // Wait() does what is left
+                }
+            }
+        }
+    }
+
+    void Wait()
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+        if (m_block)
+            Work(); // what no thread took
+        m_block = nullptr;
+    }
+
+private:
+    void Work()
+    {
+        std::vector<TStatusEntry> &entries = m_block->Entries;
+        const char *rawNames = m_block->RawNames.constData();
+        for (size_t first; (first = m_next.fetch_add(kStatusChunk)) < entries.size();) {
+            for (size_t i = first; i < std::min(first + kStatusChunk, entries.size()); ++i) {
+                TStatusEntry &entry = entries[i];
+                struct stat status;
+                entry.Regular = ::fstatat(m_folderFd, rawNames + entry.RawName, &status, 0) == 0
+                                && S_ISREG(status.st_mode);
+                entry.Modified = entry.Regular ? std::int64_t(status.st_mtim.tv_sec) : 0;
+            }
+        }
+    }
+
+    int m_folderFd = -1;
+    TStatusBlock *m_block = nullptr;
+    std::atomic<size_t> m_next{0};
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, bool openFiles, const TSkip &skip,
+                         const TVisit &visit)
+{
+    using namespace KXMeasFile;
+    if (m_fd < 0 || seqNames.isEmpty())
+        return;
+    TFolderEntries entries(m_fd);
+    const int folderFd = entries.Fd();
+    if (folderFd < 0)
+        return;
+    ::tzset(); // the time zone may have changed since the last scan
+    TLocalTimes localTimes;
+
+    // An admitted entry, its file opened ahead or named by `rawName`, to the caller.
+    const auto finish = [&](TScanEntry &entry, const char *rawName) {
+        // A regular file is opened straight away when the caller reads it; a link, or an
+        // entry of no known type, only once its status shows a regular file behind it.
+        std::optional<TKXMeasFileHandle> &file = entry.File;
+        if (!file && openFiles && entry.Type == DT_REG)
+            file.emplace(folderFd, rawName);
+        std::int64_t modified = 0;
+        if (file && file->State() == TKXMeasFileState::Read) {
+            modified = file->ModifiedSeconds();
+        } else {
+            // Also a file that cannot be opened: it is found, and read as one that cannot be.
+            file.reset();
+            struct stat status;
+            if (::fstatat(folderFd, rawName, &status, 0) != 0 || !S_ISREG(status.st_mode))
+                return;
+            modified = status.st_mtim.tv_sec;
+            if (openFiles && entry.Type != DT_REG) {
+                file.emplace(folderFd, rawName);
+                if (file->State() == TKXMeasFileState::Read)
+                    modified = file->ModifiedSeconds();
+                else
+                    file.reset();
+            }
+        }
+        const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(modified));
+        visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())), stamp.Value,
+               file ? &*file : nullptr, stamp.Seconds, entry.Inode});
+    };
+
+    if (!openFiles && !skip) {
+        // Two blocks: one is listed, then handed on, while the other is queried.
+        TStatusBlock blocks[2];
+        const auto list = [&](TStatusBlock &block) {
+            block.Entries.clear();
+            block.RawNames.clear();
+            TScanEntry admitted;
+            while (block.Entries.size() < kStatusBlock) {
+                const dirent *listed = entries.Next();
+                if (!listed)
+                    break;
+                if (!Admit(*listed, seqNames, extension, admitted))
+                    continue;
+                TStatusEntry &entry = block.Entries.emplace_back();
+                entry.Name = std::move(admitted.Name);
+                entry.Matching = admitted.Matching;
+                entry.Inode = admitted.Inode;
+                entry.RawName = block.RawNames.size();
+                block.RawNames.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
+            }
+            return !block.Entries.empty();
+        };
+        const auto handOn = [&](TStatusBlock &block) {
+            for (TStatusEntry &entry : block.Entries) {
+                if (!entry.Regular)
+                    continue;
+                const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(entry.Modified));
+                visit({entry.Name,
+                       std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
+                       stamp.Value, nullptr, stamp.Seconds, entry.Inode});
+            }
+        };
+        TStatusQuery query;
+        if (!list(blocks[0]))
+            return;
+        query.Start(folderFd, blocks[0]);
+        for (int queried = 0;; queried = 1 - queried) {
+            const bool more = list(blocks[1 - queried]);
+            query.Wait();
+            if (more)
+                query.Start(folderFd, blocks[1 - queried]);
+            handOn(blocks[queried]);
+            if (!more)
+                return;
+        }
+    }
+
+    if (!openFiles || skip) {
+        TScanEntry entry;
+        while (const dirent *listed = entries.Next()) {
+            if (!Admit(*listed, seqNames, extension, entry) || (skip && skip(entry.Name, entry.Inode)))
+                continue;
+            finish(entry, listed->d_name);
+            entry.File.reset();
+        }
+        return;
+    }
+
+    // A full load: a reader thread lists the folder and opens the files while this
+    // thread reads their headers and files them, so the load takes little longer than
+    // the system work alone. A file the reader could not open is tried again here, by
+    // the same rules as above.
+    kx::TChunkPipe<TScanEntry> pipe(ReadAheadChunk(), kReadAheadChunksWaiting,
+                                    [&](kx::TChunkPipe<TScanEntry>::TSink &sink) {
+                                        while (const dirent *listed = entries.Next()) {
+                                            TScanEntry entry;
+                                            if (!Admit(*listed, seqNames, extension, entry))
+                                                continue;
+                                            if (entry.Type == DT_REG)
+                                                entry.File.emplace(folderFd, listed->d_name);
+                                            if (!entry.File || entry.File->State() != TKXMeasFileState::Read) {
+                                                entry.File.reset();
+                                                entry.RawName = QByteArray(listed->d_name);
+                                            }
+                                            if (!sink.Put(std::move(entry)))
+                                                return;
+                                        }
+                                    });
+    pipe.ForEach([&](TScanEntry &entry) { finish(entry, entry.RawName.constData()); });
+}
+
+TKXMeasFileHandle TKXMeasFolder::Open(const QString &fileName) const { return TKXMeasFileHandle(m_fd, fileName); }
