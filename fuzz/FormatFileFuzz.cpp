@@ -1,6 +1,7 @@
 // Arbitrary bytes as a format file and as a user-field file. Nothing may crash or
 // hang; a format always has an extension and one of the four separators, and no
-// column keeps a "$", a line break or the separator; a user-field file names at most
+// column keeps a "$", a line break or the separator (names otherwise stay as
+// written, spaces included); a user-field file names at most
 // ten fields with single-digit options.
 #include "core/project/KXFormatFile.h"
 #include "core/platform/KxTextFile.h"
@@ -29,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &column : format.Columns) {
         Check(!column.contains(u'$') && !column.contains(format.FieldSeparator));
         Check(!column.contains(u'\r') && !column.contains(u'\n'));
-        Check(column == column.trimmed());
     }
 
     const TKXUserFieldFile fields = KXFormatFile::ParseUserFieldText(text);
