@@ -77,13 +77,13 @@ echo "--- (c) timer: a file picked by hand, then Auto Refresh: the newest within
 new_station "$root/c" 10
 set_station_key "Live Method" 0
 set_station_key "Refresh Interval" 1
-mapfile -t files < <(ls "$t/Data" | sort -r) # as the list shows them, newest first
+mapfile -t files < <(ls "$t/Data" | sort -r) # newest first
 # Values no other file has, for the gap of D01 on the page of the front door.
 set_gap() { sed -i "s/;D01_Gap;Gap;\([^;]*;[^;]*;[^;]*\);[^;]*;/;D01_Gap;Gap;\1;$2;/" "$t/Data/$1"; }
 set_gap "${files[0]}" 9.14 # shown with one decimal
 set_gap "${files[4]}" 2.44
 start_program PROJECT=Door PAGE=2
-click_control "$(rows FilesGrid | sed -n 5p)"
+click_control "FilesGrid/${files[4]}"
 if save_pdf Door.pdf "$t/out/c1.pdf"; then
   pdf_has "$t/out/c1.pdf" " 2.4" && echo "ok: the file picked is shown" || fail "the picked file is not shown"
 fi
