@@ -110,7 +110,8 @@ TEST(ExampleProjectTest, PicturesLoadAndEveryPointLiesOnADrawnEdge)
     EXPECT_EQ(door.size(), QSize(640, 400));
     EXPECT_EQ(door.format(), QImage::Format_Indexed8);
     EXPECT_EQ(bonnet.size(), QSize(640, 400));
-    EXPECT_LT(QFileInfo(kxtest::exampleFile("door.kxb")).size() + QFileInfo(kxtest::exampleFile("bonnet.png")).size(), 200 * 1024);
+    EXPECT_LT(QFileInfo(kxtest::exampleFile("door.kxb")).size() + QFileInfo(kxtest::exampleFile("bonnet.png")).size(),
+              200 * 1024);
 
     for (const TChar *c : project.Chars()) {
         SCOPED_TRACE(c->Name().toStdString());
