@@ -2,6 +2,7 @@
 #include "app/controls/KXMStyle.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXMsgDlg.h"
+#include "app/main/KXMControlMap.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMTermination.h"
 #include "core/common/KXMsg.h"
@@ -10,6 +11,8 @@
 #include "app/dialogs/KXApplication.h"
 #include "app/dialogs/ZelProgress.h"
 #include "script/mail/ZelMail.h"
+
+#include <csignal>
 
 int main(int argc, char *argv[])
 {
@@ -33,6 +36,8 @@ int main(int argc, char *argv[])
         KXMsg::ShowMsg(styleError);
     // A request to end from outside closes the window as the user would.
     TKXMTermination termination([&form] { form.CloseOnRequest(); });
+    if (const QString map = KXMControlMap::FileFromEnvironment(); !map.isEmpty())
+        termination.Handle(SIGUSR1, [map] { KXMControlMap::Write(map); });
     form.ShowAtStart();
     const int status = app.exec();
     // User.ini and the station's settings are written as the window goes: an end

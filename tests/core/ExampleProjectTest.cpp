@@ -7,6 +7,7 @@
 #include "core/project/KXProjectFile.h"
 #include "core/samples/KXSampleData.h"
 #include "core/platform/KxDateTime.h"
+#include "support/ExampleProject.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -18,16 +19,6 @@
 
 namespace {
 
-QString ExampleDir()
-{
-    const QString root = qEnvironmentVariable("KX_TEST_DATA");
-    if (!root.isEmpty())
-        return root + "/examples/SEQ";
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../examples/SEQ";
-}
-
-QString ExampleFile(const QString &name) { return ExampleDir() + u'/' + name; }
-
 // The example project as the program reads it.
 struct ExampleProject
 {
@@ -37,7 +28,7 @@ struct ExampleProject
 
     ExampleProject()
     {
-        const QString fileName = ExampleFile("Door.seq");
+        const QString fileName = kxtest::exampleFile("Door.seq");
         const QStringList lines = KXProjectFile::ReadLines(fileName, feDefault);
         Keywords = KXProjectFile::ReadKeywords(lines);
         TKXProjectTableOptions options;
@@ -74,7 +65,7 @@ TEST(ExampleProjectTest, FilesAreWindowsTextWithCRLF)
 {
     for (const char *name : {"Door.seq", "Door.fmt", "Door.uif"}) {
         SCOPED_TRACE(name);
-        const QByteArray bytes = kxtest::readBytes(ExampleFile(name));
+        const QByteArray bytes = kxtest::readBytes(kxtest::exampleFile(name));
         ASSERT_FALSE(bytes.isEmpty());
         EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
         EXPECT_TRUE(bytes.endsWith("\r\n"));
@@ -90,7 +81,7 @@ TEST(ExampleProjectTest, ProjectFileGivesThreeGroupsTwentyPointsAndSixtyCharacte
     EXPECT_EQ(project.Keywords.PickList, "Door.uif");
     EXPECT_EQ(project.Keywords.Depends, (QStringList{"Door.fmt", "Door.uif", "door.kxb", "bonnet.png", "logo.png"}));
     for (const QString &file : project.Keywords.Depends)
-        EXPECT_TRUE(QFileInfo(KXProjectFile::CompanionPath(ExampleDir(), file)).isFile()) << file.toStdString();
+        EXPECT_TRUE(QFileInfo(KXProjectFile::CompanionPath(kxtest::exampleDir(), file)).isFile()) << file.toStdString();
 
     EXPECT_EQ(
         project.Table.Groups,
@@ -114,12 +105,13 @@ TEST(ExampleProjectTest, ProjectFileGivesThreeGroupsTwentyPointsAndSixtyCharacte
 TEST(ExampleProjectTest, PicturesLoadAndEveryPointLiesOnADrawnEdge)
 {
     const ExampleProject project;
-    const QImage door = KXPicture::LoadPictureFile(ExampleFile("door.kxb")).Graphic();
-    const QImage bonnet = KXPicture::LoadPictureFile(ExampleFile("bonnet.png")).Graphic();
+    const QImage door = KXPicture::LoadPictureFile(kxtest::exampleFile("door.kxb")).Graphic();
+    const QImage bonnet = KXPicture::LoadPictureFile(kxtest::exampleFile("bonnet.png")).Graphic();
     EXPECT_EQ(door.size(), QSize(640, 400));
     EXPECT_EQ(door.format(), QImage::Format_Indexed8);
     EXPECT_EQ(bonnet.size(), QSize(640, 400));
-    EXPECT_LT(QFileInfo(ExampleFile("door.kxb")).size() + QFileInfo(ExampleFile("bonnet.png")).size(), 200 * 1024);
+    EXPECT_LT(QFileInfo(kxtest::exampleFile("door.kxb")).size() + QFileInfo(kxtest::exampleFile("bonnet.png")).size(),
+              200 * 1024);
 
     for (const TChar *c : project.Chars()) {
         SCOPED_TRACE(c->Name().toStdString());
@@ -132,7 +124,7 @@ TEST(ExampleProjectTest, PicturesLoadAndEveryPointLiesOnADrawnEdge)
 
 TEST(ExampleProjectTest, FormatAndUserFieldFilesRead)
 {
-    const auto format = KXFormatFile::ReadFormatFile(ExampleFile("Door.fmt"));
+    const auto format = KXFormatFile::ReadFormatFile(kxtest::exampleFile("Door.fmt"));
     ASSERT_TRUE(format);
     EXPECT_EQ(format->FileExtension, ".txt");
     EXPECT_EQ(format->FieldSeparator, u';');
@@ -140,7 +132,7 @@ TEST(ExampleProjectTest, FormatAndUserFieldFilesRead)
                                             "POINTNAME", "LABEL", "FEATURE", "NOMINAL", "MINSPECLIMIT", "MAXSPECLIMIT",
                                             "VALUE", "STATUS", "PROFILE"}));
 
-    const auto userFieldFile = KXFormatFile::ReadUserFieldFile(ExampleFile("Door.uif"));
+    const auto userFieldFile = KXFormatFile::ReadUserFieldFile(kxtest::exampleFile("Door.uif"));
     ASSERT_TRUE(userFieldFile);
     TKXUserFields fields;
     userFieldFile->ApplyTo(fields);
@@ -154,7 +146,7 @@ TEST(ExampleProjectTest, FormatAndUserFieldFilesRead)
 TEST(ExampleProjectTest, SampleMeasurementsReadBack)
 {
     ExampleProject project;
-    const auto layout = KXFormatFile::ReadFormatFile(ExampleFile("Door.fmt"));
+    const auto layout = KXFormatFile::ReadFormatFile(kxtest::exampleFile("Door.fmt"));
     ASSERT_TRUE(layout);
     kxtest::TempDir dir;
     TKXSampleFormat format;

@@ -9,6 +9,7 @@
 #include "core/platform/KxDateTime.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxZip.h"
+#include "support/ExampleProject.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -809,9 +810,7 @@ TEST(KXGroupTest, ListFindsGroupsByExactName)
 
 TEST_F(ProjectTest, LoadsTheExampleProject)
 {
-    const QString root = qEnvironmentVariable("KX_TEST_DATA");
-    const QString seq = (root.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../.." : root)
-                        + "/examples/SEQ/Door.seq";
+    const QString seq = kxtest::exampleFile("Door.seq");
     ASSERT_TRUE(QFileInfo::exists(seq)) << seq.toStdString();
 
     EXPECT_TRUE(m_project.LoadFromFile(seq).IsEmpty());

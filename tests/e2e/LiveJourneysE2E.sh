@@ -35,19 +35,6 @@ s.close()'
 }
 shows_warning() { [ "$(red_pixels)" -gt 1000 ]; }
 shows_no_warning() { [ "$(red_pixels)" -lt 500 ]; }
-# pdf_has <file> <text>: the PDF written shows the text.
-pdf_has() { grep -qF -- "$2" <<<"$(pdf_text "$1")"; }
-# pdf_shows <proposed name> <file> <text>: the pages, saved as PDF, show the text;
-# saved again a few times while they do not (a busy machine may be a tick late).
-pdf_shows() {
-  local attempt
-  for attempt in 1 2 3 4 5; do
-    save_pdf "$1" "$2" || return 1
-    pdf_has "$2" "$3" && return 0
-    sleep 1
-  done
-  return 1
-}
 
 echo "--- (a) TCP: a notice before its file, the file, the notice again; a WARNING on a miss"
 new_station "$root/a" 10
@@ -78,9 +65,11 @@ set_station_key "Live Method" 0
 set_station_key "Refresh Interval" 1
 set_station_key "FMS File" "$t/SEQ/Line1/Door.fmt"
 start_program PROJECT=Line1 AUTOREFRESH=YES
-sleep 2 # a few quiet ticks on an empty folder
-measurement "Door_$(date '+%y%m%d %H%M%S').txt" TR515151
-sleep 2 # an interval or two
+folder_listed "$t/Data" 2 || fail "the empty data folder is not looked at"
+name="Door_$(date '+%y%m%d %H%M%S').txt"
+measurement "$name" TR515151
+lists_arrival() { rows FilesGrid | grep -qxF "FilesGrid/$name"; }
+within 30 lists_arrival || fail "the first arrival is not listed"
 pdf_shows Line1.pdf "$t/out/b.pdf" TR515151 && echo "ok: the first arrival is shown" || fail "the first arrival is not shown"
 stop_program
 
@@ -88,18 +77,17 @@ echo "--- (c) timer: a file picked by hand, then Auto Refresh: the newest within
 new_station "$root/c" 10
 set_station_key "Live Method" 0
 set_station_key "Refresh Interval" 1
-mapfile -t files < <(ls "$t/Data" | sort -r) # as the list shows them, newest first
+mapfile -t files < <(ls "$t/Data" | sort -r) # newest first
 # Values no other file has, for the gap of D01 on the page of the front door.
 set_gap() { sed -i "s/;D01_Gap;Gap;\([^;]*;[^;]*;[^;]*\);[^;]*;/;D01_Gap;Gap;\1;$2;/" "$t/Data/$1"; }
 set_gap "${files[0]}" 9.14 # shown with one decimal
 set_gap "${files[4]}" 2.44
 start_program PROJECT=Door PAGE=2
-click 60 "$(list_row_y 4)"
+click_control "FilesGrid/${files[4]}"
 if save_pdf Door.pdf "$t/out/c1.pdf"; then
   pdf_has "$t/out/c1.pdf" " 2.4" && echo "ok: the file picked is shown" || fail "the picked file is not shown"
 fi
-click $ToolTimer
-sleep 1 # an interval
+click_control ToolBtnTimer
 if pdf_shows Door.pdf "$t/out/c2.pdf" " 9.1"; then
   echo "ok: the newest file is shown"
   pdf_has "$t/out/c2.pdf" " 2.4" && fail "the picked file is still shown" || true
@@ -127,7 +115,6 @@ for i in range(1000):
         clients.append(socket.create_connection(("127.0.0.1", port), timeout=5))
     except OSError:
         pass
-time.sleep(1)
 def open_(s):
     s.setblocking(False)
     try:
@@ -136,7 +123,12 @@ def open_(s):
         return True
     except OSError:
         return False
+# The program closes the connections it does not keep as it gets to them.
+until = time.monotonic() + 30
 alive = [s for s in clients if open_(s)]
+while len(alive) > 64 and time.monotonic() < until:
+    time.sleep(0.2)
+    alive = [s for s in alive if open_(s)]
 if alive:
     alive[0].setblocking(True)
     alive[0].sendall(b"SEQ=Door2.seq FILENAME=*\r\n")
@@ -156,11 +148,11 @@ handles=$(ls "/proc/$pid/fd" | wc -l)
 [ "$handles" -lt 400 ] && echo "ok: $handles file handles open" || fail "$handles file handles open"
 touch "$t/out/done"
 wait "$clients" || true
-sleep 1
 # Connections the clients closed and the program did not: CLOSE-WAIT (state 08) on its port.
 hexport=$(printf '%04X' "$port")
-waiting=$(awk -v p=":$hexport" '$2 ~ p"$" && $4 == "08"' /proc/net/tcp /proc/net/tcp6 2>/dev/null | wc -l)
-[ "$waiting" -eq 0 ] && echo "ok: no connection left half closed" || fail "$waiting connections in CLOSE-WAIT"
+half_closed() { awk -v p=":$hexport" '$2 ~ p"$" && $4 == "08"' /proc/net/tcp /proc/net/tcp6 2>/dev/null | wc -l; }
+within 30 test "$(half_closed)" -eq 0 && echo "ok: no connection left half closed" ||
+  fail "$(half_closed) connections in CLOSE-WAIT"
 stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }

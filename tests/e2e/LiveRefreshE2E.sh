@@ -10,7 +10,6 @@
 # program running. Exits 77 (skipped) when the X tools are not installed.
 set -euo pipefail
 program=$1 sampledata=$2 source=$3
-python=/usr/bin/python3
 . "$source/tests/e2e/e2e-support.sh"
 require_tools Xvfb xdotool "$python"
 
@@ -23,13 +22,9 @@ cleanup() {
   rm -rf "$t"
 }
 trap cleanup EXIT
-mkdir -p "$t/bin" "$t/home"
-cp "$program" "$t/bin/kxmonitor"
-cp -r "$source/examples/SEQ" "$t/SEQ"
+example_station "$t" 40
 for n in 2 3; do cp "$t/SEQ/Door.seq" "$t/SEQ/Door$n.seq"; done
-"$sampledata" "$t/SEQ/Door.seq" "$t/Data" --count 40 --until now --seed 5 >/dev/null
-"$source/tools/runfolder.sh" "$t/bin" "$t/pd" "$t/SEQ" "$t/Data" "$t/Scans" 9
-printf 'Live Method=1\r\n' >>"$t/pd/Config/$(hostname).ini"
+set_station_key "Live Method" 1
 use_own_user "$t/home"
 start_xvfb 1280x800
 
@@ -93,7 +88,12 @@ echo "--- binary bytes with NULs"
 client "$port" 's.sendall(bytes(range(256)) * 64 + b"\r\n" + b"\x00" * 4096 + b"\r\n"); time.sleep(0.5)'
 alive "$pid" && ok "alive after binary bytes" || fail "the program died on binary bytes"
 
-sleep 1
+# Every hostile client is gone, and the program has read to the end of each and
+# closed its side: nothing is left on the port but the listening socket and the
+# connections it closed first (TIME-WAIT).
+hexport=$(printf '%04X' "$port")
+connections() { awk -v p=":$hexport" '$2 ~ p"$" && $4 != "0A" && $4 != "06"' /proc/net/tcp /proc/net/tcp6 2>/dev/null | wc -l; }
+within 30 test "$(connections)" -eq 0 || fail "$(connections) connections left on port $port"
 after=$(rss_kb "$pid")
 growth=$(((after - before) / 1024))
 [ "$growth" -lt 50 ] && ok "memory growth ${growth} MB" || fail "memory grew by ${growth} MB"
@@ -110,7 +110,7 @@ s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(('0.0.0.0', $taken)); s.listen(); time.sleep(30)" &
 squatter=$!
 pids+=("$squatter")
-sleep 0.5
+within 10 listening "$taken" || fail "the port $taken was not taken"
 mkdir -p "$t/bin2"
 cp "$t/bin/kxmonitor" "$t/bin/sysdata" "$t/bin2/"
 "$t/bin2/kxmonitor" PROJECT=Door AUTOREFRESH=YES "TCPPORT=$taken" >"$t/kxmonitor2.log" 2>&1 &

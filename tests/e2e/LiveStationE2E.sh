@@ -32,17 +32,6 @@ s = socket.create_connection(("127.0.0.1", int(os.environ["PORT"])), timeout=10)
 s.sendall(os.environ["MESSAGE"].encode() + b"\r\n")
 s.close()'
 }
-# pdf_shows <proposed name> <file> <text>: the pages, saved as PDF, show the text;
-# saved again a few times while they do not (a busy machine may be a tick late).
-pdf_shows() {
-  local attempt
-  for attempt in 1 2 3 4 5 6; do
-    save_pdf "$1" "$2" || return 1
-    grep -qF -- "$3" <<<"$(pdf_text "$2")" && return 0
-    sleep 1
-  done
-  return 1
-}
 pdf_lacks() { ! grep -qF -- "$2" <<<"$(pdf_text "$1")"; }
 # The data folder's time set back, as a share may report it whatever arrives.
 folder_time=$(date -d '-10 minutes' +%s)

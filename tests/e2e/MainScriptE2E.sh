@@ -30,23 +30,14 @@ cleanup() {
   rm -rf "$t"
 }
 trap cleanup EXIT
-mkdir -p "$t/bin" "$t/home" "$t/script" "$t/marks" "$t/out"
-cp "$program" "$t/bin/kxmonitor"
-cp -r "$source/examples/SEQ" "$t/SEQ"
-"$sampledata" "$t/SEQ/Door.seq" "$t/Data" --count 20 --until now --seed 5 >/dev/null
-"$source/tools/runfolder.sh" "$t/bin" "$t/pd" "$t/SEQ" "$t/Data" "$t/Scans" 9
-station="$t/pd/Config/$(hostname).ini"
-perl -i -pe "\$_ .= \"Script Directory=$t/script\r\nRefresh Interval=1\r\nLive Method=0\r\n\" if /^\[Settings\]/i" "$station"
+example_station "$t" 20
+mkdir -p "$t/script" "$t/marks"
+set_station_key "Script Directory" "$t/script"
+set_station_key "Refresh Interval" 1
+set_station_key "Live Method" 0
 use_own_user "$t/home"
 start_xvfb 1280x800
 
-# waits up to <seconds> for <command...> to succeed
-within() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 markers="$t/marks/markers.txt"
 marked() { [ -f "$markers" ] && tr -d '\r' <"$markers" | grep -qx "$1"; }
 pid="" window=""
@@ -65,13 +56,13 @@ stop() {
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] && echo "ok: ended cleanly" || { fail "exit status $status"; tail -n 40 "$t/kxmonitor.log"; }
 }
-# Keys to the window (or dialog) with the id, which gets the focus first: there is no
-# window manager to give it.
+# Keys to the window (or dialog) with the id, which gets the focus first (there is no
+# window manager to give it) once the program answers again.
 keys() {
   local id=$1
   shift
   xdotool windowfocus --sync "$id"
-  sleep 0.2
+  controls || fail "the program does not answer"
   xdotool key --delay 150 "$@"
 }
 # The id of a visible window whose name matches the pattern and that is neither the
@@ -182,7 +173,8 @@ PAS
 echo "--- OnCreate, OnNewFile under timer live mode, OnClose on SIGTERM: the marker file"
 start PROJECT=Door AUTOREFRESH=YES
 within 10 marked "OnCreate=KX Monitor" && echo "ok: OnCreate ran" || fail "OnCreate did not run"
-sleep 2
+# A file that comes after the data folder was read, and read again by the timer.
+folder_listed "$t/Data" 2 || fail "the data folder is not read"
 newest=$(ls "$t/Data" | sort | tail -n 1)
 cp "$t/Data/$newest" "$t/Data/${newest%.*}Z.${newest##*.}"
 touch -d "+5 seconds" "$t/Data/${newest%.*}Z.${newest##*.}"
@@ -232,7 +224,8 @@ if command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null; then
   if print=$(dialog '^Print'); then
     keys "$print" Return
     within 20 test -s "$pdf" && echo "ok: the print dialog printed to a file" || fail "no file from the print dialog"
-    sleep 1
+    # Printed in the event loop: done once the program answers again.
+    controls || fail "the program does not answer after printing"
     rm -f "$pdf"
     keys "$window" ctrl+F6
     if within 20 marked "Printed=.*"; then
@@ -258,8 +251,7 @@ fi
 echo "--- a script that does not compile: the program runs, the saved session log names the place"
 printf 'procedure OnCreate;\nbegin\n  MIExtraScript1.Visible := ;\nend;\n' >"$t/script/KXMMain"
 start PROJECT=Door
-sleep 1
-kill -0 "$pid" && echo "ok: running" || fail "the program ended"
+controls && kill -0 "$pid" && echo "ok: running" || fail "the program ended"
 # "?" is the last menu: Alt selects the first one, Left goes round to it; its first
 # item is "Session Log...", which opens the save dialog at once.
 keys "$window" alt Left Return Return

@@ -17,16 +17,12 @@ require_tools Xvfb xdotool xwininfo
 t=$(mktemp -d)
 cleanup() { stop_xvfb "${1:-$?}"; rm -rf "$t"; }
 trap cleanup EXIT
-mkdir -p "$t/bin" "$t/home"
-cp "$program" "$t/bin/kxmonitor"
-cp -r "$source/examples/SEQ" "$t/SEQ"
-"$sampledata" "$t/SEQ/Door.seq" "$t/Data" --count 40 --until now --seed 5 >/dev/null
-"$source/tools/runfolder.sh" "$t/bin" "$t/pd" "$t/SEQ" "$t/Data" "$t/Scans" 9
+example_station "$t" 40
 use_own_user "$t/home"
 start_xvfb 1280x800
 
 user_ini="$XDG_CONFIG_HOME/Zel/KX Monitor/User.ini"
-station_ini="$t/pd/Config/$(hostname).ini"
+station_ini=$station
 check() { # check <what> <expected> <actual>
   if [ "$2" == "$3" ]; then echo "ok: $1 = $3"; else fail "$1: expected '$2', got '$3'"; fi
 }
@@ -41,7 +37,6 @@ start() {
     fail "no main window for: $*"
     exit 1
   fi
-  sleep 1 # start parameters apply at the first show and activation
 }
 # Ends it with SIGTERM and checks its exit status: 0 when it closed cleanly, or the
 # status given (1: a settings file could not be written).
@@ -61,10 +56,15 @@ geometries() {
                               /^  Width/{w=$2} /^  Height/{h=$2} END{print x, y, w, h}'
   done
 }
+# The start parameters apply at the first show and activation: a window of the program
+# takes the place given (a regular expression of "x y width height") within 30 s.
+placed() { within 30 geometry_shown "$1"; }
+geometry_shown() { geometries | grep -Eqx "$1"; }
 
 echo "--- LEFT/TOP/WIDTH/HEIGHT, SIGTERM"
 rm -f "$t/SEQ/Door.kxm"
 start PROJECT=Door PAGE=2 LEFT=40 TOP=30 WIDTH=900 HEIGHT=600
+placed "40 30 900 600" || true
 check "window geometry" "40 30 900 600" "$(geometries | head -n 1)"
 stop
 [ -f "$user_ini" ] && echo "ok: User.ini written" || fail "User.ini not written"
@@ -95,23 +95,25 @@ fi
 
 echo "--- the next start takes its place from User.ini"
 start PROJECT=Door
+placed "40 30 900 600" || true
 check "window geometry from User.ini" "40 30 900 600" "$(geometries | head -n 1)"
 stop
 
 echo "--- WIDTH and HEIGHT are held to the screen"
 start LEFT=0 TOP=0 WIDTH=5000 HEIGHT=4000
-read -r _ _ w h <<<"$(geometries | head -n 1)"
-[ "$w" -le 1280 ] && [ "$h" -le 800 ] && echo "ok: held to the screen ($w x $h)" || fail "window $w x $h on 1280 x 800"
+held() { read -r _ _ w h <<<"$(geometries | head -n 1)" && [ -n "$h" ] && [ "$w" -le 1280 ] && [ "$h" -le 800 ]; }
+w=0 h=0
+within 30 held && echo "ok: held to the screen ($w x $h)" || fail "window $w x $h on 1280 x 800"
 stop
 
 echo "--- VIEW=2: the page fills the screen"
 start PROJECT=Door VIEW=2
-geometries | grep -q "^0 0 1280 800$" && echo "ok: full screen" || fail "no full-screen window: $(geometries)"
+placed "0 0 1280 800" && echo "ok: full screen" || fail "no full-screen window: $(geometries)"
 stop
 
 echo "--- VIEW=1: the page fills the main window's place"
 start PROJECT=Door VIEW=1 LEFT=100 TOP=50 WIDTH=1000 HEIGHT=700
-[ "$(geometries | grep -c "^100 50 1000 700$")" -ge 1 ] && echo "ok: full window" ||
+placed "100 50 1000 700" && echo "ok: full window" ||
   fail "no full-window window: $(geometries)"
 stop
 
@@ -121,12 +123,15 @@ echo "a file where the program data folder should be" >"$t/blocker"
 printf '[Run]\r\nProgDataDir=%s\r\n' "$t/blocker/pd" >"$t/bin/sysdata"
 rm -f "$user_ini"
 start
-sleep 1 # the box about the program data folder opens right after the start
-shown=0
-for id in $(xwininfo -root -children | awk '/"KX Monitor"/ {print $1}'); do
-  xwininfo -id "$id" | grep -q "IsViewable" && shown=$((shown + 1))
-done
-[ "$shown" -ge 2 ] && echo "ok: a box is open beside the window" || fail "no message box about the data folder"
+# The box about the program data folder opens right after the start.
+shown() {
+  local id count=0
+  for id in $(xwininfo -root -children | awk '/"KX Monitor"/ {print $1}'); do
+    xwininfo -id "$id" | grep -q "IsViewable" && count=$((count + 1))
+  done
+  [ "$count" -ge 2 ]
+}
+within 30 shown && echo "ok: a box is open beside the window" || fail "no message box about the data folder"
 stop 1 # the station's settings have no folder to go to
 [ -f "$user_ini" ] && echo "ok: User.ini written" || fail "User.ini not written after SIGTERM with a box open"
 cp "$t/sysdata.good" "$t/bin/sysdata"

@@ -32,26 +32,21 @@ echo "--- (d) the project editor saves: the project shown stays shown"
 new_station "$root/d" 10
 start_program PROJECT=Door
 # The tree's node "Door.seq", its menu, "New Project...": the editor opens with it.
-click 93 105 3
-xdotool key Down Return
+click_control Tree/Door.seq 3 && click_control MITreeNewProject
 if editor=$(other_window '^Project'); then
-  # "Save and close" at the editor's bottom right, left of "Cancel".
-  eval "$(xdotool getwindowgeometry --shell "$editor")"
-  xdotool mousemove --window "$editor" $((WIDTH - 155)) $((HEIGHT - 27)) click 1
+  click_control OKBtn # "Save and close"
   if save=$(other_window 'Save' "$editor"); then
-    xdotool windowfocus --sync "$save"
-    sleep 0.3
-    xdotool key ctrl+a
+    type_into "$save" ctrl+a
     xdotool type --delay 40 "DoorSet"
     xdotool key Return
     within 10 test -f "$t/SEQ/DoorSet.mseq" && echo "ok: the editor saved DoorSet.mseq" || fail "no project file saved"
+    gone "$editor" || fail "the editor stays open after saving"
   else
     fail "no save dialog from the editor"
   fi
 else
   fail "no project editor"
 fi
-sleep 1
 still_shown "$t/out/d.pdf" "after the editor saved"
 stop_program
 
@@ -78,30 +73,32 @@ cmp -s "$t/out/e1-2.png" "$t/out/e2-2.png" && echo "ok: the same pixels after a 
 echo "--- (f) the tree's menu over the root folder, a click on empty space: the project stays shown"
 new_station "$root/f" 10
 start_program PROJECT=Door
-# The node shown, "Door.seq", is the first row from the top in the selection colour
-# (looked for right of the names); the root folder is the row above it.
-read -r row_top row_height < <(probe '
-run = [y for y in range(60, h // 2) if near(px(200, y), (0x5B, 0x7D, 0x9D))]
-end = next((i for i in range(1, len(run)) if run[i] != run[i - 1] + 1), len(run))
-print(run[0], end) if run else print(0, 0)')
-if [ "$row_height" -lt 10 ]; then
-  fail "no chosen node in the tree"
+# The root folder is the row above the node shown, "Door.seq".
+root_row=$(rows Tree | grep -B 1 -xF Tree/Door.seq | head -n 1 || true)
+if [ -z "$root_row" ] || [ "$root_row" = Tree/Door.seq ]; then
+  fail "no row above the node Door.seq in the tree: $(rows Tree | tr '\n' ' ')"
 else
-  click 93 $((row_top - row_height / 2)) 3
-  xdotool key Down Return # "New Project...", the editor on the root folder
+  click_control "$root_row" 3 && click_control MITreeNewProject # the editor on the root folder
   if editor=$(other_window '^Project'); then
     xdotool windowfocus --sync "$editor"
-    sleep 0.3
+    control OKBtn >/dev/null || fail "the editor shows no buttons"
     xdotool key Escape
-    within 10 sh -c "! xdotool search --onlyvisible --name '^Project' >/dev/null 2>&1" || fail "the editor stays open"
+    gone "$editor" || fail "the editor stays open"
   else
     fail "no project editor from the root folder's menu"
   fi
-  sleep 0.5
   still_shown "$t/out/f1.pdf" "after the root folder's menu"
-  # Empty space well below the tree's rows.
-  click 93 $((row_top + 6 * row_height)) 1
-  still_shown "$t/out/f2.pdf" "after a click on empty space"
+  # Empty space well below the tree's rows, inside the tree.
+  x=0 tree_top=0 width=0 tree_height=0 last_top=0 row_height=0
+  read -r x tree_top width tree_height < <(control Tree) || fail "no tree"
+  read -r _ last_top _ row_height < <(control "$(rows Tree | tail -n 1)") || fail "no rows in the tree"
+  below=$((last_top + 4 * row_height))
+  if [ "$below" -lt $((tree_top + tree_height - row_height)) ]; then
+    xdotool mousemove $((x + width / 2)) "$below" click 1
+    still_shown "$t/out/f2.pdf" "after a click on empty space"
+  else
+    fail "no empty space below the tree's rows"
+  fi
 fi
 stop_program
 

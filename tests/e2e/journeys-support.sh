@@ -3,29 +3,28 @@
 # keys, what the window shows (pixel probes) and the pages it writes as PDF.
 #
 #   begin_journeys                        $root, a user of its own, the X server
-#   new_station <folder> [sample count]   a program folder, the example project, its
-#                                         samples; sets $t, $station, $user_ini
-#   set_station_key <key> <value>         a key of the station's settings
+#   new_station <folder> [sample count]   a station (example_station) with a
+#                                         measurement kept aside; sets $t, $station,
+#                                         $user_ini
 #   start_program <args...>               starts it at 0,0 1280x800, waits for its
-#                                         window; sets $pid and $window
+#                                         window laid out so; sets $pid and $window
 #   start_program_limited <n> <args...>   the same, with at most n open files
 #   stop_program                          SIGTERM, counts a failure unless it ends
-#                                         with status 0 within 30 s
-#   click <x> <y> [button]                a click into the main window
+#                                         with status 0 within 60 s
 #   red_pixels                            pixels of the page warning's red in the
 #                                         main window now
-#   list_row_y <n>                        where row n of the file list is (all rows
-#                                         chosen)
 #   save_pdf <proposed name> <file>       the tool button "Save as..." and its file
 #                                         dialog: the project's pages as PDF, under
 #                                         the name proposed, then moved to <file>
 #   pdf_text <file>                       the text of a PDF, pages in order
+#   pdf_has <file> <text>                 the PDF shows the text
+#   pdf_shows <proposed name> <file> <text>   save_pdf until the PDF shows the text,
+#                                         for up to 30 s
 #   measurement <name> <trace> [seconds]  a new measurement file in the data folder
 #                                         with its own trace id, stamped now (+ s)
 #   other_window [pattern] [id]           a dialog: a visible window of that name,
 #                                         neither the main window nor <id>
-#   within <seconds> <command...>         waits until the command succeeds
-python=/usr/bin/python3
+#   gone <id>                             waits until the window is no longer shown
 
 # A temporary folder $root for the stations, a user of its own and the virtual X
 # server, all gone when the script ends (a program still running is killed).
@@ -43,31 +42,12 @@ end_journeys() {
   rm -rf "$root"
 }
 
-within() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-
 new_station() {
   t=$1
-  mkdir -p "$t/bin" "$t/home" "$t/out"
-  cp "$program" "$t/bin/kxmonitor"
-  cp -r "$source/examples/SEQ" "$t/SEQ"
-  mkdir -p "$t/Data"
+  example_station "$t" "${2:-0}"
   # One measurement kept aside: the model of the ones that arrive later.
   "$sampledata" "$t/SEQ/Door.seq" "$t/stock" --count 1 --until now --seed 9 >/dev/null
-  if [ "${2:-0}" -gt 0 ]; then
-    "$sampledata" "$t/SEQ/Door.seq" "$t/Data" --count "$2" --until now --seed 5 >/dev/null
-  fi
-  "$source/tools/runfolder.sh" "$t/bin" "$t/pd" "$t/SEQ" "$t/Data" "$t/Scans" 9
-  station="$t/pd/Config/$(hostname).ini"
   user_ini="$t/home/.config/Zel/KX Monitor/User.ini"
-}
-
-set_station_key() {
-  KEY="$1" VALUE="$2" perl -i -pe '$_ .= "$ENV{KEY}=$ENV{VALUE}\r\n" if /^\[Settings\]/i' "$station"
 }
 
 pid="" window=""
@@ -85,14 +65,17 @@ start_program_limited() {
   wait_for_program "$@"
 }
 
+# The start parameters apply at the first show: the window is placed once the program
+# lists it at 0,0 1280x800.
 wait_for_program() {
   if ! window=$(wait_for_window "KX Monitor" 30); then
     tail -n 40 "$t/kxmonitor.log"
     fail "no main window for: $*"
     return 1
   fi
-  sleep 1 # the start parameters apply at the first show
+  within 30 main_window_placed || fail "the main window is not placed at 0,0 1280x800: $(control MainForm)"
 }
+main_window_placed() { [ "$(listed_control MainForm)" = "0 0 1280 800" ]; }
 
 stop_program() {
   kill -TERM "$pid" 2>/dev/null || true
@@ -107,16 +90,6 @@ stop_program() {
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || { fail "exit status $status after SIGTERM"; tail -n 40 "$t/kxmonitor.log"; }
   pid=""
-}
-
-# The main window's layout at 1280x800 without a window manager: the tool buttons of
-# the top band, 50 pixels each, below the menu bar.
-ToolSave="75 49"
-ToolTimer="188 49"
-
-click() {
-  xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"
-  sleep 0.3
 }
 
 # probe <python statements>: run on the main window as it is drawn now, with its width
@@ -150,23 +123,6 @@ red_pixels() {
 print(sum(1 for y in range(h) for x in range(w) if near(px(x, y), (0xAF, 0x15, 0x1B), 60)))'
 }
 
-# The y of the centre of row <n> (0 the first) of the file list, whose rows are 24
-# pixels high and drawn in the selection colour while chosen (all are, at the start):
-# the longest run of that colour down the window, beside the file names.
-list_row_y() {
-  local top
-  top=$(probe '
-chosen = [near(px(138, y), (0x5B, 0x7D, 0x9D)) for y in range(h)]
-best, start = (0, -1), None
-for y in range(h + 1):
-    if y < h and chosen[y]:
-        start = y if start is None else start
-    elif start is not None:
-        best, start = max(best, (y - start, start)), None
-print(best[1])')
-  echo $((top + 12 + 24 * $1))
-}
-
 # The id of a visible window whose name matches the pattern and that is neither the
 # main window nor the one with the id given second, waiting up to 30 s.
 other_window() {
@@ -180,24 +136,48 @@ other_window() {
   return 1
 }
 
+# type_into <dialog> <keys...>: the keys into the dialog's file name, once the dialog
+# has the focus and shows the field (there is no window manager to give the focus).
+type_into() {
+  local dialog=$1
+  shift
+  xdotool windowfocus --sync "$dialog"
+  control fileNameEdit >/dev/null || { fail "no file name field in the dialog"; return 1; }
+  xdotool key "$@"
+}
+
+gone() { within 30 sh -c "! xdotool search --onlyvisible --name . 2>/dev/null | grep -qx '$1'"; }
+
 save_pdf() {
   # The dialog proposes the tree node's name with ".pdf" in the SEQ folder; the
   # operator takes it with Enter (typing a path into it races with a busy window).
   local proposed="$t/SEQ/$1" file=$2 dialog
   rm -f "$proposed" "$file"
-  click $ToolSave
+  click_control ToolBtnSave || return 1
   if ! dialog=$(other_window); then
     fail "no file dialog after Save as..."
     show_windows
     return 1
   fi
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.5
-  xdotool key Return
+  type_into "$dialog" Return || return 1
+  # Written under another name and renamed: complete once it is there.
   within 30 test -s "$proposed" || { fail "no PDF written to $proposed"; return 1; }
-  sleep 0.5 # written under another name and renamed: complete once it is there
+  gone "$dialog" || fail "the file dialog stays open"
   mv "$proposed" "$file"
 }
+
+pdf_has() { grep -qF -- "$2" <<<"$(pdf_text "$1")"; }
+
+# Saved again while the pages do not show the text: a busy machine may be a tick late.
+pdf_shows() {
+  local until=$((SECONDS + 30))
+  while save_pdf "$1" "$2"; do
+    pdf_has "$2" "$3" && return 0
+    [ "$SECONDS" -lt "$until" ] || return 1
+  done
+  return 1
+}
+
 
 # What a check that found no window was up against: the visible windows and the
 # program's last words.

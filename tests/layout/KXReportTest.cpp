@@ -17,6 +17,7 @@
 #include "layout/render/KXReportOutput.h"
 #include "layout/objects/KXTrendChart.h"
 #include "layout/RenderProbe.h"
+#include "support/ExampleProject.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/WriteCounter.h"
@@ -35,14 +36,6 @@
 
 namespace {
 
-QString exampleDir()
-{
-    const QString root = qEnvironmentVariable("KX_TEST_DATA");
-    if (!root.isEmpty())
-        return root + "/examples/SEQ";
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../examples/SEQ";
-}
-
 const QRgb ConnectorBlue = qRgb(0, 0, 128);
 
 std::string str(const QString &s) { return s.toStdString(); }
@@ -56,10 +49,9 @@ class ReportTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QDir().mkpath(m_dir.file("SEQ"));
         QDir().mkpath(m_dir.file("Data"));
-        for (const char *name : {"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png", "logo.png"})
-            ASSERT_TRUE(QFile::copy(exampleDir() + u'/' + name, SeqFile(name))) << name;
+        ASSERT_TRUE(kxtest::copyExample(m_dir.file("SEQ"),
+                                        {"Door.seq", "Door.fmt", "Door.uif", "door.kxb", "bonnet.png", "logo.png"}));
         WriteSampleData();
 
         TKXProjectSettings settings;

@@ -9,6 +9,7 @@
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
 #include "app/settings/KXMApp.h"
+#include "support/ExampleProject.h"
 #include "support/SettingsTestEnv.h"
 #include "core/project/KXFormatFile.h"
 #include "core/common/KXMsg.h"
@@ -33,7 +34,7 @@ protected:
     {
         m_savedLanguage = ZelLang::CurrentLanguage();
         exe = env.dir().write("bin/kxmonitor", "#!/bin/sh\n");
-        CopyExampleProject();
+        ASSERT_TRUE(kxtest::copyExample(SeqDir()));
         WriteSampleData(12);
         env.dir().write("bin/sysdata", ("[Test]\r\nProgDataDir=" + ProgData() + "\r\n").toUtf8());
         WriteStationSettings({});
@@ -73,14 +74,6 @@ protected:
     QString exe;
 
 private:
-    void CopyExampleProject()
-    {
-        const QDir examples(qEnvironmentVariable("KX_TEST_DATA") + "/examples/SEQ");
-        QDir().mkpath(SeqDir());
-        for (const QString &name : examples.entryList(QDir::Files))
-            QFile::copy(examples.filePath(name), SeqDir() + "/" + name);
-    }
-
     void WriteSampleData(int count)
     {
         QDir().mkpath(env.dir().file("data"));

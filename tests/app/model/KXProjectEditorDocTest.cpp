@@ -7,6 +7,7 @@
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxTextFile.h"
 #include "layout/render/KXReport.h"
+#include "support/ExampleProject.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
@@ -328,8 +329,6 @@ TEST(KXProjectEditorDoc, LayoutFileTakesSectionsFromTheSeqLayouts)
 
 namespace {
 
-QString ExampleDir() { return qEnvironmentVariable("KX_TEST_DATA") + "/examples/SEQ"; }
-
 // The example's project folder: Door.seq and its companions, with Door.kxm, the
 // layout of every page of the project in every layout.
 struct ExampleFixture
@@ -338,8 +337,8 @@ struct ExampleFixture
     TKXProjectDoc doc;
     ExampleFixture()
     {
-        for (const char *name : {"Door.seq", "Door.fmt", "Door.uif", "Door.kxm", "door.kxb", "bonnet.png", "logo.png"})
-            EXPECT_TRUE(QFile::copy(ExampleDir() + u'/' + name, dir.file(name))) << name;
+        EXPECT_TRUE(kxtest::copyExample(
+            dir.path(), {"Door.seq", "Door.fmt", "Door.uif", "Door.kxm", "door.kxb", "bonnet.png", "logo.png"}));
         doc.Dir = dir.path();
         EXPECT_TRUE(doc.LoadCheckedFiles({"Door.seq"}));
         doc.KXMFile = "Door.kxm";
