@@ -19,9 +19,6 @@
 namespace {
 
 constexpr QRgb InfoPanelColor = qRgb(0x14, 0x14, 0x14);
-constexpr int ProductNameTextId = 178;
-constexpr int VersionTextId = 179;
-constexpr int SupportTextId = 369;
 constexpr int LogoSize = 64;
 constexpr int InfoPanelTop = 120;
 
@@ -126,9 +123,9 @@ TKXAboutBox::TKXAboutBox(const QString &VendorFileName, QWidget *parent)
 
 void TKXAboutBox::Translate()
 {
-    m_lProductName->setText(ZelLang::LangText(ProductNameTextId) + u':');
-    m_lVersion->setText(ZelLang::LangText(VersionTextId) + u':');
-    m_lSupport->setText(LinkText(ZelLang::LangText(SupportTextId)));
+    m_lProductName->setText(ZelLang::LangText(ZelLang::txtProductName) + u':');
+    m_lVersion->setText(ZelLang::LangText(ZelLang::txtProdVersion) + u':');
+    m_lSupport->setText(LinkText(ZelLang::LangText(ZelLang::txtSupport)));
     m_closeBtn->setText(ZelLang::LangText(ZelLang::txtClose));
 }
 

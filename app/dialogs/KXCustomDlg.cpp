@@ -67,8 +67,8 @@ void TKXCustomDlg::CancelBtnClick() { reject(); }
 
 void TKXCustomDlg::Translate()
 {
-    m_okBtn->setText(ZelLang::LangText(101));
-    m_cancelBtn->setText(ZelLang::LangText(102));
+    m_okBtn->setText(ZelLang::LangText(ZelLang::txtOK));
+    m_cancelBtn->setText(ZelLang::LangText(ZelLang::txtCancel));
 }
 
 void TKXCustomDlg::showEvent(QShowEvent *event)

@@ -11,6 +11,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcQtTexts, "kx.qttexts")
 
+// Entry 0 of a language's texts holds its locale name ("de-DE"); it is no text the
+// program shows, so the table gives it no name.
+constexpr int LocaleNameEntry = 0;
+
 struct TInstalled
 {
     int Language = ZelLang::LangEnglish;
@@ -41,8 +45,7 @@ bool Follow(ZelLang::TLanguageCode language)
     installed.Loaded = true;
     if (language == ZelLang::LangEnglish)
         return true;
-    // Entry 0 of a language's texts is its locale name ("de-DE").
-    const QLocale locale(ZelLang::LoadText(0, language));
+    const QLocale locale(ZelLang::LoadText(LocaleNameEntry, language));
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

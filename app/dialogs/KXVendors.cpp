@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int SupportTextId = 369;
 constexpr int VendorColumns = 3;
 
 } // namespace
@@ -129,5 +128,5 @@ void ShowVendors(const QString &FileName)
 {
     QString name;
     QString email;
-    SelectVendor(ZelLang::LangText(SupportTextId), FileName, name, TKXVendorsDlg::ShowOKButton, email);
+    SelectVendor(ZelLang::LangText(ZelLang::txtSupport), FileName, name, TKXVendorsDlg::ShowOKButton, email);
 }

@@ -72,7 +72,7 @@ TZelProgressDlg::TZelProgressDlg(QWidget *owner)
     m_pnlBottom = KXDialogParts::CreateButtonPanel(this);
     m_pnlBottom->setObjectName(QStringLiteral("PnlBottom"));
     m_pnlBottom->hide();
-    m_cancelBtn = new QPushButton(ZelLang::LangText(102), m_pnlBottom);
+    m_cancelBtn = new QPushButton(ZelLang::LangText(ZelLang::txtCancel), m_pnlBottom);
     m_cancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     m_cancelBtn->setFocusPolicy(Qt::NoFocus);
     connect(m_cancelBtn, &QPushButton::clicked, this, &TZelProgressDlg::CancelProgress);

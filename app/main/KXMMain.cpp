@@ -57,7 +57,7 @@ QString VersionMajorMinorRelease()
 
 TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent)
     : QMainWindow(parent), FScript(std::make_unique<TKXMFormScript>(*this)),
-      FUserIni(std::make_unique<TKXMUserIni>(*this))
+      FWindowMemory(std::make_unique<TKXMWindowMemory>(*this))
 {
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -126,7 +126,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     // its selection.
     SetEditing(false);
 
-    FUserIni->Read();       // 15
+    FWindowMemory->Read();       // 15
     InitFromSettings();     // 16
     UpdatePageNavigation(); // 17-18: the file list sizes its columns as it fills
     TranslateMainForm();    // 19
@@ -213,7 +213,7 @@ bool TMainForm::FormDestroy()
     if (!FApp)
         return FSettingsSaved;
     try {
-        if (!FUserIni->Write())
+        if (!FWindowMemory->Write())
             FSettingsSaved = false;
     } catch (const std::exception &error) {
         // The window goes all the same. Closed by the user, the user learns why the
@@ -241,7 +241,7 @@ void TMainForm::ApplyPanelSizes()
 {
     // Sizes kept from a larger screen are clamped: every part keeps a useful minimum.
     const int across = SplitterTree->width() - SplitterTree->handleWidth();
-    const int tree = KXMViewRules::ClampPanelPart(FUserIni->TreeWidth(), across);
+    const int tree = KXMViewRules::ClampPanelPart(FWindowMemory->TreeWidth(), across);
     if (across > 0)
         SplitterTree->setSizes({tree, across - tree});
     FBrowser->ApplyFilesHeight();
@@ -337,7 +337,7 @@ void TMainForm::CloseOnRequest()
 
 void TMainForm::ShowAtStart()
 {
-    if (FUserIni->StartMaximized()) {
+    if (FWindowMemory->StartMaximized()) {
         // Without a window manager nobody maximises the window: it takes the screen's
         // free area itself, and remembers it as maximised.
         if (const QScreen *where = screen())

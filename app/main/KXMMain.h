@@ -3,7 +3,7 @@
 // area in the centre with the design panel beside it, the top band and the status
 // bar. It owns the application object (the project, the renderer, the settings) and
 // the classes with their own state: the actions, the page navigation, the page
-// editor, live mode, the output, the main script, the start parameters and User.ini.
+// editor, live mode, the output, the main script, the start parameters and the window's memory between runs.
 // The window's routines decide what follows a selection, a page change, editing or
 // new settings, and forward the commands that belong to one piece.
 #include "app/main/KXMFormScript.h"
@@ -13,7 +13,7 @@
 #include "app/main/KXMProjectBrowser.h"
 #include "app/main/KXMServiceCommands.h"
 #include "app/main/KXMStartParams.h"
-#include "app/main/KXMUserIni.h"
+#include "app/main/KXMWindowMemory.h"
 #include "script/engine/KxsValue.h"
 
 #include <QMainWindow>
@@ -267,7 +267,7 @@ private:
     std::unique_ptr<TKXMApp> FApp;
     std::unique_ptr<TKXMFormScript> FScript;
     std::unique_ptr<TKXMStartParams> FStartParams;
-    std::unique_ptr<TKXMUserIni> FUserIni;
+    std::unique_ptr<TKXMWindowMemory> FWindowMemory;
     TKXMonitorMode FMode = kxmMonitor;
     bool FEditing = false;
     bool FShown = false;

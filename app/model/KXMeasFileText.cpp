@@ -53,7 +53,8 @@ QString ReadForView(const QString &fileName, qint64 maxBytes)
     QString text = BytesToViewText(bytes);
     if (!file.atEnd() || file.size() > maxBytes)
         text += QStringLiteral("\r\n")
-                + ZelLang::LangText(511).replace(QStringLiteral("%s"), QString::number(maxBytes / (1024 * 1024)));
+                + ZelLang::LangText(ZelLang::txtFileTruncated)
+                      .replace(QStringLiteral("%s"), QString::number(maxBytes / (1024 * 1024)));
     return text;
 }
 

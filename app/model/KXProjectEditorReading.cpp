@@ -357,7 +357,7 @@ bool TKXProjectDoc::LoadSeqLines(const QString &fileName, const QStringList &lin
     const bool isSeq = ext.toUpper() == QLatin1String(".SEQ");
     const bool isProjectFile = ext.toUpper() == QLatin1String(".MSEQ");
     const QString baseName = QFileInfo(fileName).completeBaseName();
-    const QString openCaption = ZelLang::LangText(107) + QStringLiteral("...");
+    const QString openCaption = ZelLang::LangText(ZelLang::txtOpen) + QStringLiteral("...");
     const TProgressBar bar(Progress, int(lines.size()), openCaption);
     if (!bar.Update(0, openCaption))
         return false;

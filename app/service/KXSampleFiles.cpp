@@ -110,8 +110,10 @@ int WriteSampleFiles(const TKXProject &project, const TKXSampleRequest &request)
     options.StdDev = request.StdDev;
     for (int i = 0; i < int(options.UserFields.size()); ++i)
         options.UserFields[size_t(i)] = project.GetUserFields(i + 1);
-    const int bar = ShowProgress(0, request.Count, 1, LangText(504));
-    options.OnProgress = [bar](int done, int) { return UpdateProgress(done, LangText(504), bar); };
+    const int bar = ShowProgress(0, request.Count, 1, LangText(ZelLang::txtCreatingSampleFiles));
+    options.OnProgress = [bar](int done, int) {
+        return UpdateProgress(done, LangText(ZelLang::txtCreatingSampleFiles), bar);
+    };
     struct TEnd
     {
         ~TEnd() { EndProgress(); }

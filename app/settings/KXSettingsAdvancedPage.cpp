@@ -14,42 +14,43 @@
 using namespace KXSettingsControls;
 using ZelLang::LangText;
 
-TKXSettingsAdvancedPage::TKXSettingsAdvancedPage() : TKXSettingsPage("TabAdvanced", 257)
+TKXSettingsAdvancedPage::TKXSettingsAdvancedPage() : TKXSettingsPage("TabAdvanced", ZelLang::txtAdvanced)
 {
     CreateLiveRefreshGroup();
     CreateContentGroup();
 
-    Group(149);
-    ChkSampleOffset = Captioned(Named<QCheckBox>("ChkSampleOffset", this), Txt(367));
+    Group(ZelLang::txtMeasFiles);
+    ChkSampleOffset = Captioned(Named<QCheckBox>("ChkSampleOffset", this), Txt(ZelLang::txtIgnoreLastMeasurements));
     LSampleOffset = Named<QLabel>("LSampleOffset", this);
-    Translated(LSampleOffset, [] { return LangText(337) + QStringLiteral(":"); });
+    Translated(LSampleOffset, [] { return LangText(ZelLang::txtNumber_Count) + QStringLiteral(":"); });
     EditSampleOffset = DigitsEdit("EditSampleOffset", this);
     Row(nullptr, {ChkSampleOffset, LSampleOffset, EditSampleOffset});
     connect(ChkSampleOffset, &QCheckBox::toggled, this, [this] { UpdateEnabledStates(); });
 
-    Group(266);
-    EditScriptDir = FolderRow("EditScriptDir", "BtnScriptDir", Txt(266));
+    Group(ZelLang::txtScript);
+    EditScriptDir = FolderRow("EditScriptDir", "BtnScriptDir", Txt(ZelLang::txtScript));
 
-    Group(149);
+    Group(ZelLang::txtMeasFiles);
     auto *keyFields = new QWidget(this);
     auto *keyLine = new QHBoxLayout(keyFields);
     keyLine->setContentsMargins(0, 0, 0, 0);
-    ChkAdvKeyField_GroupChar = Captioned(Named<QRadioButton>("ChkAdvKeyField_GroupChar", keyFields),
-                                         [] { return LangText(218) + QStringLiteral(", ") + LangText(357); });
+    ChkAdvKeyField_GroupChar = Captioned(Named<QRadioButton>("ChkAdvKeyField_GroupChar", keyFields), [] {
+        return LangText(ZelLang::txtKXGroup) + QStringLiteral(", ") + LangText(ZelLang::txtKXLabel);
+    });
     keyLine->addWidget(ChkAdvKeyField_GroupChar);
-    ChkAdvKeyField_Char = Captioned(Named<QRadioButton>("ChkAdvKeyField_Char", keyFields), Txt(357));
+    ChkAdvKeyField_Char = Captioned(Named<QRadioButton>("ChkAdvKeyField_Char", keyFields), Txt(ZelLang::txtKXLabel));
     keyLine->addWidget(ChkAdvKeyField_Char);
-    Row(414, {keyFields});
+    Row(ZelLang::txtCharacteristicIdentification, {keyFields});
     Finish();
 }
 
 void TKXSettingsAdvancedPage::CreateLiveRefreshGroup()
 {
-    Group([] { return LangText(255) + QStringLiteral(" - ") + LangText(398); });
+    Group([] { return LangText(ZelLang::txtAutoRefresh) + QStringLiteral(" - ") + LangText(ZelLang::txtTrigger); });
     auto *live = new QWidget(this);
     auto *grid = new QGridLayout(live);
     grid->setContentsMargins(0, 0, 0, 0);
-    ChkDirectoryScan = Captioned(Named<QRadioButton>("ChkDirectoryScan", live), Txt(399));
+    ChkDirectoryScan = Captioned(Named<QRadioButton>("ChkDirectoryScan", live), Txt(ZelLang::txtDirectoryScan));
     ChkTCP = Named<QRadioButton>("ChkTCP", live);
     ChkTCP->setText(QStringLiteral("TCP/IP"));
     EditRefreshInterval = DigitsEdit("EditRefreshInterval", live);
@@ -64,7 +65,7 @@ void TKXSettingsAdvancedPage::CreateLiveRefreshGroup()
         return caption;
     };
     grid->addWidget(ChkDirectoryScan, 0, 0, 1, 3);
-    grid->addWidget(label([] { return LangText(261) + QStringLiteral(":"); }), 1, 1);
+    grid->addWidget(label([] { return LangText(ZelLang::txtInterval) + QStringLiteral(":"); }), 1, 1);
     auto *intervalLine = new QHBoxLayout;
     intervalLine->addWidget(EditRefreshInterval);
     // The unit in the user's language: the table has the word.
@@ -72,7 +73,7 @@ void TKXSettingsAdvancedPage::CreateLiveRefreshGroup()
     intervalLine->addStretch();
     grid->addLayout(intervalLine, 1, 2);
     grid->addWidget(ChkTCP, 2, 0, 1, 3);
-    grid->addWidget(label([] { return LangText(400) + QStringLiteral(":"); }), 3, 1);
+    grid->addWidget(label([] { return LangText(ZelLang::txtTCPPort) + QStringLiteral(":"); }), 3, 1);
     // A changed port is said to wait for the next start right beside it.
     LTCPPortNote = Named<QLabel>("LTCPPortNote", live);
     Translated(LTCPPortNote, Txt(ZelLang::txtTcpPortNextStart));
@@ -84,10 +85,13 @@ void TKXSettingsAdvancedPage::CreateLiveRefreshGroup()
     portLine->addWidget(EditTCPPort);
     portLine->addWidget(LTCPPortNote, 1);
     grid->addLayout(portLine, 3, 2);
-    grid->addWidget(label([] { return LangText(401) + QStringLiteral(":"); }), 4, 1);
+    grid->addWidget(label([] { return LangText(ZelLang::txtTCPMessageEnd) + QStringLiteral(":"); }), 4, 1);
     grid->addWidget(EditTCPMessageEnd, 4, 2, Qt::AlignLeft);
-    grid->addWidget(label([] { return LangText(361) + QStringLiteral(": ") + LangText(402) + QStringLiteral(":"); }), 5,
-                    1);
+    grid->addWidget(label([] {
+                        return LangText(ZelLang::txtError) + QStringLiteral(": ") + LangText(ZelLang::txtFileNotFound)
+                               + QStringLiteral(":");
+                    }),
+                    5, 1);
     grid->addWidget(EditTCPFileError, 5, 2);
     grid->setColumnMinimumWidth(0, 16);
     Row(nullptr, {live});
@@ -95,15 +99,15 @@ void TKXSettingsAdvancedPage::CreateLiveRefreshGroup()
 
 void TKXSettingsAdvancedPage::CreateContentGroup()
 {
-    Group(270);
+    Group(ZelLang::txtContent);
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    ChkAutoShowAll = Captioned(Named<QRadioButton>("ChkAutoShowAll", content), Txt(272));
+    ChkAutoShowAll = Captioned(Named<QRadioButton>("ChkAutoShowAll", content), Txt(ZelLang::txtShowAll));
     column->addWidget(ChkAutoShowAll);
-    ChkAutoNOKFeatures = Captioned(Named<QRadioButton>("ChkAutoNOKFeatures", content), Txt(273));
+    ChkAutoNOKFeatures = Captioned(Named<QRadioButton>("ChkAutoNOKFeatures", content), Txt(ZelLang::txtNOKPoints));
     column->addWidget(ChkAutoNOKFeatures);
-    ChkAutoNOKChars = Captioned(Named<QRadioButton>("ChkAutoNOKChars", content), Txt(274));
+    ChkAutoNOKChars = Captioned(Named<QRadioButton>("ChkAutoNOKChars", content), Txt(ZelLang::txtNOKCharacteristics));
     column->addWidget(ChkAutoNOKChars);
     Row(nullptr, {content});
 }

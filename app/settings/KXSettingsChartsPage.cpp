@@ -69,7 +69,7 @@ private:
 namespace {
 
 // The ratings of unmeasured characteristics and those without specs, in TUnmeasuredChars order.
-constexpr int RatingTexts[] = {351, 354, 355, 362};
+constexpr int RatingTexts[] = {ZelLang::txtIgnore, ZelLang::txtUnrated, ZelLang::txtRatedOK, ZelLang::txtRatedNOK};
 
 // A label that toggles its check box when clicked.
 class TToggleLabel : public QLabel
@@ -103,7 +103,8 @@ TColor BoxColour(const QWidget *box) { return box->property("KXColor").toInt(); 
 
 // --- construction ------------------------------------------------------------------------------
 
-TKXSettingsChartsPage::TKXSettingsChartsPage(int measUnits) : TKXSettingsPage("TabCharts", 143), m_measUnits(measUnits)
+TKXSettingsChartsPage::TKXSettingsChartsPage(int measUnits)
+    : TKXSettingsPage("TabCharts", ZelLang::txtConfigCharts), m_measUnits(measUnits)
 {
     CreateGeneralGroup();
     CreatePageGroup();
@@ -117,50 +118,52 @@ TKXSettingsChartsPage::TKXSettingsChartsPage(int measUnits) : TKXSettingsPage("T
 
 void TKXSettingsChartsPage::CreateGeneralGroup()
 {
-    Group(142);
+    Group(ZelLang::txtGeneral);
     EditDecimals = DigitsEdit("EditDecimals", this);
     const auto [down, up] = StepButtons(EditDecimals, "BtnDecDown", "BtnDecUp", [](const QString &text, int delta) {
         return QString::number(KXSettingsRules::StepDecimals(text, delta));
     });
-    Row(153, {EditDecimals, down, up});
+    Row(ZelLang::txtDecimals, {EditDecimals, down, up});
     EditOKPercentLimit = DecimalEdit("EditOKPercentLimit", this);
-    Row(348, {EditOKPercentLimit, Text(QStringLiteral("%"))});
+    Row(ZelLang::txtOKPercentLimit, {EditOKPercentLimit, Text(QStringLiteral("%"))});
     ComboUnmeasuredChars = Named<QComboBox>("ComboUnmeasuredChars", this);
-    Row(350, {ComboUnmeasuredChars});
+    Row(ZelLang::txtUnmeasuredChars, {ComboUnmeasuredChars});
     ComboCharsWithoutSpecs = Named<QComboBox>("ComboCharsWithoutSpecs", this);
-    Row(381, {ComboCharsWithoutSpecs});
-    ChkMaskUnreasonable = Captioned(Named<QCheckBox>("ChkMaskUnreasonable", this), Txt(418));
-    Row(417, {ChkMaskUnreasonable});
+    Row(ZelLang::txtCharsWithoutSpecs, {ComboCharsWithoutSpecs});
+    ChkMaskUnreasonable =
+        Captioned(Named<QCheckBox>("ChkMaskUnreasonable", this), Txt(ZelLang::txtExcludeUnreasonableValues));
+    Row(ZelLang::txtReasonableLimits, {ChkMaskUnreasonable});
 }
 
 void TKXSettingsChartsPage::CreatePageGroup()
 {
-    Group(154);
+    Group(ZelLang::txtPage);
     ComboPageSize = Named<QComboBox>("ComboPageSize", this);
-    Row(156, {ComboPageSize});
+    Row(ZelLang::txtPageSize, {ComboPageSize});
     // Inches take two decimals; millimetres are whole.
     const bool inches = m_measUnits == 1;
     const QString unit = inches ? QStringLiteral("in") : QStringLiteral("mm");
     EditHdrHeight = inches ? DecimalEdit("EditHdrHeight", this) : DigitsEdit("EditHdrHeight", this);
     EditFootHeight = inches ? DecimalEdit("EditFootHeight", this) : DigitsEdit("EditFootHeight", this);
-    Row(157, {EditHdrHeight, Text(unit)});
-    Row(158, {EditFootHeight, Text(unit)});
-    ChkFirstPageDifferent = Captioned(Named<QCheckBox>("ChkFirstPageDifferent", this), Txt(159));
+    Row(ZelLang::txtHeader, {EditHdrHeight, Text(unit)});
+    Row(ZelLang::txtFooter, {EditFootHeight, Text(unit)});
+    ChkFirstPageDifferent =
+        Captioned(Named<QCheckBox>("ChkFirstPageDifferent", this), Txt(ZelLang::txtDifferentFirstPage));
     Row(nullptr, {ChkFirstPageDifferent});
 }
 
 void TKXSettingsChartsPage::CreateConnectorGroup()
 {
-    Group(415);
+    Group(ZelLang::txtConnectorLines);
     EditConnectorPenSize = DecimalEdit("EditConnectorPenSize", this);
-    Row(276, {EditConnectorPenSize, Text(QStringLiteral("pt"))});
+    Row(ZelLang::txtWidth, {EditConnectorPenSize, Text(QStringLiteral("pt"))});
     PnlConnectorColor = ColourBox("PnlConnectorColor");
-    Row(352, {PnlConnectorColor});
+    Row(ZelLang::txtColor, {PnlConnectorColor});
 }
 
 void TKXSettingsChartsPage::CreateFeatureTableGroup()
 {
-    Group(131);
+    Group(ZelLang::txtFeatureTable);
     // Choosing a box of a pair is what commits the pair's colouring.
     auto pair = [this](const char *textName, const char *cellName, const QString &caption, bool &touched) {
         auto *text = Named<TKXColourModeBox>(textName, this);
@@ -183,63 +186,67 @@ void TKXSettingsChartsPage::CreateFeatureTableGroup()
         pair("PnlOKColorText", "PnlOKColorCell", QStringLiteral("OK"), m_okColouringTouched);
     std::tie(PnlNOKColorText, PnlNOKColorCell) =
         pair("PnlNOKColorText", "PnlNOKColorCell", QStringLiteral("NOK"), m_nokColouringTouched);
-    Row(269, {PnlOKColorText, PnlOKColorCell, PnlNOKColorText, PnlNOKColorCell});
+    Row(ZelLang::txtActualValues, {PnlOKColorText, PnlOKColorCell, PnlNOKColorText, PnlNOKColorCell});
     BtnEmptyCell = ColourBox("BtnEmptyCell");
-    Row([] { return LangText(410) + QStringLiteral(":"); }, {BtnEmptyCell});
+    Row([] { return LangText(ZelLang::txtUnmeasured) + QStringLiteral(":"); }, {BtnEmptyCell});
     ComboFeatShowSpecsAs = Named<QComboBox>("ComboFeatShowSpecsAs", this);
-    Row(411, {ComboFeatShowSpecsAs});
+    Row(ZelLang::txtShowSpecsAs, {ComboFeatShowSpecsAs});
     ChkFeatTableBestFit = Captioned(Named<QRadioButton>("ChkFeatTableBestFit", this), [] {
-        return LangText(407) + QStringLiteral(" (") + LangText(271) + QStringLiteral(")");
+        return LangText(ZelLang::txtBestFit) + QStringLiteral(" (") + LangText(ZelLang::txtDefault)
+               + QStringLiteral(")");
     });
-    ChkFeatTableColsEvenly = Captioned(Named<QRadioButton>("ChkFeatTableColsEvenly", this), Txt(408));
+    ChkFeatTableColsEvenly =
+        Captioned(Named<QRadioButton>("ChkFeatTableColsEvenly", this), Txt(ZelLang::txtDistributeColumnsEvenly));
     auto *columns = new QWidget(this);
     auto *columnsLine = new QHBoxLayout(columns);
     columnsLine->setContentsMargins(0, 0, 0, 0);
     columnsLine->addWidget(ChkFeatTableBestFit);
     columnsLine->addWidget(ChkFeatTableColsEvenly);
-    Row(406, {columns});
+    Row(ZelLang::txtColumns, {columns});
 }
 
 void TKXSettingsChartsPage::CreateStatsTableGroup()
 {
-    Group(132);
+    Group(ZelLang::txtStatsTable);
     ResultRows("ComboStatResult", ComboStatResult);
 }
 
 void TKXSettingsChartsPage::CreateTrendChartGroup()
 {
-    Group(133);
+    Group(ZelLang::txtTrendChart);
     EditLineChartM = Named<QLineEdit>("EditLineChartM", this);
     EditLineChartM->setFixedWidth(FieldWidth);
     const auto [down, up] =
         StepButtons(EditLineChartM, "BtnLineChartMDown", "BtnLineChartMUp", [](const QString &text, int delta) {
-            return KXSettingsRules::StepSamplesM(text, delta, LangText(191));
+            return KXSettingsRules::StepSamplesM(text, delta, LangText(ZelLang::txtAll));
         });
-    Row([] { return LangText(163) + QStringLiteral(" (M):"); }, {EditLineChartM, down, up, Text(164)});
+    Row([] { return LangText(ZelLang::txtSamples) + QStringLiteral(" (M):"); },
+        {EditLineChartM, down, up, Text(ZelLang::txtNullEqualsAll)});
     ComboLineChartVScale = Named<QComboBox>("ComboLineChartVScale", this);
-    Row(165, {ComboLineChartVScale});
-    ChkTrendChartBestFit = ToggleRow("ChkTrendChartBestFit", 168);
-    ChkTrendChartRegression = Captioned(Named<QCheckBox>("ChkTrendChartRegression", this), Txt(302));
+    Row(ZelLang::txtVerticalScale, {ComboLineChartVScale});
+    ChkTrendChartBestFit = ToggleRow("ChkTrendChartBestFit", ZelLang::txtBestFitIfActualsOutOfScale);
+    ChkTrendChartRegression =
+        Captioned(Named<QCheckBox>("ChkTrendChartRegression", this), Txt(ZelLang::txtRegressionGraph));
     Row(nullptr, {ChkTrendChartRegression});
-    ChkTrendChartShowGaps = Captioned(Named<QCheckBox>("ChkTrendChartShowGaps", this), Txt(316));
+    ChkTrendChartShowGaps = Captioned(Named<QCheckBox>("ChkTrendChartShowGaps", this), Txt(ZelLang::txtShowBlanks));
     Row(nullptr, {ChkTrendChartShowGaps});
-    ChkTrendChartHideUnreasonable = ToggleRow("ChkTrendChartHideUnreasonable", 419);
+    ChkTrendChartHideUnreasonable = ToggleRow("ChkTrendChartHideUnreasonable", ZelLang::txtHideUnreasonableValues);
     ResultRows("ComboTrendResult", ComboTrendResult);
 }
 
 void TKXSettingsChartsPage::CreateScanChartGroup()
 {
-    Group(134);
+    Group(ZelLang::txtScanChart);
     EditScanResolution = DecimalEdit("EditScanResolution", this);
-    Row(169, {EditScanResolution, Text(QStringLiteral("mm"))});
+    Row(ZelLang::txtChartResolution, {EditScanResolution, Text(QStringLiteral("mm"))});
     auto *fileName = new QWidget(this);
     auto *fileNameLine = new QHBoxLayout(fileName);
     fileNameLine->setContentsMargins(0, 0, 0, 0);
-    ChkScanFileNameId = Captioned(Named<QRadioButton>("ChkScanFileNameId", fileName), Txt(328));
+    ChkScanFileNameId = Captioned(Named<QRadioButton>("ChkScanFileNameId", fileName), Txt(ZelLang::txtID));
     fileNameLine->addWidget(ChkScanFileNameId);
-    ChkScanFileNameLabel = Captioned(Named<QRadioButton>("ChkScanFileNameLabel", fileName), Txt(404));
+    ChkScanFileNameLabel = Captioned(Named<QRadioButton>("ChkScanFileNameLabel", fileName), Txt(ZelLang::txtCharLabel));
     fileNameLine->addWidget(ChkScanFileNameLabel);
-    Row(405, {fileName});
+    Row(ZelLang::txtFileNameContains, {fileName});
 }
 
 // The lists of statistic results <name>1, <name>2, ..., one a row captioned by its
@@ -250,7 +257,7 @@ void TKXSettingsChartsPage::ResultRows(const char *name, std::span<QComboBox *> 
         const QString number = QString::number(i + 1);
         lists[i] = Named<QComboBox>((QLatin1String(name) + number).toLatin1().constData(), this);
         if (i == 0)
-            Row(161, {Text(number), lists[i]});
+            Row(ZelLang::txtStatResults, {Text(number), lists[i]});
         else
             Row(nullptr, {Text(number), lists[i]});
     }
@@ -308,7 +315,7 @@ void TKXSettingsChartsPage::Load(const TKXStationSettings &values)
     PnlNOKColorCell->SetTag(nokText ? 0 : 1);
     SetBoxColour(BtnEmptyCell, obj.FeatTableEmptyValueColor);
     (obj.FeatTableColumns == csEvenWidths ? ChkFeatTableColsEvenly : ChkFeatTableBestFit)->setChecked(true);
-    EditLineChartM->setText(obj.LineChart_M <= 0 ? LangText(191) : QString::number(obj.LineChart_M));
+    EditLineChartM->setText(obj.LineChart_M <= 0 ? LangText(ZelLang::txtAll) : QString::number(obj.LineChart_M));
     ChkTrendChartBestFit->setChecked(KXSettingsRules::VScaleBestFit(obj.LineChart_VScale));
     ChkTrendChartRegression->setChecked(obj.LineChart_Regression);
     ChkTrendChartShowGaps->setChecked(obj.LineChart_ShowGaps);
@@ -348,7 +355,7 @@ void TKXSettingsChartsPage::FillLists()
     for (std::uint16_t code : KXLib::PageFormatCodes)
         pageSizes << KXLib::PageFormatName(code);
     Refill(ComboPageSize, pageSizes);
-    Refill(ComboFeatShowSpecsAs, {LangText(412), LangText(413)});
+    Refill(ComboFeatShowSpecsAs, {LangText(ZelLang::txtDisplay_Actual), LangText(ZelLang::txtDisplay_Deviation)});
     QStringList results;
     // The results a setting can hold (the settings file keeps no other).
     for (int r = statNone; r <= statLastDeviation; ++r)
@@ -359,7 +366,7 @@ void TKXSettingsChartsPage::FillLists()
         Refill(list, results);
     QStringList scales;
     for (int i = 1; i <= 3; ++i)
-        scales << QStringLiteral("%1 x ").arg(i) + LangText(166);
+        scales << QStringLiteral("%1 x ").arg(i) + LangText(ZelLang::txtTolerance);
     Refill(ComboLineChartVScale, scales);
 }
 
@@ -402,8 +409,9 @@ void TKXSettingsChartsPage::ApplyPageSetup(TKXPageSetup &page, TKXFieldReader &f
             break;
         const int units = KXSettingsRules::HeightFromText(edit->text(), m_measUnits, fields.DecimalMark(), def);
         if (units < 0)
-            fields.Refuse(
-                edit, LangText(501, {QStringLiteral("0"), inches ? QStringLiteral("39.37") : QStringLiteral("1000")}));
+            fields.Refuse(edit,
+                          LangText(ZelLang::txtEnterNumberInRange,
+                                   {QStringLiteral("0"), inches ? QStringLiteral("39.37") : QStringLiteral("1000")}));
         else
             *target = units;
     }
@@ -426,7 +434,7 @@ void TKXSettingsChartsPage::ApplyTables(TKXObjSettings &obj) const
 void TKXSettingsChartsPage::ApplyTrendCharts(TKXObjSettings &obj, TKXFieldReader &fields) const
 {
     // "All" is every sample.
-    if (EditLineChartM->text().trimmed() == LangText(191))
+    if (EditLineChartM->text().trimmed() == LangText(ZelLang::txtAll))
         obj.LineChart_M = 0;
     else
         obj.LineChart_M = fields.Whole(EditLineChartM, 0, 100000, 0);

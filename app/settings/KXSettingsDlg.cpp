@@ -94,7 +94,10 @@ void TKXSettingsDlg::CreateControls(const QStringList &shiftSchemas)
         const char *Action;
         int TextId;
     };
-    constexpr TPageButton buttons[] = {{"ActGeneral", 142}, {"ActCharts", 143}, {"ActView", 265}, {"ActAdvanced", 257}};
+    constexpr TPageButton buttons[] = {{"ActGeneral", ZelLang::txtGeneral},
+                                       {"ActCharts", ZelLang::txtConfigCharts},
+                                       {"ActView", ZelLang::txtView},
+                                       {"ActAdvanced", ZelLang::txtAdvanced}};
     for (int i = 0; i < int(m_pages.size()); ++i) {
         auto *scroll = new QScrollArea(PageCtrl);
         scroll->setWidgetResizable(true);
@@ -119,7 +122,7 @@ void TKXSettingsDlg::CreateControls(const QStringList &shiftSchemas)
 void TKXSettingsDlg::Translate()
 {
     TKXCustomDlg::Translate();
-    setWindowTitle(LangText(111));
+    setWindowTitle(LangText(ZelLang::txtSettings));
     for (const auto &translate : m_translators)
         translate();
     for (TKXSettingsPage *page : m_pages)
@@ -252,8 +255,8 @@ void ApplySettings(TKXMApp &app, const TKXStationSettings &values, QWidget *pare
     try {
         app.WriteSettings();
     } catch (const EKXError &error) {
-        KXDialogs::DialogService().MessageBox(parent, LangText(502) + QStringLiteral("\r\n") + error.Message(),
-                                              {KXMsg::mbOK});
+        KXDialogs::DialogService().MessageBox(
+            parent, LangText(ZelLang::txtSettingsNotSaved) + QStringLiteral("\r\n") + error.Message(), {KXMsg::mbOK});
     }
 }
 

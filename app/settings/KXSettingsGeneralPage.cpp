@@ -23,26 +23,27 @@ QComboBox *EncodingList(const char *name, QWidget *parent)
 
 } // namespace
 
-TKXSettingsGeneralPage::TKXSettingsGeneralPage() : TKXSettingsPage("TabGeneral", 142)
+TKXSettingsGeneralPage::TKXSettingsGeneralPage() : TKXSettingsPage("TabGeneral", ZelLang::txtGeneral)
 {
-    Group(146);
+    Group(ZelLang::txtSEQFiles);
     EditSEQDir = FolderRow("EditSEQDir", "BtnSEQDir", [] { return QStringLiteral("SEQ"); });
     ComboSEQEncoding = EncodingList("ComboSEQEncoding", this);
-    Row(397, {ComboSEQEncoding});
+    Row(ZelLang::txtEncoding, {ComboSEQEncoding});
 
-    Group(149);
+    Group(ZelLang::txtMeasFiles);
     EditMeasDir = FolderRow("EditMeasDir", "BtnMeasDir", {});
     EditFMSFile = Named<QLineEdit>("EditFMSFile", this);
     EditFMSFile->setMinimumWidth(320);
     auto *fmsButton = SmallButton("BtnFMSFile", QStringLiteral("..."), this);
     connect(fmsButton, &QPushButton::clicked, this, [this] { ChooseFormatFile(); });
-    Row([] { return LangText(150) + QStringLiteral(" (*.fms):"); }, {EditFMSFile, fmsButton});
+    Row([] { return LangText(ZelLang::txtFormatDefinitionFile) + QStringLiteral(" (*.fms):"); },
+        {EditFMSFile, fmsButton});
     EditMeasMaxFileCount = DigitsEdit("EditMeasMaxFileCount", this);
-    Row(251, {EditMeasMaxFileCount});
+    Row(ZelLang::txtMaxFileCount, {EditMeasMaxFileCount});
     ComboMeasEncoding = EncodingList("ComboMeasEncoding", this);
-    Row(397, {ComboMeasEncoding});
+    Row(ZelLang::txtEncoding, {ComboMeasEncoding});
 
-    Group(152);
+    Group(ZelLang::txtScanFiles);
     EditScanDir = FolderRow("EditScanDir", "BtnScanDir", {});
     Finish();
 }

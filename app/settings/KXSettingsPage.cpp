@@ -33,7 +33,7 @@ int TKXFieldReader::Whole(QLineEdit *field, int min, int max, std::optional<int>
         return read.Value;
     if ((read.State == TNumberState::Empty || read.State == TNumberState::NoNumber) && fallback)
         return *fallback;
-    Refuse(field, LangText(500, {QString::number(min), QString::number(max)}));
+    Refuse(field, LangText(ZelLang::txtEnterWholeNumber, {QString::number(min), QString::number(max)}));
     return 0;
 }
 
@@ -47,8 +47,8 @@ double TKXFieldReader::Decimal(QLineEdit *field, double min, double max, bool al
     const auto read = KXLib::ReadFloat(text, m_mark);
     if (read && double(*read) >= min && double(*read) <= max)
         return double(*read);
-    Refuse(field,
-           LangText(501, {KXSettingsRules::FloatToText(min, m_mark), KXSettingsRules::FloatToText(max, m_mark)}));
+    Refuse(field, LangText(ZelLang::txtEnterNumberInRange,
+                           {KXSettingsRules::FloatToText(min, m_mark), KXSettingsRules::FloatToText(max, m_mark)}));
     return 0;
 }
 
@@ -170,7 +170,7 @@ QLineEdit *TKXSettingsPage::FolderRow(const char *editName, const char *buttonNa
         if (!folder.isEmpty())
             edit->setText(QDir::toNativeSeparators(folder));
     });
-    Row(147, {edit, button});
+    Row(ZelLang::txtFileLocation, {edit, button});
     return edit;
 }
 

@@ -25,21 +25,22 @@ constexpr int OfferedLanguages[] = {ZelLang::LangGerman, ZelLang::LangEnglish, Z
 } // namespace
 
 TKXSettingsViewPage::TKXSettingsViewPage(QStringList shiftSchemas)
-    : TKXSettingsPage("TabView", 265), m_shiftSchemas(std::move(shiftSchemas))
+    : TKXSettingsPage("TabView", ZelLang::txtView), m_shiftSchemas(std::move(shiftSchemas))
 {
     CreateFilterGroups();
     CreateDateFilterGroup();
 
-    Group(374);
+    Group(ZelLang::txtFileCount);
     ChkFilterShowFileCount = Captioned(Named<QCheckBox>("ChkFilterShowFileCount", this), [] {
-        return LangText(376) + QStringLiteral(" (") + LangText(378) + QStringLiteral(")");
+        return LangText(ZelLang::txtVisible) + QStringLiteral(" (") + LangText(ZelLang::txtSelectedLoadedTotal)
+               + QStringLiteral(")");
     });
     Row(nullptr, {ChkFilterShowFileCount});
 
-    Group(215);
+    Group(ZelLang::txtOther);
     ComboLanguage = Named<QComboBox>("ComboLanguage", this);
     connect(ComboLanguage, &QComboBox::activated, this, [this](int index) { ChooseLanguage(index); });
-    Row(113, {ComboLanguage});
+    Row(ZelLang::txtLanguage, {ComboLanguage});
     Finish();
 
     // A filter the user chose is what commits the date filter.
@@ -52,38 +53,38 @@ TKXSettingsViewPage::TKXSettingsViewPage(QStringList shiftSchemas)
 
 void TKXSettingsViewPage::CreateFilterGroups()
 {
-    Group(258);
+    Group(ZelLang::txtFilters);
     EditFilterCount = DigitsEdit("EditFilterCount", this);
     const auto [down, up] =
         StepButtons(EditFilterCount, "BtnFilterCountDown", "BtnFilterCountUp", [](const QString &text, int delta) {
             return QString::number(KXSettingsRules::StepFilterCount(text, delta));
         });
-    Row(260, {EditFilterCount, down, up});
-    ChkClearFiltersAfterProjectChange =
-        Captioned(Named<QCheckBox>("ChkClearFiltersAfterProjectChange", this), Txt(377));
+    Row(ZelLang::txtAnzahlFilter, {EditFilterCount, down, up});
+    ChkClearFiltersAfterProjectChange = Captioned(Named<QCheckBox>("ChkClearFiltersAfterProjectChange", this),
+                                                  Txt(ZelLang::txtClearFiltersAfterProjectChange));
     Row(nullptr, {ChkClearFiltersAfterProjectChange});
 
-    Group(307);
+    Group(ZelLang::txtShortcutButtons);
     for (int i = 1; i <= 4; ++i) {
         QLineEdit *&edit = EditRecent[size_t(i - 1)];
         edit = DigitsEdit(QStringLiteral("EditRecent%1").arg(i).toLatin1().constData(), this);
-        Row(nullptr, {Text(QString::number(i)), edit, i == 1 ? Text(164) : nullptr});
+        Row(nullptr, {Text(QString::number(i)), edit, i == 1 ? Text(ZelLang::txtNullEqualsAll) : nullptr});
     }
 }
 
 void TKXSettingsViewPage::CreateDateFilterGroup()
 {
-    Group(259);
+    Group(ZelLang::txtDateTime);
     auto *filters = new QWidget(this);
     auto *line = new QHBoxLayout(filters);
     line->setContentsMargins(0, 0, 0, 0);
-    ChkDateFilterOff = Captioned(Named<QRadioButton>("ChkDateFilterOff", filters), Txt(197));
+    ChkDateFilterOff = Captioned(Named<QRadioButton>("ChkDateFilterOff", filters), Txt(ZelLang::txtNone));
     line->addWidget(ChkDateFilterOff);
-    ChkDateFilterDate = Captioned(Named<QRadioButton>("ChkDateFilterDate", filters), Txt(288));
+    ChkDateFilterDate = Captioned(Named<QRadioButton>("ChkDateFilterDate", filters), Txt(ZelLang::txtDate));
     line->addWidget(ChkDateFilterDate);
-    ChkDateFilterDays = Captioned(Named<QRadioButton>("ChkDateFilterDays", filters), Txt(340));
+    ChkDateFilterDays = Captioned(Named<QRadioButton>("ChkDateFilterDays", filters), Txt(ZelLang::txtDays));
     line->addWidget(ChkDateFilterDays);
-    ChkDateFilterShifts = Captioned(Named<QRadioButton>("ChkDateFilterShifts", filters), Txt(327));
+    ChkDateFilterShifts = Captioned(Named<QRadioButton>("ChkDateFilterShifts", filters), Txt(ZelLang::txtWorkShifts));
     ComboDateFilterShifts = Named<QComboBox>("ComboDateFilterShifts", filters);
     line->addWidget(ChkDateFilterShifts);
     line->addWidget(ComboDateFilterShifts);
@@ -128,13 +129,13 @@ void TKXSettingsViewPage::LoadDateFilter(const TKXStationSettings &values)
     ComboDateFilterShifts->addItem(QString());
     for (const QString &name : m_shiftSchemas)
         ComboDateFilterShifts->addItem(name);
-    ComboDateFilterShifts->addItem(LangText(325) + QStringLiteral("..."));
+    ComboDateFilterShifts->addItem(LangText(ZelLang::txtConfiguration) + QStringLiteral("..."));
     ComboDateFilterShifts->setCurrentIndex(std::max(0, ComboDateFilterShifts->findText(values.FilterShiftSchema)));
 }
 
 void TKXSettingsViewPage::FillLists()
 {
-    QStringList languages{LangText(248)};
+    QStringList languages{LangText(ZelLang::txtUseLocalLanguage)};
     for (int code : OfferedLanguages)
         languages << ZelLang::LanguageName(code);
     ComboLanguage->clear();

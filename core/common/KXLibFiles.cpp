@@ -71,14 +71,23 @@ bool MatchWildcards(QStringView name, QStringView mask)
 
 // --- paths -------------------------------------------------------------------------------
 
-QString AddBackSlash(const QString &fileName)
+QString AddBackSlash(const QString &fileName, TPathReading reading)
 {
+    if (reading == TPathReading::Script) {
+        if (fileName.isEmpty())
+            return QString();
+        return AddBackSlash(kx::ToLocalSeparators(fileName));
+    }
     if (!fileName.isEmpty() && kx::IsPathSeparator(fileName.back()))
         return fileName;
     return fileName + u'/';
 }
 
-bool PathExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isDir(); }
+bool PathExists(const QString &name, TPathReading reading)
+{
+    const QString path = reading == TPathReading::Script ? kx::ToLocalSeparators(name) : name;
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
 
 bool PathIsRelative(QStringView path)
 {

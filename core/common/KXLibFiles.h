@@ -26,12 +26,16 @@ namespace KXLib {
 inline constexpr QStringView ProductFolder = u"Zel/KX Monitor";
 
 // --- paths -------------------------------------------------------------------------------
+// How a path routine reads the name it is given: as the program spells paths, or as
+// a script may pass one, where "\" separates too and an empty folder name stays empty.
+enum class TPathReading { Program, Script };
 // The name with a "/" appended unless it already ends in a separator ("/" or "\");
-// the empty text gives "/".
-QString AddBackSlash(const QString &fileName);
+// the empty text gives "/". A script's name has "\" turned into "/", and the empty
+// text stays empty.
+QString AddBackSlash(const QString &fileName, TPathReading reading = TPathReading::Program);
 // True for an existing folder (links followed); a file or nothing of that name
-// gives false.
-bool PathExists(const QString &name);
+// gives false. In a script's name "\" separates too.
+bool PathExists(const QString &name, TPathReading reading = TPathReading::Program);
 // False for a name that reaches outside the folder it is joined to: one holding ":"
 // (a drive), "//" or "\\" (a network share) anywhere, or starting with "/" or "\"
 // (from the root). Every other name, the empty one included, is relative.

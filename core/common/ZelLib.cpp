@@ -37,18 +37,11 @@ constexpr char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char
 
 // --- KXLib routines on paths -------------------------------------------------------------------
 
-bool PathExists(const QString &name) { return KXLib::PathExists(kx::ToLocalSeparators(name)); }
-
 kx::TDateTime GetFileDate(const QString &fileName) { return KXLib::GetFileDate(kx::ToLocalSeparators(fileName)); }
 
 QString GetFiles(const QString &filter) { return KXLib::GetFiles(kx::ToLocalSeparators(filter)); }
 
 // --- differing from KXLib ------------------------------------------------------------------------
-
-QString AddBackSlash(const QString &fileName)
-{
-    return fileName.isEmpty() ? QString() : KXLib::AddBackSlash(kx::ToLocalSeparators(fileName));
-}
 
 int8_t BoolToInt(bool value) { return value ? 1 : 0; }
 

@@ -59,14 +59,12 @@ using KXLib::StrToProdVersion;
 // 0.0.0.0, and any other file raises EInOutError ("no version information").
 using KXLib::GetAppVersion;
 
-// KXLib routines on paths, with "\" read as "/".
-bool PathExists(const QString &name);
+// KXLib routines on paths, with "\" read as "/". AddBackSlash and PathExists are
+// KXLib's own, reading the name as a script's (KXLib::TPathReading::Script).
 kx::TDateTime GetFileDate(const QString &fileName);
 QString GetFiles(const QString &filter);
 
 // --- differing from KXLib ------------------------------------------------------------------
-// KXLib.AddBackSlash, but the empty text stays empty.
-QString AddBackSlash(const QString &fileName);
 // 1 or 0 in 8 bits.
 int8_t BoolToInt(bool value);
 // The perceived brightness of the colour's three low bytes taken as red, green and

@@ -47,7 +47,7 @@ QString GetRelativeFileName(const QString &rootDir, const QString &fileName)
         return fileName;
     // Only a leading root is taken off: the same folder name deeper in the path is
     // part of the relative name.
-    const QString root = AddBackSlash(rootDir);
+    const QString root = KXLib::AddBackSlash(rootDir, KXLib::TPathReading::Script);
     if (fileName.size() < root.size())
         return fileName;
     for (qsizetype i = 0; i < root.size(); ++i) {

@@ -417,11 +417,20 @@ void TCustomIniFile::WriteFloat(const QString &section, const QString &ident, do
 
 TMemIniFile::TMemIniFile() : TCustomIniFile(QString()), m_doc(std::make_unique<TIniDocument>()) {}
 
-TMemIniFile::TMemIniFile(const QString &fileName) : TCustomIniFile(fileName), m_doc(std::make_unique<TIniDocument>())
+TMemIniFile::TMemIniFile(const QString &fileName, TUnreadable unreadable)
+    : TCustomIniFile(fileName), m_doc(std::make_unique<TIniDocument>())
 {
     if (!QFileInfo::exists(fileName))
         return;
-    TDecodedText decoded = ReadIniFile(fileName);
+    TDecodedText decoded;
+    try {
+        decoded = ReadIniFile(fileName);
+    } catch (const EInOutError &error) {
+        if (unreadable == TUnreadable::Raise)
+            throw;
+        m_readError = error.Message();
+        return;
+    }
     m_doc->SetText(decoded.Text);
     m_encoding = decoded.Encoding;
     m_fileText = std::move(decoded.Text);
@@ -458,6 +467,9 @@ void TMemIniFile::EraseSection(const QString &section) { m_doc->EraseSection(sec
 
 void TMemIniFile::UpdateFile()
 {
+    if (!m_readError.isEmpty())
+        throw EKxIniWriteError(
+            QStringLiteral("Unable to write file %1: it could not be read (%2)").arg(FileName(), m_readError));
     if (FileName().isEmpty())
         throw EKxIniWriteError(QStringLiteral("The INI file has no file name"));
     QString text = m_doc->Text();

@@ -109,14 +109,18 @@ private:
 
 // An INI document held in memory, optionally read from and written back to a file
 // on request (UpdateFile).
-class TMemIniFile final : public TCustomIniFile
+class TMemIniFile : public TCustomIniFile
 {
 public:
+    // What a file that exists but cannot be read (or is no text) gives: EInOutError,
+    // or an empty document that keeps why in ReadError() and refuses UpdateFile, so
+    // the file is never replaced by what little is known of it.
+    enum class TUnreadable { Raise, KeepEmpty };
+
     // Empty, without a file.
     TMemIniFile();
-    // Reads the file when it exists (missing: empty). Throws EInOutError when the file
-    // exists but cannot be read or is no text.
-    explicit TMemIniFile(const QString &fileName);
+    // Reads the file when it exists (missing: empty).
+    explicit TMemIniFile(const QString &fileName, TUnreadable unreadable = TUnreadable::Raise);
     ~TMemIniFile() override;
 
     QString ReadString(const QString &section, const QString &ident, const QString &def) override;
@@ -129,8 +133,8 @@ public:
     void DeleteKey(const QString &section, const QString &ident) override;
     void EraseSection(const QString &section) override;
     // Writes the document to FileName atomically, unless the file holds it already (as
-    // read or last written); EKxIniWriteError when writing fails or there is no file
-    // name.
+    // read or last written); EKxIniWriteError when writing fails, when there is no file
+    // name, or when the file could not be read at creation.
     void UpdateFile() override;
 
     void Clear();
@@ -143,11 +147,15 @@ public:
     QByteArray SaveToBytes() const;
     // The encoding the document was read in (Windows-1252 when new).
     TTextEncoding Encoding() const { return m_encoding; }
+    // Why the file, which exists, could not be read at creation (TUnreadable::KeepEmpty);
+    // empty when it was read or is missing.
+    const QString &ReadError() const { return m_readError; }
 
 private:
     std::unique_ptr<TIniDocument> m_doc;
     TTextEncoding m_encoding = TTextEncoding::Windows1252;
     std::optional<QString> m_fileText; // the text of FileName as read or last written
+    QString m_readError;
 };
 
 // An INI file on disk with immediate writes: every public write is on disk when it

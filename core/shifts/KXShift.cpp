@@ -158,76 +158,21 @@ int StepBy(TSchemaEntries &entries, int index, TShiftWindow &window, std::int64_
 
 // -------------------------------------------------------------------------------------
 
-TKXShiftConfig::TKXShiftConfig() : kx::TCustomIniFile(QString()), m_ini(std::make_unique<kx::TMemIniFile>()) {}
+int TKXShiftConfig::SchemaCount() const { return int(Document().ReadSections().size()); }
 
-TKXShiftConfig::TKXShiftConfig(const QString &fileName) : kx::TCustomIniFile(fileName)
-{
-    try {
-        m_ini = std::make_unique<kx::TMemIniFile>(fileName);
-    } catch (const EInOutError &error) {
-        m_ini = std::make_unique<kx::TMemIniFile>();
-        m_loadError = error.Message();
-    }
-}
-
-TKXShiftConfig::~TKXShiftConfig() = default;
-
-QString TKXShiftConfig::ReadString(const QString &section, const QString &ident, const QString &def)
-{
-    return m_ini->ReadString(section, ident, def);
-}
-
-void TKXShiftConfig::WriteString(const QString &section, const QString &ident, const QString &value)
-{
-    m_ini->WriteString(section, ident, value);
-}
-
-QStringList TKXShiftConfig::ReadSection(const QString &section) { return m_ini->ReadSection(section); }
-
-QStringList TKXShiftConfig::ReadSections() { return m_ini->ReadSections(); }
-
-QStringList TKXShiftConfig::ReadSectionValues(const QString &section) { return m_ini->ReadSectionValues(section); }
-
-bool TKXShiftConfig::SectionExists(const QString &section) { return m_ini->SectionExists(section); }
-
-bool TKXShiftConfig::ValueExists(const QString &section, const QString &ident)
-{
-    return m_ini->ValueExists(section, ident);
-}
-
-void TKXShiftConfig::DeleteKey(const QString &section, const QString &ident) { m_ini->DeleteKey(section, ident); }
-
-void TKXShiftConfig::EraseSection(const QString &section) { m_ini->EraseSection(section); }
-
-void TKXShiftConfig::UpdateFile()
-{
-    if (!m_loadError.isEmpty())
-        throw EKxIniWriteError(
-            QStringLiteral("Unable to write file %1: it could not be read (%2)").arg(FileName(), m_loadError));
-    m_ini->UpdateFile();
-}
-
-void TKXShiftConfig::Clear() { m_ini->Clear(); }
-
-QStringList TKXShiftConfig::GetStrings() const { return m_ini->GetStrings(); }
-
-void TKXShiftConfig::SetStrings(const QStringList &lines) { m_ini->SetStrings(lines); }
-
-int TKXShiftConfig::SchemaCount() const { return int(m_ini->ReadSections().size()); }
-
-int TKXShiftConfig::GetShiftCount(const QString &schema) const { return int(m_ini->ReadSection(schema).size()); }
+int TKXShiftConfig::GetShiftCount(const QString &schema) const { return int(Document().ReadSection(schema).size()); }
 
 void TKXShiftConfig::InitializeWithDefaults()
 {
     using ZelLang::LangText;
     const QString shifts = LangText(ZelLang::txtWorkShifts);
-    m_ini->WriteString(shifts, QStringLiteral("1"), QStringLiteral("06:00;14:30;") + LangText(ZelLang::txtEarlyShift));
-    m_ini->WriteString(shifts, QStringLiteral("2"), QStringLiteral("14:30;22:00;") + LangText(ZelLang::txtLateShift));
-    m_ini->WriteString(shifts, QStringLiteral("3"), QStringLiteral("22:00;06:00;") + LangText(ZelLang::txtNightShift));
+    WriteString(shifts, QStringLiteral("1"), QStringLiteral("06:00;14:30;") + LangText(ZelLang::txtEarlyShift));
+    WriteString(shifts, QStringLiteral("2"), QStringLiteral("14:30;22:00;") + LangText(ZelLang::txtLateShift));
+    WriteString(shifts, QStringLiteral("3"), QStringLiteral("22:00;06:00;") + LangText(ZelLang::txtNightShift));
 
     const QString rounds = LangText(ZelLang::txtWorkRounds);
     for (size_t i = 0; i < DefaultRounds.size(); ++i)
-        m_ini->WriteString(rounds, QString::number(i + 1), QString::fromLatin1(DefaultRounds[i]));
+        WriteString(rounds, QString::number(i + 1), QString::fromLatin1(DefaultRounds[i]));
 
     if (!FileName().isEmpty())
         UpdateFile();
@@ -238,7 +183,7 @@ bool TKXShiftConfig::GetShiftTime(const QString &schema, kx::TDateTime time, int
 {
     startTime = 0;
     endTime = 0;
-    TSchemaEntries entries(m_ini->ReadSectionValues(schema));
+    TSchemaEntries entries(Document().ReadSectionValues(schema));
     if (entries.Count() == 0)
         return false;
 
@@ -289,8 +234,8 @@ bool TKXShiftConfig::GetShiftEndTime(const QString &schema, kx::TDateTime time, 
 QStringList TKXShiftConfig::Validate() const
 {
     QStringList problems;
-    for (const QString &schema : m_ini->ReadSections()) {
-        const TSchemaEntries entries(m_ini->ReadSectionValues(schema));
+    for (const QString &schema : Document().ReadSections()) {
+        const TSchemaEntries entries(Document().ReadSectionValues(schema));
         for (int i = 0; i < entries.Count(); ++i) {
             for (const QString &time : {entries.StartText(i), entries.EndText(i)}) {
                 try {

@@ -28,37 +28,16 @@
 #include <cstdint>
 #include <memory>
 
-class TKXShiftConfig final : public kx::TCustomIniFile
+class TKXShiftConfig final : public kx::TMemIniFile
 {
 public:
     // An empty configuration without a file.
-    TKXShiftConfig();
+    TKXShiftConfig() = default;
     // A configuration bound to `fileName`, read from it when it exists. A file that
-    // exists but cannot be read leaves the configuration empty and sets LoadError();
+    // exists but cannot be read leaves the configuration empty and sets ReadError();
     // UpdateFile then refuses to write, so a file we could not read is never replaced
     // by defaults.
-    explicit TKXShiftConfig(const QString &fileName);
-    ~TKXShiftConfig() override;
-
-    // --- the INI document -------------------------------------------------------------
-    QString ReadString(const QString &section, const QString &ident, const QString &def) override;
-    void WriteString(const QString &section, const QString &ident, const QString &value) override;
-    QStringList ReadSection(const QString &section) override;
-    QStringList ReadSections() override;
-    QStringList ReadSectionValues(const QString &section) override;
-    bool SectionExists(const QString &section) override;
-    bool ValueExists(const QString &section, const QString &ident) override;
-    void DeleteKey(const QString &section, const QString &ident) override;
-    void EraseSection(const QString &section) override;
-    // Writes the document to its file (EKxIniWriteError when that fails, when there is
-    // no file name, or when the file could not be read at creation).
-    void UpdateFile() override;
-    void Clear();
-    // The document as lines (without breaks), and replaced by lines.
-    QStringList GetStrings() const;
-    void SetStrings(const QStringList &lines);
-    // Why the file could not be read at creation; empty when it was read or missing.
-    const QString &LoadError() const { return m_loadError; }
+    explicit TKXShiftConfig(const QString &fileName) : kx::TMemIniFile(fileName, TUnreadable::KeepEmpty) {}
 
     // --- schemas ----------------------------------------------------------------------
     // The number of schemas (sections).
@@ -106,6 +85,8 @@ public:
     static std::int64_t ReadShiftTime(QStringView text);
 
 private:
-    std::unique_ptr<kx::TMemIniFile> m_ini;
-    QString m_loadError;
+    // The document the const queries read: reading a document held in memory changes
+    // nothing, though the INI interface's reads are not const (a file on disk is read
+    // again on reading).
+    kx::TMemIniFile &Document() const { return const_cast<TKXShiftConfig &>(*this); }
 };

@@ -408,7 +408,7 @@ std::vector<LibraryRoutine> fileRoutines()
 {
     return {
         {"AddBackSlash", 1, 1, "AFileName: string",
-         [](Runtime &, VL &a) { return Value(ZelLib::AddBackSlash(a[0].toString())); }},
+         [](Runtime &, VL &a) { return Value(KXLib::AddBackSlash(a[0].toString(), KXLib::TPathReading::Script)); }},
         {"AddSlash", 1, 1, "AFileName: string",
          [](Runtime &, VL &a) { return Value(ZelLib::AddSlash(a[0].toString())); }},
         {"CheckDir", 1, 1, "ADir: string", [](Runtime &, VL &a) { return Value(ZelLib::CheckDir(a[0].toString())); }},
@@ -428,7 +428,7 @@ std::vector<LibraryRoutine> fileRoutines()
         {"ParentDir", 1, 1, "AFileName: string",
          [](Runtime &, VL &a) { return Value(ZelLib::ParentDir(a[0].toString())); }},
         {"PathExists", 1, 1, "Name: string",
-         [](Runtime &, VL &a) { return Value(ZelLib::PathExists(a[0].toString())); }},
+         [](Runtime &, VL &a) { return Value(KXLib::PathExists(a[0].toString(), KXLib::TPathReading::Script)); }},
         {"PathIsRelative", 1, 1, "APath: string",
          [](Runtime &, VL &a) { return Value(ZelLib::PathIsRelative(a[0].toString())); }},
         {"StrToFileName", 1, 1, "S: string",

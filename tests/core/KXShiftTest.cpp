@@ -375,7 +375,7 @@ TEST_F(KXShiftTest, FileIsReadAndDefaultsAreSaved)
     const QString path = dir.write("Shifts.ini", "[Shifts]\r\n1=06:00;14:30;Early Shift\r\n2=14:30;22:00;Late Shift\r\n"
                                                  "3=22:00;06:00;Night Shift\r\n[Rounds]\r\n1=06:00;08:13;\r\n");
     TKXShiftConfig read(path);
-    EXPECT_TRUE(read.LoadError().isEmpty());
+    EXPECT_TRUE(read.ReadError().isEmpty());
     EXPECT_EQ(read.SchemaCount(), 2);
     EXPECT_EQ(read.GetShiftCount("Rounds"), 1);
     EXPECT_EQ(Ask(read, "Shifts", At("2022-11-28 23:00:00")).Name, "Night Shift");
@@ -384,7 +384,7 @@ TEST_F(KXShiftTest, FileIsReadAndDefaultsAreSaved)
     const QString fresh = dir.file("Fresh.ini");
     {
         TKXShiftConfig config(fresh);
-        EXPECT_TRUE(config.LoadError().isEmpty());
+        EXPECT_TRUE(config.ReadError().isEmpty());
         EXPECT_EQ(config.SchemaCount(), 0);
         config.InitializeWithDefaults();
     }
@@ -404,7 +404,7 @@ TEST_F(KXShiftTest, UnreadableFileIsNotOverwritten)
     const QString folder = dir.file("Shifts.ini");
     ASSERT_TRUE(QDir().mkpath(folder));
     TKXShiftConfig config(folder);
-    EXPECT_FALSE(config.LoadError().isEmpty());
+    EXPECT_FALSE(config.ReadError().isEmpty());
     EXPECT_EQ(config.SchemaCount(), 0);
     EXPECT_THROW(config.InitializeWithDefaults(), EKxIniWriteError);
     EXPECT_EQ(config.SchemaCount(), 2);

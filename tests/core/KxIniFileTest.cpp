@@ -471,6 +471,12 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverOverwritten)
         EXPECT_THROW(batch.Commit(), EKxIniWriteError);
         EXPECT_EQ(ini.ReadString("Shifts", "1", "default"), "default");
         EXPECT_THROW(TMemIniFile{path}, EInOutError);
+        // Kept empty instead: edits stay in memory and are never saved over the file.
+        TMemIniFile kept(path, TMemIniFile::TUnreadable::KeepEmpty);
+        EXPECT_FALSE(kept.ReadError().isEmpty());
+        kept.WriteString("Shifts", "1", "06:00;14:30;");
+        EXPECT_EQ(kept.ReadString("Shifts", "1", "default"), "06:00;14:30;");
+        EXPECT_THROW(kept.UpdateFile(), EKxIniWriteError);
     }
     // The same bytes in memory hold nothing either.
     TMemIniFile fromBytes;

@@ -40,10 +40,11 @@ void ExpectSameNumber(double expected, double actual, const std::string &what)
 
 TEST_F(ZelLibTest, NamesakesThatDifferFromKXLib)
 {
-    EXPECT_EQ(AddBackSlash(""), "");
+    constexpr auto script = KXLib::TPathReading::Script;
+    EXPECT_EQ(KXLib::AddBackSlash("", script), "");
     EXPECT_EQ(KXLib::AddBackSlash(""), "/");
-    EXPECT_EQ(AddBackSlash("/data"), "/data/");
-    EXPECT_EQ(AddBackSlash("C:\\Data"), "C:/Data/"); // "\" from a script is a separator
+    EXPECT_EQ(KXLib::AddBackSlash("/data", script), "/data/");
+    EXPECT_EQ(KXLib::AddBackSlash("C:\\Data", script), "C:/Data/"); // "\" from a script is a separator
 
     static_assert(std::is_same_v<decltype(BoolToInt(true)), int8_t>);
     EXPECT_EQ(BoolToInt(true), 1);
@@ -125,8 +126,8 @@ TEST_F(ZelLibTest, PathNamesakesReadBackslashesAsSeparators)
     kxtest::TempDir dir;
     dir.write("a.txt", "x");
     const QString windowsStyle = QString(dir.path()).replace(u'/', u'\\');
-    EXPECT_TRUE(PathExists(windowsStyle));
-    EXPECT_FALSE(PathExists(windowsStyle + "\\a.txt")); // a file is no folder
+    EXPECT_TRUE(KXLib::PathExists(windowsStyle, KXLib::TPathReading::Script));
+    EXPECT_FALSE(KXLib::PathExists(windowsStyle + "\\a.txt", KXLib::TPathReading::Script)); // a file is no folder
     EXPECT_GT(GetFileDate(windowsStyle + "\\a.txt"), 0);
     EXPECT_EQ(GetFiles(windowsStyle + "\\*.txt"), "a.txt");
     EXPECT_TRUE(PathIsRelative(u"a\\b"));

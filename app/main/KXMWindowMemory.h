@@ -1,18 +1,19 @@
 #pragma once
-// What the main window keeps in User.ini from one run to the next: its placement,
-// the sizes of its panels, the layout shown, the date window, the field filters and
-// the recent selection mode. The file's sections and rules are the model's
-// (KXUserIni); this class takes the values from the window and gives them back.
+// The main window's memory from one run to the next: its placement, the sizes of its
+// panels, the layout shown, the date window, the field filters and the recent
+// selection mode. This class gathers them from the window and gives them back; where
+// they are kept and how the file reads and writes them is the User.ini file's own
+// (app/model/KXUserIni).
 #include "app/model/KXUserIni.h"
 
 #include <QString>
 
 class TMainForm;
 
-class TKXMUserIni
+class TKXMWindowMemory
 {
 public:
-    explicit TKXMUserIni(TMainForm &form);
+    explicit TKXMWindowMemory(TMainForm &form);
 
     // The user's User.ini, or for reading one beside the program when the user has none.
     QString Path(bool forWriting) const;

@@ -1,4 +1,4 @@
-#include "app/main/KXMUserIni.h"
+#include "app/main/KXMWindowMemory.h"
 
 #include "app/main/KXMDesignPanel.h"
 #include "app/main/KXMMain.h"
@@ -15,14 +15,14 @@
 #include "layout/render/KXReport.h"
 #include "script/host/ZelWinForms.h"
 
-TKXMUserIni::TKXMUserIni(TMainForm &form) : m_form(form), m_treeWidth(TKXMProjectBrowser::TreePanelWidth) {}
+TKXMWindowMemory::TKXMWindowMemory(TMainForm &form) : m_form(form), m_treeWidth(TKXMProjectBrowser::TreePanelWidth) {}
 
-QString TKXMUserIni::Path(bool forWriting) const
+QString TKXMWindowMemory::Path(bool forWriting) const
 {
     return KXUserIni::UserIniPath(forWriting, m_form.App().BinaryDir());
 }
 
-KXUserIni::TUserIniValues TKXMUserIni::Values() const
+KXUserIni::TUserIniValues TKXMWindowMemory::Values() const
 {
     TKXData &data = m_form.App().Project().Data();
     KXUserIni::TUserIniValues values;
@@ -46,7 +46,7 @@ KXUserIni::TUserIniValues TKXMUserIni::Values() const
     return values;
 }
 
-void TKXMUserIni::Read()
+void TKXMWindowMemory::Read()
 {
     // A User.ini that cannot be read gives the defaults, and is never written over.
     const QString path = Path(false);
@@ -108,7 +108,7 @@ void TKXMUserIni::Read()
     m_form.App().SetRecentSampleCount(values.RecentSelectionMode);
 }
 
-bool TKXMUserIni::Write()
+bool TKXMWindowMemory::Write()
 {
     // The station's settings first. Either file failing must not cost the other: the
     // first failure is raised once both have been tried. A file that could not be read
