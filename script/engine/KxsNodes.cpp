@@ -1045,7 +1045,7 @@ void AssignLocalStmt::bindSource()
     SourceRead.bind(*Source);
     if (SourceRead.bound())
         return;
-    if ((Binary = dynamic_cast<const BinaryExpr *>(Source.get()))) {
+    if ((Binary = dynamic_cast<BinaryExpr *>(Source.get()))) {
         IntegerBinary = intResultFits(Binary->O, Type);
         return;
     }
@@ -1156,8 +1156,13 @@ Flow AssignLocalStmt::exec(Frame &f)
     }
     // An integer operation on variables: computed straight into the slot when the
     // result has the variable's type.
-    if (IntegerBinary && Binary->evalIntegers(f, f.Slots[Index]))
+    if (Binary) {
+        // Not through eval, which would try the integers again.
+        if (IntegerBinary && Binary->evalIntegers(f, f.Slots[Index]))
+            return Flow::Normal;
+        store(f, Binary->evalGeneral(f));
         return Flow::Normal;
+    }
     if (SourceRead.bound()) {
         store(f, *SourceRead.peek(*Source, f));
         return Flow::Normal;

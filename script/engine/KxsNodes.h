@@ -100,8 +100,7 @@ struct BinaryExpr : Expr
     // The result without copies or conversions when both operands are integers held in
     // variables or constants and the operation needs no checks; false otherwise.
     bool evalIntegers(Frame &f, Value &out) const;
-
-private:
+    // The result by the general rules: what eval gives once evalIntegers did not.
     Value evalGeneral(Frame &f);
 };
 
@@ -300,7 +299,7 @@ struct AssignLocalStmt : Stmt
     const TypeInfo *Type = nullptr;
     // What Source is, for the common cases that need no virtual call: set by bindSource.
     DirectRead SourceRead;              // a local or a constant
-    const BinaryExpr *Binary = nullptr; // an operation on two values
+    BinaryExpr *Binary = nullptr;       // an operation on two values
     CallScriptExpr *Call = nullptr;     // a call of a script routine
     bool IntegerBinary = false;         // Binary's integer result has the variable's type
     std::uint8_t AsIs = kNoAsIs;        // the kind of value stored unconverted
