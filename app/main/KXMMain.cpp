@@ -80,58 +80,66 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
 {
-    // 1-2: the application object works out its folders and reads the settings; an
-    // error it met on the way is kept until the handler is hooked and then shown
-    // from the event loop, right after the start.
+    // The application object: its folders and the station's settings. An error it
+    // meets on the way is kept until the handler is hooked and then shown from the
+    // event loop, right after the start.
     FApp = std::make_unique<TKXMApp>(exeName, &TMainForm::SelectProfile);
     FApp->SetOnError([this](TKXMApp *, TKXMErrorCode code, const QString &info) { AppError(code, info); });
 
-    // 3: the project tells the window when it has loaded; the index's debug lines
-    // are not wanted.
+    // Hooking the project: it tells the window when it has loaded; the index's debug
+    // lines are not wanted.
     FApp->Project().AfterLoadProject = [this](TKXProject *) { ProjectAfterLoad(); };
     FApp->Project().Data().OnDebug = nullptr;
     // A long load of measurement files shows its progress and can be cancelled.
     FApp->Project().Data().OnProgress = ProgressDialogEvent(LangText(505));
 
-    // 4: objects placed while a page loads measure their texts on the page view's
-    // canvas, at the screen's resolution.
+    // Giving the page its canvas: objects placed while a page loads measure their
+    // texts on the page view's canvas, at the screen's resolution.
     FPageArea->PageView()->SetReport(&FApp->Report());
     FApp->Report().SetCanvas(FPageArea->PageView()->Canvas());
     // A layout file that cannot be read or written leaves the page as it is; the
     // status bar says so (the session log has the line).
     FApp->Report().OnWarning = [this](const QString &text) { FStatus->AddWarning(text); };
     FApp->Report().OnWarningWithdrawn = [this](const QString &text) { FStatus->RemoveWarning(text); };
+    // Page editing, with the properties frame in its panel.
     CreatePageEditor();
 
-    FApp->StartParams() = KXStartParams::ReadCommandLine(arguments); // 5
-    FStatus->SetStation(FApp->ExeStationName());                     // 6
-    KXConst::AddLog(QStringLiteral("Application started"),           // 7
+    // The start parameters of the command line, the station in the status bar and the
+    // start in the session log.
+    FApp->StartParams() = KXStartParams::ReadCommandLine(arguments);
+    FStatus->SetStation(FApp->ExeStationName());
+    KXConst::AddLog(QStringLiteral("Application started"),
                     FApp->AppName() + QStringLiteral(", ") + VersionMajorMinorRelease());
     KXConst::AddLog(QStringLiteral("SEQ directory"), FApp->Settings().SeqDir);
 
-    // 8: the properties frame comes with page editing; its panel is in place.
-    FBrowser->Bind(*FApp); // 9
+    // Binding the panels to the application: the project tree and file list, the
+    // page area (it shows no tabs; the monitor first) and the scan page.
+    FBrowser->Bind(*FApp);
+    FPageArea->ShowTab(TKXMPageArea::TabMonitor);
+    FPageArea->ScanPage()->Bind(FApp->Project());
 
-    FPageArea->ShowTab(TKXMPageArea::TabMonitor); // 10: the page control shows no tabs; the monitor first
-
-    FPageArea->ScanPage()->Bind(FApp->Project()); // 11
-
-    FMode = kxmMonitor; // 12
+    // The monitor mode on the feature table, until User.ini names the layout used last.
+    FMode = kxmMonitor;
     SelectLayout(otFeatTable, false);
 
-    // 13: the live refresh with its TCP server; the server opens only in live mode.
+    // The live refresh with its TCP server; the server opens only in live mode.
     FLive = new TKXMLiveMode(*this, *FTopBand, *FStatus);
 
-    // 14: the page editor keeps the state of editing, the file list the anchor of
-    // its selection.
+    // Page editing off: the page editor keeps the state of editing, the file list the
+    // anchor of its selection.
     SetEditing(false);
 
-    FWindowMemory->Read();       // 15
-    InitFromSettings();     // 16
-    UpdatePageNavigation(); // 17-18: the file list sizes its columns as it fills
-    TranslateMainForm();    // 19
-    UpdateMenus();          // without a main script the menus follow their items
-    LoadFormScript();       // 20
+    // The user's own settings (window, panel sizes, layout, filters), then the
+    // station's settings in the tree, the filter panels, the recent buttons and the
+    // page.
+    FWindowMemory->Read();
+    InitFromSettings();
+    // The page buttons; the file list sizes its columns as it fills.
+    UpdatePageNavigation();
+    TranslateMainForm();
+    UpdateMenus(); // without a main script the menus follow their items
+    // The main script, which reaches every control by name: last, once all are set up.
+    LoadFormScript();
 }
 
 void TMainForm::CreateControls()
@@ -254,14 +262,17 @@ void TMainForm::ApplyPanelSizes()
 void TMainForm::InitFromSettings()
 {
     const TKXSettings &settings = FApp->Settings();
-    FBrowser->InitTree(); // 1
-    // 2: the scan list comes with the scan view.
-    FBrowser->UpdateFilterPanels();                                                                 // 3
-    FBrowser->SetRecentCounts({settings.Recent1Count, settings.Recent2Count, settings.Recent3Count, // 4
+    // The project tree from the data folder; the scan list comes with the scan view.
+    FBrowser->InitTree();
+    // The date filter's panel for the filter in force.
+    FBrowser->UpdateFilterPanels();
+    // The recent-file buttons with their counts, the one of the count in force down.
+    FBrowser->SetRecentCounts({settings.Recent1Count, settings.Recent2Count, settings.Recent3Count,
                                settings.Recent4Count});
-    FBrowser->SetRecentMode(FApp->RecentSampleCount()); // 5
-    FLive->SetInterval(settings.LiveInterval);          // 6
-    LoadPageObjects();                                  // 7
+    FBrowser->SetRecentMode(FApp->RecentSampleCount());
+    FLive->SetInterval(settings.LiveInterval);
+    // The objects of the page of the layout in force.
+    LoadPageObjects();
     RepaintMonitor();
 }
 

@@ -143,7 +143,9 @@ private:
         std::int64_t Offset = 0;
         bool Uniform = false;
     };
-    std::array<TSpan, 256> m_spans; // by span number, modulo its size
+    // Room for the spans of three months, so that a folder of a file a minute does not
+    // keep converting the spans it met before.
+    std::vector<TSpan> m_spans = std::vector<TSpan>(8192); // by span number, modulo its size
 };
 
 // A folder entry's name as text, read as the program reads texts: UTF-8 when the bytes

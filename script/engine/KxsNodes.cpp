@@ -7,6 +7,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -73,6 +74,12 @@ namespace {
     }
 }
 
+// The operators intOp computes.
+constexpr bool isIntOp(Op o)
+{
+    return o == Op::Add || o == Op::Sub || (o >= Op::Eq && o <= Op::Ge);
+}
+
 // Whether what intOp gives for `o` is a value of type `t` as it stands.
 bool intResultFits(Op o, const TypeInfo *t)
 {
@@ -90,14 +97,6 @@ bool intResultFits(Op o, const TypeInfo *t)
     const Value *pa = LRead.peek(*L, f);
     const Value *pb = pa ? RRead.peek(*R, f) : nullptr;
     return pb && pa->type() == VType::Int && pb->type() == VType::Int && intOp(O, pa->rawInt(), pb->rawInt(), out);
-}
-
-[[gnu::always_inline]] inline bool BinaryExpr::evalIntegersInPlace(Frame &f, Value &out) const
-{
-    if (!LRead.bound() || !RRead.bound())
-        return false;
-    const Value &a = LRead.read(f), &b = RRead.read(f);
-    return a.type() == VType::Int && b.type() == VType::Int && intOp(O, a.rawInt(), b.rawInt(), out);
 }
 
 Value BinaryExpr::eval(Frame &f)
@@ -268,13 +267,14 @@ void CallScriptExpr::bindArgs()
         if (i < R->Params.size()) {
             Plan[i].Type = R->Params[i].Type;
             Plan[i].AsIs = AsIsKind(Plan[i].Type);
+            Plan[i].ScalarAsIs = Plan[i].AsIs != kNoAsIs && Value::isScalar(VType(Plan[i].AsIs));
         }
     }
 }
 
-template <bool ToDest>
-[[gnu::always_inline]] inline bool CallScriptExpr::callByValue(Frame &f, Routine &r, const LocalSlots &locals,
-                                                                Value *dest, std::uint8_t asIs, Value &result)
+template <class Sink>
+[[gnu::always_inline]] inline void CallScriptExpr::callByValue(Frame &f, Routine &r, const LocalSlots &locals,
+                                                                Sink &&sink)
 {
     Runtime &rt = *f.Rt;
     rt.tick(Pos);
@@ -284,16 +284,32 @@ template <bool ToDest>
     const ArgPlan *plan = Plan.data();
     const ExprPtr *args = Args.data();
     Value *slot = frameSlots.next();
-    for (size_t i = 0; i < np; ++i, frameSlots.madeUpTo(++slot)) {
+    size_t i = 0;
+    if (m_directScalars) {
+        // Every argument a local or a constant, every parameter of a kind without a
+        // text or reference: copied as they stand until one needs converting, nothing
+        // on the way can throw.
+        for (; i < np; ++i, ++slot) {
+            const ArgPlan &arg = plan[i];
+            const Value &v = arg.Read.read(f);
+            if (std::uint8_t(v.type()) != arg.AsIs) [[unlikely]]
+                break;
+            new (slot) Value(Value::ScalarCopy{}, v);
+        }
+        frameSlots.madeUpTo(slot);
+    }
+    for (; i < np; ++i, frameSlots.madeUpTo(++slot)) {
         const ArgPlan &arg = plan[i];
         // A value of the parameter's own kind is copied as it stands; only others take
         // the conversion call.
         if (arg.Read.bound()) {
             const Value &v = arg.Read.read(f);
-            if (std::uint8_t(v.type()) == arg.AsIs)
-                new (slot) Value(v);
-            else
+            if (std::uint8_t(v.type()) != arg.AsIs)
                 KXS_AT(args[i]->Pos, new (slot) Value(ConvertTo(arg.Type, v));)
+            else if (arg.ScalarAsIs)
+                new (slot) Value(Value::ScalarCopy{}, v);
+            else
+                new (slot) Value(v);
             continue;
         }
         Value v = args[i]->eval(f);
@@ -305,41 +321,43 @@ template <bool ToDest>
     frameSlots.addLocals(locals);
     Frame nf{frameSlots.data(), nullptr, 1, &rt};
     r.Body->exec(nf);
-    if constexpr (ToDest)
-        return frameSlots.takeResult(r.ResultSlot, dest, asIs, result);
-    result = frameSlots.takeResult(r.ResultSlot);
-    return false;
+    if (r.ResultSlot >= 0) {
+        sink(frameSlots[size_t(r.ResultSlot)]);
+    } else {
+        Value none;
+        sink(none);
+    }
 }
 
-template <bool ToDest>
-[[gnu::always_inline]] inline bool CallScriptExpr::call(Frame &f, Value *dest, std::uint8_t asIs, Value &result)
+template <class Sink>
+[[gnu::always_inline]] inline void CallScriptExpr::call(Frame &f, Sink &&sink)
 {
     Routine &r = *R;
     // Which way this call goes is settled at its first run: the routine no longer
     // changes once the script is compiled.
     if (!m_byValue && !m_general) {
         const LocalSlots &locals = r.localSlots();
-        if (locals.ByValue && r.Level == 1 && r.Body && Args.size() == locals.Params)
+        if (locals.ByValue && r.Level == 1 && r.Body && Args.size() == locals.Params) {
             m_byValue = &locals;
-        else
+            m_directScalars = std::all_of(Plan.begin(), Plan.end(),
+                                          [](const ArgPlan &a) { return a.Read.bound() && a.ScalarAsIs; });
+        } else {
             m_general = true;
+        }
     }
-    if (m_byValue)
-        return callByValue<ToDest>(f, r, *m_byValue, dest, asIs, result);
-    result = callGeneral(f, r);
-    return false;
+    if (m_byValue) {
+        callByValue(f, r, *m_byValue, sink);
+        return;
+    }
+    Value result = callGeneral(f, r);
+    sink(result);
 }
 
 Value CallScriptExpr::eval(Frame &f)
 {
     Value result;
-    call<false>(f, nullptr, kNoAsIs, result);
+    call(f, [&result](Value &v) { result = std::move(v); });
     return result;
-}
-
-bool CallScriptExpr::evalInto(Frame &f, Value *dest, std::uint8_t asIs, Value &result)
-{
-    return call<true>(f, dest, asIs, result);
 }
 
 [[gnu::noinline]] Value CallScriptExpr::callGeneral(Frame &f, Routine &r)
@@ -1027,7 +1045,7 @@ void AssignLocalStmt::bindSource()
     SourceRead.bind(*Source);
     if (SourceRead.bound())
         return;
-    if ((Binary = dynamic_cast<const BinaryExpr *>(Source.get()))) {
+    if ((Binary = dynamic_cast<BinaryExpr *>(Source.get()))) {
         IntegerBinary = intResultFits(Binary->O, Type);
         return;
     }
@@ -1066,13 +1084,33 @@ void AssignLocalStmt::bindSource()
     store(f, std::as_const(v));
 }
 
+namespace {
+
+std::unique_ptr<AssignLocalStmt> makeAssignLocalIntegers(Op o)
+{
+    switch (o) {
+    case Op::Add: return std::make_unique<AssignLocalIntegersStmt<Op::Add>>();
+    case Op::Sub: return std::make_unique<AssignLocalIntegersStmt<Op::Sub>>();
+    case Op::Lt: return std::make_unique<AssignLocalIntegersStmt<Op::Lt>>();
+    case Op::Le: return std::make_unique<AssignLocalIntegersStmt<Op::Le>>();
+    case Op::Gt: return std::make_unique<AssignLocalIntegersStmt<Op::Gt>>();
+    case Op::Ge: return std::make_unique<AssignLocalIntegersStmt<Op::Ge>>();
+    case Op::Eq: return std::make_unique<AssignLocalIntegersStmt<Op::Eq>>();
+    case Op::Ne: return std::make_unique<AssignLocalIntegersStmt<Op::Ne>>();
+    default: return std::make_unique<AssignLocalStmt>();
+    }
+}
+
+} // namespace
+
 StmtPtr AssignLocalStmt::make(const SourcePos &pos, int index, const TypeInfo *type, ExprPtr source)
 {
     std::unique_ptr<AssignLocalStmt> s;
     if (dynamic_cast<CallScriptExpr *>(source.get()))
         s = std::make_unique<AssignLocalCallStmt>();
-    else if (auto *b = dynamic_cast<const BinaryExpr *>(source.get()); b && intResultFits(b->O, type))
-        s = std::make_unique<AssignLocalIntegersStmt>();
+    else if (auto *b = dynamic_cast<const BinaryExpr *>(source.get());
+             b && intResultFits(b->O, type) && b->LRead.bound() && b->RRead.bound())
+        s = makeAssignLocalIntegers(b->O);
     else
         s = std::make_unique<AssignLocalStmt>();
     s->Pos = pos;
@@ -1085,19 +1123,27 @@ StmtPtr AssignLocalStmt::make(const SourcePos &pos, int index, const TypeInfo *t
 
 Flow AssignLocalCallStmt::exec(Frame &f)
 {
-    // A result of the variable's kind goes straight into it, not through a temporary.
-    Value result;
-    if (!Call->evalInto(f, &f.Slots[Index], AsIs, result))
-        store(f, std::move(result));
+    // The result goes straight from the routine's frame into the variable, and the
+    // call is made here, not in a function of its own: these statements are most of
+    // what a loop of calls runs.
+    Call->call(f, [this, &f](Value &v) { store(f, std::move(v)); });
     return Flow::Normal;
 }
 
-Flow AssignLocalIntegersStmt::exec(Frame &f)
+template <Op O>
+Flow AssignLocalIntegersStmt<O>::exec(Frame &f)
 {
-    // Integers in locals or constants: computed straight into the slot, with no call on
-    // the way (so no registers to save); any other operand takes the general statement.
-    if (Binary->evalIntegersInPlace(f, f.Slots[Index]))
+    static_assert(isIntOp(O));
+    // Both operands are locals or constants: integers are computed straight into the
+    // slot, with no call on the way (so no registers to save); other values take the
+    // general statement.
+    const BinaryExpr &b = *Binary;
+    const Value &x = b.LRead.read(f), &y = b.RRead.read(f);
+    Value &out = f.Slots[Index];
+    if (x.type() == VType::Int && y.type() == VType::Int && Value::isScalar(out.type())) [[likely]] {
+        intOp(O, x.rawInt(), y.rawInt(), out);
         return Flow::Normal;
+    }
     return AssignLocalStmt::exec(f);
 }
 
@@ -1105,15 +1151,18 @@ Flow AssignLocalStmt::exec(Frame &f)
 {
     if (Call) {
         // A result of the variable's kind goes straight into it, not through a temporary.
-        Value result;
-        if (!Call->evalInto(f, &f.Slots[Index], AsIs, result))
-            store(f, std::move(result));
+        Call->call(f, [this, &f](Value &v) { store(f, std::move(v)); });
         return Flow::Normal;
     }
     // An integer operation on variables: computed straight into the slot when the
     // result has the variable's type.
-    if (IntegerBinary && Binary->evalIntegers(f, f.Slots[Index]))
+    if (Binary) {
+        // Not through eval, which would try the integers again.
+        if (IntegerBinary && Binary->evalIntegers(f, f.Slots[Index]))
+            return Flow::Normal;
+        store(f, Binary->evalGeneral(f));
         return Flow::Normal;
+    }
     if (SourceRead.bound()) {
         store(f, *SourceRead.peek(*Source, f));
         return Flow::Normal;
@@ -1219,6 +1268,26 @@ Flow ForStmt::exec(Frame &f)
     };
     if (Down ? from < to : from > to)
         return Flow::Normal;
+    if (var && !CharLoop && Body) {
+        // The common loop, an integer variable with storage and a body: the checks for
+        // the other kinds stay out of its steps.
+        Stmt &body = *Body;
+        const std::int64_t step = Down ? -1 : 1;
+        for (std::int64_t i = from;; i += step) {
+            rt.tick(Pos);
+            var->setInt(i);
+            const Flow fl = body.exec(f);
+            if (fl != Flow::Normal) [[unlikely]] {
+                if (fl == Flow::Break)
+                    break;
+                if (fl == Flow::Exit)
+                    return fl;
+            }
+            if (i == to)
+                break;
+        }
+        return Flow::Normal;
+    }
     for (std::int64_t i = from;; Down ? --i : ++i) {
         rt.tick(Pos);
         store(i);

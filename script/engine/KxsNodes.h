@@ -100,11 +100,7 @@ struct BinaryExpr : Expr
     // The result without copies or conversions when both operands are integers held in
     // variables or constants and the operation needs no checks; false otherwise.
     bool evalIntegers(Frame &f, Value &out) const;
-    // The same where both operands are read in place (locals of the frame, constants),
-    // without calls: false for any other operand.
-    bool evalIntegersInPlace(Frame &f, Value &out) const;
-
-private:
+    // The result by the general rules: what eval gives once evalIntegers did not.
     Value evalGeneral(Frame &f);
 };
 
@@ -148,25 +144,26 @@ struct CallScriptExpr : Expr
         DirectRead Read;
         const TypeInfo *Type = nullptr; // the parameter's
         std::uint8_t AsIs = kNoAsIs;    // the kind of value that passes unconverted
+        bool ScalarAsIs = false;        // that kind holds no text or reference
     };
     std::vector<ArgPlan> Plan;
     void bindArgs();
     Value eval(Frame &f) override;
-    // Makes the call; a result of kind `asIs` may be moved straight into `*dest` (true
-    // then), any other is left in `result` (false).
-    bool evalInto(Frame &f, Value *dest, std::uint8_t asIs, Value &result);
+    // Makes the call and hands its result (Unassigned from a procedure) to
+    // `sink(Value &)` while it is still in the routine's frame, to be moved from.
+    template <class Sink>
+    void call(Frame &f, Sink &&sink);
 
 private:
     // A call of a top-level routine that takes every parameter by value, with all of
     // them given: the common case, made in one pass over the arguments.
-    template <bool ToDest>
-    bool callByValue(Frame &f, Routine &r, const LocalSlots &locals, Value *dest, std::uint8_t asIs, Value &result);
-    template <bool ToDest>
-    bool call(Frame &f, Value *dest, std::uint8_t asIs, Value &result);
+    template <class Sink>
+    void callByValue(Frame &f, Routine &r, const LocalSlots &locals, Sink &&sink);
     // Any other call: by-reference parameters, defaults, nested routines.
     Value callGeneral(Frame &f, Routine &r);
     const LocalSlots *m_byValue = nullptr; // set when calls go by value
     bool m_general = false;                // set when they do not
+    bool m_directScalars = false;          // by value, every argument read in place as a scalar
 };
 
 struct CallNativeExpr : Expr
@@ -302,7 +299,7 @@ struct AssignLocalStmt : Stmt
     const TypeInfo *Type = nullptr;
     // What Source is, for the common cases that need no virtual call: set by bindSource.
     DirectRead SourceRead;              // a local or a constant
-    const BinaryExpr *Binary = nullptr; // an operation on two values
+    BinaryExpr *Binary = nullptr;       // an operation on two values
     CallScriptExpr *Call = nullptr;     // a call of a script routine
     bool IntegerBinary = false;         // Binary's integer result has the variable's type
     std::uint8_t AsIs = kNoAsIs;        // the kind of value stored unconverted
@@ -323,6 +320,9 @@ struct AssignLocalCallStmt final : AssignLocalStmt
     Flow exec(Frame &f) override;
 };
 
+// `local := a op b` on integers: one kind per operator, so a step computes without a
+// jump through the operators' switch.
+template <Op O>
 struct AssignLocalIntegersStmt final : AssignLocalStmt
 {
     Flow exec(Frame &f) override;

@@ -52,6 +52,8 @@ const LocalSlots &Routine::makeLocalSlots()
         m_locals.Initial.push_back(own ? Value() : DefaultValue(t));
     }
     m_locals.Locals = m_locals.Initial.size();
+    m_locals.ScalarInitial = std::all_of(m_locals.Initial.begin(), m_locals.Initial.end(),
+                                         [](const Value &v) { return Value::isScalar(v.type()); });
     m_locals.ByValue = m_locals.Fresh.empty() && std::all_of(Params.begin(), Params.end(), [](const Param &p) {
                            return p.Mode == ParamMode::Value || p.Mode == ParamMode::Const;
                        });

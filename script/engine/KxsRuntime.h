@@ -84,6 +84,8 @@ struct LocalSlots
     // Every parameter is taken by value and no local needs a fresh value: a call only
     // converts its arguments and copies Initial.
     bool ByValue = false;
+    // No value of Initial holds a text or a reference: copied without looking.
+    bool ScalarInitial = false;
 };
 
 struct Routine
@@ -124,8 +126,7 @@ public:
     // Room for `count` slots, none made yet.
     explicit FrameSlots(size_t count)
         : m_slots(count > kInline ? static_cast<Value *>(::operator new(count * sizeof(Value)))
-                                  : reinterpret_cast<Value *>(m_inline)),
-          m_heap(count > kInline)
+                                  : reinterpret_cast<Value *>(m_inline))
     {}
     // The slots of a call of `r`: the parameters Unassigned, the rest as they start.
     explicit FrameSlots(Routine &r) : FrameSlots(r.localSlots().Params + r.localSlots().Locals)
@@ -141,7 +142,7 @@ public:
         // read again after every slot.
         for (Value *p = m_slots, *end = m_end; p != end; ++p)
             p->~Value();
-        if (m_heap)
+        if (m_slots != reinterpret_cast<Value *>(m_inline))
             ::operator delete(m_slots);
     }
     FrameSlots(const FrameSlots &) = delete;
@@ -159,33 +160,24 @@ public:
     void addLocals(const LocalSlots &locals)
     {
         Value *slot = m_end;
-        for (const Value &v : locals.Initial)
-            new (slot++) Value(v);
+        if (locals.ScalarInitial) {
+            for (const Value &v : locals.Initial)
+                new (slot++) Value(Value::ScalarCopy{}, v);
+        } else {
+            for (const Value &v : locals.Initial)
+                new (slot++) Value(v);
+        }
         m_end = slot;
     }
     Value *data() { return m_slots; }
     // The routine's result, moved out of its slot (`slot` < 0: a procedure, no result).
     Value takeResult(int slot) { return slot >= 0 ? std::move(m_slots[slot]) : Value(); }
-    // The same into `*dest` when it is of kind `asIs` (true), else into `result`.
-    bool takeResult(int slot, Value *dest, std::uint8_t asIs, Value &result)
-    {
-        if (slot < 0)
-            return false;
-        Value &v = m_slots[slot];
-        if (dest && std::uint8_t(v.type()) == asIs) {
-            *dest = std::move(v);
-            return true;
-        }
-        result = std::move(v);
-        return false;
-    }
     Value &operator[](size_t i) { return m_slots[i]; }
 
 private:
     static constexpr size_t kInline = 8;
     Value *m_slots;
     Value *m_end = m_slots; // after the slots made
-    bool m_heap;
     alignas(Value) unsigned char m_inline[kInline * sizeof(Value)];
 };
 

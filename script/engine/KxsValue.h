@@ -98,6 +98,14 @@ public:
         if (holdsHeap(o.m_type))
             moveHeap(o);
     }
+    // A copy of a value known to hold neither a text nor a reference (isScalar), for
+    // the evaluator's hot paths, which know it from the types.
+    struct ScalarCopy
+    {
+    };
+    Value(ScalarCopy, const Value &o) noexcept : m_type(o.m_type), m_u(o.m_u) { Q_ASSERT(!holdsHeap(o.m_type)); }
+    // Whether values of kind `t` hold neither a text nor a reference.
+    static constexpr bool isScalar(VType t) noexcept { return !holdsHeap(t); }
     Value &operator=(const Value &o)
     {
         if (!holdsHeap(m_type, o.m_type)) {

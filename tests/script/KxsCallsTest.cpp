@@ -73,6 +73,26 @@ const Program kPrograms[] = {
      "  try\n    I := V(2);\n  except\n    Write('no number: ');\n  end;\n  WriteLn(I);\nend;\n"
      "begin\n  Run;\nend.",
      "12 24.0 abab True abababab\n2 2.5 12\nno number: 2\n"},
+    {"arguments in variables: one of another kind is converted in its place, a failed one leaves nothing behind",
+     "program P;\n"
+     "function Mix(A: Integer; B: Double; C: Integer; D: Boolean): string;\n"
+     "begin\n  Result := Format('%d %g %d %s', [A, B, C, BoolToStr(D, True)]);\nend;\n"
+     "procedure Run;\nvar I: Integer; V: Variant; F: Boolean;\nbegin\n"
+     "  I := 3; V := '7'; F := True;\n  WriteLn(Mix(I, I, I, F));\n  WriteLn(Mix(I, 2, V, F));\n"
+     "  V := 'x';\n  try\n    WriteLn(Mix(I, I, V, F));\n  except\n    WriteLn('no number');\n  end;\nend;\n"
+     "begin\n  Run;\nend.",
+     "3 3 3 True\n3 2 7 True\nno number\n"},
+    {"integer operations into a variable that holds a text, or on an operand of another kind",
+     "program P;\n"
+     "procedure Run;\nvar V, W: Variant; I, J: Integer; B: Boolean;\nbegin\n"
+     "  I := 4; J := 9;\n"
+     "  V := 'text'; V := I + J; Write(V, ' ');\n"
+     "  V := 'text'; V := I < J; Write(BoolToStr(V, True), ' ');\n"
+     "  V := I - J; Write(V, ' ');\n  B := I >= J; Write(BoolToStr(B, True), ' ');\n"
+     "  W := 2.5; V := W + I; Write(FloatToStr(V), ' ');\n"
+     "  for I := 3 downto 1 do Write(I);\n  WriteLn;\nend;\n"
+     "begin\n  Run;\nend.",
+     "13 True -5 False 6.5 321\n"},
     {"a result that does not convert is reported at the call",
      "program P;\nfunction V(K: Integer): Variant;\nbegin\n  Result := 'x';\nend;\n"
      "procedure Run;\nvar I: Integer;\nbegin\n  I := 1;\n  I := V(I);\nend;\nbegin\n  Run;\nend.",
