@@ -79,12 +79,12 @@ public:
 };
 const TKXObjClassInfo TTestFrame::ClassInfo{"TTestFrame", &TKXCustomObj::ClassInfo, &CreateObjOf<TTestFrame>};
 
-// A kind of object the program does not know: its own value, captions and class
-// answers, and a field of its own.
+// A kind of object the program does not know: its own value, far past the values of
+// the program's kinds, its captions and class answers, and a field of its own.
 class TGauge : public TKXCustomObj
 {
 public:
-    static constexpr TObjType Type = TObjType(ObjTypeCount);
+    static constexpr TObjType Type = TObjType(1000);
     static const TKXObjClassInfo ClassInfo;
     using TKXCustomObj::TKXCustomObj;
     TKXCustomObjClass ClassType() const override { return &ClassInfo; }
@@ -221,20 +221,31 @@ TEST_F(GraphObjectsTest, ANewKindIsOneClassAndOneRegistration)
     EXPECT_EQ(ObjTypeLangId(TGauge::Type), "KPI Box");
     EXPECT_TRUE(IsDashboardObjType(TGauge::Type));
 
-    // Its placeholder keeps its fields and answers as its class does.
-    RegisterGraphObjClass(TGauge::Type, PlaceholderObjClass(TGauge::Type));
-    const auto placeholder = fromString(s);
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(dynamic_cast<TGauge *>(placeholder.get()), nullptr);
-    EXPECT_EQ(placeholder->PropsToString(), s);
-    EXPECT_TRUE(placeholder->IsDashboardObj());
-    EXPECT_FALSE(placeholder->IsSatelliteObj());
-    EXPECT_FALSE(placeholder->UsesFont());
+    // Tests of the base get its placeholder, which keeps its fields and answers as its
+    // class does; afterwards the class is made again.
+    {
+        const kxtest::TPlaceholderClasses placeholders;
+        const auto placeholder = fromString(s);
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(dynamic_cast<TGauge *>(placeholder.get()), nullptr);
+        EXPECT_EQ(placeholder->PropsToString(), s);
+        EXPECT_TRUE(placeholder->IsDashboardObj());
+        EXPECT_FALSE(placeholder->IsSatelliteObj());
+        EXPECT_FALSE(placeholder->UsesFont());
+    }
+    EXPECT_NE(dynamic_cast<TGauge *>(fromString(s).get()), nullptr);
 
     UnregisterObjType(TGauge::Type);
     EXPECT_EQ(fromString(s), nullptr);
     EXPECT_EQ(ObjTypeCaption(TGauge::Type), "");
     EXPECT_EQ(ObjTypeLangId(TGauge::Type), "Miscellaneous");
+}
+
+TEST(GraphObjectsDeathTest, TwoKindsOnOneValueStopTheProgram)
+{
+    // Layout files would hand the objects of one kind to the other.
+    EXPECT_DEATH(RegisterObjType({otFrame, &TGauge::ClassInfo, u"Gauge", ZelLang::txtKPIObject}),
+                 "type 8 is registered by TKXFrame and by TGauge");
 }
 
 // --- a new object and its string -----------------------------------------------------------------
