@@ -117,6 +117,10 @@ private:
     kxtest::TPlaceholderClasses m_placeholders; // the base, not the real classes
 };
 
+// A value no kind has registered: past the highest in use, so it stays free however
+// many kinds are added.
+int unregisteredType() { return ObjTypeInfos().back()->Type + 1; }
+
 } // namespace
 
 // --- tables and the factory -------------------------------------------------------------------
@@ -148,7 +152,7 @@ TEST_F(GraphObjectsTest, TypeTablesCaptionsAndClassAnswers)
         {otCustomDashboardObj, "", "Miscellaneous", false, false, false},
         {otCustomShiftObj, "", "Miscellaneous", false, false, false},
         {-1, "", "Miscellaneous", false, false, false},
-        {16, "", "Miscellaneous", false, false, false},
+        {unregisteredType(), "", "Miscellaneous", false, false, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.type);
@@ -349,7 +353,7 @@ TEST_F(GraphObjectsTest, StringsThatMakeNoObject)
         "None,(),0,15",
         "None,(),14,15",
         "None,(),15,15",
-        "None,(),16,15",
+        QString("None,(),%1,15").arg(unregisteredType()),
         "None,(),99999999999,15",
         "not an object string",
     };
