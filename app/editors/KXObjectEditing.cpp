@@ -1,7 +1,6 @@
 #include "app/editors/KXObjectEditing.h"
 
 #include "app/editors/KXObjectPropsBlocks.h"
-#include "layout/KXStamp.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ std::span<const TKXObjTypeEditing> ObjTypes()
         {otKPIObject, "BtnObj_KPI", "", &CreateBlock<TKXKPIBoxPropsBlock>},
         {otLineCycleChart, "BtnObj_LineCycleChart", "", &CreateBlock<TKXLineCycleChartPropsBlock>},
         {otShiftTable, "BtnObj_ShiftTable", "", &CreateBlock<TKXShiftTablePropsBlock>},
-        {TKXStamp::Type, "BtnObj_Stamp", "", nullptr},
     };
     return Types;
 }
