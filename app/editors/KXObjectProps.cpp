@@ -82,7 +82,7 @@ QString ToMemoLineBreaks(const QString &text)
 using namespace KXObjectProps;
 using KXLib::ColorToQColor;
 using KXLib::QColorToColor;
-using ZelLang::LangText;
+using namespace ZelLang;
 
 namespace {
 
@@ -441,29 +441,29 @@ void TKXObjectPropsFrame::updateSizeUnits()
 
 void TKXObjectPropsFrame::TranslateForm()
 {
-    setWindowTitle(LangText(201));
-    DeleteObjBtn->setToolTip(LangText(139));
-    LField->setText(LangText(202));
-    RadioRecentMeas->setText(LangText(203));
-    RadioAllMeas->setText(LangText(204));
-    RadioFilter->setText(LangText(254));
-    BtnSelectFile->setText(LangText(206));
-    LFontName->setText(LangText(207));
-    BtnBold->setText(LangText(209));
-    BtnItalic->setText(LangText(210));
-    BtnUnderline->setText(LangText(211));
-    LAlign->setText(LangText(212));
-    LBorders->setText(LangText(213));
-    LFill->setText(LangText(371));
-    LTransparency->setText(LangText(372));
-    LWidth->setText(LangText(276));
-    LHeight->setText(LangText(277));
+    setWindowTitle(LangText(txtTitle));
+    DeleteObjBtn->setToolTip(LangText(txtDelete));
+    LField->setText(LangText(txtField));
+    RadioRecentMeas->setText(LangText(txtRecentMeas));
+    RadioAllMeas->setText(LangText(txtAllMeasurements));
+    RadioFilter->setText(LangText(txtFilter));
+    BtnSelectFile->setText(LangText(txtSelectFile));
+    LFontName->setText(LangText(txtFontName));
+    BtnBold->setText(LangText(txtFontBoldChar));
+    BtnItalic->setText(LangText(txtFontItalicChar));
+    BtnUnderline->setText(LangText(txtFontUnderlineChar));
+    LAlign->setText(LangText(txtAlignment));
+    LBorders->setText(LangText(txtBorders));
+    LFill->setText(LangText(txtObjectFill));
+    LTransparency->setText(LangText(txtTransparency));
+    LWidth->setText(LangText(txtWidth));
+    LHeight->setText(LangText(txtHeight));
     updateSizeUnits();
-    LLinePos->setText(LangText(373));
-    LScope->setText(LangText(382));
+    LLinePos->setText(LangText(txtLinePosition));
+    LScope->setText(LangText(txtObjectScope));
     showScopeCaptions();
     if (LFileName->text().isEmpty())
-        LFileName->setText(LangText(205));
+        LFileName->setText(LangText(txtNoFileSelected));
     fitWidth();
 }
 
@@ -571,7 +571,7 @@ void TKXObjectPropsFrame::UpdateControls()
         r->setVisible(dataFieldHeight > 35);
     if (image) {
         const QString file = static_cast<TKXImageObj *>(first)->FileName();
-        LFileName->setText(file.isEmpty() ? LangText(205) : QFileInfo(file).fileName());
+        LFileName->setText(file.isEmpty() ? LangText(txtNoFileSelected) : QFileInfo(file).fileName());
         LFileName->setToolTip(file);
         LFileName->setStyleSheet(file.isEmpty() ? QStringLiteral("color: #c0c0c0") : QStringLiteral("color: white"));
     }
@@ -898,8 +898,8 @@ void TKXObjectPropsFrame::selectFileClicked()
 {
     if (m_updating)
         return;
-    const QString file =
-        KXDialogs::DialogService().OpenFileName(this, LangText(206), QString(), KXPicture::OpenDialogFilter());
+    const QString file = KXDialogs::DialogService().OpenFileName(this, LangText(txtSelectFile), QString(),
+                                                                 KXPicture::OpenDialogFilter());
     if (file.isEmpty())
         return;
     LFileName->setText(QFileInfo(file).fileName());
@@ -916,8 +916,10 @@ void TKXObjectPropsFrame::showScopeCaptions()
 {
     // Each switch names the state it is in.
     const bool frontPage = m_context.Report && m_context.Report->PageNo() == 1;
-    SwitchAllProjects->setText(LangText(SwitchAllProjects->isChecked() ? 383 : 384));
-    SwitchAllPages->setText(LangText(SwitchAllPages->isChecked() ? 385 : frontPage ? 387 : 386));
+    SwitchAllProjects->setText(LangText(SwitchAllProjects->isChecked() ? txtAllProjects : txtThisProjectOnly));
+    SwitchAllPages->setText(LangText(SwitchAllPages->isChecked() ? txtAllPages
+                                     : frontPage                 ? txtFrontPageOnly
+                                                                 : txtThisPageOnly));
 }
 
 void TKXObjectPropsFrame::scopeSwitchClicked()

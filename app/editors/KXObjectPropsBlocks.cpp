@@ -21,7 +21,7 @@
 using KXLib::BackgroundToTextColor;
 using KXLib::ColorToQColor;
 using KXLib::QColorToColor;
-using ZelLang::LangText;
+using namespace ZelLang;
 
 namespace {
 
@@ -172,7 +172,7 @@ void TKXObjectPropsBlock::refillShiftTypes(QComboBox *list)
     const QString types = context.ShiftTypes ? context.ShiftTypes() : QString();
     for (const QString &name : types.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
         list->addItem(name);
-    list->addItem(LangText(325) + QStringLiteral("..."));
+    list->addItem(LangText(txtConfiguration) + QStringLiteral("..."));
 }
 
 QComboBox *TKXObjectPropsBlock::ShiftTypeList(const char *name, TObjField field, int top)
@@ -192,7 +192,7 @@ QComboBox *TKXObjectPropsBlock::ShiftTypeList(const char *name, TObjField field,
     });
     OnTranslate([list] {
         if (list->count() > 0)
-            list->setItemText(list->count() - 1, LangText(325) + QStringLiteral("..."));
+            list->setItemText(list->count() - 1, LangText(txtConfiguration) + QStringLiteral("..."));
     });
     return list;
 }
@@ -268,29 +268,30 @@ QLineEdit *TKXObjectPropsBlock::ColourBox(const char *name, int textId, TObjFiel
 TKXParetoPropsBlock::TKXParetoPropsBlock(TKXPropsBlockHost &host, int panelWidth, QWidget *parent)
     : TKXObjectPropsBlock(host, panelWidth, Height, parent)
 {
-    Label(201, 0, 8);
+    Label(txtTitle, 0, 8);
     FieldEdit("EditParetoTitle", ofContent, 100, 5, WideControl());
     Divider(35);
-    Label(356, 0, 48);
+    Label(txtCharCount, 0, 48);
     FieldEdit("EditParetoTopNum", ofCustom4, 100, 45, 55);
     Divider(75);
-    Label(318, 0, 83);
-    const std::pair<int, uint32_t> options[] = {{293, 1},  {346, 2},   {218, 4},  {308, 16},
-                                                {357, 64}, {225, 256}, {345, 512}};
+    Label(txtFields, 0, 83);
+    const std::pair<int, uint32_t> options[] = {{txtProject, 1},    {txtProjectShortDesc, 2}, {txtKXGroup, 4},
+                                                {txtMeasPoint, 16}, {txtKXLabel, 64},         {txtKXFeature, 256},
+                                                {txtKXID, 512}};
     int top = 95;
     for (const auto &[textId, bit] : options) {
         Option(textId, bit, top);
         top += 25;
     }
-    Label(349, 100, 273);
-    Label(346, 0, 293);
+    Label(txtCaptions, 100, 273);
+    Label(txtProjectShortDesc, 0, 293);
     FieldEdit("EditParetoShortDescCaption", ofCustom2, 100, 290, WideControl());
-    Label(345, 0, 323);
+    Label(txtKXID, 0, 323);
     FieldEdit("EditParetoIdTextCaption", ofCustom3, 100, 320, WideControl());
     Divider(350);
-    Label(327, 0, 358);
+    Label(txtWorkShifts, 0, 358);
     ShiftTypeList("ComboParetoShiftType", ofCustom1, 355);
-    Label(337, 0, 388);
+    Label(txtNumber_Count, 0, 388);
     FieldEdit("EditParetoShiftCount", ofCustom5, 100, 385, 55);
     Finish();
 }
@@ -298,12 +299,12 @@ TKXParetoPropsBlock::TKXParetoPropsBlock(TKXPropsBlockHost &host, int panelWidth
 TKXKPIBoxPropsBlock::TKXKPIBoxPropsBlock(TKXPropsBlockHost &host, int panelWidth, QWidget *parent)
     : TKXObjectPropsBlock(host, panelWidth, Height, parent)
 {
-    Label(321, 0, 3);
-    Option(320, 1, 4);
+    Label(txtShape, 0, 3);
+    Option(txtBar, 1, 4);
     Divider(30);
-    Label(379, 0, 43);
+    Label(txtData, 0, 43);
     QComboBox *data = List("ComboKPIData", 40);
-    const int dataTextIds[] = {269, 163, 380, 291};
+    const int dataTextIds[] = {txtActualValues, txtSamples, txtMeasPoints, txtCharacteristics};
     for (int textId : dataTextIds)
         data->addItem(LangText(textId));
     OnTranslate([data, dataTextIds] {
@@ -322,7 +323,7 @@ TKXKPIBoxPropsBlock::TKXKPIBoxPropsBlock(TKXPropsBlockHost &host, int panelWidth
             obj->UpdateData();
         });
     });
-    Label(160, 0, 73);
+    Label(txtStatResult, 0, 73);
     QComboBox *result = List("ComboKPIField", 70);
     const auto resultCaptions = [] {
         return QStringList{ZelStatistics::StatResultCaption(statOKPercent, false),
@@ -344,7 +345,7 @@ TKXKPIBoxPropsBlock::TKXKPIBoxPropsBlock(TKXPropsBlockHost &host, int panelWidth
             obj->UpdateData();
         });
     });
-    Label(409, 0, 103);
+    Label(txtStatTarget, 0, 103);
     FieldEdit("EditKPITarget", ofCustom3, 100, 100, 55);
     FixedLabel(QStringLiteral("%"), 160, 103);
     Finish();
@@ -353,15 +354,15 @@ TKXKPIBoxPropsBlock::TKXKPIBoxPropsBlock(TKXPropsBlockHost &host, int panelWidth
 TKXLineCycleChartPropsBlock::TKXLineCycleChartPropsBlock(TKXPropsBlockHost &host, int panelWidth, QWidget *parent)
     : TKXObjectPropsBlock(host, panelWidth, Height, parent)
 {
-    Label(320, 0, 8);
+    Label(txtBar, 0, 8);
     ShiftTypeList("ComboCustShiftType", ofCustom1, 5);
     Divider(35);
-    Label(334, 0, 48);
+    Label(txtTable, 0, 48);
     ShiftTypeList("ComboCustSubShiftType", ofCustom2, 45);
-    Label(337, 0, 78);
+    Label(txtNumber_Count, 0, 78);
     FieldEdit("EditCustSubShiftCount", ofCustom6, 100, 75, 55);
     Divider(105);
-    Label(336, 0, 118);
+    Label(txtCycle, 0, 118);
     // No user field, then the project's captions of the ten user fields.
     QComboBox *cycle = List("ComboCustCycleField", 115);
     for (int item = 0; item <= phfUser10 - phfUser1 + 1; ++item)
@@ -378,31 +379,31 @@ TKXLineCycleChartPropsBlock::TKXLineCycleChartPropsBlock(TKXPropsBlockHost &host
         Host().ApplyToSelection(cycle,
                                 [&](TKXCustomObj *obj) { obj->SetFieldAsString(ofCustom4, QString::number(index)); });
     });
-    Label(335, 0, 148);
+    Label(txtCyclePrefix, 0, 148);
     FieldEdit("EditCustCyclePrefix", ofCustom3, 100, 145, WideControl());
-    Label(337, 0, 178);
+    Label(txtNumber_Count, 0, 178);
     FieldEdit("EditCustCycleCount", ofCustom5, 100, 175, 55);
     Divider(205);
-    Label(353, 0, 218);
-    ColourBox("EditCustOKColor", 344, ofColor1, DefaultOKColour, 215);
-    ColourBox("EditCustNOKColor", 312, ofColor2, DefaultNOKColour, 245);
+    Label(txtColors, 0, 218);
+    ColourBox("EditCustOKColor", txtOKResult, ofColor1, DefaultOKColour, 215);
+    ColourBox("EditCustNOKColor", txtNOK, ofColor2, DefaultNOKColour, 245);
     Finish();
 }
 
 TKXShiftTablePropsBlock::TKXShiftTablePropsBlock(TKXPropsBlockHost &host, int panelWidth, QWidget *parent)
     : TKXObjectPropsBlock(host, panelWidth, Height, parent)
 {
-    Label(327, 0, 8);
+    Label(txtWorkShifts, 0, 8);
     ShiftTypeList("ComboShiftTblShiftType", ofCustom1, 5);
-    Label(340, 0, 38);
+    Label(txtDays, 0, 38);
     FieldEdit("EditShiftTblDays", ofCustom2, 100, 35, 55);
     Divider(65);
-    Option(338, 1, 78);
-    Label(306, 0, 108);
+    Option(txtTotal, 1, 78);
+    Label(txtCaption, 0, 108);
     FieldEdit("EditShiftTblTotalCaption", ofCustom3, 100, 105, WideControl());
     Divider(135);
-    Label(353, 0, 148);
-    ColourBox("EditShiftTblOKColor", 344, ofColor1, DefaultOKColour, 145);
-    ColourBox("EditShiftTblNOKColor", 312, ofColor2, DefaultNOKColour, 175);
+    Label(txtColors, 0, 148);
+    ColourBox("EditShiftTblOKColor", txtOKResult, ofColor1, DefaultOKColour, 145);
+    ColourBox("EditShiftTblNOKColor", txtNOK, ofColor2, DefaultNOKColour, 175);
     Finish();
 }

@@ -31,7 +31,7 @@
 #include <QVBoxLayout>
 
 using KXDialogs::DialogService;
-using ZelLang::LangText;
+using namespace ZelLang;
 
 namespace {
 const QString kUserIniSection = QStringLiteral("ProjectEditor");
@@ -350,30 +350,30 @@ void TKXProjectEditorForm::CreateControls()
 
 void TKXProjectEditorForm::TranslateForm()
 {
-    setWindowTitle(LangText(293));
-    m_btnGroup->Items()[0]->SetCaption(LangText(293));
-    m_btnGroup->Items()[1]->SetCaption(LangText(291));
+    setWindowTitle(LangText(txtProject));
+    m_btnGroup->Items()[0]->SetCaption(LangText(txtProject));
+    m_btnGroup->Items()[1]->SetCaption(LangText(txtCharacteristics));
     const QHash<QString, QString> captions = {
-        {QStringLiteral("LSEQDir"), LangText(147)},
-        {QStringLiteral("LSeqFiles"), LangText(146)},
-        {QStringLiteral("LFormat"), LangText(150)},
-        {QStringLiteral("LPicklist"), LangText(295)},
-        {QStringLiteral("LFileFilter"), LangText(149)},
-        {QStringLiteral("LKXMFile"), LangText(315) + QStringLiteral(", ") + LangText(157)},
-        {QStringLiteral("LProjectName"), LangText(293)}};
+        {QStringLiteral("LSEQDir"), LangText(txtFileLocation)},
+        {QStringLiteral("LSeqFiles"), LangText(txtSEQFiles)},
+        {QStringLiteral("LFormat"), LangText(txtFormatDefinitionFile)},
+        {QStringLiteral("LPicklist"), LangText(txtUserFields)},
+        {QStringLiteral("LFileFilter"), LangText(txtMeasFiles)},
+        {QStringLiteral("LKXMFile"), LangText(txtFrontPage) + QStringLiteral(", ") + LangText(txtHeader)},
+        {QStringLiteral("LProjectName"), LangText(txtProject)}};
     for (QLabel *l : m_labels)
         l->setText(captions.value(l->objectName()));
-    m_deleteNodeBtn->setToolTip(LangText(392));
-    m_addCharBtn->setToolTip(LangText(390));
-    m_charUpBtn->setToolTip(LangText(296));
-    m_charDownBtn->setToolTip(LangText(297));
-    m_deleteCharBtn->setToolTip(LangText(139));
-    m_updateSpecsBtn->setToolTip(LangText(389));
-    m_undoBtn->setToolTip(LangText(298));
-    m_bmpBtn->setToolTip(LangText(220) + QStringLiteral("..."));
-    m_bulletBtn->setToolTip(LangText(301));
-    m_okBtn->setText(LangText(393));
-    m_cancelBtn->setText(LangText(102));
+    m_deleteNodeBtn->setToolTip(LangText(txtDeleteNodeAndCharacteristics));
+    m_addCharBtn->setToolTip(LangText(txtAddCharacteristics));
+    m_charUpBtn->setToolTip(LangText(txtMoveUp));
+    m_charDownBtn->setToolTip(LangText(txtMoveDown));
+    m_deleteCharBtn->setToolTip(LangText(txtDelete));
+    m_updateSpecsBtn->setToolTip(LangText(txtReloadCharsFromSEQ));
+    m_undoBtn->setToolTip(LangText(txtUndo));
+    m_bmpBtn->setToolTip(LangText(txtImage) + QStringLiteral("..."));
+    m_bulletBtn->setToolTip(LangText(txtEditPointPosition));
+    m_okBtn->setText(LangText(txtSaveAndClose));
+    m_cancelBtn->setText(LangText(txtCancel));
     SizeGridColumns(); // the titles follow the language
 }
 

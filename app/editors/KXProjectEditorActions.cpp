@@ -18,7 +18,7 @@
 #include <algorithm>
 
 using KXDialogs::DialogService;
-using ZelLang::LangText;
+using namespace ZelLang;
 
 void TKXProjectEditorForm::AfterChange()
 {
@@ -122,7 +122,7 @@ void TKXProjectEditorForm::BmpBtnClick()
     const int pos = m_doc.Table.IndexOf(CurrentRowId());
     const QString current = pos < 0 ? QString() : m_doc.Table.Rows()[pos][cfBmpImage];
     const QString chosen =
-        DialogService().OpenFileName(this, LangText(220), m_doc.FilePath(current), KXPicture::OpenDialogFilter());
+        DialogService().OpenFileName(this, LangText(txtImage), m_doc.FilePath(current), KXPicture::OpenDialogFilter());
     if (chosen.isEmpty())
         return;
     m_doc.SetPicture(NodeRef(m_tree->currentItem()).Filter(), QFileInfo(chosen).fileName());
@@ -190,7 +190,7 @@ void TKXProjectEditorForm::OKBtnClick()
             accept();
             return;
         }
-        QString path = DialogService().SaveFileName(this, QStringLiteral(" ") + LangText(109),
+        QString path = DialogService().SaveFileName(this, QStringLiteral(" ") + LangText(txtSaveAs),
                                                     QDir(m_doc.Dir).filePath(m_doc.FileName), QStringLiteral("*.mseq"),
                                                     QStringLiteral("mseq"));
         if (path.isEmpty())

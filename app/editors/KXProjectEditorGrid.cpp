@@ -213,7 +213,7 @@ QVariant TKXCharsModel::headerData(int section, Qt::Orientation orientation, int
     case cfID: return LangText(txtKXID);
     case cfBmpCol: return LangText(txtImage);
     case cfAmbiguous: return QStringLiteral("!");
-    case cfReadState: return LangText(391);
+    case cfReadState: return LangText(txtChange);
     default: return KXProjectEditor::CharFieldName(m_columns[section]);
     }
 }

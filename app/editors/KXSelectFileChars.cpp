@@ -15,23 +15,23 @@
 #include <algorithm>
 
 using KXDialogs::DialogService;
-using ZelLang::LangText;
+using namespace ZelLang;
 
 TKXFileCharsDlg::TKXFileCharsDlg(const QString &dir, const QStringList &seqNames, QWidget *parent)
     : QDialog(parent), m_dir(dir)
 {
     setObjectName(QStringLiteral("KXFileCharsDlg"));
-    setWindowTitle(LangText(390));
+    setWindowTitle(LangText(txtAddCharacteristics));
     resize(575, 400);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    auto *label = new QLabel(LangText(145), this);
+    auto *label = new QLabel(LangText(txtSEQFile), this);
     label->setObjectName(QStringLiteral("LFileName"));
     m_comboSeq = new QComboBox(this);
     m_comboSeq->setObjectName(QStringLiteral("ComboSEQ"));
     m_comboSeq->addItems(seqNames);
     m_comboSeq->setCurrentIndex(-1);
-    m_comboSeq->setPlaceholderText(LangText(206));
+    m_comboSeq->setPlaceholderText(LangText(txtSelectFile));
     m_comboSeq->setStyleSheet(QStringLiteral("color:#A6CAF0;"));
     top->addWidget(label);
     top->addWidget(m_comboSeq, 1);
@@ -41,7 +41,7 @@ TKXFileCharsDlg::TKXFileCharsDlg(const QString &dir, const QStringList &seqNames
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setHeaderLabels({QStringLiteral("#"), LangText(218), LangText(357)});
+    m_list->setHeaderLabels({QStringLiteral("#"), LangText(txtKXGroup), LangText(txtKXLabel)});
     m_list->setColumnWidth(1, 250);
     m_list->setColumnWidth(2, 250);
     layout->addWidget(m_list, 1);
@@ -50,11 +50,11 @@ TKXFileCharsDlg::TKXFileCharsDlg(const QString &dir, const QStringList &seqNames
     bottom->setStyleSheet(QStringLiteral("background:#505050;"));
     auto *buttons = new QHBoxLayout(bottom);
     buttons->addStretch(1);
-    m_okBtn = new QPushButton(LangText(101), bottom);
+    m_okBtn = new QPushButton(LangText(txtOK), bottom);
     m_okBtn->setObjectName(QStringLiteral("OKBtn"));
     m_okBtn->setDefault(true);
     m_okBtn->setEnabled(false); // nothing to add before a file is chosen
-    auto *cancel = new QPushButton(LangText(102), bottom);
+    auto *cancel = new QPushButton(LangText(txtCancel), bottom);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     buttons->addWidget(m_okBtn);
     buttons->addWidget(cancel);

@@ -110,7 +110,7 @@ void TMainForm::RepaintMonitor()
 
 void TMainForm::SelectLayout(int layout, bool force)
 {
-    if (layout < 0 || layout >= ObjTypeCount || !KXGraphObjects::GraphObjClass(layout))
+    if (!KXGraphObjects::GraphObjClass(layout))
         return;
     TKXReport &report = FApp->Report();
     const TObjType previous = report.Layout();

@@ -20,18 +20,9 @@ using namespace ZelLang;
 namespace {
 
 constexpr TCaptionRow Captions[] = {
-    {"BtnFirst", txtFirstPage, false, ckHint},
-    {"BtnPrior", txtPriorPage, false, ckHint},
-    {"BtnNext", txtNextPage, false, ckHint},
-    {"BtnLast", txtLastPage, false, ckHint},
-    {"BtnLayout_FeatBox", txtFeatureTable, false, ckCaptionAndHint},
-    {"BtnLayout_StatsTable", txtStatsTable, false, ckCaptionAndHint},
-    {"BtnLayout_LineChart", txtTrendChart, false, ckCaptionAndHint},
-    {"BtnLayout_ProfileChart", txtScanChart, false, ckCaptionAndHint},
-    {"BtnLayout_LineCycleChart", txtLineCycleChart, false, ckCaptionAndHint},
-    {"BtnLayout_ShiftTable", txtShiftTable, false, ckCaptionAndHint},
-    {"BtnRefreshMonitor", txtRepaint, false, ckHint},
-    {"Btn_PageEdit", txtEditReport, false, ckHint},
+    {"BtnFirst", txtFirstPage, false, ckHint},        {"BtnPrior", txtPriorPage, false, ckHint},
+    {"BtnNext", txtNextPage, false, ckHint},          {"BtnLast", txtLastPage, false, ckHint},
+    {"BtnRefreshMonitor", txtRepaint, false, ckHint}, {"Btn_PageEdit", txtEditReport, false, ckHint},
 };
 
 } // namespace
@@ -194,6 +185,12 @@ void TKXMMonitorTools::SetFeatures(const QStringList &features)
 void TKXMMonitorTools::Translate()
 {
     Apply(*this, Captions);
+    // A layout button has the caption its kind registered, as hint too.
+    for (QAbstractButton *button : m_layouts->buttons()) {
+        const QString caption = KXGraphObjects::ObjTypeLangId(m_layouts->id(button));
+        button->setText(caption);
+        button->setToolTip(caption);
+    }
     m_layoutRows = 0; // captions of another length: arranged anew
     ArrangeLayoutButtons();
 }

@@ -5,6 +5,7 @@
 #include "layout/objects/KXGraphObjectsPlaceholder.h"
 #include "layout/objects/KXLayoutFile.h"
 
+#include <QtGlobal>
 #include <array>
 #include <map>
 #include <optional>
@@ -84,6 +85,11 @@ const TKXObjTypeRegistrar undefRegistrar({otUndef, nullptr, u"Other", ZelLang::t
 void RegisterObjType(const TKXObjTypeInfo &info)
 {
     TRegisteredType &entry = registry()[info.Type];
+    if (entry.Info && entry.Info->Class != info.Class) {
+        const auto name = [](TKXCustomObjClass cls) { return cls ? cls->ClassName : "no class"; };
+        qFatal("Layout object type %d is registered by %s and by %s", int(info.Type), name(entry.Info->Class),
+               name(info.Class));
+    }
     entry.Info = info;
     const bool creatable = info.Class && info.Class->Create;
     entry.Placeholder = {creatable ? info.Class->ClassName : "", &TKXCustomObj::ClassInfo,

@@ -34,8 +34,9 @@ class TKXCustomObj;
 class TKXProject;
 
 // The kind of a layout object, field 2 of its object string: the values are stored
-// in layout files and never change. Types 0, 14 and 15 have no class. A new kind
-// takes the next free value (see TKXObjTypeInfo).
+// in layout files and never change. Types 0, 14 and 15 have no class. The enumerators
+// name the kinds the program was written with; a new kind names its value in its own
+// class and registers it (see TKXObjTypeInfo), so the type list has no end here.
 enum TObjType : int {
     otUndef,
     otDataField,
@@ -54,7 +55,6 @@ enum TObjType : int {
     otCustomDashboardObj,
     otCustomShiftObj,
 };
-inline constexpr int ObjTypeCount = 16;
 
 // The side of the page area an object stands against.
 enum TObjAlign : int { oalNone, oalLeft, oalTop, oalRight, oalBottom, oalCenter };
@@ -133,6 +133,8 @@ std::unique_ptr<TKXCustomObj> CreateObjOf(const TKXObjClassInfo &, TKXProject *p
 // in the editor's table of object types):
 //   static const KXGraphObjects::TKXObjTypeRegistrar registrar(
 //       {otPareto, &TKXParetoObj::ClassInfo, u"Pareto", ZelLang::txtPareto});
+// A new kind takes a value no registration uses, 16 and up, kept in its class
+// (`static constexpr TObjType Type = TObjType(16);`) and answered by its ObjType().
 struct TKXObjTypeInfo
 {
     TObjType Type;
@@ -141,7 +143,9 @@ struct TKXObjTypeInfo
     int LangTextId;          // the caption in the user's language
 };
 
-// Registers a type, replacing what was registered for its value before.
+// Registers a type. A value is registered once: a second registration with another
+// class stops the program, since two kinds on one value would read each other's
+// objects from layout files.
 void RegisterObjType(const TKXObjTypeInfo &info);
 // Takes a type away: the factory knows its value no more.
 void UnregisterObjType(int objType);

@@ -79,12 +79,12 @@ public:
 };
 const TKXObjClassInfo TTestFrame::ClassInfo{"TTestFrame", &TKXCustomObj::ClassInfo, &CreateObjOf<TTestFrame>};
 
-// A kind of object the program does not know: its own value, captions and class
-// answers, and a field of its own.
+// A kind of object the program does not know: its own value, far past the values of
+// the program's kinds, its captions and class answers, and a field of its own.
 class TGauge : public TKXCustomObj
 {
 public:
-    static constexpr TObjType Type = TObjType(ObjTypeCount);
+    static constexpr TObjType Type = TObjType(1000);
     static const TKXObjClassInfo ClassInfo;
     using TKXCustomObj::TKXCustomObj;
     TKXCustomObjClass ClassType() const override { return &ClassInfo; }
@@ -117,6 +117,10 @@ private:
     kxtest::TPlaceholderClasses m_placeholders; // the base, not the real classes
 };
 
+// A value no kind has registered: past the highest in use, so it stays free however
+// many kinds are added.
+int unregisteredType() { return ObjTypeInfos().back()->Type + 1; }
+
 } // namespace
 
 // --- tables and the factory -------------------------------------------------------------------
@@ -148,7 +152,7 @@ TEST_F(GraphObjectsTest, TypeTablesCaptionsAndClassAnswers)
         {otCustomDashboardObj, "", "Miscellaneous", false, false, false},
         {otCustomShiftObj, "", "Miscellaneous", false, false, false},
         {-1, "", "Miscellaneous", false, false, false},
-        {16, "", "Miscellaneous", false, false, false},
+        {unregisteredType(), "", "Miscellaneous", false, false, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.type);
@@ -221,20 +225,31 @@ TEST_F(GraphObjectsTest, ANewKindIsOneClassAndOneRegistration)
     EXPECT_EQ(ObjTypeLangId(TGauge::Type), "KPI Box");
     EXPECT_TRUE(IsDashboardObjType(TGauge::Type));
 
-    // Its placeholder keeps its fields and answers as its class does.
-    RegisterGraphObjClass(TGauge::Type, PlaceholderObjClass(TGauge::Type));
-    const auto placeholder = fromString(s);
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(dynamic_cast<TGauge *>(placeholder.get()), nullptr);
-    EXPECT_EQ(placeholder->PropsToString(), s);
-    EXPECT_TRUE(placeholder->IsDashboardObj());
-    EXPECT_FALSE(placeholder->IsSatelliteObj());
-    EXPECT_FALSE(placeholder->UsesFont());
+    // Tests of the base get its placeholder, which keeps its fields and answers as its
+    // class does; afterwards the class is made again.
+    {
+        const kxtest::TPlaceholderClasses placeholders;
+        const auto placeholder = fromString(s);
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(dynamic_cast<TGauge *>(placeholder.get()), nullptr);
+        EXPECT_EQ(placeholder->PropsToString(), s);
+        EXPECT_TRUE(placeholder->IsDashboardObj());
+        EXPECT_FALSE(placeholder->IsSatelliteObj());
+        EXPECT_FALSE(placeholder->UsesFont());
+    }
+    EXPECT_NE(dynamic_cast<TGauge *>(fromString(s).get()), nullptr);
 
     UnregisterObjType(TGauge::Type);
     EXPECT_EQ(fromString(s), nullptr);
     EXPECT_EQ(ObjTypeCaption(TGauge::Type), "");
     EXPECT_EQ(ObjTypeLangId(TGauge::Type), "Miscellaneous");
+}
+
+TEST(GraphObjectsDeathTest, TwoKindsOnOneValueStopTheProgram)
+{
+    // Layout files would hand the objects of one kind to the other.
+    EXPECT_DEATH(RegisterObjType({otFrame, &TGauge::ClassInfo, u"Gauge", ZelLang::txtKPIObject}),
+                 "type 8 is registered by TKXFrame and by TGauge");
 }
 
 // --- a new object and its string -----------------------------------------------------------------
@@ -338,7 +353,7 @@ TEST_F(GraphObjectsTest, StringsThatMakeNoObject)
         "None,(),0,15",
         "None,(),14,15",
         "None,(),15,15",
-        "None,(),16,15",
+        QString("None,(),%1,15").arg(unregisteredType()),
         "None,(),99999999999,15",
         "not an object string",
     };

@@ -5,7 +5,7 @@
 #include "layout/objects/KXGraphObjects.h"
 #include "layout/objects/KXGraphObjectsPlaceholder.h"
 
-#include <array>
+#include <map>
 
 namespace kxtest {
 
@@ -14,21 +14,21 @@ class TPlaceholderClasses
 public:
     TPlaceholderClasses()
     {
-        for (int type = 0; type < ObjTypeCount; ++type) {
-            m_registered[type] = KXGraphObjects::GraphObjClass(type);
-            KXGraphObjects::RegisterGraphObjClass(TObjType(type), KXGraphObjects::PlaceholderObjClass(TObjType(type)));
+        for (const KXGraphObjects::TKXObjTypeInfo *info : KXGraphObjects::ObjTypeInfos()) {
+            m_registered[info->Type] = KXGraphObjects::GraphObjClass(info->Type);
+            KXGraphObjects::RegisterGraphObjClass(info->Type, KXGraphObjects::PlaceholderObjClass(info->Type));
         }
     }
     ~TPlaceholderClasses()
     {
-        for (int type = 0; type < ObjTypeCount; ++type)
-            KXGraphObjects::RegisterGraphObjClass(TObjType(type), m_registered[type]);
+        for (const auto &[type, objClass] : m_registered)
+            KXGraphObjects::RegisterGraphObjClass(type, objClass);
     }
     TPlaceholderClasses(const TPlaceholderClasses &) = delete;
     TPlaceholderClasses &operator=(const TPlaceholderClasses &) = delete;
 
 private:
-    std::array<TKXCustomObjClass, ObjTypeCount> m_registered{};
+    std::map<TObjType, TKXCustomObjClass> m_registered;
 };
 
 } // namespace kxtest
