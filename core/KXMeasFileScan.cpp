@@ -212,10 +212,11 @@ struct TScanEntry
     QVarLengthArray<int, 4> Matching; // indexes into the scanned project names
     unsigned char Type = DT_UNKNOWN;
     std::uint64_t Inode = 0;
-    // A full load's: the name's bytes, by which a worker thread opens the file, and
-    // what it found: whether a regular file, its time stamp, the file left open or its
-    // header.
-    QByteArray RawName;
+    // A full load's: the name's bytes, by which a worker thread opens the file (kept in
+    // place: names are short, and an allocation per file would cost the listing thread
+    // more than the rest of its work), and what the worker found: whether a regular
+    // file, its time stamp, the file left open or its header.
+    QVarLengthArray<char, 64> RawName;
     bool Found = false;
     KXMeasFile::TLocalTimes::TStamp Stamp{};
     std::optional<TKXMeasFileHandle> File;
@@ -284,8 +285,8 @@ bool Locate(TScanEntry &entry, int folderFd, const char *rawName, bool openFiles
 // the scan never takes the descriptors the rest of the program needs. Where headers are
 // read, a worker closes each file once read, and more chunks may wait.
 constexpr size_t kOpenChunksWaiting = 6;
-constexpr size_t kHeaderChunk = 64;
-constexpr size_t kHeaderChunksWaiting = 24;
+constexpr size_t kHeaderChunk = 32;
+constexpr size_t kHeaderChunksWaiting = 64;
 constexpr unsigned kOpenThreads = 4;
 
 // What a worker thread keeps from file to file: the time-stamp spans met, the header
@@ -525,7 +526,7 @@ void TKXMeasFolder::ScanOpening(const QStringList &seqNames, QStringView extensi
             TScanEntry entry;
             if (!Admit(*listed, seqNames, extension, entry))
                 continue;
-            entry.RawName = QByteArray(listed->d_name);
+            entry.RawName.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
             if (!sink.Put(std::move(entry)))
                 return;
         }
