@@ -230,21 +230,34 @@ struct TScanEntry
 
 // Whether a listed entry can name a file of the projects; fills in its name and the
 // projects whose masks it matches.
-bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
+// Whether a listed entry can be a file at all: folders, FIFOs, devices and sockets are
+// never measurement files; the folder tells their type, and they are neither asked
+// about nor opened.
+bool MayBeFile(const dirent &listed)
 {
-    // Folders, FIFOs, devices and sockets are never measurement files: the folder tells
-    // their type, and they are neither asked about nor opened.
     const unsigned char type = listed.d_type;
-    if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || KXMeasFile::IsDotEntry(listed.d_name))
-        return false;
-    entry.Type = type;
-    entry.Inode = listed.d_ino;
-    entry.Name = KXMeasFile::DecodeEntryName(listed.d_name);
+    return (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN) && !KXMeasFile::IsDotEntry(listed.d_name);
+}
+
+// Whether an entry that may be a file names one of the projects; fills in its name
+// and the projects whose masks it matches.
+bool Matches(const char *rawName, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
+{
+    entry.Name = KXMeasFile::DecodeEntryName(rawName);
     entry.Matching.clear();
     for (int i = 0; i < seqNames.size(); ++i)
         if (KXMeasFile::MatchesFileMask(entry.Name, seqNames[i], extension))
             entry.Matching.push_back(i);
     return !entry.Matching.empty();
+}
+
+bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
+{
+    if (!MayBeFile(listed))
+        return false;
+    entry.Type = listed.d_type;
+    entry.Inode = listed.d_ino;
+    return Matches(listed.d_name, seqNames, extension, entry);
 }
 
 // Whether an admitted entry is a regular file, and its time stamp. A regular file is
@@ -513,7 +526,8 @@ void TKXMeasFolder::ScanOpening(const QStringList &seqNames, QStringView extensi
     const auto work = [&](std::vector<TScanEntry> &chunk, size_t worker) {
         TOpenWorker &state = workers[worker];
         for (TScanEntry &entry : chunk) {
-            entry.Found = Locate(entry, folderFd, entry.RawName.constData(), true, state.Times);
+            entry.Found = Matches(entry.RawName.constData(), seqNames, extension, entry)
+                          && Locate(entry, folderFd, entry.RawName.constData(), true, state.Times);
             if (!reader || !entry.File)
                 continue;
             if (const std::optional<TKXMeasHeaderView> header = reader->ReadHeaderView(*entry.File, state.Buffers))
@@ -522,10 +536,13 @@ void TKXMeasFolder::ScanOpening(const QStringList &seqNames, QStringView extensi
         }
     };
     const auto list = [&](kx::TChunkPipe<TScanEntry>::TSink &sink) {
+        // As little as can be: the names are matched by the workers too.
         while (const dirent *listed = entries.Next()) {
-            TScanEntry entry;
-            if (!Admit(*listed, seqNames, extension, entry))
+            if (!MayBeFile(*listed))
                 continue;
+            TScanEntry entry;
+            entry.Type = listed->d_type;
+            entry.Inode = listed->d_ino;
             entry.RawName.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
             if (!sink.Put(std::move(entry)))
                 return;

@@ -18,9 +18,9 @@
 //         for (TItem &item : chunk) Finish(item, state[worker]); // worker: 0 … workers
 //     });
 //
-// A chunk no worker has taken when the consumer comes to it is worked by the consumer
-// (as worker number `workers`), so the consumer never waits on a chunk nobody works on.
-// The waiting chunks then count every chunk made and not yet consumed.
+// While the chunk it comes to is being worked, the consumer works chunks no worker has
+// taken yet (as worker number `workers`), so it waits only when every chunk made is in
+// work. The waiting chunks then count every chunk made and not yet consumed.
 //
 // ForEach runs on the calling thread; an exception of the producer is raised there once
 // the items made before it are consumed, one of a worker once the chunks before its
@@ -162,7 +162,10 @@ private:
         }
         lock.lock();
         chunk.Done = true;
-        m_readable.notify_one();
+        // The consumer waits on the first chunk only: a chunk done behind it need not
+        // wake it (a wake-up for nothing costs a switch of threads per chunk).
+        if (&chunk == &m_chunks.front())
+            m_readable.notify_one();
     }
 
     bool Push(std::vector<T> &&chunk)
@@ -172,34 +175,39 @@ private:
         if (m_stopped)
             return false;
         m_chunks.push_back({std::move(chunk), !m_work, nullptr});
-        if (m_work) {
+        if (m_work)
             m_workable.notify_one();
-            m_readable.notify_one(); // the consumer may take it when no worker does
-        } else {
+        // Without workers the chunk is ready; with them, a consumer that waits has every
+        // chunk in work, and waits for the first: only a chunk that is the first is news.
+        if (!m_work || m_chunks.size() == 1)
             m_readable.notify_one();
-        }
         return true;
     }
 
-    // The next chunk, worked; false when all are consumed.
+    // The next chunk, worked; false when all are consumed. While the first chunk is being
+    // worked, the consumer works the next chunk no one has taken rather than wait.
     bool Pop(std::vector<T> &chunk, std::exception_ptr &failure)
     {
         std::unique_lock lock(m_mutex);
-        m_readable.wait(lock, [this] {
-            return (!m_chunks.empty() && (m_chunks.front().Done || m_toWork == 0)) || (m_chunks.empty() && m_finished);
-        });
-        if (m_chunks.empty())
-            return false;
-        if (!m_chunks.front().Done) {
-            ++m_toWork;
-            WorkOn(m_chunks.front(), m_workers, lock);
+        for (;;) {
+            if (!m_chunks.empty() && m_chunks.front().Done)
+                break;
+            if (m_chunks.empty() && m_finished)
+                return false;
+            if (m_toWork < m_chunks.size())
+                WorkOn(m_chunks[m_toWork++], m_workers, lock);
+            else
+                m_readable.wait(lock);
         }
         chunk = std::move(m_chunks.front().Items);
         failure = m_chunks.front().Failure;
         m_chunks.pop_front();
         if (m_work)
             --m_toWork;
-        m_writable.notify_one();
+        // The producer goes on once half the chunks are taken, not at every one: it then
+        // makes several chunks a time it runs.
+        if (m_chunks.size() <= m_maxWaiting / 2)
+            m_writable.notify_one();
         return true;
     }
 
