@@ -6,12 +6,12 @@
 // relative to the open folder. A full load, which reads every file it finds, has the
 // scan open each file instead of asking its status: one look-up of the name serves
 // both, while the file system has the file at hand; one thread lists the folder, worker
-// threads open the files and read their headers, and the scanning thread takes them on
-// in the order listed, with no more to do per file than to file it. A load that keeps only the
-// newest files needs every file's time all the same: in a big folder those status
-// queries take most of the start, so worker threads ask them, a block of names at a
-// time, while this thread lists the next block and hands on the files of the last one
-// by one, in the order listed.
+// threads match the names, open the files and read their headers, and the scanning
+// thread takes them on in the order listed, with little more to do per file than to
+// file it. A load that keeps only the newest files needs every file's time all the
+// same: in a big folder those status queries take most of the start, so worker threads
+// ask them, a block of names at a time, while this thread lists the next block and
+// hands on the files of the last one by one, in the order listed.
 #include "core/KXMeasFile.h"
 
 #include "core/platform/KxChunkPipe.h"
@@ -290,8 +290,9 @@ bool Locate(TScanEntry &entry, int folderFd, const char *rawName, bool openFiles
     return true;
 }
 
-// A full load's scan: one thread lists the folder, worker threads open the files and,
-// when headers are asked for, read them, and the scanning thread takes the files on.
+// A full load's scan: one thread lists the folder, worker threads match the names, open
+// the files and, when headers are asked for, read them, and the scanning thread takes
+// the files on.
 // Where the files are left open for the caller they stand open in the chunks, up to
 // eight chunks' worth (six waiting or worked, one being taken on, one being filled): a
 // chunk is a thirty-second of the process's limit of open files, at most 32 files, so

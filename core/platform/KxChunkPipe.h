@@ -228,7 +228,6 @@ private:
         m_toWork = 0;
     }
 
-
     const size_t m_chunkSize;
     const size_t m_maxWaiting;
     TProducer m_producer;
