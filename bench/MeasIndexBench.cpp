@@ -2,7 +2,8 @@
 // (40 lines of 10 fields, the header values on every line) made in a temporary folder:
 //
 //   - the floor: list the folder, ask each file's status, open it and read its first
-//     line, as plain system calls;
+//     line, as plain system calls; and the same with one thread listing and four
+//     threads asking, opening and reading;
 //   - a full load of 20,000 and 100,000 files, and one kept to 125 files;
 //   - the load against the floor: both once per fresh process, in rounds of
 //     alternating order, as the median of the rounds' ratios (the figure to compare;
@@ -28,16 +29,22 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -157,6 +164,81 @@ int ReadFloor(const QByteArray &path)
         ::close(fd);
         ++files;
     }
+    ::closedir(dir);
+    return files;
+}
+
+// The same system work shared out as a load with threads can share it: this thread
+// lists the folder and hands the names on in blocks, four threads ask each file's
+// status, open it and read its first line. Returns the files read.
+int ReadFloorThreaded(const QByteArray &path)
+{
+    constexpr size_t kBlock = 64;
+    constexpr int kThreads = 4;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::vector<std::string>> blocks;
+    bool listed = false;
+    std::atomic<int> files{0};
+    const auto work = [&] {
+        char buffer[1024];
+        for (;;) {
+            std::vector<std::string> block;
+            {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [&] { return !blocks.empty() || listed; });
+                if (blocks.empty())
+                    return;
+                block = std::move(blocks.front());
+                blocks.pop_front();
+            }
+            for (const std::string &name : block) {
+                struct stat status;
+                if (::fstatat(dirFd, name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode))
+                    continue;
+                const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+                    if (std::memchr(buffer, '\n', size_t(got)))
+                        break;
+                ::close(fd);
+                files.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work);
+    std::vector<std::string> block;
+    const auto handOn = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            blocks.push_back(std::move(block));
+        }
+        ready.notify_one();
+        block = {};
+    };
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        block.emplace_back(entry->d_name);
+        if (block.size() == kBlock)
+            handOn();
+    }
+    if (!block.empty())
+        handOn();
+    {
+        const std::lock_guard lock(mutex);
+        listed = true;
+    }
+    ready.notify_all();
+    for (std::thread &thread : threads)
+        thread.join();
     ::closedir(dir);
     return files;
 }
@@ -425,8 +507,8 @@ rusage Usage()
 
 double Milliseconds(const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; }
 
-// The child of one round: the floor ("floor") or a full load keeping every file
-// ("load") of the folder, once, in this fresh process; prints its milliseconds, the
+// The child of one round: the floor ("floor"), the floor of four threads ("floor4") or a
+// full load keeping every file ("load") of the folder, once, in this fresh process; prints its milliseconds, the
 // page faults it took, the records indexed, and its user and system CPU milliseconds.
 int RunRound(const char *what, const char *folderPath)
 {
@@ -443,6 +525,8 @@ int RunRound(const char *what, const char *folderPath)
     if (load) {
         data.LoadFiles("Door", lmUpdateAll);
         count = data.DataSet().RecordCount();
+    } else if (std::strcmp(what, "floor4") == 0) {
+        count = ReadFloorThreaded(QByteArray(folderPath));
     } else {
         count = ReadFloor(QByteArray(folderPath));
     }
@@ -465,8 +549,10 @@ double Median(std::vector<double> values)
 
 // A full load against the floor of the same folder, each run once in a fresh process
 // (as a user's load starts), in rounds of one floor and one load whose order alternates,
-// so both meet the same state of a shared machine. The figure is the median of the
-// rounds' ratios load / floor ("ratio"); the median times, the page faults of the load,
+// so both meet the same state of a shared machine; each round runs the floor of four
+// threads too, before the load in one round and after it in the next. The figures are
+// the medians of the rounds' ratios load / floor ("ratio") and load / four-thread floor
+// ("ratio4"), each with its range; the median times, the page faults of the load,
 // the CPU time each spent in user space and in the system, and the median of the
 // rounds' ratios of CPU time ("cpu_ratio", which holds stiller than wall-clock time on
 // a busy machine) come with it. The time shown is that of all rounds together.
@@ -476,7 +562,7 @@ void BM_LoadToFloorRatio(benchmark::State &state)
     const QByteArray path = QFile::encodeName(folder.Path());
     // Single rounds swing by a third on a shared machine; the median of 41 holds still.
     const int rounds = int(kxbench::scaled(41, 2));
-    std::vector<double> floors, loads, ratios, cpuRatios, loadFaults;
+    std::vector<double> floors, floors4, loads, ratios, ratios4, cpuRatios, loadFaults;
     bool allIndexed = true;
     std::vector<double> loadUser, loadSystem, floorUser, floorSystem;
     const auto run = [&](const char *what, double &ms, double &faults) {
@@ -490,8 +576,10 @@ void BM_LoadToFloorRatio(benchmark::State &state)
         ms = parsedMs;
         faults = double(parsedFaults);
         const bool load = std::strcmp(what, "load") == 0;
-        (load ? loadUser : floorUser).push_back(user);
-        (load ? loadSystem : floorSystem).push_back(system);
+        if (load || std::strcmp(what, "floor") == 0) {
+            (load ? loadUser : floorUser).push_back(user);
+            (load ? loadSystem : floorSystem).push_back(system);
+        }
         return true;
     };
     for (auto _ : state) {
@@ -500,20 +588,24 @@ void BM_LoadToFloorRatio(benchmark::State &state)
         floorUser.clear();
         floorSystem.clear();
         for (int round = 0; round < rounds; ++round) {
-            double floorMs = 0, loadMs = 0, floorFaults = 0, faultsOfLoad = 0;
+            double floorMs = 0, floor4Ms = 0, loadMs = 0, floorFaults = 0, floor4Faults = 0, faultsOfLoad = 0;
             const bool floorFirst = round % 2 == 0;
             bool ok = true;
             if (floorFirst)
-                ok = run("floor", floorMs, floorFaults) && run("load", loadMs, faultsOfLoad);
+                ok = run("floor", floorMs, floorFaults) && run("floor4", floor4Ms, floor4Faults)
+                     && run("load", loadMs, faultsOfLoad);
             else
-                ok = run("load", loadMs, faultsOfLoad) && run("floor", floorMs, floorFaults);
-            if (!ok || floorMs <= 0) {
+                ok = run("load", loadMs, faultsOfLoad) && run("floor4", floor4Ms, floor4Faults)
+                     && run("floor", floorMs, floorFaults);
+            if (!ok || floorMs <= 0 || floor4Ms <= 0) {
                 state.SkipWithError("a child process gave no figures");
                 return;
             }
             floors.push_back(floorMs);
             loads.push_back(loadMs);
             ratios.push_back(loadMs / floorMs);
+            floors4.push_back(floor4Ms);
+            ratios4.push_back(loadMs / floor4Ms);
             const double floorCpu = floorUser.back() + floorSystem.back();
             if (floorCpu > 0)
                 cpuRatios.push_back((loadUser.back() + loadSystem.back()) / floorCpu);
@@ -527,6 +619,10 @@ void BM_LoadToFloorRatio(benchmark::State &state)
     state.counters["ratio"] = Median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["floor4_ms"] = Median(floors4);
+    state.counters["ratio4"] = Median(ratios4);
+    state.counters["ratio4_min"] = *std::min_element(ratios4.begin(), ratios4.end());
+    state.counters["ratio4_max"] = *std::max_element(ratios4.begin(), ratios4.end());
     state.counters["cpu_ratio"] = Median(cpuRatios);
     state.counters["load_faults"] = Median(loadFaults);
     state.counters["floor_user_ms"] = Median(floorUser);

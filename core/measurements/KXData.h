@@ -313,8 +313,9 @@ private:
                                       kx::TKxRecordBatch &batch, std::deque<TFoundFile> &found);
     // Appends a found file's record to the load's batch, with its header values when
     // it has them; returns the record's number in the batch.
-    qsizetype AppendRecord(kx::TKxRecordBatch &batch, const TFoundFile &file,
-                           const std::optional<TKXMeasHeaderView> &header);
+    // THeader: TKXMeasHeader or TKXMeasHeaderView; null for none.
+    template <class THeader>
+    qsizetype AppendRecord(kx::TKxRecordBatch &batch, const TFoundFile &file, const THeader *header);
     void StoreHeader(kx::TKxCursor &cursor, const TKXMeasHeaderView &header);
     void ReadMissingHeaders();
     const QSet<QString> &IndexedFileNames();

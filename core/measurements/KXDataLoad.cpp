@@ -60,6 +60,7 @@ class TCursorRecord
 public:
     explicit TCursorRecord(kx::TKxCursor &cursor) : m_cursor(cursor) {}
     void SetString(int field, QStringView value) { m_cursor.SetString(field, value.toString()); }
+    void SetString(int field, const QString &value) { m_cursor.SetString(field, value); }
     void SetDateTime(int field, kx::TDateTime value) { m_cursor.SetDateTime(field, value); }
     void AddReadState(int bits)
     {
@@ -75,6 +76,7 @@ class TBatchRecord
 public:
     TBatchRecord(kx::TKxRecordBatch &batch, qsizetype record) : m_batch(batch), m_record(record) {}
     void SetString(int field, QStringView value) { m_batch.SetString(m_record, field, value); }
+    void SetString(int field, const QString &value) { m_batch.SetString(m_record, field, value); }
     void SetDateTime(int field, kx::TDateTime value) { m_batch.SetDateTime(m_record, field, value); }
     void AddReadState(int bits) { m_batch.SetInteger(m_record, TKXData::dfReadState, bits); } // a new record
 
@@ -83,8 +85,10 @@ private:
     qsizetype m_record;
 };
 
-template <class TRecord>
-void StoreHeaderValues(TRecord record, const TKXMeasHeaderView &header)
+// A header of texts of its own (TKXMeasHeader) is stored by sharing them; one of views
+// (TKXMeasHeaderView) by copies.
+template <class TRecord, class THeader>
+void StoreHeaderValues(TRecord record, const THeader &header)
 {
     if (!header.TraceID.isEmpty())
         record.SetString(TKXData::dfTraceID, header.TraceID);
@@ -190,15 +194,15 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
     } else {
         m_oldFiles.clear();
     }
-    // A load that takes every file it finds reads each file's header as the scan finds
-    // it; any other reads only the files it takes, once it knows which.
+    // A load that takes every file it finds has the scan read each file's header; any
+    // other reads only the files it takes, once it knows which.
     const bool readWhileScanning = mode == lmUpdateAll && m_maxFileCount <= 0;
 
     // A live refresh takes the files stamped from one second before the newest file
     // seen on: a file written in the same second as the newest one, or finished a
     // moment after a scan, may show up only at the next scan.
     const std::int64_t oldestNew = kx::DateTimeToSeconds(m_maxFileTimeStamp) - 1;
-    folder.Scan(seqNames, FileExtension(), readWhileScanning, seen, [&](const TKXMeasFolder::TFile &entry) {
+    const auto take = [&](const TKXMeasFolder::TFile &entry) {
         const std::int64_t seconds = entry.Seconds;
         if (mode == lmAddNewFiles && seconds < oldestNew) {
             if (entry.Inode != 0) {
@@ -218,10 +222,13 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
                 file.SEQName = other.SEQName;
         }
         if (readWhileScanning)
-            file.Record =
-                AppendRecord(batch, file, entry.Opened ? m_reader.ReadHeaderView(*entry.Opened) : std::nullopt);
+            file.Record = AppendRecord(batch, file, entry.Header);
         found.push_back(std::move(file));
-    });
+    };
+    if (readWhileScanning)
+        folder.ScanHeaders(seqNames, m_reader, take);
+    else
+        folder.Scan(seqNames, FileExtension(), false, seen, take);
 
     if (m_oldFiles.size() > oldListed) // some are gone from the folder
         m_oldFiles.removeIf([refresh](const auto &old) { return old.value().Refresh != refresh; });
@@ -263,7 +270,8 @@ void TKXData::LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode)
         if (record < 0) {
             const TFoundFile &foundFile = found[file.Found];
             TKXMeasFileHandle handle = folder.Open(foundFile.FileName);
-            record = AppendRecord(batch, foundFile, m_reader.ReadHeaderView(handle));
+            const std::optional<TKXMeasHeaderView> header = m_reader.ReadHeaderView(handle);
+            record = AppendRecord(batch, foundFile, header ? &*header : nullptr);
         }
         batch.SetInteger(record, dfID, i + 1);
         likelyOrder.push_back(record);
@@ -295,8 +303,8 @@ void TKXData::LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode)
     TrimToMaxFileCount();
 }
 
-qsizetype TKXData::AppendRecord(kx::TKxRecordBatch &batch, const TFoundFile &file,
-                                const std::optional<TKXMeasHeaderView> &header)
+template <class THeader>
+qsizetype TKXData::AppendRecord(kx::TKxRecordBatch &batch, const TFoundFile &file, const THeader *header)
 {
     const qsizetype record = batch.Append();
     batch.SetString(record, dfSEQName, *file.SEQName);

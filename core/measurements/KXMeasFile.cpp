@@ -166,14 +166,15 @@ struct TTimeReading
 
 bool StartsWithDigit(QStringView text) { return !text.isEmpty() && text.front() >= u'0' && text.front() <= u'9'; }
 
-const TTimeReading &TimeReading()
+const TTimeReading &TimeReading(QChar decimalSeparator)
 {
     thread_local std::optional<TTimeReading> cached;
     const kx::TFormatSettings &system = kx::FormatSettings();
-    if (!cached || cached->Settings.DecimalSeparator != system.DecimalSeparator
+    if (!cached || cached->Settings.DecimalSeparator != decimalSeparator
         || cached->Settings.TimeAMString != system.TimeAMString
         || cached->Settings.TimePMString != system.TimePMString) {
         cached.emplace(TTimeReading{system});
+        cached->Settings.DecimalSeparator = decimalSeparator;
         cached->Settings.LongTimeFormat = QStringLiteral("hh:nn:ss");
         cached->Settings.TimeSeparator = u':';
         cached->PlainTimesReadAtOnce = !StartsWithDigit(system.TimeAMString) && !StartsWithDigit(system.TimePMString);
@@ -299,11 +300,13 @@ kx::TDateTime DateStrToDate(QStringView text, QStringView format)
     return date;
 }
 
-kx::TDateTime TimeStrToTime(QStringView text)
+kx::TDateTime TimeStrToTime(QStringView text) { return TimeStrToTime(text, kx::FormatSettings().DecimalSeparator); }
+
+kx::TDateTime TimeStrToTime(QStringView text, QChar decimalSeparator)
 {
     // Gauges write "hh:nn:ss", which normalizing leaves as it is: read it before
     // copying anything.
-    if (text.size() == 8 && text[2] == u':' && text[5] == u':' && TimeReading().PlainTimesReadAtOnce)
+    if (text.size() == 8 && text[2] == u':' && text[5] == u':' && TimeReading(decimalSeparator).PlainTimesReadAtOnce)
         if (const std::optional<kx::TDateTime> plain = ReadPlainTime(text))
             return *plain;
 
@@ -312,7 +315,7 @@ kx::TDateTime TimeStrToTime(QStringView text)
     kx::TDateTime time = 0;
 
     if (upperText.contains(u':')) {
-        const TTimeReading &reading = TimeReading();
+        const TTimeReading &reading = TimeReading(decimalSeparator);
         if (reading.PlainTimesReadAtOnce)
             if (const std::optional<kx::TDateTime> plain = ReadPlainTime(upperText))
                 return *plain;

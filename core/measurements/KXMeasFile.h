@@ -16,9 +16,8 @@
 //   TKXMeasFileReader reader;            // one per index; holds the format and settings
 //   reader.SetColumns(columns);          // resolves the columns it reads, once
 //   TKXMeasFolder folder(dir);           // the data folder, held open while it is read
-//   folder.Scan(names, reader.FileExtension(), /*openFiles=*/true, {}, [&](const TKXMeasFolder::TFile &f) {
-//       if (f.Opened)
-//           if (auto header = reader.ReadHeaderView(*f.Opened)) ...copy into the record
+//   folder.ScanHeaders(names, reader, [&](const TKXMeasFolder::TFile &f) {
+//       if (f.Header) ...take its texts into the record
 //   });
 //   ...
 //   TKXMeasFileRef ref{fileName, measId, seqName, recordDate};
@@ -101,6 +100,9 @@ kx::TDateTime DateStrToDate(QStringView text, QStringView format);
 // is too short for it or holds no digits there. Raises EConvertError for a text that
 // gives no valid time of day.
 kx::TDateTime TimeStrToTime(QStringView text);
+// The same with the fraction of a second read after `decimalSeparator` in place of the
+// process's; the process's settings are only read, so threads may read times at once.
+kx::TDateTime TimeStrToTime(QStringView text, QChar decimalSeparator);
 
 } // namespace KXMeasFile
 
@@ -183,6 +185,8 @@ private:
     bool m_atEnd = false;
 };
 
+class TKXMeasFileReader;
+
 // A data folder held open while its measurement files are found and read. Its files
 // are opened relative to the open folder, so a file costs one name look-up rather than
 // one per folder of its path. Where a load reads every file it finds, the scan opens
@@ -205,6 +209,9 @@ public:
         TKXMeasFileHandle *Opened;
         std::int64_t Seconds; // TimeStamp in whole seconds (kx::DateTimeToSeconds)
         std::uint64_t Inode;  // the file's number in its file system, as the folder lists it
+        // With ScanHeaders: the file's header during the call, null when it has none or
+        // cannot be read.
+        const TKXMeasHeader *Header = nullptr;
     };
     // Whether to leave out a matching entry, by its name and the file number the folder
     // lists for it.
@@ -228,11 +235,20 @@ public:
     // opened and each costs one status query.
     void Scan(const QStringList &seqNames, QStringView extension, bool openFiles, const TSkip &skip,
               const TVisit &visit);
+    // As Scan with `openFiles` and no skip, for the files of `reader`'s extension, each
+    // with its header as `reader` reads it (ReadHeaderView); the files are closed once
+    // read, so `visit` gets none. Worker threads open and read several files at once,
+    // while `visit` still gets the files one by one, in the order the folder lists them.
+    void ScanHeaders(const QStringList &seqNames, const TKXMeasFileReader &reader, const TVisit &visit);
 
     // A file of the folder, by name.
     TKXMeasFileHandle Open(const QString &fileName) const;
 
 private:
+    // The scan of a full load; with `reader` the headers are read too.
+    void ScanOpening(const QStringList &seqNames, QStringView extension, const TKXMeasFileReader *reader,
+                     const TVisit &visit);
+
     int m_fd = -1;
 };
 
@@ -243,6 +259,15 @@ struct TKXMeasValuesResult
     std::optional<TKXMeasHeader> Header;
     int CountingLines = 0; // lines with enough fields
     int ValuesAdded = 0;   // values that went into characteristics
+};
+
+// What reading headers reads, decodes and splits, kept from file to file by one thread:
+// the views of the header read last point into it.
+struct TKXMeasHeaderBuffers
+{
+    QByteArray Bytes;
+    QString Text;
+    QStringList Fields;
 };
 
 // A file whose values a reader reads ahead (TKXMeasFileReader::Prefetch).
@@ -298,6 +323,9 @@ public:
     // until the reader reads again: indexing thousands of files then allocates nothing
     // for the texts it reads.
     std::optional<TKXMeasHeaderView> ReadHeaderView(TKXMeasFileHandle &file) const;
+    // The same into buffers of the caller: safe on any thread, several at once, while
+    // the reader's settings stay as they are.
+    std::optional<TKXMeasHeaderView> ReadHeaderView(TKXMeasFileHandle &file, TKXMeasHeaderBuffers &buffers) const;
     // The same for a file's decoded text.
     std::optional<TKXMeasHeader> ReadHeaderFromText(QStringView text) const;
 
@@ -356,16 +384,14 @@ private:
     class TLineFields;
 
     TKXMeasHeaderView HeaderFromLine(const TLineFields &line) const;
-    // Decodes bytes of a file into the reader's text buffer.
-    QStringView DecodeIntoBuffer(QByteArrayView bytes) const;
+    // Decodes bytes of a file into `text`.
+    QStringView DecodeIntoBuffer(QByteArrayView bytes, QString &text) const;
 
     QStringList m_columns;
     TColumnMap m_map;
     // What ReadHeaderView reads, decodes and splits, kept from file to file: the views
     // it returns point into them.
-    mutable QByteArray m_headerBytes;
-    mutable QString m_headerText;
-    mutable QStringList m_headerFields;
+    mutable TKXMeasHeaderBuffers m_headerBuffers;
     QChar m_fieldSeparator = u',';
     QString m_fileExtension = QStringLiteral(".txt");
     QChar m_decimalSeparator = u'.';

@@ -461,12 +461,12 @@ QString TKXMeasFileReader::DecodeText(QByteArrayView bytes) const
     return kx::DecodeWindows1252(bytes);
 }
 
-QStringView TKXMeasFileReader::DecodeIntoBuffer(QByteArrayView bytes) const
+QStringView TKXMeasFileReader::DecodeIntoBuffer(QByteArrayView bytes, QString &text) const
 {
     // ASCII reads the same in every encoding, and is what gauges write: widened in the
     // same pass that finds whether the bytes are ASCII, decoded properly only when not.
-    m_headerText.resize(bytes.size());
-    char16_t *out = reinterpret_cast<char16_t *>(m_headerText.data());
+    text.resize(bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const char *in = bytes.data();
     const char *const end = in + bytes.size();
     unsigned any = 0;
@@ -487,8 +487,8 @@ QStringView TKXMeasFileReader::DecodeIntoBuffer(QByteArrayView bytes) const
         *out++ = char16_t(byte);
     }
     if (any >= 0x80)
-        m_headerText = DecodeText(bytes);
-    return m_headerText;
+        text = DecodeText(bytes);
+    return text;
 }
 
 TKXMeasHeaderView TKXMeasFileReader::HeaderFromLine(const TLineFields &line) const
@@ -502,18 +502,17 @@ TKXMeasHeaderView TKXMeasFileReader::HeaderFromLine(const TLineFields &line) con
     if (!date.isEmpty() && !time.isEmpty()) {
         // A time with a fraction of a second ("10:15:30,5") reads with the file's
         // decimal separator, as its values do, so that the header read alone (as the
-        // index reads it) and the header read with the values agree. Only a time that
-        // holds a separator pays for the switch: the index reads thousands of plain ones.
-        std::optional<kx::FormatSettingsGuard> separator;
+        // index reads it) and the header read with the values agree. Headers are read
+        // on several threads at once: the separator is handed to the time reader, never
+        // set in the process's settings.
         const QChar processSeparator = kx::FormatSettings().DecimalSeparator;
-        if (processSeparator != m_decimalSeparator
-            && (time.contains(m_decimalSeparator) || time.contains(processSeparator))) {
-            separator.emplace();
-            kx::FormatSettings().DecimalSeparator = m_decimalSeparator;
-        }
+        const QChar separator = processSeparator != m_decimalSeparator
+                                        && (time.contains(m_decimalSeparator) || time.contains(processSeparator))
+                                    ? m_decimalSeparator
+                                    : processSeparator;
         try {
             const std::int64_t day = kx::DateTimeToMSecs(KXMeasFile::DateStrToDate(date, m_dateFormat));
-            const std::int64_t timeOfDay = kx::DateTimeToMSecs(KXMeasFile::TimeStrToTime(time));
+            const std::int64_t timeOfDay = kx::DateTimeToMSecs(KXMeasFile::TimeStrToTime(time, separator));
             // On the timeline, so that a day before 30 December 1899 gets its time too.
             header.Date = kx::MSecsToDateTime(day + timeOfDay);
         } catch (const EConvertError &) {
@@ -546,13 +545,19 @@ std::optional<TKXMeasHeader> TKXMeasFileReader::ReadHeader(const QString &path) 
 
 std::optional<TKXMeasHeaderView> TKXMeasFileReader::ReadHeaderView(TKXMeasFileHandle &file) const
 {
+    return ReadHeaderView(file, m_headerBuffers);
+}
+
+std::optional<TKXMeasHeaderView> TKXMeasFileReader::ReadHeaderView(TKXMeasFileHandle &file,
+                                                                   TKXMeasHeaderBuffers &buffers) const
+{
     if (file.State() != TKXMeasFileState::Read)
         return std::nullopt;
 
-    TLineFields line(m_fieldSeparator, ColumnCount(), m_headerFields);
-    // Read into the reader's buffer, which only ever grows: from the second file on a
-    // header costs no sizing of it.
-    QByteArray &buffer = m_headerBytes;
+    TLineFields line(m_fieldSeparator, ColumnCount(), buffers.Fields);
+    // Read into the buffer kept from file to file, which only ever grows: from the
+    // second file on a header costs no sizing of it.
+    QByteArray &buffer = buffers.Bytes;
     qsizetype filled = 0;
     qint64 chunk = kFirstHeaderChunk;
     bool firstLineTried = false;
@@ -573,7 +578,7 @@ std::optional<TKXMeasHeaderView> TKXMeasFileReader::ReadHeaderView(TKXMeasFileHa
             const qsizetype end = FirstLineEnd(bytes);
             if (end >= 0 || file.AtEnd()) {
                 firstLineTried = true;
-                if (line.Split(DecodeIntoBuffer(bytes.first(end >= 0 ? end : bytes.size()))))
+                if (line.Split(DecodeIntoBuffer(bytes.first(end >= 0 ? end : bytes.size()), buffers.Text)))
                     return HeaderFromLine(line);
             }
         }
@@ -590,7 +595,7 @@ std::optional<TKXMeasHeaderView> TKXMeasFileReader::ReadHeaderView(TKXMeasFileHa
             if (usable == 0)
                 continue;
         }
-        TLineCursor lines(DecodeIntoBuffer(bytes.first(usable)));
+        TLineCursor lines(DecodeIntoBuffer(bytes.first(usable), buffers.Text));
         QStringView lineText;
         bool terminated = false;
         while (lines.Next(lineText, terminated)) {

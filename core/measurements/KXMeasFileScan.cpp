@@ -5,12 +5,13 @@
 // asks the file system anything else, and queries the status of a matching name once,
 // relative to the open folder. A full load, which reads every file it finds, has the
 // scan open each file instead of asking its status: one look-up of the name serves
-// both, while the file system has the file at hand; a reader thread lists and opens
-// the files while the scanning thread reads and files them. A load that keeps only the
-// newest files needs every file's time all the same: in a big folder those status
-// queries take most of the start, so worker threads ask them, a block of names at a
-// time, while this thread lists the next block and hands on the files of the last one
-// by one, in the order listed.
+// both, while the file system has the file at hand; one thread lists the folder, worker
+// threads match the names, open the files and read their headers, and the scanning
+// thread takes them on in the order listed, with little more to do per file than to
+// file it. A load that keeps only the newest files needs every file's time all the
+// same: in a big folder those status queries take most of the start, so worker threads
+// ask them, a block of names at a time, while this thread lists the next block and
+// hands on the files of the last one by one, in the order listed.
 #include "core/measurements/KXMeasFile.h"
 
 #include "core/platform/KxChunkPipe.h"
@@ -213,10 +214,15 @@ struct TScanEntry
     QVarLengthArray<int, 4> Matching; // indexes into the scanned project names
     unsigned char Type = DT_UNKNOWN;
     std::uint64_t Inode = 0;
-    // Opened ahead by the reader thread of a full load; else the scan asks the file
-    // system itself, by the name's bytes.
+    // A full load's: the name's bytes, by which a worker thread opens the file (kept in
+    // place: names are short, and an allocation per file would cost the listing thread
+    // more than the rest of its work), and what the worker found: whether a regular
+    // file, its time stamp, the file left open or its header.
+    QVarLengthArray<char, 64> RawName;
+    bool Found = false;
+    KXMeasFile::TLocalTimes::TStamp Stamp{};
     std::optional<TKXMeasFileHandle> File;
-    QByteArray RawName;
+    std::optional<TKXMeasHeader> Header;
 
     TScanEntry() = default;
     // Entries move in and out of the reader's chunks, never copied: a file stays open once.
@@ -226,16 +232,20 @@ struct TScanEntry
 
 // Whether a listed entry can name a file of the projects; fills in its name and the
 // projects whose masks it matches.
-bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
+// Whether a listed entry can be a file at all: folders, FIFOs, devices and sockets are
+// never measurement files; the folder tells their type, and they are neither asked
+// about nor opened.
+bool MayBeFile(const dirent &listed)
 {
-    // Folders, FIFOs, devices and sockets are never measurement files: the folder tells
-    // their type, and they are neither asked about nor opened.
     const unsigned char type = listed.d_type;
-    if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || KXMeasFile::IsDotEntry(listed.d_name))
-        return false;
-    entry.Type = type;
-    entry.Inode = listed.d_ino;
-    entry.Name = KXMeasFile::DecodeEntryName(listed.d_name);
+    return (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN) && !KXMeasFile::IsDotEntry(listed.d_name);
+}
+
+// Whether an entry that may be a file names one of the projects; fills in its name
+// and the projects whose masks it matches.
+bool Matches(const char *rawName, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
+{
+    entry.Name = KXMeasFile::DecodeEntryName(rawName);
     entry.Matching.clear();
     for (int i = 0; i < seqNames.size(); ++i)
         if (KXMeasFile::MatchesFileMask(entry.Name, seqNames[i], extension))
@@ -243,11 +253,86 @@ bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extens
     return !entry.Matching.empty();
 }
 
-// The files a full load reads stand open in the reader's chunks, up to six chunks' worth
-// (four waiting, one being filed, one being filled): a chunk is a thirty-second of the
-// process's limit of open files, at most 32 files, so the reader never takes the
-// descriptors the rest of the program needs.
-constexpr size_t kReadAheadChunksWaiting = 4;
+bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
+{
+    if (!MayBeFile(listed))
+        return false;
+    entry.Type = listed.d_type;
+    entry.Inode = listed.d_ino;
+    return Matches(listed.d_name, seqNames, extension, entry);
+}
+
+// Whether an admitted entry is a regular file, and its time stamp. A regular file is
+// opened straight away when the caller reads it; a link, or an entry of no known type,
+// only once its status shows a regular file behind it. A file that cannot be opened is
+// found all the same, and read as one that cannot be.
+bool Locate(TScanEntry &entry, int folderFd, const char *rawName, bool openFiles, KXMeasFile::TLocalTimes &times)
+{
+    std::optional<TKXMeasFileHandle> &file = entry.File;
+    if (!file && openFiles && entry.Type == DT_REG)
+        file.emplace(folderFd, rawName);
+    std::int64_t modified = 0;
+    if (file && file->State() == TKXMeasFileState::Read) {
+        modified = file->ModifiedSeconds();
+    } else {
+        file.reset();
+        struct stat status;
+        if (::fstatat(folderFd, rawName, &status, 0) != 0 || !S_ISREG(status.st_mode))
+            return false;
+        modified = status.st_mtim.tv_sec;
+        if (openFiles && entry.Type != DT_REG) {
+            file.emplace(folderFd, rawName);
+            if (file->State() == TKXMeasFileState::Read)
+                modified = file->ModifiedSeconds();
+            else
+                file.reset();
+        }
+    }
+    entry.Stamp = times.Stamp(time_t(modified));
+    return true;
+}
+
+// A full load's scan: one thread lists the folder, worker threads match the names, open
+// the files and, when headers are asked for, read them, and the scanning thread takes
+// the files on.
+// Where the files are left open for the caller they stand open in the chunks, up to
+// eight chunks' worth (six waiting or worked, one being taken on, one being filled): a
+// chunk is a thirty-second of the process's limit of open files, at most 32 files, so
+// the scan never takes the descriptors the rest of the program needs. Where headers are
+// read, a worker closes each file once read, and more chunks may wait.
+constexpr size_t kOpenChunksWaiting = 6;
+constexpr size_t kHeaderChunk = 32;
+constexpr size_t kHeaderChunksWaiting = 64;
+constexpr unsigned kOpenThreads = 4;
+
+// What a worker thread keeps from file to file: the time-stamp spans met, the header
+// buffers, and the texts of the last header, which the next shares where they repeat
+// (the user fields of a folder's files mostly do).
+struct TOpenWorker
+{
+    KXMeasFile::TLocalTimes Times;
+    TKXMeasHeaderBuffers Buffers;
+    TKXMeasHeader Last;
+};
+
+void KeepText(QStringView text, QString &last, QString &kept)
+{
+    if (text.isEmpty())
+        return;
+    if (!(QStringView(last) == text))
+        last = text.toString();
+    kept = last;
+}
+
+TKXMeasHeader KeepHeader(const TKXMeasHeaderView &view, TKXMeasHeader &last)
+{
+    TKXMeasHeader header;
+    KeepText(view.TraceID, last.TraceID, header.TraceID);
+    for (size_t i = 0; i < view.Users.size(); ++i)
+        KeepText(view.Users[i], last.Users[i], header.Users[i]);
+    header.Date = view.Date;
+    return header;
+}
 
 size_t ReadAheadChunk()
 {
@@ -351,42 +436,16 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
     using namespace KXMeasFile;
     if (m_fd < 0 || seqNames.isEmpty())
         return;
+    if (openFiles && !skip) {
+        ScanOpening(seqNames, extension, nullptr, visit);
+        return;
+    }
     TFolderEntries entries(m_fd);
     const int folderFd = entries.Fd();
     if (folderFd < 0)
         return;
     ::tzset(); // the time zone may have changed since the last scan
     TLocalTimes localTimes;
-
-    // An admitted entry, its file opened ahead or named by `rawName`, to the caller.
-    const auto finish = [&](TScanEntry &entry, const char *rawName) {
-        // A regular file is opened straight away when the caller reads it; a link, or an
-        // entry of no known type, only once its status shows a regular file behind it.
-        std::optional<TKXMeasFileHandle> &file = entry.File;
-        if (!file && openFiles && entry.Type == DT_REG)
-            file.emplace(folderFd, rawName);
-        std::int64_t modified = 0;
-        if (file && file->State() == TKXMeasFileState::Read) {
-            modified = file->ModifiedSeconds();
-        } else {
-            // Also a file that cannot be opened: it is found, and read as one that cannot be.
-            file.reset();
-            struct stat status;
-            if (::fstatat(folderFd, rawName, &status, 0) != 0 || !S_ISREG(status.st_mode))
-                return;
-            modified = status.st_mtim.tv_sec;
-            if (openFiles && entry.Type != DT_REG) {
-                file.emplace(folderFd, rawName);
-                if (file->State() == TKXMeasFileState::Read)
-                    modified = file->ModifiedSeconds();
-                else
-                    file.reset();
-            }
-        }
-        const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(modified));
-        visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())), stamp.Value,
-               file ? &*file : nullptr, stamp.Seconds, entry.Inode});
-    };
 
     if (!openFiles && !skip) {
         // Two blocks: one is listed, then handed on, while the other is queried.
@@ -435,38 +494,71 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
         }
     }
 
-    if (!openFiles || skip) {
-        TScanEntry entry;
-        while (const dirent *listed = entries.Next()) {
-            if (!Admit(*listed, seqNames, extension, entry) || (skip && skip(entry.Name, entry.Inode)))
+    TScanEntry entry;
+    while (const dirent *listed = entries.Next()) {
+        if (!Admit(*listed, seqNames, extension, entry) || (skip && skip(entry.Name, entry.Inode)))
+            continue;
+        if (Locate(entry, folderFd, listed->d_name, openFiles, localTimes))
+            visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
+                   entry.Stamp.Value, entry.File ? &*entry.File : nullptr, entry.Stamp.Seconds, entry.Inode});
+        entry.File.reset();
+    }
+}
+
+void TKXMeasFolder::ScanHeaders(const QStringList &seqNames, const TKXMeasFileReader &reader, const TVisit &visit)
+{
+    if (m_fd >= 0 && !seqNames.isEmpty())
+        ScanOpening(seqNames, reader.FileExtension(), &reader, visit);
+}
+
+void TKXMeasFolder::ScanOpening(const QStringList &seqNames, QStringView extension, const TKXMeasFileReader *reader,
+                                const TVisit &visit)
+{
+    using namespace KXMeasFile;
+    TFolderEntries entries(m_fd);
+    const int folderFd = entries.Fd();
+    if (folderFd < 0)
+        return;
+    ::tzset(); // the time zone may have changed since the last scan
+
+    // Opening and reading files is most of a load: the workers do it, so that this
+    // thread, which files the records one after the other, does little more per file
+    // than that (the load then takes little longer than the system work alone).
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kOpenThreads);
+    std::vector<TOpenWorker> workers(threads + 1); // the last for this thread
+    const auto work = [&](std::vector<TScanEntry> &chunk, size_t worker) {
+        TOpenWorker &state = workers[worker];
+        for (TScanEntry &entry : chunk) {
+            entry.Found = Matches(entry.RawName.constData(), seqNames, extension, entry)
+                          && Locate(entry, folderFd, entry.RawName.constData(), true, state.Times);
+            if (!reader || !entry.File)
                 continue;
-            finish(entry, listed->d_name);
+            if (const std::optional<TKXMeasHeaderView> header = reader->ReadHeaderView(*entry.File, state.Buffers))
+                entry.Header = KeepHeader(*header, state.Last);
             entry.File.reset();
         }
-        return;
-    }
-
-    // A full load: a reader thread lists the folder and opens the files while this
-    // thread reads their headers and files them, so the load takes little longer than
-    // the system work alone. A file the reader could not open is tried again here, by
-    // the same rules as above.
-    kx::TChunkPipe<TScanEntry> pipe(ReadAheadChunk(), kReadAheadChunksWaiting,
-                                    [&](kx::TChunkPipe<TScanEntry>::TSink &sink) {
-                                        while (const dirent *listed = entries.Next()) {
-                                            TScanEntry entry;
-                                            if (!Admit(*listed, seqNames, extension, entry))
-                                                continue;
-                                            if (entry.Type == DT_REG)
-                                                entry.File.emplace(folderFd, listed->d_name);
-                                            if (!entry.File || entry.File->State() != TKXMeasFileState::Read) {
-                                                entry.File.reset();
-                                                entry.RawName = QByteArray(listed->d_name);
-                                            }
-                                            if (!sink.Put(std::move(entry)))
-                                                return;
-                                        }
-                                    });
-    pipe.ForEach([&](TScanEntry &entry) { finish(entry, entry.RawName.constData()); });
+    };
+    const auto list = [&](kx::TChunkPipe<TScanEntry>::TSink &sink) {
+        // As little as can be: the names are matched by the workers too.
+        while (const dirent *listed = entries.Next()) {
+            if (!MayBeFile(*listed))
+                continue;
+            TScanEntry entry;
+            entry.Type = listed->d_type;
+            entry.Inode = listed->d_ino;
+            entry.RawName.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
+            if (!sink.Put(std::move(entry)))
+                return;
+        }
+    };
+    kx::TChunkPipe<TScanEntry> pipe(reader ? kHeaderChunk : ReadAheadChunk(),
+                                    reader ? kHeaderChunksWaiting : kOpenChunksWaiting, list, threads, work);
+    pipe.ForEach([&](TScanEntry &entry) {
+        if (entry.Found)
+            visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
+                   entry.Stamp.Value, entry.File ? &*entry.File : nullptr, entry.Stamp.Seconds, entry.Inode,
+                   entry.Header ? &*entry.Header : nullptr});
+    });
 }
 
 TKXMeasFileHandle TKXMeasFolder::Open(const QString &fileName) const { return TKXMeasFileHandle(m_fd, fileName); }

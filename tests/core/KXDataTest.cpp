@@ -304,6 +304,71 @@ TEST(KXDataLoad, AFolderOfManyFilesIndexesAlikeReadAsFoundOrOnceKnown)
               loads[0]);
 }
 
+TEST(KXDataLoad, HeadersReadOnWorkerThreadsGiveTheRecordsOfHeadersReadOneByOne)
+{
+    // Files enough for many chunks on every worker thread, with headers of every kind:
+    // user fields that repeat and that change, dates that read, with a fraction of a
+    // second in the index's decimal separator, and that do not, files without a counting
+    // line, empty files, a link, a FIFO and a folder.
+    const kx::FormatSettingsGuard settings;
+    kx::FormatSettings().DecimalSeparator = u'.';
+    DoorIndex index;
+    index.data.SetDecimalSeparator(u',');
+    const QDateTime first = Local(2022, 11, 28, 6, 0, 0);
+    const QStringList lines = {"Line 1", "Line 2", "Line 3"};
+    for (int i = 1; i <= 3000; ++i) {
+        const QString name = QStringLiteral("Door_%1.txt").arg(i);
+        const QDateTime written = first.addSecs(i / 2); // two files a second
+        if (i % 97 == 0) {
+            kxtest::TempDir::setModified(index.dir.write(name, i % 2 ? QByteArray("T;x\r\n") : QByteArray()), written);
+            continue;
+        }
+        DoorFile file(name, written, QStringLiteral("T%1").arg(i), lines[(i / 50) % 3], i % 7 ? "Anna" : "");
+        if (i % 5 == 0) {
+            file.Date = "11/28/2022";
+            file.Time = i % 3 == 0 ? "10:15:30,5" : QStringLiteral("%1:00:00").arg(i % 24, 2, 10, QChar(u'0'));
+        } else if (i % 11 == 0) {
+            file.Date = "28.11.2022.x";
+            file.Time = "10:15:30";
+        }
+        index.Write(file);
+    }
+    index.Write({QStringLiteral("Door_T\u00FCr.txt"), first, "TU", "Line 9"});
+    ASSERT_TRUE(QFile::link(index.dir.file("Door_10.txt"), index.dir.file("Door_link.txt")));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(index.dir.file("Door_fifo.txt")).constData(), 0600));
+    ASSERT_TRUE(QDir(index.dir.path()).mkdir("Door_dir.txt"));
+
+    // Every field of every record, in the table's order.
+    const auto records = [&] {
+        std::vector<QStringList> all;
+        kx::TKxCursor cursor(index.data.FilesData());
+        for (cursor.First(); !cursor.Eof(); cursor.Next()) {
+            QStringList fields;
+            for (int field = 0; field < cursor.Table().FieldCount(); ++field)
+                fields.append(cursor.IsNull(field) ? QStringLiteral("<null>") : cursor.DisplayText(field));
+            fields.append(QString::number(cursor.AsDateTime(TKXData::dfDate), 'g', 17));
+            all.push_back(fields);
+        }
+        return all;
+    };
+    std::vector<std::vector<QStringList>> loads;
+    for (const int maxFileCount : {0, 100000}) { // read by the scan's workers, or one by one once known
+        index.data.SetMaxFileCount(maxFileCount);
+        index.data.LoadFiles("Door", lmUpdateAll);
+        index.data.UpdateFilter();
+        loads.push_back(records());
+    }
+    ASSERT_EQ(loads[0].size(), 3002u);
+    EXPECT_EQ(loads[0], loads[1]);
+
+    // The fraction of a second read with the index's separator, not the process's.
+    ASSERT_TRUE(index.GoTo("Door_15.txt"));
+    EXPECT_NEAR(index.data.DataSet().AsDateTime(TKXData::dfDate), EncodeDateTime(2022, 11, 28, 10, 15, 30, 500), 1e-9);
+    ASSERT_TRUE(index.GoTo("Door_10.txt"));
+    EXPECT_EQ(index.data.DataSet().AsString(TKXData::dfUser1), "Line 1");
+    EXPECT_EQ(index.data.DataSet().AsDateTime(TKXData::dfDate), EncodeDateTime(2022, 11, 28, 10, 0, 0));
+}
+
 TEST(KXDataLoad, DataSetRestsOnTheLastFileTaken)
 {
     DoorIndex index;

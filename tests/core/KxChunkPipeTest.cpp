@@ -1,5 +1,6 @@
-// The read-ahead pipe: items arrive whole and in order, the producer never runs more
-// than its chunks ahead, and a failure on either side ends both without a hang.
+// The read-ahead pipe: items arrive whole and in order, also where worker threads finish
+// them several chunks at once, the producer never runs more than its chunks ahead, and a
+// failure on any side ends all without a hang.
 #include "core/platform/KxChunkPipe.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using kx::TChunkPipe;
 
@@ -36,21 +38,37 @@ TEST(ChunkPipeTest, ItemsArriveInOrderAndFewAreHeldAtOnce)
     {
         size_t ChunkSize, Waiting;
         int Items;
+        size_t Workers; // 0: no work stage
     };
-    for (const TCase c : {TCase{32, 4, 10000}, TCase{1, 1, 50}, TCase{7, 2, 0}, TCase{5, 3, 5}}) {
-        SCOPED_TRACE(testing::Message() << c.ChunkSize << " " << c.Waiting << " " << c.Items);
+    for (const TCase c : {TCase{32, 4, 10000, 0}, TCase{1, 1, 50, 0}, TCase{7, 2, 0, 0}, TCase{5, 3, 5, 0},
+                          TCase{32, 12, 10000, 4}, TCase{1, 3, 500, 2}, TCase{3, 1, 50, 1}, TCase{7, 4, 0, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.ChunkSize << " " << c.Waiting << " " << c.Items << " " << c.Workers);
         std::atomic<int> live = 0;
         int mostLive = 0;
-        TChunkPipe<THeld> pipe(c.ChunkSize, c.Waiting, [&](TChunkPipe<THeld>::TSink &sink) {
-            for (int i = 0; i < c.Items; ++i)
-                if (!sink.Put(THeld(i, live)))
-                    return;
-        });
+        // Workers number their items' values (workers are 0 … Workers, the last the consumer).
+        std::atomic<bool> badWorker = false;
+        TChunkPipe<THeld>::TWork work;
+        if (c.Workers > 0)
+            work = [&](std::vector<THeld> &chunk, size_t worker) {
+                badWorker = badWorker || worker > c.Workers;
+                for (THeld &item : chunk)
+                    item.Value = -item.Value;
+            };
+        TChunkPipe<THeld> pipe(
+            c.ChunkSize, c.Waiting,
+            [&](TChunkPipe<THeld>::TSink &sink) {
+                for (int i = 0; i < c.Items; ++i)
+                    if (!sink.Put(THeld(i, live)))
+                        return;
+            },
+            c.Workers, work);
         int expected = 0;
         pipe.ForEach([&](THeld &item) {
-            EXPECT_EQ(item.Value, expected++);
+            EXPECT_EQ(item.Value, c.Workers > 0 ? -expected : expected);
+            ++expected;
             mostLive = std::max(mostLive, live.load());
         });
+        EXPECT_FALSE(badWorker);
         EXPECT_EQ(expected, c.Items);
         // The chunk being consumed, those waiting, and the one the producer fills.
         EXPECT_LE(mostLive, int(c.ChunkSize * (c.Waiting + 2)));
@@ -87,6 +105,34 @@ TEST(ChunkPipeTest, AConsumerFailureStopsTheProducerAndFreesWhatWaits)
                 throw std::runtime_error("filing failed");
         }),
                      std::runtime_error);
+        EXPECT_TRUE(producerStopped);
+    }
+    EXPECT_EQ(live, 0);
+}
+
+TEST(ChunkPipeTest, AWorkerFailureComesAfterTheChunksBeforeItsChunk)
+{
+    std::atomic<int> live = 0;
+    std::atomic<bool> producerStopped = false;
+    {
+        TChunkPipe<THeld> pipe(
+            8, 6,
+            [&](TChunkPipe<THeld>::TSink &sink) {
+                for (int i = 0;; ++i)
+                    if (!sink.Put(THeld(i, live))) {
+                        producerStopped = true;
+                        return;
+                    }
+            },
+            3,
+            [](std::vector<THeld> &chunk, size_t) {
+                for (const THeld &item : chunk)
+                    if (item.Value == 43)
+                        throw std::runtime_error("reading failed");
+            });
+        int consumed = 0;
+        EXPECT_THROW(pipe.ForEach([&](THeld &item) { EXPECT_EQ(item.Value, consumed++); }), std::runtime_error);
+        EXPECT_EQ(consumed, 40); // the chunks before that of item 43, none of its own
         EXPECT_TRUE(producerStopped);
     }
     EXPECT_EQ(live, 0);
