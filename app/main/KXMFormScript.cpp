@@ -2,6 +2,7 @@
 
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/main/KXMDesignPanel.h"
+#include "app/main/KXMErrors.h"
 #include "app/main/KXMMain.h"
 #include "app/settings/KXMApp.h"
 #include "core/KXMsg.h"
@@ -67,7 +68,7 @@ void TKXMFormScript::Load()
     m_scripter->setUi(&ScriptUi());
     m_scripter->OnEventError = [](const std::exception_ptr &error, const QString &where) {
         KXConst::AddLog(QStringLiteral("Script error"), ExceptionMessage(error));
-        TMainForm::AppExceptionHandler(error, where);
+        KXMErrors::HandleException(error, where);
     };
     // Only after a timer refresh that brought a new first file: the timer is
     // stopped then. A script that fails there ends live mode, visibly and wholly (the
@@ -113,7 +114,7 @@ void TKXMFormScript::RunMenuItem(int index)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         KXConst::AddLog(QStringLiteral("Script error"), ExceptionMessage(error));
-        TMainForm::AppExceptionHandler(error, QStringLiteral("MIExtraScript%1").arg(index));
+        KXMErrors::HandleException(error, QStringLiteral("MIExtraScript%1").arg(index));
     }
 }
 
@@ -128,6 +129,6 @@ void TKXMFormScript::RunClose(bool terminating)
         if (terminating)
             qWarning("%s", qPrintable(ExceptionMessage(error)));
         else
-            TMainForm::AppExceptionHandler(error, QStringLiteral("OnClose"));
+            KXMErrors::HandleException(error, QStringLiteral("OnClose"));
     }
 }

@@ -3,7 +3,6 @@
 #include "app/main/KXMMain.h"
 
 #include "app/dialogs/KXDialogService.h"
-#include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/ZelProgress.h"
 #include "app/main/KXMActions.h"
 #include "app/main/KXMControlFactory.h"
@@ -42,11 +41,6 @@
 using ZelLang::LangText;
 
 namespace {
-
-// The text of the box that tells about an exception nobody handled.
-const QString UnhandledExceptionText = QStringLiteral(
-    "Sorry, something went wrong.\r\nYou may forward this issue to the KX Monitor development team to help "
-    "improving the product.");
 
 QString VersionMajorMinorRelease()
 {
@@ -266,17 +260,6 @@ void TMainForm::InitFromSettings()
 }
 
 // --- errors ------------------------------------------------------------------------------------------
-
-void TMainForm::AppEventsException() { KXMsg::MsgDlg(UnhandledExceptionText, {KXMsg::mbOK}); }
-
-void TMainForm::AppExceptionHandler(const std::exception_ptr &error, const QString &where)
-{
-    try {
-        ReportException(error, where);
-    } catch (...) {
-        AppEventsException();
-    }
-}
 
 void TMainForm::AppError(TKXMErrorCode errorCode, const QString &info)
 {

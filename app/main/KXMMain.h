@@ -72,12 +72,6 @@ public:
     void UpdateMenus();
 
     // --- errors --------------------------------------------------------------------------------
-    // An exception that reached the event loop and that the error dialog could not
-    // show: an OK-only box saying so.
-    static void AppEventsException();
-    // An exception that reached the event loop (`where`: the event it escaped from),
-    // shown in the error dialog with its details; the program goes on.
-    static void AppExceptionHandler(const std::exception_ptr &error, const QString &where);
     // An error the application object reports.
     void AppError(TKXMErrorCode errorCode, const QString &info);
     // Chooses one of the profiles of the profile file; `profile` is the proposal

@@ -1,6 +1,6 @@
 #include "app/main/KXMPageEditor.h"
 
-#include "app/main/KXMMain.h"
+#include "app/main/KXMErrors.h"
 #include "app/main/KXMPageView.h"
 #include "core/KXGroup.h"
 #include "core/KXProject.h"
@@ -609,7 +609,7 @@ bool TKXMPageEditor::eventFilter(QObject *watched, QEvent *event)
         }
     } catch (...) {
         endDrag();
-        TMainForm::AppExceptionHandler(std::current_exception(), QStringLiteral("PaintBox"));
+        KXMErrors::HandleException(std::current_exception(), QStringLiteral("PaintBox"));
         return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/main/KXMActions.h"
 #include "app/main/KXMDesignPanel.h"
+#include "app/main/KXMErrors.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageArea.h"
 #include "app/model/KXMeasFileText.h"
@@ -98,6 +99,6 @@ void TKXMServiceCommands::ForceException()
     try {
         throw std::runtime_error("Exception");
     } catch (...) {
-        TMainForm::AppExceptionHandler(std::current_exception(), QStringLiteral("ForceException1"));
+        KXMErrors::HandleException(std::current_exception(), QStringLiteral("ForceException1"));
     }
 }

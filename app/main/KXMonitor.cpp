@@ -2,6 +2,7 @@
 #include "app/controls/KXMStyle.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXMsgDlg.h"
+#include "app/main/KXMErrors.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMTermination.h"
 #include "core/KXMsg.h"
@@ -14,7 +15,7 @@
 int main(int argc, char *argv[])
 {
     TKXApplication app(argc, argv);
-    TKXApplication::SetExceptionHandler(&TMainForm::AppExceptionHandler);
+    TKXApplication::SetExceptionHandler(&KXMErrors::HandleException);
     QApplication::setApplicationName(QStringLiteral("KX Monitor"));
     QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
     InstallKXMsgDlg();

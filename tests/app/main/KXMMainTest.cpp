@@ -8,6 +8,7 @@
 #include "support/CaptionFit.h"
 
 #include "app/controls/KXCaptionButton.h"
+#include "app/main/KXMErrors.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"
@@ -528,7 +529,7 @@ TEST_F(MainFormTest, AProgramDataFolderThatCannotBeMadeIsShownRightAfterTheStart
 TEST_F(MainFormTest, AnUnhandledExceptionGetsAnOkOnlyBox)
 {
     messages.Clear();
-    TMainForm::AppEventsException();
+    KXMErrors::ShowUnhandledBox();
     ASSERT_EQ(messages.Messages().size(), 1);
     EXPECT_TRUE(messages.Messages()[0].Msg.startsWith("Sorry, something went wrong.\r\n"));
     EXPECT_TRUE(messages.Messages()[0].Buttons == KXMsg::TMsgDlgButtons({KXMsg::mbOK}));
