@@ -62,6 +62,8 @@ public:
     TKXMPageArea &PageArea() const { return *FPageArea; }
     // The design panel with the properties frame.
     TKXMDesignPanel &Design() const { return *FDesign; }
+    // Every action and menu of the window.
+    TKXMActions &Actions() const { return *FActions; }
 
     // --- life cycle ----------------------------------------------------------------------------
     // Applies the settings to the tree, filters, recent buttons, timer and page.

@@ -24,17 +24,17 @@ void TMainForm::CreateActions()
 void TMainForm::ConnectActions()
 {
     FActions->BindSharedCommands();
-    connect(FActions->Action("FileSettings1"), &QAction::triggered, this, &TMainForm::FileSettings1Execute);
-    connect(FActions->Action("FileExit1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
-    connect(FActions->Action("FileNew1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
-    connect(FTopBand->CloseButton(), &QToolButton::clicked, FActions->Action("FileExit1"), &QAction::trigger);
+    connect(FActions->SettingsCommand(), &QAction::triggered, this, &TMainForm::FileSettings1Execute);
+    connect(FActions->ExitCommand(), &QAction::triggered, this, &TMainForm::FileExit1Execute);
+    connect(FActions->NewCommand(), &QAction::triggered, this, &TMainForm::FileExit1Execute);
+    connect(FTopBand->CloseButton(), &QToolButton::clicked, FActions->ExitCommand(), &QAction::trigger);
     for (int i = 1; i <= TKXMActions::ScriptItemCount; ++i)
         connect(FActions->ScriptItem(i), &QAction::triggered, this, [this, i] { MIExtraScriptClick(i); });
     ConnectPageActions();
     ConnectBrowser();
     FOutput = new TKXMOutput(*this);
-    connect(FActions->Action("MIFileExport"), &QAction::triggered, this, &TMainForm::MIFileExportClick);
-    connect(FActions->Action("MIFileImport"), &QAction::triggered, this, &TMainForm::MIFileImportClick);
+    connect(FActions->FileExport(), &QAction::triggered, this, &TMainForm::MIFileExportClick);
+    connect(FActions->FileImport(), &QAction::triggered, this, &TMainForm::MIFileImportClick);
     FService = new TKXMServiceCommands(*this, *FActions);
 }
 

@@ -29,13 +29,10 @@ void TMainForm::CreatePageEditor()
     context.ServiceMode = [app] { return app->ServiceMode(); };
     FDesign->Bind(context, *FPageEditor);
 
-    const auto menuItem = [this](const char *name, void (TKXMPageEditor::*command)()) {
-        connect(FActions->Action(name), &QAction::triggered, FPageEditor, command);
-    };
-    menuItem("MIEditBringToFront2", &TKXMPageEditor::BringToFront);
-    menuItem("MIEditBringForward", &TKXMPageEditor::BringForward);
-    menuItem("MIEditSendToBack2", &TKXMPageEditor::SendToBack);
-    menuItem("MIEditSendBackward", &TKXMPageEditor::SendBackward);
+    connect(FActions->BringToFront(), &QAction::triggered, FPageEditor, &TKXMPageEditor::BringToFront);
+    connect(FActions->BringForward(), &QAction::triggered, FPageEditor, &TKXMPageEditor::BringForward);
+    connect(FActions->SendToBack(), &QAction::triggered, FPageEditor, &TKXMPageEditor::SendToBack);
+    connect(FActions->SendBackward(), &QAction::triggered, FPageEditor, &TKXMPageEditor::SendBackward);
 }
 
 void TMainForm::DestroyPageEditor()

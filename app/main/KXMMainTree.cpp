@@ -48,7 +48,7 @@ void TMainForm::ConnectBrowser()
     // A command chosen runs after the menu has gone: the node is let go of after it.
     connect(FActions->TreePopup(), &QMenu::aboutToHide, FBrowser, &TKXMProjectBrowser::MenuClosed,
             Qt::QueuedConnection);
-    connect(FActions->Action("MITreeDelete"), &QAction::triggered, FBrowser, &TKXMProjectBrowser::DeleteMenuNodeFile);
+    connect(FActions->TreeDelete(), &QAction::triggered, FBrowser, &TKXMProjectBrowser::DeleteMenuNodeFile);
 }
 
 void TMainForm::BrowserSelectionChanged(TKXMSelectionChange change)

@@ -2,6 +2,7 @@
 
 #include "app/controls/ZelControls.h"
 #include "app/dialogs/KXDialogService.h"
+#include "app/main/KXMActions.h"
 #include "app/main/KXMControlFactory.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageOutput.h"
@@ -22,15 +23,15 @@
 
 TKXMOutput::TKXMOutput(TMainForm &form) : QObject(&form), m_form(form)
 {
-    auto action = [&form](const char *name) { return form.findChild<QAction *>(QLatin1String(name)); };
+    const TKXMActions &actions = form.Actions();
     auto button = [&form](const char *name) { return form.findChild<QToolButton *>(QLatin1String(name)); };
-    connect(action("MIPrint"), &QAction::triggered, this, [this] { PrintWithDialog(); });
+    connect(actions.Print(), &QAction::triggered, this, [this] { PrintWithDialog(); });
     connect(button("ToolBtnPrint"), &QToolButton::clicked, this, [this] { PrintOnButton(); });
     // There is no printer to swap in for the PDF: the PDF writer is the program's own.
-    connect(action("FileSaveAs1"), &QAction::triggered, this, [this] { SaveAsPdf(); });
+    connect(actions.SaveAsCommand(), &QAction::triggered, this, [this] { SaveAsPdf(); });
     connect(button("ToolBtnSave"), &QToolButton::clicked, this, [this] { SaveAsPdf(); });
-    connect(action("MIFileSave"), &QAction::triggered, this, [this] { SaveAsPdf(); });
-    connect(action("SavetoDebugEMF1"), &QAction::triggered, this, [this] { SaveDebugSvg(); });
+    connect(actions.FileSave(), &QAction::triggered, this, [this] { SaveAsPdf(); });
+    connect(actions.SaveDebugSvg(), &QAction::triggered, this, [this] { SaveDebugSvg(); });
 }
 
 TKXMOutput::~TKXMOutput() = default;

@@ -39,8 +39,8 @@ TKXMPageNavigation::TKXMPageNavigation(TMainForm &form, TKXMActions &actions, TK
             m_form.GoToPage(*page);
         m_form.UpdatePageNavigation();
     };
-    connect(actions.Action("MIFullScreen"), &QAction::triggered, this, [this] { SetScreenMode(smFullScreen); });
-    connect(actions.Action("MIFullWindow"), &QAction::triggered, this, [this] { SetScreenMode(smFullWindow); });
+    connect(actions.FullScreen(), &QAction::triggered, this, [this] { SetScreenMode(smFullScreen); });
+    connect(actions.FullWindow(), &QAction::triggered, this, [this] { SetScreenMode(smFullWindow); });
     connect(topBand.FullScreenButton(), &QToolButton::clicked, this, [this] { SetScreenMode(smFullScreen); });
 
     TKXMPageView *view = area.PageView();

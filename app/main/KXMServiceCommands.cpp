@@ -25,14 +25,13 @@
 TKXMServiceCommands::TKXMServiceCommands(TMainForm &form, TKXMActions &actions)
     : QObject(&form), m_form(form), m_actions(actions)
 {
-    auto action = [&form](const char *name) { return form.findChild<QAction *>(QLatin1String(name)); };
-    connect(action("MIHelpSystemLog"), &QAction::triggered, this, &TKXMServiceCommands::SaveSessionLog);
-    connect(action("HelpAbout1"), &QAction::triggered, this, &TKXMServiceCommands::ShowAbout);
-    connect(action("MIExtraSampleData"), &QAction::triggered, this, &TKXMServiceCommands::WriteSampleData);
+    connect(actions.SessionLog(), &QAction::triggered, this, &TKXMServiceCommands::SaveSessionLog);
+    connect(actions.AboutCommand(), &QAction::triggered, this, &TKXMServiceCommands::ShowAbout);
+    connect(actions.SampleData(), &QAction::triggered, this, &TKXMServiceCommands::WriteSampleData);
     connect(form.PageArea().ViewButton(TKXMPageArea::ViewMeasFile), &QAbstractButton::clicked, this,
             &TKXMServiceCommands::ShowMeasFile);
-    connect(action("ActServiceMode"), &QAction::triggered, this, &TKXMServiceCommands::ToggleServiceMode);
-    connect(action("ForceException1"), &QAction::triggered, this, &TKXMServiceCommands::ForceException);
+    connect(actions.ServiceModeToggle(), &QAction::triggered, this, &TKXMServiceCommands::ToggleServiceMode);
+    connect(actions.ForceException(), &QAction::triggered, this, &TKXMServiceCommands::ForceException);
 }
 
 void TKXMServiceCommands::ToggleServiceMode()
