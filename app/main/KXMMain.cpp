@@ -85,7 +85,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     FApp->Project().AfterLoadProject = [this](TKXProject *) { ProjectAfterLoad(); };
     FApp->Project().Data().OnDebug = nullptr;
     // A long load of measurement files shows its progress and can be cancelled.
-    FApp->Project().Data().OnProgress = ProgressDialogEvent(LangText(505));
+    FApp->Project().Data().OnProgress = ProgressDialogEvent(LangText(ZelLang::txtLoadingMeasFiles));
 
     // 4: objects placed while a page loads measure their texts on the page view's
     // canvas, at the screen's resolution.
