@@ -10,6 +10,7 @@
 #include "app/main/KXMDesignPanel.h"
 #include "app/model/KXMViewRules.h"
 #include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
 #include "app/main/KXMStatusPanels.h"
@@ -50,18 +51,19 @@ QString VersionMajorMinorRelease()
 } // namespace
 
 TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent)
-    : QMainWindow(parent), FScript(std::make_unique<TKXMFormScript>(*this)),
-      FUserIni(std::make_unique<TKXMUserIni>(*this))
+    : QMainWindow(parent), FUserIni(std::make_unique<TKXMUserIni>(*this))
 {
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateActions();
     CreateControls();
-    FStartParams = std::make_unique<TKXMStartParams>(*this, *FTopBand);
     FActions->CreateMenus(FTopBand->FullScreenButton());
     FActions->CreateTreePopup(FBrowser->Tree());
     ConnectActions();
     ConnectProjectEditorActions();
+    FStartParams = std::make_unique<TKXMStartParams>(
+        TKXMStartParams::TParts{*this, *this, *FBrowser, *FNavigation, *FTopBand});
+    connect(FStartParams.get(), &TKXMStartParams::ProjectChosen, this, &TMainForm::SelectStartProject);
     FormCreate(arguments, exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
 }
 
@@ -114,18 +116,18 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     SelectLayout(otFeatTable, false);
 
     // 13: the live refresh with its TCP server; the server opens only in live mode.
-    FLive = new TKXMLiveMode(*this, *FTopBand, *FStatus);
+    CreateLiveMode();
 
     // 14: the page editor keeps the state of editing, the file list the anchor of
     // its selection.
-    SetEditing(false);
+    FPageEditor->SetEditing(false);
 
     FUserIni->Read();       // 15
     InitFromSettings();     // 16
     UpdatePageNavigation(); // 17-18: the file list sizes its columns as it fills
     TranslateMainForm();    // 19
     UpdateMenus();          // without a main script the menus follow their items
-    LoadFormScript();       // 20
+    FScript->Load();        // 20
 }
 
 void TMainForm::CreateControls()
@@ -192,7 +194,7 @@ void TMainForm::changeEvent(QEvent *event)
         FormActivate();
 }
 
-void TMainForm::FormActivate() { ApplyViewStartParam(); }
+void TMainForm::FormActivate() { FStartParams->ApplyView(); }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {

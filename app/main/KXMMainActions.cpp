@@ -28,14 +28,19 @@ void TMainForm::ConnectActions()
     connect(FActions->ExitCommand(), &QAction::triggered, this, &TMainForm::FileExit1Execute);
     connect(FActions->NewCommand(), &QAction::triggered, this, &TMainForm::FileExit1Execute);
     connect(FTopBand->CloseButton(), &QToolButton::clicked, FActions->ExitCommand(), &QAction::trigger);
-    for (int i = 1; i <= TKXMActions::ScriptItemCount; ++i)
-        connect(FActions->ScriptItem(i), &QAction::triggered, this, [this, i] { MIExtraScriptClick(i); });
     ConnectPageActions();
     ConnectBrowser();
-    FOutput = new TKXMOutput(*this);
+    FOutput = new TKXMOutput({*this, *this, *FBrowser, *FActions, *FTopBand});
     connect(FActions->FileExport(), &QAction::triggered, this, &TMainForm::MIFileExportClick);
     connect(FActions->FileImport(), &QAction::triggered, this, &TMainForm::MIFileImportClick);
-    FService = new TKXMServiceCommands(*this, *FActions);
+    FService = new TKXMServiceCommands({*this, *this, *FActions, *FPageArea, *FDesign});
+    connect(FService, &TKXMServiceCommands::ServiceModeChanged, this, &TMainForm::UpdateMenus);
+    connect(FService, &TKXMServiceCommands::SampleFilesWritten, this, &TMainForm::TreeChange);
+
+    FScript = std::make_unique<TKXMFormScript>(TKXMFormScript::TParts{*this, *this, *FDesign, *FOutput});
+    connect(FScript.get(), &TKXMFormScript::Created, this, &TMainForm::UpdateMenus);
+    for (int i = 1; i <= TKXMActions::ScriptItemCount; ++i)
+        connect(FActions->ScriptItem(i), &QAction::triggered, FScript.get(), [this, i] { FScript->RunMenuItem(i); });
 }
 
 void TMainForm::TranslateMainForm()
@@ -54,6 +59,6 @@ void TMainForm::UpdateMenus()
     TKXMMenuState state;
     state.ProjectLoaded = FApp && !FApp->Project().SEQName().isEmpty();
     state.Editing = FEditing;
-    state.LiveMode = LiveMode();
+    state.LiveMode = FLive && FLive->IsOn();
     FActions->UpdateMenus(state);
 }

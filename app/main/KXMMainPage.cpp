@@ -8,6 +8,7 @@
 #include "app/main/KXMFullScreenHost.h"
 #include "app/main/KXMMonitorTools.h"
 #include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
 #include "app/main/KXMStatusPanels.h"
@@ -45,7 +46,7 @@ void TMainForm::ConnectPageActions()
     tools.OnRefresh = [this] { RepaintMonitor(); };
     FPageArea->OnDashboardRefresh = [this] { RepaintMonitor(); };
     tools.OnEditClicked = [this] {
-        SetEditing(!FEditing);
+        FPageEditor->SetEditing(!FEditing);
         RepaintMonitor();
     };
     FPageArea->OnDashboardEditClicked = tools.OnEditClicked;
@@ -55,7 +56,12 @@ void TMainForm::ConnectPageActions()
         LoadPageObjects();
         RepaintMonitor();
     };
-    FNavigation = std::make_unique<TKXMPageNavigation>(*this, *FActions, *FTopBand);
+    FNavigation = std::make_unique<TKXMPageNavigation>(
+        TKXMPageNavigation::TParts{*this, *this, *FPageArea, *FActions, *FTopBand});
+    connect(FNavigation.get(), &TKXMPageNavigation::FullModeStarting, this, [this] {
+        if (FEditing)
+            FPageEditor->SetEditing(false);
+    });
 }
 
 // --- pages and layouts -------------------------------------------------------------------------
@@ -75,7 +81,7 @@ void TMainForm::GoToPage(int page)
     report.SetPageNo(page);
     report.Objects().ClearSelection();
     if (FEditing)
-        SetEditing(true);
+        FPageEditor->SetEditing(true);
     LoadPageObjects();
     UpdatePageNavigation();
     RepaintMonitor();

@@ -346,8 +346,8 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     EXPECT_EQ(form->CurrentPage(), 1);
 
     // In full screen the arrows wrap; Escape returns; the host is reused.
-    form->SetScreenMode(smFullScreen);
-    QWidget *host = form->FullScreenHost();
+    form->Navigation().SetScreenMode(smFullScreen);
+    QWidget *host = form->Navigation().FullScreenHost();
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->isVisible());
     EXPECT_TRUE(host->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -357,15 +357,15 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     QTest::keyClick(view, Qt::Key_Right);
     EXPECT_EQ(form->CurrentPage(), 1);
     QTest::keyClick(view, Qt::Key_Escape);
-    EXPECT_EQ(form->ScreenMode(), smNormal);
+    EXPECT_EQ(form->Navigation().ScreenMode(), smNormal);
     EXPECT_EQ(form->PageArea().PageView()->window(), form.get());
     EXPECT_FALSE(host->isVisible());
-    form->SetScreenMode(smFullWindow);
-    EXPECT_EQ(form->FullScreenHost(), host);
+    form->Navigation().SetScreenMode(smFullWindow);
+    EXPECT_EQ(form->Navigation().FullScreenHost(), host);
     EXPECT_EQ(form->findChildren<QWidget *>("FullScreenHost").size(), 1);
     // A click on the page returns too.
     QTest::mouseClick(view, Qt::LeftButton);
-    EXPECT_EQ(form->ScreenMode(), smNormal);
+    EXPECT_EQ(form->Navigation().ScreenMode(), smNormal);
 }
 
 TEST_F(MainViewsTest, PixelsOfThePageTheWarningAndTheChosenFiles)
@@ -544,7 +544,7 @@ TEST_F(MainViewsTest, TheTreeMenuWorksOnTheNodeUnderTheMouseAndLeavesTheProjectS
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, tree->viewport()->height() - 4));
     stillShown("a click on empty space");
     // A command that needs the project finds it: the service's sample files ask.
-    form->ToggleServiceMode();
+    form->Service().ToggleServiceMode();
     dialogs.Clear();
     Find<QAction>(*form, "MIExtraSampleData")->trigger();
     ASSERT_EQ(dialogs.Requests().size(), 1);
