@@ -59,6 +59,8 @@ public:
     TKXMPageArea &PageArea() const { return *FPageArea; }
     // The design panel with the properties frame.
     TKXMDesignPanel &Design() const { return *FDesign; }
+    // The status bar's panels: the file shown, the station, live state and warnings.
+    TKXMStatusPanels &Status() const { return *FStatus; }
     // Every action and menu of the window.
     TKXMActions &Actions() const { return *FActions; }
     // Page keys, swipes and the full modes.
@@ -110,13 +112,6 @@ public:
     void ShowSEQView();
     void UpdatePageNavigation() override;
     void UpdateScanList();
-    // The status bar's warning list (", " between warnings): the triangle shows while
-    // it is not empty, the list is its tool tip.
-    void SetStatusWarning(const QString &text);
-    // Removes the warning that begins with `text`, with one separator.
-    void RemoveStatusWarning(const QString &text);
-    QString StatusWarning() const;
-    void SetStatusFileName(const QString &fileName);
     bool Editing() const { return FEditing; }
 
     // --- project tree and file list --------------------------------------------------------------
@@ -137,7 +132,6 @@ public:
     void ClearProjectView();
 
     // --- page editing ----------------------------------------------------------------------------
-    void SetEditing(bool editing);
     void SetDisplayMode();
     // The page editor (for tests and the benchmark).
     TKXMPageEditor *PageEditor() const { return FPageEditor; }

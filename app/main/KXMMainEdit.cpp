@@ -42,11 +42,6 @@ void TMainForm::DestroyPageEditor()
     FPageEditor = nullptr;
 }
 
-void TMainForm::SetEditing(bool editing)
-{
-    FPageEditor->SetEditing(editing); // saves when leaving; then EditingChanged
-}
-
 void TMainForm::EditingChanged()
 {
     FEditing = FPageEditor->Editing();

@@ -203,13 +203,3 @@ void TMainForm::wheelEvent(QWheelEvent *event)
     }
     QMainWindow::wheelEvent(event);
 }
-
-// --- status bar ------------------------------------------------------------------------------------
-
-void TMainForm::SetStatusWarning(const QString &text) { FStatus->SetWarnings(text); }
-
-void TMainForm::RemoveStatusWarning(const QString &text) { FStatus->RemoveWarning(text); }
-
-QString TMainForm::StatusWarning() const { return FStatus->Warnings(); }
-
-void TMainForm::SetStatusFileName(const QString &fileName) { FStatus->SetFileName(fileName); }

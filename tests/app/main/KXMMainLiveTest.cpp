@@ -4,6 +4,7 @@
 
 #include "app/main/KXMLiveRefresh.h"
 #include "app/main/KXMPageView.h"
+#include "app/main/KXMStatusPanels.h"
 #include "core/KXData.h"
 #include "core/KXSessionLog.h"
 #include "core/platform/KxError.h"
@@ -462,13 +463,13 @@ TEST_F(MainFormLiveTest, AProjectThatFailsToLoadDuringANoticeOpensNoBox)
     EXPECT_EQ(dialogs.Requests().size(), requests);
     const QString log = KXConst::SessionLog().Text();
     EXPECT_TRUE(log.contains(QRegularExpression("Live notice +Error\\(s\\) found:"))) << Str(log);
-    EXPECT_TRUE(form->StatusWarning().contains("Live notice: Error(s) found")) << Str(form->StatusWarning());
+    EXPECT_TRUE(form->Status().Warnings().contains("Live notice: Error(s) found")) << Str(form->Status().Warnings());
 
     // The next notice is handled as usual, and its success clears the warning.
     ASSERT_TRUE(Send(*client, "SEQ=Door FILENAME=" + Quoted(files[1]) + "\r\n", *form, 2));
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
     EXPECT_EQ(CurrentMeasID(*form), files[1]);
-    EXPECT_FALSE(form->StatusWarning().contains("Live notice")) << Str(form->StatusWarning());
+    EXPECT_FALSE(form->Status().Warnings().contains("Live notice")) << Str(form->Status().Warnings());
 }
 
 TEST_F(MainFormLiveTest, TheNoticeAfterAMissStartsAfresh)

@@ -6,6 +6,7 @@
 
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMPageView.h"
+#include "app/main/KXMStatusPanels.h"
 #include "app/model/KXMViewRules.h"
 #include "core/KXData.h"
 #include "core/KXSessionLog.h"
@@ -220,7 +221,7 @@ TEST_F(MainViewsTest, TreeNodesLoadAProjectAFolderOfProjectsOrNothing)
         EXPECT_TRUE(Find<QToolButton>(*form, "Btn_PageEdit")->isEnabled());
         EXPECT_EQ(form->App().Project().Data().LoadedCount(), 12);
         // The project has its format: no format warning.
-        EXPECT_FALSE(form->StatusWarning().contains("FMS/FMT"));
+        EXPECT_FALSE(form->Status().Warnings().contains("FMS/FMT"));
     }
     // A folder of projects without the shared format file: nothing shown, page 1,
     // an empty list.
@@ -262,16 +263,16 @@ TEST_F(MainViewsTest, AProjectWithoutFormatGetsTheWarningAndTheTriangle)
     auto form = ShownForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     messages.Clear();
-    EXPECT_EQ(Str(form->StatusWarning()), "FMS/FMT: No format file loaded");
+    EXPECT_EQ(Str(form->Status().Warnings()), "FMS/FMT: No format file loaded");
     auto *triangle = Find<QWidget>(*form, "StatusPanel0");
     EXPECT_EQ(Str(triangle->toolTip()), "FMS/FMT: No format file loaded");
     EXPECT_TRUE(HasColour(triangle->grab().toImage(), QColor(0xff, 0xff, 0x00)));
     // Another warning beside it; removing the format warning keeps the other one.
-    form->SetStatusWarning(form->StatusWarning() + ", File not found");
-    form->RemoveStatusWarning("FMS/FMT");
-    EXPECT_EQ(Str(form->StatusWarning()), "File not found");
-    form->RemoveStatusWarning("File not found");
-    EXPECT_TRUE(form->StatusWarning().isEmpty());
+    form->Status().SetWarnings(form->Status().Warnings() + ", File not found");
+    form->Status().RemoveWarning("FMS/FMT");
+    EXPECT_EQ(Str(form->Status().Warnings()), "File not found");
+    form->Status().RemoveWarning("File not found");
+    EXPECT_TRUE(form->Status().Warnings().isEmpty());
     EXPECT_FALSE(HasColour(triangle->grab().toImage(), QColor(0xff, 0xff, 0x00)));
 }
 
@@ -300,7 +301,7 @@ TEST_F(MainViewsTest, ALayoutFileOnAFullDiskKeepsItsBytesAndTheStatusBarWarns)
     form->GoToPage(2);
     form->GoToPage(3);
     EXPECT_EQ(readBytes(layout), before);
-    EXPECT_TRUE(form->StatusWarning().contains(layout + ": No space left on device")) << Str(form->StatusWarning());
+    EXPECT_TRUE(form->Status().Warnings().contains(layout + ": No space left on device")) << Str(form->Status().Warnings());
     EXPECT_TRUE(KXConst::DebugLog().contains(layout + ": No space left on device"))
         << Str(KXConst::DebugLog().left(3000));
 }
