@@ -41,21 +41,22 @@ const QColor PageBackgroundLight(0xff, 0xff, 0xff);
 void TMainForm::ConnectPageActions()
 {
     TKXMMonitorTools &tools = *FPageArea->Tools();
-    tools.OnLayoutChosen = [this](int layout) { SelectLayout(layout); };
-    tools.OnFeatureChosen = [this](const QString &feature) { ComboFeaturesChange(feature); };
-    tools.OnRefresh = [this] { RepaintMonitor(); };
-    FPageArea->OnDashboardRefresh = [this] { RepaintMonitor(); };
-    tools.OnEditClicked = [this] {
+    connect(&tools, &TKXMMonitorTools::LayoutChosen, this, [this](int layout) { SelectLayout(layout); });
+    connect(&tools, &TKXMMonitorTools::FeatureChosen, this, &TMainForm::ComboFeaturesChange);
+    connect(&tools, &TKXMMonitorTools::RefreshClicked, this, &TMainForm::RepaintMonitor);
+    connect(FPageArea, &TKXMPageArea::DashboardRefreshClicked, this, &TMainForm::RepaintMonitor);
+    const auto toggleEditing = [this] {
         FPageEditor->SetEditing(!FEditing);
         RepaintMonitor();
     };
-    FPageArea->OnDashboardEditClicked = tools.OnEditClicked;
-    FPageArea->OnViewChosen = [this](int view) { BottomBarClick(view); };
-    FPageArea->OnDashboardChosen = [this](const QString &name) {
+    connect(&tools, &TKXMMonitorTools::EditClicked, this, toggleEditing);
+    connect(FPageArea, &TKXMPageArea::DashboardEditClicked, this, toggleEditing);
+    connect(FPageArea, &TKXMPageArea::ViewChosen, this, &TMainForm::BottomBarClick);
+    connect(FPageArea, &TKXMPageArea::DashboardChosen, this, [this](const QString &name) {
         FApp->Report().SetKXMFileName(QDir(FApp->Settings().SeqDir).filePath(name + QStringLiteral(".kxm")));
         LoadPageObjects();
         RepaintMonitor();
-    };
+    });
     FNavigation = std::make_unique<TKXMPageNavigation>(
         TKXMPageNavigation::TParts{*this, *this, *FPageArea, *FActions, *FTopBand});
     connect(FNavigation.get(), &TKXMPageNavigation::FullModeStarting, this, [this] {

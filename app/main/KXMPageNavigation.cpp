@@ -23,7 +23,7 @@ TKXMPageNavigation::TKXMPageNavigation(const TParts &parts)
     : m_window(parts.Window), m_host(parts.Host), m_area(parts.PageArea)
 {
     TKXMMonitorTools &tools = *m_area.Tools();
-    tools.OnPageStep = [this](TKXMPageStep step) {
+    connect(&tools, &TKXMMonitorTools::PageStep, this, [this](TKXMPageStep step) {
         const int count = m_host.App().Project().GroupCount();
         if (step == TKXMPageStep::First)
             m_host.GoToPage(1);
@@ -33,12 +33,12 @@ TKXMPageNavigation::TKXMPageNavigation(const TParts &parts)
             StepPage(1);
         else if (step == TKXMPageStep::Last)
             m_host.GoToPage(count);
-    };
-    tools.OnPageEntered = [this](std::optional<int> page) {
+    });
+    connect(&tools, &TKXMMonitorTools::PageEntered, this, [this](std::optional<int> page) {
         if (page && *page != m_host.CurrentPage())
             m_host.GoToPage(*page);
         m_host.UpdatePageNavigation();
-    };
+    });
     connect(parts.Actions.FullScreen(), &QAction::triggered, this, [this] { SetScreenMode(smFullScreen); });
     connect(parts.Actions.FullWindow(), &QAction::triggered, this, [this] { SetScreenMode(smFullWindow); });
     connect(parts.TopBand.FullScreenButton(), &QToolButton::clicked, this, [this] { SetScreenMode(smFullScreen); });
