@@ -17,9 +17,10 @@
 void TMainForm::CreatePageEditor()
 {
     FPageEditor = new TKXMPageEditor(FApp->Report(), FApp->Project(), FPageArea->PageView(), this);
-    FPageEditor->OnEditingChanged = [this] { EditingChanged(); };
-    FPageEditor->OnSelectionChanged = [this] { FDesign->UpdateProps(); };
-    FPageEditor->OnNewObjectReleased = [this] { FDesign->ShowNewObj(FPageEditor->NewObj()); };
+    connect(FPageEditor, &TKXMPageEditor::EditingChanged, this, &TMainForm::EditingChanged);
+    connect(FPageEditor, &TKXMPageEditor::SelectionChanged, FDesign, &TKXMDesignPanel::UpdateProps);
+    connect(FPageEditor, &TKXMPageEditor::NewObjectReleased, FDesign,
+            [this] { FDesign->ShowNewObj(FPageEditor->NewObj()); });
     TKXMApp *app = FApp.get();
     TKXObjectPropsContext context;
     context.Report = &app->Report();

@@ -25,6 +25,7 @@
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/editors/KXProjectEditor.h"
+#include "app/main/KXMDesignPanel.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
@@ -144,8 +145,7 @@ void EditingViews(TMainForm &form)
                 all.SelectItem(all.GetItem(i), true);
                 break;
             }
-        if (form.PageEditor() && form.PageEditor()->OnSelectionChanged)
-            form.PageEditor()->OnSelectionChanged();
+        form.Design().UpdateProps(); // as after a click that selects
         form.PageArea().PageView()->update();
         Shot(&form, QStringLiteral("edit-%1").arg(QLatin1String(entry.Name)));
         all.ClearSelection();
