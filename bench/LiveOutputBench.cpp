@@ -32,7 +32,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-
 namespace {
 
 int FreePort()
@@ -85,8 +84,9 @@ struct TLiveWindow
         const int paints = Form.PageArea().PageView()->PagePaintCount();
         Client.write(message + "\r\n");
         Client.flush();
-        WaitFor(
-            [&] { return Form.Live().NoticeCount() > notices && Form.PageArea().PageView()->PagePaintCount() > paints; });
+        WaitFor([&] {
+            return Form.Live().NoticeCount() > notices && Form.PageArea().PageView()->PagePaintCount() > paints;
+        });
     }
 
     TMainForm Form;
@@ -162,8 +162,8 @@ void BM_TimerTickNewFile20000(benchmark::State &state)
     QFile newest(QDir(data).filePath(files.last()));
     newest.open(QIODevice::ReadOnly);
     const QByteArray model = newest.readAll();
-    form.Live().Tick(); // the live refresh's first look
-    static int arrivals = 0;  // over repetitions too: each file newer than all before
+    form.Live().Tick();      // the live refresh's first look
+    static int arrivals = 0; // over repetitions too: each file newer than all before
     for (auto _ : state) {
         state.PauseTiming();
         // Stamped a second apart, later than any file before: the newest each time.

@@ -298,7 +298,4 @@ void TKXMActions::PopupTreeMenu(bool multiPartProject, QPoint globalPos)
     m_treePopup->popup(globalPos);
 }
 
-void TKXMActions::SetServiceMenuVisible(bool visible)
-{
-    m_serviceMenu->menuAction()->setVisible(visible);
-}
+void TKXMActions::SetServiceMenuVisible(bool visible) { m_serviceMenu->menuAction()->setVisible(visible); }

@@ -49,10 +49,8 @@ TKXMScriptUi &ScriptUi()
 } // namespace
 
 TKXMFormScript::TKXMFormScript(const TParts &parts)
-    : m_window(parts.Window), m_host(parts.Host), m_design(parts.Design),
-      m_output(parts.Output)
-{
-}
+    : m_window(parts.Window), m_host(parts.Host), m_design(parts.Design), m_output(parts.Output)
+{}
 
 TKXMFormScript::~TKXMFormScript() = default;
 

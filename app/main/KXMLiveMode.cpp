@@ -69,9 +69,10 @@ TKXMLiveMode::TKXMLiveMode(const TParts &parts)
     m_timer = new QTimer(&parts.Window);
     m_timer->setObjectName(QStringLiteral("RefreshTimer"));
     m_refresh = new TKXMLiveRefresh(m_timer, &parts.Window);
-    m_refresh->OnTick = [this] { Tick(); };
-    m_refresh->OnNotice = [this](const TKXMLiveNotice &notice) { HandleNotice(notice); };
-    m_refresh->OnStatus = [this](const QString &text) { m_status.SetLiveText(text); };
+    connect(m_refresh, &TKXMLiveRefresh::Ticked, this, &TKXMLiveMode::Tick);
+    connect(m_refresh, &TKXMLiveRefresh::NoticeArrived, this, &TKXMLiveMode::HandleNotice);
+    connect(m_refresh, &TKXMLiveRefresh::StatusChanged, this,
+            [this](const QString &text) { m_status.SetLiveText(text); });
     connect(m_topBand.TimerButton(), &QToolButton::clicked, this, [this] { Toggle(); });
 }
 

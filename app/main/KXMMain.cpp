@@ -61,8 +61,8 @@ TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidg
     FActions->CreateTreePopup(FBrowser->Tree());
     ConnectActions();
     ConnectProjectEditorActions();
-    FStartParams = std::make_unique<TKXMStartParams>(
-        TKXMStartParams::TParts{*this, *this, *FBrowser, *FNavigation, *FTopBand});
+    FStartParams =
+        std::make_unique<TKXMStartParams>(TKXMStartParams::TParts{*this, *this, *FBrowser, *FNavigation, *FTopBand});
     connect(FStartParams.get(), &TKXMStartParams::ProjectChosen, this, &TMainForm::SelectStartProject);
     FormCreate(arguments, exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
 }

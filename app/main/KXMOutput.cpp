@@ -47,7 +47,7 @@ QPrinter &TKXMOutput::Printer()
         // The print button names the printer it prints on.
         const QString name = m_printer->printerName();
         m_printButton->setToolTip(ZelLang::LangText(ZelLang::txtPrint)
-                         + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
+                                  + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
     }
     return *m_printer;
 }

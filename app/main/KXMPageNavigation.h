@@ -66,5 +66,5 @@ private:
     TKXMPageArea &m_area;
     TScreenMode m_screenMode = smNormal;
     std::unique_ptr<TKXMFullScreenHost> m_fullScreen; // made at the first switch, kept for the next
-    KXMViewRules::TKXMSwipe m_swipe;            // the page swipe under way
+    KXMViewRules::TKXMSwipe m_swipe;                  // the page swipe under way
 };

@@ -68,7 +68,8 @@ void TKXMServiceCommands::WriteSampleData()
     const QString directory = project.Data().Directory();
     if (!KXLib::PathExists(directory)) {
         KXDialogs::DialogService().MessageBox(
-            &m_window, ZelLang::LangText(ZelLang::txtFolderMissing) + QStringLiteral("\r\n") + directory, {KXMsg::mbOK});
+            &m_window, ZelLang::LangText(ZelLang::txtFolderMissing) + QStringLiteral("\r\n") + directory,
+            {KXMsg::mbOK});
         return;
     }
     const auto request = KXSampleFiles::AskRequest(&m_window, directory);

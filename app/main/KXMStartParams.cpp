@@ -27,8 +27,7 @@ QRect QRectOf(const TRect &r) { return QRect(r.Left, r.Top, r.Width(), r.Height(
 TKXMStartParams::TKXMStartParams(const TParts &parts)
     : m_window(parts.Window), m_host(parts.Host), m_browser(parts.Browser), m_navigation(parts.Navigation),
       m_topBand(parts.TopBand)
-{
-}
+{}
 
 void TKXMStartParams::Apply()
 {
@@ -90,7 +89,8 @@ void TKXMStartParams::ApplyWindowParam(int kind, const QString &value)
     TRect bounds = RectOf(m_window.geometry());
     const QScreen *where = m_window.screen();
     const TRect available = where ? RectOf(where->availableGeometry()) : TRect::Bounds(0, 0, 1 << 15, 1 << 15);
-    const QSize smallest = m_window.minimumSizeHint().expandedTo(QSize(ZelWin::MinWindowWidth, ZelWin::MinWindowHeight));
+    const QSize smallest =
+        m_window.minimumSizeHint().expandedTo(QSize(ZelWin::MinWindowWidth, ZelWin::MinWindowHeight));
     if (KXStartParams::ApplyWindowParam(TWindowParam(kind), value, bounds, available,
                                         {smallest.width(), smallest.height()}))
         m_window.setGeometry(QRectOf(bounds));

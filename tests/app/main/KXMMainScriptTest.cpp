@@ -91,8 +91,8 @@ TEST_F(MainScriptTest, TheProjectShowsItsPointsAndStatistics)
     ASSERT_GT(project.Points().Count(), 0);
     EXPECT_EQ(Str(Run(*form, "Result := App.Project.Name + '/' + IntToStr(App.Project.PointCount);")),
               Str(project.Name() + "/" + QString::number(project.Points().Count())));
-    form->Script().Scripter()->SetScriptSource("function Mean: Double;\nbegin\n  Result := App.Project.CharMean(0, 0);\nend;\n",
-                                      "snippet");
+    form->Script().Scripter()->SetScriptSource(
+        "function Mean: Double;\nbegin\n  Result := App.Project.CharMean(0, 0);\nend;\n", "snippet");
     TChar *first = project.Points().GetItem(0)->Chars().GetItem(0);
     ASSERT_NE(first, nullptr);
     first->UpdateStats(false);
@@ -168,7 +168,8 @@ TEST_F(MainScriptTest, ZelWinStoresAndRestoresTheWindowsPlacement)
     auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
     const QString store = env.dir().write("Placement.ini", "[Other]\r\nA=1\r\n");
     auto call = [&](const QString &statement) {
-        form->Script().Scripter()->SetScriptSource("uses ZelWin;\nprocedure P;\nbegin\n  " + statement + "\nend;\n", "snippet");
+        form->Script().Scripter()->SetScriptSource("uses ZelWin;\nprocedure P;\nbegin\n  " + statement + "\nend;\n",
+                                                   "snippet");
         form->Script().Scripter()->ExecuteMethod("P", {});
     };
     form->setGeometry(30, 40, 500, 350);

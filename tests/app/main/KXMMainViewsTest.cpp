@@ -301,7 +301,8 @@ TEST_F(MainViewsTest, ALayoutFileOnAFullDiskKeepsItsBytesAndTheStatusBarWarns)
     form->GoToPage(2);
     form->GoToPage(3);
     EXPECT_EQ(readBytes(layout), before);
-    EXPECT_TRUE(form->Status().Warnings().contains(layout + ": No space left on device")) << Str(form->Status().Warnings());
+    EXPECT_TRUE(form->Status().Warnings().contains(layout + ": No space left on device"))
+        << Str(form->Status().Warnings());
     EXPECT_TRUE(KXConst::DebugLog().contains(layout + ": No space left on device"))
         << Str(KXConst::DebugLog().left(3000));
 }
