@@ -1,6 +1,6 @@
 #pragma once
-// What a part of the main window may ask of the window: the application object and
-// the page it shows. The window implements it and hands it to its parts, which thus
+// What a part of the main window may ask of the window: the application object, the
+// page it shows and the sizes of its panels. The window implements it and hands it to its parts, which thus
 // never see the window's other routines; what a part has to tell, it says through
 // its own signals, and the window decides what follows.
 class TKXMApp;
@@ -20,6 +20,8 @@ public:
     virtual void SelectLayout(int layout, bool force) = 0;
     // The tool row's page field and buttons for the page shown.
     virtual void UpdatePageNavigation() = 0;
+    // The panels' sizes shared out again from the widths and heights they keep.
+    virtual void ApplyPanelSizes() = 0;
 
 protected:
     ~TKXMHost() = default;

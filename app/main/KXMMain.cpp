@@ -50,13 +50,13 @@ QString VersionMajorMinorRelease()
 
 } // namespace
 
-TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent)
-    : QMainWindow(parent), FUserIni(std::make_unique<TKXMUserIni>(*this))
+TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateActions();
     CreateControls();
+    FUserIni = std::make_unique<TKXMUserIni>(TKXMUserIni::TParts{*this, *this, *FBrowser, *FPageArea, *FDesign});
     FActions->CreateMenus(FTopBand->FullScreenButton());
     FActions->CreateTreePopup(FBrowser->Tree());
     ConnectActions();

@@ -142,7 +142,7 @@ public:
 
     // Gives the panels their sizes once the window has its own: splitters share out
     // only the room they have.
-    void ApplyPanelSizes();
+    void ApplyPanelSizes() override;
 
     // Shows the window for the first time: maximised unless User.ini keeps a normal
     // placement.
