@@ -32,7 +32,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-
 namespace {
 
 int FreePort()
@@ -66,11 +65,11 @@ struct TLiveWindow
         Form.resize(1600, 900);
         Form.show();
         WaitFor([this] { return Form.PageArea().PageView()->PagePaintCount() > 0; });
-        Form.ToolBtnTimerClick();
+        Form.Live().Toggle();
         Client.connectToHost(QHostAddress::LocalHost, quint16(station.Port));
         if (!Client.waitForConnected(5000))
             qFatal("no connection to the live server");
-        WaitFor([this] { return Form.LiveRefresh().ConnectionCount() == 1; });
+        WaitFor([this] { return Form.Live().Refresh().ConnectionCount() == 1; });
     }
     template <typename F>
     static void WaitFor(F done)
@@ -81,12 +80,13 @@ struct TLiveWindow
     // Sends a notice and waits until it is handled and the page painted again.
     void Notice(const QByteArray &message)
     {
-        const int notices = Form.LiveNoticeCount();
+        const int notices = Form.Live().NoticeCount();
         const int paints = Form.PageArea().PageView()->PagePaintCount();
         Client.write(message + "\r\n");
         Client.flush();
-        WaitFor(
-            [&] { return Form.LiveNoticeCount() > notices && Form.PageArea().PageView()->PagePaintCount() > paints; });
+        WaitFor([&] {
+            return Form.Live().NoticeCount() > notices && Form.PageArea().PageView()->PagePaintCount() > paints;
+        });
     }
 
     TMainForm Form;
@@ -136,13 +136,13 @@ void BM_TimerTickWithoutNewFile20000(benchmark::State &state)
     form.resize(1600, 900);
     form.show();
     TLiveWindow::WaitFor([&] { return form.PageArea().PageView()->PagePaintCount() > 0; });
-    form.RefreshTimerTimer();
+    form.Live().Tick();
     const int paints = form.PageArea().PageView()->PagePaintCount();
     for (auto _ : state) {
-        form.RefreshTimerTimer();
+        form.Live().Tick();
         QCoreApplication::processEvents(); // a repaint, if one was asked for
     }
-    state.counters["refreshes"] = form.LiveRefreshCount();
+    state.counters["refreshes"] = form.Live().RefreshCount();
     state.counters["repaints"] = form.PageArea().PageView()->PagePaintCount() - paints;
 }
 BENCHMARK(BM_TimerTickWithoutNewFile20000)->Unit(benchmark::kMillisecond);
@@ -156,14 +156,14 @@ void BM_TimerTickNewFile20000(benchmark::State &state)
     form.resize(1600, 900);
     form.show();
     TLiveWindow::WaitFor([&] { return form.PageArea().PageView()->PagePaintCount() > 0; });
-    form.SetLiveMode(true);
+    form.Live().SetOn(true);
     const QString data = station.Path("data");
     const QStringList files = QDir(data).entryList({"Door*.txt"}, QDir::Files, QDir::Name);
     QFile newest(QDir(data).filePath(files.last()));
     newest.open(QIODevice::ReadOnly);
     const QByteArray model = newest.readAll();
-    form.RefreshTimerTimer(); // the live refresh's first look
-    static int arrivals = 0;  // over repetitions too: each file newer than all before
+    form.Live().Tick();      // the live refresh's first look
+    static int arrivals = 0; // over repetitions too: each file newer than all before
     for (auto _ : state) {
         state.PauseTiming();
         // Stamped a second apart, later than any file before: the newest each time.
@@ -175,10 +175,10 @@ void BM_TimerTickNewFile20000(benchmark::State &state)
         file.setFileTime(when, QFileDevice::FileModificationTime);
         file.close();
         state.ResumeTiming();
-        form.RefreshTimerTimer();
+        form.Live().Tick();
         QCoreApplication::processEvents(); // the repaint it asked for
     }
-    state.counters["refreshes"] = form.LiveRefreshCount();
+    state.counters["refreshes"] = form.Live().RefreshCount();
     state.counters["indexed files"] = form.App().Project().Data().TotalCount();
 }
 BENCHMARK(BM_TimerTickNewFile20000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -216,11 +216,11 @@ void BM_BurstOf1000Notices(benchmark::State &state)
         window.Client.write(notices);
         window.Client.flush();
         sinceTurn.start();
-        TLiveWindow::WaitFor([&] { return shown() == last && window.Form.LiveRefresh().Notices().IsEmpty(); });
+        TLiveWindow::WaitFor([&] { return shown() == last && window.Form.Live().Refresh().Notices().IsEmpty(); });
         longestStall = std::max(longestStall, double(sinceTurn.nsecsElapsed()) / 1e6);
     }
     state.counters["longest stall ms"] = longestStall;
-    state.counters["notices handled"] = window.Form.LiveNoticeCount();
+    state.counters["notices handled"] = window.Form.Live().NoticeCount();
 }
 BENCHMARK(BM_BurstOf1000Notices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::smokeRun() ? 1 : 5);
 
@@ -237,7 +237,7 @@ void BM_ExportPdf20Pages(benchmark::State &state)
     QDir().mkpath(station.Path("out"));
     for (auto _ : state) {
         dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(fileName));
-        form.ExportPdf();
+        form.Output().ExportPdf();
     }
     state.counters["pages"] = form.App().Project().GroupCount();
     state.counters["PDF KiB"] = double(QFileInfo(fileName).size()) / 1024;

@@ -113,7 +113,7 @@ void ReadCharStatistics(benchmark::State &state, bool cold)
     kxbench::UseOwnUser(home);
     static TScriptStation station;
     TMainForm form({}, station.Exe());
-    TzelFormScripter *host = form.Scripter();
+    TzelFormScripter *host = form.Script().Scripter();
     TFeatureList &points = form.App().Project().Points();
     if (!host || !form.Browser().SelectTreePath(QStringLiteral("Chars400.seq"))) {
         state.SkipWithError("the main window has no script host or no project");

@@ -54,24 +54,6 @@ constexpr TCaptionRow FullScreenMenuCaptions[] = {
     {"MIFullWindow", txtFullWindow, false, ckCaption},
 };
 
-// The items of the File menu, in order; "-" is a separator.
-constexpr const char *FileMenuItems[] = {"MIFileNewProject",
-                                         "-",
-                                         "MIFileOpen",
-                                         "MIFileImport",
-                                         "MIFileExport",
-                                         "MIFileSave",
-                                         "MIFileSaveAs",
-                                         "SavetoDebugEMF1",
-                                         "MIPrint",
-                                         "MIFileClose",
-                                         "-",
-                                         "MISettings",
-                                         "-",
-                                         "MIFileExit"};
-// Present for later use and hidden until then.
-constexpr const char *HiddenFileItems[] = {"MIFileOpen", "MIFileSave", "SavetoDebugEMF1", "MIFileClose"};
-
 // The key that switches the service mode (with Ctrl and Shift).
 constexpr auto ServiceModeKey = Qt::Key_F12;
 
@@ -159,21 +141,20 @@ bool HasVisibleItem(const QMenu *menu)
 
 TKXMActions::TKXMActions(QMainWindow &form) : QObject(&form), m_form(form) {}
 
-QAction *TKXMActions::Action(const char *name) const { return m_form.findChild<QAction *>(QLatin1String(name)); }
-
-QMenu *TKXMActions::Menu(const char *name) const { return m_form.findChild<QMenu *>(QLatin1String(name)); }
-
-QAction *TKXMActions::ScriptItem(int index) const
-{
-    return m_form.findChild<QAction *>(QStringLiteral("MIExtraScript%1").arg(index));
-}
-
 void TKXMActions::CreateActions()
 {
     // The commands that menu items and buttons share.
-    for (const char *name : {"FileSettings1", "FileExit1", "FileNew1", "FileSaveAs1", "HelpAbout1"})
-        m_form.addAction(NamedAction(QLatin1String(name), &m_form));
-    Action("FileExit1")->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    const auto command = [this](const char *name) {
+        QAction *action = NamedAction(QLatin1String(name), &m_form);
+        m_form.addAction(action);
+        return action;
+    };
+    m_settingsCommand = command("FileSettings1");
+    m_exitCommand = command("FileExit1");
+    m_newCommand = command("FileNew1");
+    m_saveAsCommand = command("FileSaveAs1");
+    m_aboutCommand = command("HelpAbout1");
+    m_exitCommand->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 }
 
 void TKXMActions::CreateMenus(QToolButton *fullScreenButton)
@@ -181,29 +162,39 @@ void TKXMActions::CreateMenus(QToolButton *fullScreenButton)
     QMenuBar *bar = m_form.menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
 
-    QMenu *file = NamedMenu(QStringLiteral("MIFile"), bar);
-    for (const char *name : FileMenuItems) {
-        if (QLatin1String(name) == QLatin1String("-"))
-            file->addSeparator();
-        else
-            file->addAction(NamedAction(QLatin1String(name), file));
-    }
-    for (const char *name : HiddenFileItems)
-        file->findChild<QAction *>(QLatin1String(name))->setVisible(false);
-    file->findChild<QAction *>(QStringLiteral("MIPrint"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    QMenu *file = m_fileMenu = NamedMenu(QStringLiteral("MIFile"), bar);
+    m_fileNewProject = AddItem(file, QStringLiteral("MIFileNewProject"));
+    file->addSeparator();
+    QAction *openItem = AddItem(file, QStringLiteral("MIFileOpen"));
+    m_fileImport = AddItem(file, QStringLiteral("MIFileImport"));
+    m_fileExport = AddItem(file, QStringLiteral("MIFileExport"));
+    m_fileSave = AddItem(file, QStringLiteral("MIFileSave"));
+    m_fileSaveAs = AddItem(file, QStringLiteral("MIFileSaveAs"));
+    m_saveDebugSvg = AddItem(file, QStringLiteral("SavetoDebugEMF1"));
+    m_print = AddItem(file, QStringLiteral("MIPrint"));
+    QAction *closeItem = AddItem(file, QStringLiteral("MIFileClose"));
+    file->addSeparator();
+    m_settings = AddItem(file, QStringLiteral("MISettings"));
+    file->addSeparator();
+    m_fileExit = AddItem(file, QStringLiteral("MIFileExit"));
+    // Present for later use and hidden until then.
+    for (QAction *item : {openItem, m_fileSave, m_saveDebugSvg, closeItem})
+        item->setVisible(false);
+    m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     bar->addMenu(file);
 
-    QMenu *edit = NamedMenu(QStringLiteral("MIEdit"), bar);
+    QMenu *edit = m_editMenu = NamedMenu(QStringLiteral("MIEdit"), bar);
     QMenu *toFront = NamedMenu(QStringLiteral("MIEditBringToFront1"), edit);
-    AddItem(toFront, QStringLiteral("MIEditBringToFront2"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Home));
-    AddItem(toFront, QStringLiteral("MIEditBringForward"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up));
+    m_bringToFront = AddItem(toFront, QStringLiteral("MIEditBringToFront2"));
+    m_bringToFront->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Home));
+    m_bringForward = AddItem(toFront, QStringLiteral("MIEditBringForward"));
+    m_bringForward->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up));
     QMenu *toBack = NamedMenu(QStringLiteral("MIEditSendToBack1"), edit);
-    AddItem(toBack, QStringLiteral("MIEditSendToBack2"))->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_End));
-    AddItem(toBack, QStringLiteral("MIEditSendBackward"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down));
-    for (QAction *item : toFront->actions() + toBack->actions())
+    m_sendToBack = AddItem(toBack, QStringLiteral("MIEditSendToBack2"));
+    m_sendToBack->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_End));
+    m_sendBackward = AddItem(toBack, QStringLiteral("MIEditSendBackward"));
+    m_sendBackward->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down));
+    for (QAction *item : {m_bringToFront, m_bringForward, m_sendToBack, m_sendBackward})
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut); // the page view's keys while editing
     edit->addMenu(toFront);
     edit->addMenu(toBack);
@@ -215,33 +206,37 @@ void TKXMActions::CreateMenus(QToolButton *fullScreenButton)
 
     QMenu *tools = NamedMenu(QStringLiteral("MITools"), bar);
     for (int i = 1; i <= ScriptItemCount; ++i) {
-        QAction *script = NamedAction(QStringLiteral("MIExtraScript%1").arg(i), tools);
+        QAction *script = m_scriptItems[i - 1] = NamedAction(QStringLiteral("MIExtraScript%1").arg(i), tools);
         script->setText(QStringLiteral("Script %1").arg(i));
         script->setVisible(false);
         tools->addAction(script);
     }
     tools->addSeparator();
-    QMenu *service = NamedMenu(QStringLiteral("MIExtraService"), tools);
+    QMenu *service = m_serviceMenu = NamedMenu(QStringLiteral("MIExtraService"), tools);
     service->setTitle(QStringLiteral("Service"));
-    AddItem(service, QStringLiteral("MIExtraSampleData"))->setText(QStringLiteral("Create Sample Files..."));
-    AddItem(service, QStringLiteral("ForceException1"))->setText(QStringLiteral("Force Exception"));
+    m_sampleData = AddItem(service, QStringLiteral("MIExtraSampleData"));
+    m_sampleData->setText(QStringLiteral("Create Sample Files..."));
+    m_forceException = AddItem(service, QStringLiteral("ForceException1"));
+    m_forceException->setText(QStringLiteral("Force Exception"));
     tools->addMenu(service)->setVisible(false);
     bar->addMenu(tools);
 
     QMenu *help = NamedMenu(QStringLiteral("MIHelp"), bar);
     help->setTitle(QStringLiteral("?"));
-    AddItem(help, QStringLiteral("MIHelpSystemLog"))->setText(QStringLiteral("Session Log..."));
-    AddItem(help, QStringLiteral("MIHelpAbout"))->setText(QStringLiteral("&Info..."));
+    m_sessionLog = AddItem(help, QStringLiteral("MIHelpSystemLog"));
+    m_sessionLog->setText(QStringLiteral("Session Log..."));
+    m_helpAbout = AddItem(help, QStringLiteral("MIHelpAbout"));
+    m_helpAbout->setText(QStringLiteral("&Info..."));
     bar->addMenu(help);
 
-    QMenu *fullScreen = NamedMenu(QStringLiteral("PopupFullScreen"), fullScreenButton);
-    fullScreen->addAction(NamedAction(QStringLiteral("MIFullScreen"), fullScreen));
-    fullScreen->addAction(NamedAction(QStringLiteral("MIFullWindow"), fullScreen));
+    QMenu *fullScreen = m_fullScreenMenu = NamedMenu(QStringLiteral("PopupFullScreen"), fullScreenButton);
+    m_fullScreen = AddItem(fullScreen, QStringLiteral("MIFullScreen"));
+    m_fullWindow = AddItem(fullScreen, QStringLiteral("MIFullWindow"));
     fullScreenButton->setMenu(fullScreen);
 
     m_filterFieldMenu = NamedMenu(QStringLiteral("PopupFilterFields"), &m_form);
 
-    QAction *toggle = NamedAction(QStringLiteral("ActServiceMode"), &m_form);
+    QAction *toggle = m_serviceModeToggle = NamedAction(QStringLiteral("ActServiceMode"), &m_form);
     toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | ServiceModeKey));
     // The page view has keys of its own, but none with Ctrl+Shift+F12: the toggle
     // works wherever the focus is.
@@ -252,35 +247,33 @@ void TKXMActions::CreateMenus(QToolButton *fullScreenButton)
 void TKXMActions::CreateTreePopup(QWidget *tree)
 {
     m_treePopup = NamedMenu(QStringLiteral("PopupTree"), tree);
-    for (const char *name : {"MITreeNewProject", "MITreeEditProject", "MITreeDelete"})
-        m_treePopup->addAction(NamedAction(QLatin1String(name), m_treePopup));
+    m_treeNewProject = AddItem(m_treePopup, QStringLiteral("MITreeNewProject"));
+    m_treeEditProject = AddItem(m_treePopup, QStringLiteral("MITreeEditProject"));
+    m_treeDelete = AddItem(m_treePopup, QStringLiteral("MITreeDelete"));
 }
 
 void TKXMActions::BindSharedCommands()
 {
-    const auto bind = [this](const char *item, const char *command) {
-        QAction *menuItem = Action(item);
-        QAction *shared = Action(command);
+    const auto bind = [this](QAction *menuItem, QAction *shared) {
         connect(menuItem, &QAction::triggered, shared, &QAction::trigger);
         connect(shared, &QAction::changed, menuItem, [menuItem, shared] { menuItem->setEnabled(shared->isEnabled()); });
         menuItem->setEnabled(shared->isEnabled());
     };
-    bind("MISettings", "FileSettings1");
-    bind("MIFileExit", "FileExit1");
-    bind("MIFileSaveAs", "FileSaveAs1");
-    bind("MIHelpAbout", "HelpAbout1");
+    bind(m_settings, m_settingsCommand);
+    bind(m_fileExit, m_exitCommand);
+    bind(m_fileSaveAs, m_saveAsCommand);
+    bind(m_helpAbout, m_aboutCommand);
 }
 
 void TKXMActions::Translate()
 {
     Apply(*m_form.menuBar(), MenuCaptions);
     Apply(*m_treePopup, TreeMenuCaptions);
-    Apply(*Menu("PopupFullScreen"), FullScreenMenuCaptions);
+    Apply(*m_fullScreenMenu, FullScreenMenuCaptions);
     // Menu items that run a shared command show its shortcut.
-    const QHash<QString, QKeySequence> commandKeys{
-        {QStringLiteral("MIFileExit"), Action("FileExit1")->shortcuts().value(1)}};
+    const QHash<QString, QKeySequence> commandKeys{{m_fileExit->objectName(), m_exitCommand->shortcuts().value(1)}};
     AssignMenuMnemonics(m_form.menuBar(), commandKeys);
-    for (QMenu *popup : {m_treePopup, Menu("PopupFullScreen")})
+    for (QMenu *popup : {m_treePopup, m_fullScreenMenu})
         AssignItemMnemonics(popup, {});
 }
 
@@ -290,24 +283,19 @@ void TKXMActions::UpdateMenus(const TKXMMenuState &state)
         if (QMenu *menu = top->menu())
             top->setVisible(HasVisibleItem(menu));
 
-    for (const char *name : {"MIFileExport", "MIFileSaveAs", "MIPrint"})
-        Action(name)->setEnabled(state.ProjectLoaded);
-    Action("FileSaveAs1")->setEnabled(state.ProjectLoaded);
+    for (QAction *item : {m_fileExport, m_fileSaveAs, m_print, m_saveAsCommand})
+        item->setEnabled(state.ProjectLoaded);
 
-    Menu("MIEdit")->menuAction()->setVisible(state.Editing);
+    m_editMenu->menuAction()->setVisible(state.Editing);
     // Live mode shows what arrives; nothing is opened, imported or exported meanwhile.
-    Menu("MIFile")->menuAction()->setEnabled(!state.LiveMode);
+    m_fileMenu->menuAction()->setEnabled(!state.LiveMode);
 }
 
 void TKXMActions::PopupTreeMenu(bool multiPartProject, QPoint globalPos)
 {
-    Action("MITreeEditProject")->setVisible(multiPartProject);
-    Action("MITreeDelete")->setVisible(multiPartProject);
+    m_treeEditProject->setVisible(multiPartProject);
+    m_treeDelete->setVisible(multiPartProject);
     m_treePopup->popup(globalPos);
 }
 
-void TKXMActions::SetServiceMenuVisible(bool visible)
-{
-    if (QMenu *menu = Menu("MIExtraService"))
-        menu->menuAction()->setVisible(visible);
-}
+void TKXMActions::SetServiceMenuVisible(bool visible) { m_serviceMenu->menuAction()->setVisible(visible); }

@@ -70,7 +70,7 @@ void TKXMDesignPanel::Bind(const TKXObjectPropsContext &context, TKXMPageEditor 
         const TObjType type = row.Type;
         connect(button, &QToolButton::clicked, this, [this, type] {
             m_editor->ToggleNewObj(type);
-            m_editor->OnNewObjectReleased(); // one button down at most
+            ShowNewObj(m_editor->NewObj()); // one button down at most
         });
     }
 }

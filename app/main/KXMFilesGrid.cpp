@@ -273,8 +273,7 @@ void TKXMFilesGrid::mouseReleaseEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && index.row() == m_pressedRow) {
         SyncCursorFromView();
-        if (OnCellClick)
-            OnCellClick(m_pressedColumn, event->modifiers());
+        emit CellClicked(m_pressedColumn, event->modifiers());
         viewport()->update();
         event->accept();
         return;
@@ -285,8 +284,7 @@ void TKXMFilesGrid::mouseReleaseEvent(QMouseEvent *event)
 void TKXMFilesGrid::keyPressEvent(QKeyEvent *event)
 {
     SyncCursorFromView();
-    if (OnKeyDown)
-        OnKeyDown(event->key(), event->modifiers());
+    emit KeyPressed(event->key(), event->modifiers());
     if (event->key() == Qt::Key_A && event->modifiers().testFlag(Qt::ControlModifier)) {
         event->accept();
         viewport()->update();
@@ -319,8 +317,7 @@ void TKXMFilesGrid::keyReleaseEvent(QKeyEvent *event)
         modifiers &= ~Qt::ShiftModifier;
     else if (event->key() == Qt::Key_Control)
         modifiers &= ~Qt::ControlModifier;
-    if (OnKeyUp)
-        OnKeyUp(event->key(), modifiers);
+    emit KeyReleased(event->key(), modifiers);
     viewport()->update();
     QTableView::keyReleaseEvent(event);
 }

@@ -94,11 +94,12 @@ public:
     void SyncCursorFromView();
     void SyncViewFromCursor();
 
+signals:
     // A click on a row (`column` the column clicked); a key before and after the list
-    // moved; the window's handlers.
-    std::function<void(int column, Qt::KeyboardModifiers modifiers)> OnCellClick;
-    std::function<void(int key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
-    std::function<void(int key, Qt::KeyboardModifiers modifiers)> OnKeyUp;
+    // moved.
+    void CellClicked(int column, Qt::KeyboardModifiers modifiers);
+    void KeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void KeyReleased(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

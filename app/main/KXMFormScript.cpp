@@ -2,7 +2,9 @@
 
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/main/KXMDesignPanel.h"
-#include "app/main/KXMMain.h"
+#include "app/main/KXMErrors.h"
+#include "app/main/KXMHost.h"
+#include "app/main/KXMOutput.h"
 #include "app/settings/KXMApp.h"
 #include "core/common/KXMsg.h"
 #include "core/common/KXSessionLog.h"
@@ -46,15 +48,16 @@ TKXMScriptUi &ScriptUi()
 
 } // namespace
 
-TKXMFormScript::TKXMFormScript(TMainForm &form) : m_form(form) {}
+TKXMFormScript::TKXMFormScript(const TParts &parts)
+    : m_window(parts.Window), m_host(parts.Host), m_design(parts.Design), m_output(parts.Output)
+{}
 
 TKXMFormScript::~TKXMFormScript() = default;
 
 void TKXMFormScript::Load()
 {
     m_scripter.reset();
-    m_form.OnNewFile = nullptr;
-    const QString dir = m_form.App().ScriptDir();
+    const QString dir = m_host.App().ScriptDir();
     const QString fileName = dir + QStringLiteral("/KXMMain");
     if (dir.isEmpty() || !QFileInfo(fileName).isFile())
         return;
@@ -62,38 +65,28 @@ void TKXMFormScript::Load()
     kxs::RegisterScriptLibraries();
     // Scripts reach every control of the window by name, the properties frame's
     // too; without a script the frame waits until the page is first edited.
-    m_form.Design().PropsFrame();
-    m_scripter = std::make_unique<TzelFormScripter>(&m_form);
+    m_design.PropsFrame();
+    m_scripter = std::make_unique<TzelFormScripter>(&m_window);
     m_scripter->setUi(&ScriptUi());
     m_scripter->OnEventError = [](const std::exception_ptr &error, const QString &where) {
         KXConst::AddLog(QStringLiteral("Script error"), ExceptionMessage(error));
-        TMainForm::AppExceptionHandler(error, where);
-    };
-    // Only after a timer refresh that brought a new first file: the timer is
-    // stopped then. A script that fails there ends live mode, visibly and wholly (the
-    // timer with it), rather than leaving a refresh that fails on every tick.
-    m_form.OnNewFile = [this](bool timerEnabled) {
-        try {
-            Run(QStringLiteral("OnNewFile"), {kxs::Value(timerEnabled)});
-        } catch (...) {
-            m_form.StopLiveMode();
-            throw;
-        }
+        KXMErrors::HandleException(error, where);
     };
     try {
         QStringList path = m_scripter->searchPath();
         path << dir;
         m_scripter->setSearchPath(path);
         m_scripter->DefineMethod(QStringLiteral("PrintReport"), 0, 0, [this](kxs::ValueList &) {
-            m_form.ScriptPrintReport();
+            // The printer as it is set up: no print dialog, no paper setting.
+            m_output.PrintPages();
             return kxs::Value();
         });
         m_scripter->DefineClassByMetaObject(TKXMApp::staticMetaObject);
-        m_scripter->AddObject(QStringLiteral("App"), &m_form.App());
-        m_scripter->AddObject(QStringLiteral("Form"), &m_form);
+        m_scripter->AddObject(QStringLiteral("App"), &m_host.App());
+        m_scripter->AddObject(QStringLiteral("Form"), &m_window);
         m_scripter->LoadScriptFile(fileName);
         Run(QStringLiteral("OnCreate"));
-        m_form.UpdateMenus();
+        emit Created();
     } catch (...) {
         // The start goes on and the host stays; the session log tells what failed.
         KXConst::AddLog(QStringLiteral("Script error"), ExceptionMessage(std::current_exception()));
@@ -106,6 +99,19 @@ void TKXMFormScript::Run(const QString &name, const kxs::ValueList &values)
         m_scripter->ExecuteMethod(name, values);
 }
 
+void TKXMFormScript::NewFile(bool timerEnabled)
+{
+    // Only after a timer refresh that brought a new first file: the timer is
+    // stopped then. A script that fails there ends live mode, visibly and wholly (the
+    // timer with it), rather than leaving a refresh that fails on every tick.
+    try {
+        Run(QStringLiteral("OnNewFile"), {kxs::Value(timerEnabled)});
+    } catch (...) {
+        emit NewFileFailed();
+        throw;
+    }
+}
+
 void TKXMFormScript::RunMenuItem(int index)
 {
     try {
@@ -113,7 +119,7 @@ void TKXMFormScript::RunMenuItem(int index)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         KXConst::AddLog(QStringLiteral("Script error"), ExceptionMessage(error));
-        TMainForm::AppExceptionHandler(error, QStringLiteral("MIExtraScript%1").arg(index));
+        KXMErrors::HandleException(error, QStringLiteral("MIExtraScript%1").arg(index));
     }
 }
 
@@ -128,6 +134,6 @@ void TKXMFormScript::RunClose(bool terminating)
         if (terminating)
             qWarning("%s", qPrintable(ExceptionMessage(error)));
         else
-            TMainForm::AppExceptionHandler(error, QStringLiteral("OnClose"));
+            KXMErrors::HandleException(error, QStringLiteral("OnClose"));
     }
 }

@@ -5,17 +5,31 @@
 // handlers of the menu items "Script 1" to "Script 5".
 #include "script/engine/KxsValue.h"
 
+#include <QObject>
 #include <QString>
 #include <memory>
 
-class TMainForm;
+class QWidget;
+class TKXMDesignPanel;
+class TKXMHost;
+class TKXMOutput;
 class TzelFormScripter;
 
-class TKXMFormScript
+class TKXMFormScript : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit TKXMFormScript(TMainForm &form);
-    ~TKXMFormScript();
+    // The pieces of the window the script sees; `Window` is its "Form".
+    struct TParts
+    {
+        QWidget &Window;
+        TKXMHost &Host;
+        TKXMDesignPanel &Design;
+        TKXMOutput &Output;
+    };
+    explicit TKXMFormScript(const TParts &parts);
+    ~TKXMFormScript() override;
 
     // Loads the script when the script folder has one, and runs its "OnCreate". Errors
     // do not stop the start; they are logged as "Script error".
@@ -28,10 +42,22 @@ public:
     // "OnClose"; its errors are reported (only logged while the system ends the
     // program) and the window closes all the same.
     void RunClose(bool terminating);
+    // "OnNewFile": a new newest file came in; the argument is whether the refresh
+    // timer runs. Its errors are thrown after NewFileFailed.
+    void NewFile(bool timerEnabled);
     // The script's host; nullptr without a script.
     TzelFormScripter *Scripter() const { return m_scripter.get(); }
 
+signals:
+    // The script ran its "OnCreate": its menu items may show.
+    void Created();
+    // "OnNewFile" failed: a refresh that fails on every tick is no use.
+    void NewFileFailed();
+
 private:
-    TMainForm &m_form;
+    QWidget &m_window;
+    TKXMHost &m_host;
+    TKXMDesignPanel &m_design;
+    TKXMOutput &m_output;
     std::unique_ptr<TzelFormScripter> m_scripter;
 };

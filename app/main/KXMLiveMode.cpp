@@ -3,7 +3,9 @@
 #include "app/controls/ZelControls.h"
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/main/KXMLiveRefresh.h"
-#include "app/main/KXMMain.h"
+#include "app/main/KXMHost.h"
+#include "app/main/KXMPageNavigation.h"
+#include "app/main/KXMProjectBrowser.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"
 #include "app/model/KXMLiveMessage.h"
@@ -60,15 +62,17 @@ public:
 
 } // namespace
 
-TKXMLiveMode::TKXMLiveMode(TMainForm &form, TKXMTopBand &topBand, TKXMStatusPanels &status)
-    : QObject(&form), m_form(form), m_topBand(topBand), m_status(status)
+TKXMLiveMode::TKXMLiveMode(const TParts &parts)
+    : QObject(&parts.Window), m_host(parts.Host), m_browser(parts.Browser), m_navigation(parts.Navigation),
+      m_topBand(parts.TopBand), m_status(parts.Status)
 {
-    m_timer = new QTimer(&form);
+    m_timer = new QTimer(&parts.Window);
     m_timer->setObjectName(QStringLiteral("RefreshTimer"));
-    m_refresh = new TKXMLiveRefresh(m_timer, &form);
-    m_refresh->OnTick = [this] { Tick(); };
-    m_refresh->OnNotice = [this](const TKXMLiveNotice &notice) { HandleNotice(notice); };
-    m_refresh->OnStatus = [this](const QString &text) { m_status.SetLiveText(text); };
+    m_refresh = new TKXMLiveRefresh(m_timer, &parts.Window);
+    connect(m_refresh, &TKXMLiveRefresh::Ticked, this, &TKXMLiveMode::Tick);
+    connect(m_refresh, &TKXMLiveRefresh::NoticeArrived, this, &TKXMLiveMode::HandleNotice);
+    connect(m_refresh, &TKXMLiveRefresh::StatusChanged, this,
+            [this](const QString &text) { m_status.SetLiveText(text); });
     connect(m_topBand.TimerButton(), &QToolButton::clicked, this, [this] { Toggle(); });
 }
 
@@ -78,11 +82,11 @@ void TKXMLiveMode::SetWarning(const QString &text)
 {
     // The notices' entry of the warning list replaces the one before; the list
     // separates its entries by ", ", so the text holds none.
-    const QString others = KXMViewRules::RemoveStatusWarning(m_form.StatusWarning(), LiveWarningPrefix);
+    const QString others = KXMViewRules::RemoveStatusWarning(m_status.Warnings(), LiveWarningPrefix);
     QString entry = KXMLive::DisplayText(text).simplified();
     entry.replace(QStringLiteral(", "), QStringLiteral("; "));
     entry = LiveWarningPrefix + QStringLiteral(": ") + entry;
-    m_form.SetStatusWarning(others.isEmpty() ? entry : others + QStringLiteral(", ") + entry);
+    m_status.SetWarnings(others.isEmpty() ? entry : others + QStringLiteral(", ") + entry);
 }
 
 void TKXMLiveMode::Toggle()
@@ -92,12 +96,12 @@ void TKXMLiveMode::Toggle()
     if (m_on) {
         Stop();
     } else {
-        const TKXSettings &settings = m_form.App().Settings();
+        const TKXSettings &settings = m_host.App().Settings();
         QString error;
         if (settings.LiveMethod == lmTCP) {
             // The port first: live mode is switched on only once something listens.
             m_refresh->SetMessageEnd(settings.LiveTCPMessageEnd);
-            if (m_refresh->Listen(m_form.App().TCPPort(), error))
+            if (m_refresh->Listen(m_host.App().TCPPort(), error))
                 SetOn(true);
             else
                 SetOn(false);
@@ -110,14 +114,12 @@ void TKXMLiveMode::Toggle()
             throw EInOutError(error);
         }
         // A file picked by hand gives way to the newest at once, as at every tick.
-        if (m_form.App().RecentSampleCount() == -1)
-            m_form.Browser().SetRecentMode(1);
+        if (m_host.App().RecentSampleCount() == -1)
+            m_browser.SetRecentMode(1);
     }
-    if (!m_form.App().Project().SubSEQNames().isEmpty()) {
-        m_form.SelectRecentFiles();
-        m_form.LoadSelection();
-    }
-    m_form.RepaintMonitor();
+    if (!m_host.App().Project().SubSEQNames().isEmpty())
+        emit NewestFilesArrived();
+    m_host.RepaintMonitor();
 }
 
 void TKXMLiveMode::Stop()
@@ -130,20 +132,20 @@ void TKXMLiveMode::Stop()
 void TKXMLiveMode::SetOn(bool on)
 {
     m_on = on;
-    TKXReport &report = m_form.App().Report();
-    TKXData &data = m_form.App().Project().Data();
+    TKXReport &report = m_host.App().Report();
+    TKXData &data = m_host.App().Project().Data();
     if (on) {
-        report.SetContentFilter(m_form.App().Settings().LiveContent);
-        data.SetIgnoreCount(m_form.App().Settings().LiveSampleOffset);
+        report.SetContentFilter(m_host.App().Settings().LiveContent);
+        data.SetIgnoreCount(m_host.App().Settings().LiveSampleOffset);
     } else {
         report.SetContentFilter(lcfShowAll);
         report.SetWarning(QString());
         data.SetIgnoreCount(0);
-        m_form.RemoveStatusWarning(LiveWarningPrefix);
+        m_status.RemoveWarning(LiveWarningPrefix);
     }
     m_topBand.TimerButton()->setChecked(on);
     UpdateStatus();
-    m_form.UpdateMenus();
+    emit StateChanged(on);
 }
 
 void TKXMLiveMode::UpdateStatus()
@@ -170,17 +172,17 @@ void TKXMLiveMode::Tick()
 
 void TKXMLiveMode::RefreshFiles()
 {
-    TKXProject &project = m_form.App().Project();
+    TKXProject &project = m_host.App().Project();
     // Nothing to watch without a project, or a folder of projects, in the tree. A folder
     // whose data folder was empty at start has no project loaded yet: it is watched.
     if (project.SubSEQNames().isEmpty())
         return;
     TKXData &data = project.Data();
-    const int page = m_form.CurrentPage();
+    const int page = m_host.CurrentPage();
     // A file picked by hand gives way to the newest at every tick.
-    const bool picked = m_form.App().RecentSampleCount() == -1;
+    const bool picked = m_host.App().RecentSampleCount() == -1;
     if (picked)
-        m_form.Browser().SetRecentMode(1);
+        m_browser.SetRecentMode(1);
     const QString newestBefore = NewestMeasID(data);
 
     // Every tick scans the folder: a share or a coarse file system may keep the folder's
@@ -198,25 +200,24 @@ void TKXMLiveMode::RefreshFiles()
     }
 
     data.UpdateFilter();
-    m_form.SelectRecentFiles();
-    m_form.LoadSelection();
+    emit NewestFilesArrived();
     data.LocateFirstSelected();
     if (MeasIDAt(data.DataSet()) != newestBefore)
         NewFile();
     ++m_refreshCount;
     if (addNew)
-        m_form.RepaintMonitor();
+        m_host.RepaintMonitor();
     else
-        m_form.GoToPage(page);
+        m_host.GoToPage(page);
 }
 
 void TKXMLiveMode::NewFile()
 {
-    if (QWidget *host = m_form.FullScreenHost(); host && m_form.ScreenMode() != smNormal)
+    if (QWidget *host = m_navigation.FullScreenHost(); host && m_navigation.ScreenMode() != smNormal)
         host->activateWindow();
     // The main script's "OnNewFile" hears of it; during a refresh the timer is stopped.
-    if (m_form.OnNewFile)
-        m_form.OnNewFile(m_timer->isActive());
+    if (OnNewFile)
+        OnNewFile(m_timer->isActive());
 }
 
 void TKXMLiveMode::HandleNotice(const TKXMLiveNotice &notice)
@@ -228,7 +229,7 @@ void TKXMLiveMode::HandleNotice(const TKXMLiveNotice &notice)
             ShowNotice(notice);
         }
         if (sink.Last.isEmpty())
-            m_form.RemoveStatusWarning(LiveWarningPrefix);
+            m_status.RemoveWarning(LiveWarningPrefix);
         else
             SetWarning(sink.Last);
     } catch (...) {
@@ -237,25 +238,25 @@ void TKXMLiveMode::HandleNotice(const TKXMLiveNotice &notice)
         const QString message = ExceptionMessage(std::current_exception());
         KXConst::AddLog(QStringLiteral("Live notice error"), message);
         SetWarning(message);
-        m_form.RepaintMonitor();
+        m_host.RepaintMonitor();
     }
 }
 
 void TKXMLiveMode::ShowNotice(const TKXMLiveNotice &notice)
 {
-    TKXProject &project = m_form.App().Project();
+    TKXProject &project = m_host.App().Project();
     TKXData &data = project.Data();
-    TKXReport &report = m_form.App().Report();
+    TKXReport &report = m_host.App().Report();
 
     report.SetWarning(notice.Warning);
-    const int page = project.GroupCount() > 0 ? m_form.CurrentPage() : 0;
-    if (m_form.App().RecentSampleCount() == -1)
-        m_form.Browser().SetRecentMode(1);
+    const int page = project.GroupCount() > 0 ? m_host.CurrentPage() : 0;
+    if (m_host.App().RecentSampleCount() == -1)
+        m_browser.SetRecentMode(1);
 
     if (!notice.Seq.isEmpty()) {
         // Only a node of the tree: a name that leads outside it finds none.
-        if (QTreeWidgetItem *node = m_form.Browser().FindTreeItem(notice.Seq)) {
-            m_form.Browser().SelectTreeItem(node);
+        if (QTreeWidgetItem *node = m_browser.FindTreeItem(notice.Seq)) {
+            m_browser.SelectTreeItem(node);
         } else {
             data.Clear();
             if (report.Warning().isEmpty())
@@ -265,8 +266,8 @@ void TKXMLiveMode::ShowNotice(const TKXMLiveNotice &notice)
     } else if (project.SubSEQNames().isEmpty()) {
         // A notice that found nothing left no project: this one starts afresh with the
         // project the tree shows.
-        if (QTreeWidgetItem *node = m_form.Browser().Tree()->currentItem())
-            m_form.Browser().SelectTreeItem(node);
+        if (QTreeWidgetItem *node = m_browser.Tree()->currentItem())
+            m_browser.SelectTreeItem(node);
     } else {
         data.LoadFiles(project.SubSEQNames(), data.LoadOrder() == loTopDown ? lmAddNewFiles : lmUpdateAll);
     }
@@ -274,23 +275,22 @@ void TKXMLiveMode::ShowNotice(const TKXMLiveNotice &notice)
     data.UpdateFilter();
     data.UnselectAllRecords();
     data.Select(KXMLive::SelectPattern(notice.FileName));
-    m_form.LoadSelection();
+    emit NoticeSelected();
     const bool found = data.LocateFirstSelected();
     if (!found) {
-        m_form.ClearProjectView();
-        m_form.ClearPage();
+        emit NoticeFoundNothing();
         if (report.Warning().isEmpty())
-            report.SetWarning(m_form.App().Settings().LiveMessage_FileNotFound + QStringLiteral("\r\n")
+            report.SetWarning(m_host.App().Settings().LiveMessage_FileNotFound + QStringLiteral("\r\n")
                               + KXMLive::DisplayText(kx::ChangeFileExt(notice.FileName, u"")));
     }
     ++m_noticeCount;
 
-    const QStringList &params = m_form.App().StartParams();
+    const QStringList &params = m_host.App().StartParams();
     if (page > 0)
-        m_form.GoToPage(page);
+        m_host.GoToPage(page);
     else if (KXStartParams::HasParam(params, u"PAGE"))
-        m_form.GoToPage(
-            KXStartParams::ParamNumber(KXStartParams::ParamValue(params, u"PAGE")).value_or(m_form.CurrentPage()));
+        m_host.GoToPage(
+            KXStartParams::ParamNumber(KXStartParams::ParamValue(params, u"PAGE")).value_or(m_host.CurrentPage()));
     else
-        m_form.RepaintMonitor();
+        m_host.RepaintMonitor();
 }

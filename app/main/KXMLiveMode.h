@@ -2,19 +2,24 @@
 // Live mode of the main window: switched on and off by the settings' method (the
 // refresh timer or the TCP server), and what the page does on a timer tick or a TCP
 // notice. The refresh controller listens and ticks; this class decides what the
-// page shows then, through the window's own routines.
+// page shows then, and says through its signals when the window's selection has to
+// follow.
 //
 // A station is left alone with live mode on for weeks, so no miss may stick: a tick
 // or a notice that finds nothing leaves a page that says so, and the next tick or
 // notice starts afresh from the project the tree shows.
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QTimer;
+class QWidget;
+class TKXMHost;
 class TKXMLiveRefresh;
+class TKXMPageNavigation;
+class TKXMProjectBrowser;
 class TKXMStatusPanels;
 class TKXMTopBand;
-class TMainForm;
 struct TKXMLiveNotice;
 
 class TKXMLiveMode : public QObject
@@ -22,8 +27,18 @@ class TKXMLiveMode : public QObject
     Q_OBJECT
 
 public:
-    // The refresh timer ("RefreshTimer") and the controller are the form's children.
-    TKXMLiveMode(TMainForm &form, TKXMTopBand &topBand, TKXMStatusPanels &status);
+    // The pieces of the window live mode works with. The refresh timer ("RefreshTimer")
+    // and the controller are children of `window`.
+    struct TParts
+    {
+        QWidget &Window;
+        TKXMHost &Host;
+        TKXMProjectBrowser &Browser;
+        TKXMPageNavigation &Navigation;
+        TKXMTopBand &TopBand;
+        TKXMStatusPanels &Status;
+    };
+    explicit TKXMLiveMode(const TParts &parts);
 
     // The timer button: down, live mode goes off; up, it comes on by the settings'
     // method (a port that cannot be opened leaves it off and raises an error that
@@ -35,8 +50,8 @@ public:
     bool IsOn() const { return m_on; }
     // One tick of the refresh timer: new files in, the newest selected, the page shown.
     void Tick();
-    // A new newest file: the full-screen host comes to the front and the window's
-    // OnNewFile hears of it.
+    // A new newest file: the full-screen host comes to the front and OnNewFile hears
+    // of it.
     void NewFile();
     // Shows what a TCP notice asks for; errors go to the session log and the status
     // bar's warning, never into a box.
@@ -48,13 +63,30 @@ public:
     int RefreshCount() const { return m_refreshCount; }
     int NoticeCount() const { return m_noticeCount; }
 
+    // Hears of a new newest file (the main script's "OnNewFile"); the argument is
+    // whether the refresh timer runs. What it throws ends the refresh that found the
+    // file.
+    std::function<void(bool timerEnabled)> OnNewFile;
+
+signals:
+    // Switched on or off.
+    void StateChanged(bool on);
+    // New files came in: the newest are to be selected and shown.
+    void NewestFilesArrived();
+    // A notice selected its files in the index: the window shows them.
+    void NoticeSelected();
+    // A notice named a file the index does not hold: no project is shown.
+    void NoticeFoundNothing();
+
 private:
     void RefreshFiles();
     void ShowNotice(const TKXMLiveNotice &notice);
     void UpdateStatus();
     void SetWarning(const QString &text);
 
-    TMainForm &m_form;
+    TKXMHost &m_host;
+    TKXMProjectBrowser &m_browser;
+    TKXMPageNavigation &m_navigation;
     TKXMTopBand &m_topBand;
     TKXMStatusPanels &m_status;
     QTimer *m_timer = nullptr;

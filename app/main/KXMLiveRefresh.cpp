@@ -57,7 +57,8 @@ TKXMLiveRefresh::TKXMLiveRefresh(QTimer *timer, QObject *parent)
 
 TKXMLiveRefresh::~TKXMLiveRefresh()
 {
-    OnStatus = nullptr;
+    // Closing reports no state to panels that may be gone already.
+    disconnect(this, &TKXMLiveRefresh::StatusChanged, nullptr, nullptr);
     Close();
 }
 
@@ -85,8 +86,7 @@ void TKXMLiveRefresh::TimerTick()
         if (m_timerOn)
             m_timer->start();
     });
-    if (OnTick)
-        OnTick();
+    emit Ticked();
 }
 
 // --- TCP ----------------------------------------------------------------------------------------------
@@ -335,8 +335,7 @@ bool TKXMLiveRefresh::HandleNextNotice()
         return false;
     const TKXMLiveNotice notice = m_notices.Pop();
     SetStatus(KXMLive::ReceivedText(notice.Message));
-    if (OnNotice)
-        OnNotice(notice);
+    emit NoticeArrived(notice);
     return true;
 }
 
@@ -392,8 +391,4 @@ void TKXMLiveRefresh::ClientError(QTcpSocket *, int error)
     SetStatus(Listening() ? KXMLive::ListeningText(Port()).chopped(3) + kind : kind);
 }
 
-void TKXMLiveRefresh::SetStatus(const QString &text)
-{
-    if (OnStatus)
-        OnStatus(text);
-}
+void TKXMLiveRefresh::SetStatus(const QString &text) { emit StatusChanged(text); }

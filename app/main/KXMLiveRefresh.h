@@ -3,11 +3,11 @@
 // and the TCP server that receives a notice per new measurement file.
 //
 // The controller knows sockets and the timer, not the page: it hands each complete
-// notice to OnNotice and each tick to OnTick, and reports the TCP state as the
-// texts of status panel 3 through OnStatus.
+// notice through NoticeArrived and each tick through Ticked, and reports the TCP state
+// as the texts of status panel 3 through StatusChanged.
 //
-// The timer is stopped while OnTick works, so ticks never pile up, and started again
-// afterwards, however OnTick ends, as long as the timer refresh is on.
+// The timer is stopped while a tick is handled, so ticks never pile up, and started
+// again afterwards, however the handling ends, as long as the timer refresh is on.
 //
 // Every connection has its own buffer (see TKXMLiveMessageBuffer); a connection that
 // overflows it is closed. A connection that closes, or is closed, is read to its end
@@ -73,10 +73,10 @@ public:
     // Bytes received and not read yet.
     qint64 UnreadBytes() const;
 
-    // --- events --------------------------------------------------------------------------------
-    std::function<void()> OnTick;
-    std::function<void(const TKXMLiveNotice &notice)> OnNotice;
-    std::function<void(const QString &text)> OnStatus;
+signals:
+    void Ticked();
+    void NoticeArrived(const TKXMLiveNotice &notice);
+    void StatusChanged(const QString &text);
 
 private:
     struct TConnection

@@ -3,7 +3,6 @@
 #include "app/main/KXMMain.h"
 
 #include "app/dialogs/KXDialogService.h"
-#include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/ZelProgress.h"
 #include "app/main/KXMActions.h"
 #include "app/main/KXMControlFactory.h"
@@ -11,6 +10,7 @@
 #include "app/main/KXMDesignPanel.h"
 #include "app/model/KXMViewRules.h"
 #include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
 #include "app/main/KXMStatusPanels.h"
@@ -43,11 +43,6 @@ using ZelLang::LangText;
 
 namespace {
 
-// The text of the box that tells about an exception nobody handled.
-const QString UnhandledExceptionText = QStringLiteral(
-    "Sorry, something went wrong.\r\nYou may forward this issue to the KX Monitor development team to help "
-    "improving the product.");
-
 QString VersionMajorMinorRelease()
 {
     return QStringLiteral("%1.%2.%3").arg(kx::VersionMajor).arg(kx::VersionMinor).arg(kx::VersionRelease);
@@ -55,19 +50,20 @@ QString VersionMajorMinorRelease()
 
 } // namespace
 
-TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent)
-    : QMainWindow(parent), FScript(std::make_unique<TKXMFormScript>(*this)),
-      FWindowMemory(std::make_unique<TKXMWindowMemory>(*this))
+TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateActions();
     CreateControls();
-    FStartParams = std::make_unique<TKXMStartParams>(*this, *FTopBand);
+    FWindowMemory = std::make_unique<TKXMWindowMemory>(TKXMWindowMemory::TParts{*this, *this, *FBrowser, *FPageArea, *FDesign});
     FActions->CreateMenus(FTopBand->FullScreenButton());
     FActions->CreateTreePopup(FBrowser->Tree());
     ConnectActions();
     ConnectProjectEditorActions();
+    FStartParams =
+        std::make_unique<TKXMStartParams>(TKXMStartParams::TParts{*this, *this, *FBrowser, *FNavigation, *FTopBand});
+    connect(FStartParams.get(), &TKXMStartParams::ProjectChosen, this, &TMainForm::SelectStartProject);
     FormCreate(arguments, exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
 }
 
@@ -91,7 +87,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     FApp->Project().AfterLoadProject = [this](TKXProject *) { ProjectAfterLoad(); };
     FApp->Project().Data().OnDebug = nullptr;
     // A long load of measurement files shows its progress and can be cancelled.
-    FApp->Project().Data().OnProgress = ProgressDialogEvent(LangText(505));
+    FApp->Project().Data().OnProgress = ProgressDialogEvent(LangText(ZelLang::txtLoadingMeasFiles));
 
     // Giving the page its canvas: objects placed while a page loads measure their
     // texts on the page view's canvas, at the screen's resolution.
@@ -123,11 +119,11 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     SelectLayout(otFeatTable, false);
 
     // The live refresh with its TCP server; the server opens only in live mode.
-    FLive = new TKXMLiveMode(*this, *FTopBand, *FStatus);
+    CreateLiveMode();
 
     // Page editing off: the page editor keeps the state of editing, the file list the
     // anchor of its selection.
-    SetEditing(false);
+    FPageEditor->SetEditing(false);
 
     // The user's own settings (window, panel sizes, layout, filters), then the
     // station's settings in the tree, the filter panels, the recent buttons and the
@@ -139,7 +135,7 @@ void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
     TranslateMainForm();
     UpdateMenus(); // without a main script the menus follow their items
     // The main script, which reaches every control by name: last, once all are set up.
-    LoadFormScript();
+    FScript->Load();
 }
 
 void TMainForm::CreateControls()
@@ -206,7 +202,7 @@ void TMainForm::changeEvent(QEvent *event)
         FormActivate();
 }
 
-void TMainForm::FormActivate() { ApplyViewStartParam(); }
+void TMainForm::FormActivate() { FStartParams->ApplyView(); }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
@@ -277,17 +273,6 @@ void TMainForm::InitFromSettings()
 }
 
 // --- errors ------------------------------------------------------------------------------------------
-
-void TMainForm::AppEventsException() { KXMsg::MsgDlg(UnhandledExceptionText, {KXMsg::mbOK}); }
-
-void TMainForm::AppExceptionHandler(const std::exception_ptr &error, const QString &where)
-{
-    try {
-        ReportException(error, where);
-    } catch (...) {
-        AppEventsException();
-    }
-}
 
 void TMainForm::AppError(TKXMErrorCode errorCode, const QString &info)
 {

@@ -5,8 +5,10 @@
 // the classes with their own state: the actions, the page navigation, the page
 // editor, live mode, the output, the main script, the start parameters and the window's memory between runs.
 // The window's routines decide what follows a selection, a page change, editing or
-// new settings, and forward the commands that belong to one piece.
+// new settings; the pieces say what happened through their signals, and callers use
+// a piece's own commands through its accessor.
 #include "app/main/KXMFormScript.h"
+#include "app/main/KXMHost.h"
 #include "app/main/KXMLiveMode.h"
 #include "app/main/KXMOutput.h"
 #include "app/main/KXMPageNavigation.h"
@@ -20,11 +22,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <exception>
-#include <functional>
 #include <memory>
 
-class QPrinter;
 class QSplitter;
 class QTreeWidgetItem;
 class QWheelEvent;
@@ -36,13 +35,12 @@ class TKXMPageArea;
 class TKXMPageEditor;
 class TKXMStatusPanels;
 class TKXMTopBand;
-class TzelFormScripter;
 enum TKXMErrorCode : int;
 
 // What the centre shows: the pages of the selected project, or named dashboards.
 enum TKXMonitorMode : int { kxmMonitor, kxmDashboard };
 
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public TKXMHost
 {
     Q_OBJECT
 
@@ -55,13 +53,29 @@ public:
     explicit TMainForm(const QStringList &arguments, const QString &exeName = QString(), QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    TKXMApp &App() const { return *FApp; }
+    TKXMApp &App() const override { return *FApp; }
     // The project tree and the file list.
     TKXMProjectBrowser &Browser() const { return *FBrowser; }
     // The page control with the page view, and the bottom bar.
     TKXMPageArea &PageArea() const { return *FPageArea; }
     // The design panel with the properties frame.
     TKXMDesignPanel &Design() const { return *FDesign; }
+    // The status bar's panels: the file shown, the station, live state and warnings.
+    TKXMStatusPanels &Status() const { return *FStatus; }
+    // Every action and menu of the window.
+    TKXMActions &Actions() const { return *FActions; }
+    // Page keys, swipes and the full modes.
+    TKXMPageNavigation &Navigation() const { return *FNavigation; }
+    // The refresh timer or TCP server, and what the page does on a tick or a notice.
+    TKXMLiveMode &Live() const { return *FLive; }
+    // Print, PDF and the diagnostic SVG.
+    TKXMOutput &Output() const { return *FOutput; }
+    // The main script ("KXMMain" of the script folder).
+    TKXMFormScript &Script() const { return *FScript; }
+    // The Help commands and the hidden service mode.
+    TKXMServiceCommands &Service() const { return *FService; }
+    // What the command line asks of the window.
+    TKXMStartParams &StartParams() const { return *FStartParams; }
 
     // --- life cycle ----------------------------------------------------------------------------
     // Applies the settings to the tree, filters, recent buttons, timer and page.
@@ -72,12 +86,6 @@ public:
     void UpdateMenus();
 
     // --- errors --------------------------------------------------------------------------------
-    // An exception that reached the event loop and that the error dialog could not
-    // show: an OK-only box saying so.
-    static void AppEventsException();
-    // An exception that reached the event loop (`where`: the event it escaped from),
-    // shown in the error dialog with its details; the program goes on.
-    static void AppExceptionHandler(const std::exception_ptr &error, const QString &where);
     // An error the application object reports.
     void AppError(TKXMErrorCode errorCode, const QString &info);
     // Chooses one of the profiles of the profile file; `profile` is the proposal
@@ -95,30 +103,16 @@ public:
     // settings file could not be written: the program must not end as if it had been.
     bool FormDestroy();
 
-    // The hidden service mode: the Service menu and the "TXT" view of the selected file.
-    void ToggleServiceMode() { FService->ToggleServiceMode(); }
-
     // --- page view -----------------------------------------------------------------------------
-    void GoToPage(int page);
-    int CurrentPage() const;
-    void RepaintMonitor();
-    void LoadPageObjects();
-    void SelectLayout(int layout, bool force = false);
-    void SetScreenMode(int mode) { FNavigation->SetScreenMode(mode); }
+    void GoToPage(int page) override;
+    int CurrentPage() const override;
+    void RepaintMonitor() override;
+    void LoadPageObjects() override;
+    void SelectLayout(int layout, bool force = false) override;
     // The page view as the buttons of the bottom bar show it.
     void ShowSEQView();
-    // The tool row's page field and buttons for the page shown.
-    void UpdatePageNavigation();
+    void UpdatePageNavigation() override;
     void UpdateScanList();
-    // The status bar's warning list (", " between warnings): the triangle shows while
-    // it is not empty, the list is its tool tip.
-    void SetStatusWarning(const QString &text);
-    // Removes the warning that begins with `text`, with one separator.
-    void RemoveStatusWarning(const QString &text);
-    QString StatusWarning() const;
-    void SetStatusFileName(const QString &fileName);
-    TScreenMode ScreenMode() const { return FNavigation->ScreenMode(); }
-    int DefaultPage() const { return FStartParams->DefaultPage(); }
     bool Editing() const { return FEditing; }
 
     // --- project tree and file list --------------------------------------------------------------
@@ -139,81 +133,21 @@ public:
     void ClearProjectView();
 
     // --- page editing ----------------------------------------------------------------------------
-    void SetEditing(bool editing);
     void SetDisplayMode();
     // The page editor (for tests and the benchmark).
     TKXMPageEditor *PageEditor() const { return FPageEditor; }
-
-    // --- live refresh (the live mode's) -----------------------------------------------------------
-    // Switches live mode on or off by the settings' method: the refresh timer, or the
-    // TCP server (opened first; a port that cannot be opened leaves live mode off and
-    // raises an error that names the port).
-    void ToolBtnTimerClick() { FLive->Toggle(); }
-    // Live mode off, whichever way it worked: the timer stopped, the server closed.
-    void StopLiveMode() { FLive->Stop(); }
-    void SetLiveMode(bool on) { FLive->SetOn(on); }
-    bool LiveMode() const { return FLive && FLive->IsOn(); }
-    // One tick of the refresh timer: new files in, the newest selected, the page shown.
-    void RefreshTimerTimer() { FLive->Tick(); }
-    void DoNewFile() { FLive->NewFile(); }
-    // Shows what a TCP notice asks for; errors are reported and logged.
-    void HandleLiveNotice(const TKXMLiveNotice &notice) { FLive->HandleNotice(notice); }
-    TKXMLiveRefresh &LiveRefresh() const { return FLive->Refresh(); }
-    // Timer refreshes that found something new, and notices handled, so far.
-    int LiveRefreshCount() const { return FLive->RefreshCount(); }
-    int LiveNoticeCount() const { return FLive->NoticeCount(); }
-    // Hears of a new newest file (the main script's "OnNewFile"); the argument is
-    // whether the refresh timer runs.
-    std::function<void(bool timerEnabled)> OnNewFile;
-
-    // --- the main script ---------------------------------------------------------------------------
-    // Loads "KXMMain" of the script folder, when there is one, and runs its "OnCreate".
-    // Errors do not stop the start; they are logged as "Script error".
-    void LoadFormScript() { FScript->Load(); }
-    // Runs a routine of the main script when it has one; the result is not wanted.
-    // Script errors are thrown.
-    void RunScriptRoutine(const QString &name, const kxs::ValueList &values = {}) { FScript->Run(name, values); }
-    // The main script's host; nullptr without a main script.
-    TzelFormScripter *Scripter() const { return FScript->Scripter(); }
-    // The menu items "Script 1" to "Script 5" (1-based).
-    void MIExtraScriptClick(int index) { FScript->RunMenuItem(index); }
-    // Prints the pages without asking (the script routine "PrintReport"): the printer
-    // as it is set up, no print dialog, no paper setting.
-    void ScriptPrintReport() { PrintPages(); }
-
-    // --- output (the output's) ------------------------------------------------------------------------
-    void MIPrintClick() { FOutput->PrintWithDialog(); }
-    void ToolBtnPrintClick() { FOutput->PrintOnButton(); }
-    // Prints the pages the printer's range names (all, the page shown, From..To) and
-    // returns to the page shown, also after an error.
-    void PrintPages() { FOutput->PrintPages(); }
-    // The program's printer; it keeps the last print range.
-    QPrinter &Printer() { return FOutput->Printer(); }
-    void FileSaveAs1Execute() { FOutput->SaveAsPdf(); }
-    void ToolBtnSaveClick() { FOutput->SaveAsPdf(); }
-    void ExportPdf() { FOutput->ExportPdf(); }
-    // The page shown as SVG in the temporary folder, for diagnosis; returns the file
-    // written (empty when none).
-    QString SaveDebugEMF() { return FOutput->SaveDebugSvg(); }
 
     // --- project ZIP export and import (KXMMainZip.cpp) ------------------------------------------------
     void MIFileExportClick();
     void MIFileImportClick();
 
-    // --- start parameters -------------------------------------------------------------------------
-    // "VIEW": the full modes at the first activation.
-    void ApplyViewStartParam() { FStartParams->ApplyView(); }
-
     // Gives the panels their sizes once the window has its own: splitters share out
     // only the room they have.
-    void ApplyPanelSizes();
+    void ApplyPanelSizes() override;
 
     // Shows the window for the first time: maximised unless User.ini keeps a normal
     // placement.
     void ShowAtStart();
-
-    // The borderless window of the full modes; none before the first switch.
-    QWidget *FullScreenHost() const { return FNavigation->FullScreenHost(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -237,6 +171,8 @@ private:
 
     // --- tree and files (KXMMainTree.cpp) ------------------------------------------------------------
     void ConnectBrowser();
+    // Live mode and what follows its ticks and notices.
+    void CreateLiveMode();
     // What follows a new selection in the project browser.
     void BrowserSelectionChanged(TKXMSelectionChange change);
     void ProjectAfterLoad();

@@ -24,18 +24,23 @@ void TMainForm::CreateActions()
 void TMainForm::ConnectActions()
 {
     FActions->BindSharedCommands();
-    connect(FActions->Action("FileSettings1"), &QAction::triggered, this, &TMainForm::FileSettings1Execute);
-    connect(FActions->Action("FileExit1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
-    connect(FActions->Action("FileNew1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
-    connect(FTopBand->CloseButton(), &QToolButton::clicked, FActions->Action("FileExit1"), &QAction::trigger);
-    for (int i = 1; i <= TKXMActions::ScriptItemCount; ++i)
-        connect(FActions->ScriptItem(i), &QAction::triggered, this, [this, i] { MIExtraScriptClick(i); });
+    connect(FActions->SettingsCommand(), &QAction::triggered, this, &TMainForm::FileSettings1Execute);
+    connect(FActions->ExitCommand(), &QAction::triggered, this, &TMainForm::FileExit1Execute);
+    connect(FActions->NewCommand(), &QAction::triggered, this, &TMainForm::FileExit1Execute);
+    connect(FTopBand->CloseButton(), &QToolButton::clicked, FActions->ExitCommand(), &QAction::trigger);
     ConnectPageActions();
     ConnectBrowser();
-    FOutput = new TKXMOutput(*this);
-    connect(FActions->Action("MIFileExport"), &QAction::triggered, this, &TMainForm::MIFileExportClick);
-    connect(FActions->Action("MIFileImport"), &QAction::triggered, this, &TMainForm::MIFileImportClick);
-    FService = new TKXMServiceCommands(*this, *FActions);
+    FOutput = new TKXMOutput({*this, *this, *FBrowser, *FActions, *FTopBand});
+    connect(FActions->FileExport(), &QAction::triggered, this, &TMainForm::MIFileExportClick);
+    connect(FActions->FileImport(), &QAction::triggered, this, &TMainForm::MIFileImportClick);
+    FService = new TKXMServiceCommands({*this, *this, *FActions, *FPageArea, *FDesign});
+    connect(FService, &TKXMServiceCommands::ServiceModeChanged, this, &TMainForm::UpdateMenus);
+    connect(FService, &TKXMServiceCommands::SampleFilesWritten, this, &TMainForm::TreeChange);
+
+    FScript = std::make_unique<TKXMFormScript>(TKXMFormScript::TParts{*this, *this, *FDesign, *FOutput});
+    connect(FScript.get(), &TKXMFormScript::Created, this, &TMainForm::UpdateMenus);
+    for (int i = 1; i <= TKXMActions::ScriptItemCount; ++i)
+        connect(FActions->ScriptItem(i), &QAction::triggered, FScript.get(), [this, i] { FScript->RunMenuItem(i); });
 }
 
 void TMainForm::TranslateMainForm()
@@ -54,6 +59,6 @@ void TMainForm::UpdateMenus()
     TKXMMenuState state;
     state.ProjectLoaded = FApp && !FApp->Project().SEQName().isEmpty();
     state.Editing = FEditing;
-    state.LiveMode = LiveMode();
+    state.LiveMode = FLive && FLive->IsOn();
     FActions->UpdateMenus(state);
 }

@@ -17,9 +17,10 @@
 void TMainForm::CreatePageEditor()
 {
     FPageEditor = new TKXMPageEditor(FApp->Report(), FApp->Project(), FPageArea->PageView(), this);
-    FPageEditor->OnEditingChanged = [this] { EditingChanged(); };
-    FPageEditor->OnSelectionChanged = [this] { FDesign->UpdateProps(); };
-    FPageEditor->OnNewObjectReleased = [this] { FDesign->ShowNewObj(FPageEditor->NewObj()); };
+    connect(FPageEditor, &TKXMPageEditor::EditingChanged, this, &TMainForm::EditingChanged);
+    connect(FPageEditor, &TKXMPageEditor::SelectionChanged, FDesign, &TKXMDesignPanel::UpdateProps);
+    connect(FPageEditor, &TKXMPageEditor::NewObjectReleased, FDesign,
+            [this] { FDesign->ShowNewObj(FPageEditor->NewObj()); });
     TKXMApp *app = FApp.get();
     TKXObjectPropsContext context;
     context.Report = &app->Report();
@@ -29,13 +30,10 @@ void TMainForm::CreatePageEditor()
     context.ServiceMode = [app] { return app->ServiceMode(); };
     FDesign->Bind(context, *FPageEditor);
 
-    const auto menuItem = [this](const char *name, void (TKXMPageEditor::*command)()) {
-        connect(FActions->Action(name), &QAction::triggered, FPageEditor, command);
-    };
-    menuItem("MIEditBringToFront2", &TKXMPageEditor::BringToFront);
-    menuItem("MIEditBringForward", &TKXMPageEditor::BringForward);
-    menuItem("MIEditSendToBack2", &TKXMPageEditor::SendToBack);
-    menuItem("MIEditSendBackward", &TKXMPageEditor::SendBackward);
+    connect(FActions->BringToFront(), &QAction::triggered, FPageEditor, &TKXMPageEditor::BringToFront);
+    connect(FActions->BringForward(), &QAction::triggered, FPageEditor, &TKXMPageEditor::BringForward);
+    connect(FActions->SendToBack(), &QAction::triggered, FPageEditor, &TKXMPageEditor::SendToBack);
+    connect(FActions->SendBackward(), &QAction::triggered, FPageEditor, &TKXMPageEditor::SendBackward);
 }
 
 void TMainForm::DestroyPageEditor()
@@ -43,11 +41,6 @@ void TMainForm::DestroyPageEditor()
     // Before the renderer goes: the editor listens to the view and the application.
     delete FPageEditor;
     FPageEditor = nullptr;
-}
-
-void TMainForm::SetEditing(bool editing)
-{
-    FPageEditor->SetEditing(editing); // saves when leaving; then EditingChanged
 }
 
 void TMainForm::EditingChanged()

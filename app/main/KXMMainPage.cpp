@@ -8,6 +8,7 @@
 #include "app/main/KXMFullScreenHost.h"
 #include "app/main/KXMMonitorTools.h"
 #include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
 #include "app/main/KXMStatusPanels.h"
@@ -40,22 +41,28 @@ const QColor PageBackgroundLight(0xff, 0xff, 0xff);
 void TMainForm::ConnectPageActions()
 {
     TKXMMonitorTools &tools = *FPageArea->Tools();
-    tools.OnLayoutChosen = [this](int layout) { SelectLayout(layout); };
-    tools.OnFeatureChosen = [this](const QString &feature) { ComboFeaturesChange(feature); };
-    tools.OnRefresh = [this] { RepaintMonitor(); };
-    FPageArea->OnDashboardRefresh = [this] { RepaintMonitor(); };
-    tools.OnEditClicked = [this] {
-        SetEditing(!FEditing);
+    connect(&tools, &TKXMMonitorTools::LayoutChosen, this, [this](int layout) { SelectLayout(layout); });
+    connect(&tools, &TKXMMonitorTools::FeatureChosen, this, &TMainForm::ComboFeaturesChange);
+    connect(&tools, &TKXMMonitorTools::RefreshClicked, this, &TMainForm::RepaintMonitor);
+    connect(FPageArea, &TKXMPageArea::DashboardRefreshClicked, this, &TMainForm::RepaintMonitor);
+    const auto toggleEditing = [this] {
+        FPageEditor->SetEditing(!FEditing);
         RepaintMonitor();
     };
-    FPageArea->OnDashboardEditClicked = tools.OnEditClicked;
-    FPageArea->OnViewChosen = [this](int view) { BottomBarClick(view); };
-    FPageArea->OnDashboardChosen = [this](const QString &name) {
+    connect(&tools, &TKXMMonitorTools::EditClicked, this, toggleEditing);
+    connect(FPageArea, &TKXMPageArea::DashboardEditClicked, this, toggleEditing);
+    connect(FPageArea, &TKXMPageArea::ViewChosen, this, &TMainForm::BottomBarClick);
+    connect(FPageArea, &TKXMPageArea::DashboardChosen, this, [this](const QString &name) {
         FApp->Report().SetKXMFileName(QDir(FApp->Settings().SeqDir).filePath(name + QStringLiteral(".kxm")));
         LoadPageObjects();
         RepaintMonitor();
-    };
-    FNavigation = std::make_unique<TKXMPageNavigation>(*this, *FActions, *FTopBand);
+    });
+    FNavigation = std::make_unique<TKXMPageNavigation>(
+        TKXMPageNavigation::TParts{*this, *this, *FPageArea, *FActions, *FTopBand});
+    connect(FNavigation.get(), &TKXMPageNavigation::FullModeStarting, this, [this] {
+        if (FEditing)
+            FPageEditor->SetEditing(false);
+    });
 }
 
 // --- pages and layouts -------------------------------------------------------------------------
@@ -75,7 +82,7 @@ void TMainForm::GoToPage(int page)
     report.SetPageNo(page);
     report.Objects().ClearSelection();
     if (FEditing)
-        SetEditing(true);
+        FPageEditor->SetEditing(true);
     LoadPageObjects();
     UpdatePageNavigation();
     RepaintMonitor();
@@ -197,13 +204,3 @@ void TMainForm::wheelEvent(QWheelEvent *event)
     }
     QMainWindow::wheelEvent(event);
 }
-
-// --- status bar ------------------------------------------------------------------------------------
-
-void TMainForm::SetStatusWarning(const QString &text) { FStatus->SetWarnings(text); }
-
-void TMainForm::RemoveStatusWarning(const QString &text) { FStatus->RemoveWarning(text); }
-
-QString TMainForm::StatusWarning() const { return FStatus->Warnings(); }
-
-void TMainForm::SetStatusFileName(const QString &fileName) { FStatus->SetFileName(fileName); }

@@ -5,6 +5,7 @@
 #include "app/controls/ZelControls.h"
 #include "app/dialogs/KXApplication.h"
 #include "app/editors/KXProjectEditor.h"
+#include "app/main/KXMActions.h"
 #include "app/settings/KXMApp.h"
 
 #include <QAction>
@@ -13,10 +14,7 @@
 
 void TMainForm::ConnectProjectEditorActions()
 {
-    const auto connectItem = [this](const char *name, const std::function<QString()> &path) {
-        QAction *item = findChild<QAction *>(QLatin1String(name));
-        if (!item)
-            return;
+    const auto connectItem = [this](QAction *item, const std::function<QString()> &path) {
         item->setEnabled(true);
         connect(item, &QAction::triggered, this, [this, path] { RunProjectEditorFor(path()); });
     };
@@ -25,9 +23,9 @@ void TMainForm::ConnectProjectEditorActions()
         const QString path = FBrowser->MenuNodePath();
         return QFileInfo(path).isAbsolute() ? path : QDir(FApp->Settings().SeqDir).filePath(path);
     };
-    connectItem("MITreeNewProject", treePath);
-    connectItem("MITreeEditProject", treePath);
-    connectItem("MIFileNewProject", [this] { return FApp->Settings().SeqDir; });
+    connectItem(FActions->TreeNewProject(), treePath);
+    connectItem(FActions->TreeEditProject(), treePath);
+    connectItem(FActions->FileNewProject(), [this] { return FApp->Settings().SeqDir; });
 }
 
 void TMainForm::RunProjectEditorFor(const QString &path)

@@ -8,8 +8,10 @@
 #include "app/main/KXMDeferredWork.h"
 #include "app/main/KXMMonitorTools.h"
 #include "app/main/KXMPageArea.h"
+#include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMScanPage.h"
+#include "app/main/KXMStatusPanels.h"
 #include "app/settings/KXMApp.h"
 #include "core/measurements/KXData.h"
 #include "core/common/KXMsg.h"
@@ -48,7 +50,25 @@ void TMainForm::ConnectBrowser()
     // A command chosen runs after the menu has gone: the node is let go of after it.
     connect(FActions->TreePopup(), &QMenu::aboutToHide, FBrowser, &TKXMProjectBrowser::MenuClosed,
             Qt::QueuedConnection);
-    connect(FActions->Action("MITreeDelete"), &QAction::triggered, FBrowser, &TKXMProjectBrowser::DeleteMenuNodeFile);
+    connect(FActions->TreeDelete(), &QAction::triggered, FBrowser, &TKXMProjectBrowser::DeleteMenuNodeFile);
+}
+
+void TMainForm::CreateLiveMode()
+{
+    FLive = new TKXMLiveMode({*this, *this, *FBrowser, *FNavigation, *FTopBand, *FStatus});
+    connect(FLive, &TKXMLiveMode::StateChanged, this, &TMainForm::UpdateMenus);
+    connect(FLive, &TKXMLiveMode::NewestFilesArrived, this, [this] {
+        SelectRecentFiles();
+        LoadSelection();
+    });
+    connect(FLive, &TKXMLiveMode::NoticeSelected, this, &TMainForm::LoadSelection);
+    connect(FLive, &TKXMLiveMode::NoticeFoundNothing, this, [this] {
+        ClearProjectView();
+        ClearPage();
+    });
+    FLive->OnNewFile = [this](bool timerEnabled) { FScript->NewFile(timerEnabled); };
+    // A script that fails on a new file ends live mode, the timer with it.
+    connect(FScript.get(), &TKXMFormScript::NewFileFailed, FLive, &TKXMLiveMode::Stop);
 }
 
 void TMainForm::BrowserSelectionChanged(TKXMSelectionChange change)
@@ -109,7 +129,7 @@ void TMainForm::TreeChangeAcrossProjects()
     project.SetCurrentDir(FBrowser->SelectedTreePath()); // whose project files the measurements load
     project.SetLoadOrder(loBottomUp);
     project.SetSubSEQNames(FBrowser->ProjectNamesOfNode().join(u';'));
-    SetStatusFileName(QString());
+    FStatus->SetFileName(QString());
     ReloadFiles();
     UpdateFormatWarning();
 }
@@ -130,8 +150,8 @@ void TMainForm::TreeChangeProject(const QString &path)
     ReloadFiles();
     if (FMode == kxmMonitor)
         FApp->Report().SetKXMFileName(kx::ChangeFileExt(path, u".kxm"));
-    SetStatusFileName(QFileInfo(path).fileName());
-    GoToPage(DefaultPage());
+    FStatus->SetFileName(QFileInfo(path).fileName());
+    GoToPage(FStartParams->DefaultPage());
     UpdateFormatWarning();
 }
 
@@ -139,7 +159,7 @@ void TMainForm::TreeChangeNothing()
 {
     FPageArea->Tools()->EditButton()->setEnabled(false);
     if (FEditing)
-        SetEditing(false);
+        FPageEditor->SetEditing(false);
     ClearProjectView();
     if (FMode == kxmMonitor)
         FApp->Report().SetKXMFileName(QString());
@@ -152,9 +172,9 @@ void TMainForm::TreeChangeNothing()
 void TMainForm::UpdateFormatWarning()
 {
     if (!FApp->Project().Data().Columns().isEmpty())
-        RemoveStatusWarning(FormatWarningPrefix);
+        FStatus->RemoveWarning(FormatWarningPrefix);
     else
-        SetStatusWarning(FormatWarningPrefix + QStringLiteral(": ") + LangText(ZelLang::txtNoFormatFileLoaded));
+        FStatus->SetWarnings(FormatWarningPrefix + QStringLiteral(": ") + LangText(ZelLang::txtNoFormatFileLoaded));
 }
 
 void TMainForm::ClearPage()
@@ -169,7 +189,7 @@ void TMainForm::ClearPage()
 
 void TMainForm::ClearProjectView()
 {
-    SetStatusFileName(QString());
+    FStatus->SetFileName(QString());
     FApp->Project().Clear();
     SetDisplayMode();
     RepaintMonitor();
@@ -184,7 +204,7 @@ void TMainForm::ProjectAfterLoad()
     if (FApp->Project().LoadOrder() == loBottomUp) {
         if (FMode == kxmMonitor)
             FApp->Report().SetKXMFileName(kx::ChangeFileExt(FApp->Project().LoadedFileName(), u".kxm"));
-        GoToPage(DefaultPage());
+        GoToPage(FStartParams->DefaultPage());
     }
 }
 

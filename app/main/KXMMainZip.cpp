@@ -13,7 +13,7 @@
 void TMainForm::MIFileExportClick()
 {
     TKXProject &project = FApp->Project();
-    if (project.SEQName().isEmpty() || LiveMode())
+    if (project.SEQName().isEmpty() || FLive->IsOn())
         return;
     const QString fileName = KXDialogs::DialogService().SaveFileName(
         this, QString(), QDir(FApp->Settings().SeqDir).filePath(project.SEQName() + QStringLiteral(".zip")),
@@ -25,7 +25,7 @@ void TMainForm::MIFileExportClick()
 
 void TMainForm::MIFileImportClick()
 {
-    if (LiveMode())
+    if (FLive->IsOn())
         return;
     const TKXSettings &settings = FApp->Settings();
     const QString fileName =

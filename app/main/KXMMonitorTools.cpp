@@ -37,7 +37,7 @@ TKXMMonitorTools::TKXMMonitorTools(QWidget *parent) : QWidget(parent)
     auto *row = Row(this, 4, 2);
     auto step = [this, row](const char *name, const QString &glyph, TKXMPageStep pageStep) {
         QToolButton *button = ToolRowButton(name, glyph, this);
-        connect(button, &QToolButton::clicked, this, [this, pageStep] { OnPageStep(pageStep); });
+        connect(button, &QToolButton::clicked, this, [this, pageStep] { emit PageStep(pageStep); });
         row->addWidget(button);
     };
     step("BtnFirst", QStringLiteral("\u00ab"), TKXMPageStep::First);
@@ -95,11 +95,11 @@ TKXMMonitorTools::TKXMMonitorTools(QWidget *parent) : QWidget(parent)
             m_features->setFocus();
             layout = m_features->currentText().isEmpty() ? otTrendChartGroup : otLineChart;
         }
-        OnLayoutChosen(layout);
+        emit LayoutChosen(layout);
     });
-    connect(m_features, &QComboBox::activated, this, [this] { OnFeatureChosen(m_features->currentText()); });
-    connect(refresh, &QToolButton::clicked, this, [this] { OnRefresh(); });
-    connect(m_edit, &QToolButton::clicked, this, [this] { OnEditClicked(); });
+    connect(m_features, &QComboBox::activated, this, [this] { emit FeatureChosen(m_features->currentText()); });
+    connect(refresh, &QToolButton::clicked, this, &TKXMMonitorTools::RefreshClicked);
+    connect(m_edit, &QToolButton::clicked, this, &TKXMMonitorTools::EditClicked);
 }
 
 void TKXMMonitorTools::resizeEvent(QResizeEvent *event)
@@ -154,7 +154,7 @@ void TKXMMonitorTools::PageFieldLeft()
 {
     bool ok = false;
     const int page = m_pageNo->text().trimmed().toInt(&ok);
-    OnPageEntered(ok ? std::optional<int>(page) : std::nullopt);
+    emit PageEntered(ok ? std::optional<int>(page) : std::nullopt);
 }
 
 void TKXMMonitorTools::ShowPage(int page, int count)

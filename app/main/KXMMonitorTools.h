@@ -34,15 +34,16 @@ public:
     QToolButton *EditButton() const { return m_edit; }
     void Translate();
 
-    std::function<void(TKXMPageStep step)> OnPageStep;
+signals:
+    void PageStep(TKXMPageStep step);
     // A page typed into the page field; none when the text is no number.
-    std::function<void(std::optional<int> page)> OnPageEntered;
+    void PageEntered(std::optional<int> page);
     // A layout button: a trend chart button asks for the layout of the feature chosen.
-    std::function<void(int layout)> OnLayoutChosen;
+    void LayoutChosen(int layout);
     // The feature list: a feature, or none for the charts of every feature.
-    std::function<void(const QString &feature)> OnFeatureChosen;
-    std::function<void()> OnRefresh;
-    std::function<void()> OnEditClicked;
+    void FeatureChosen(const QString &feature);
+    void RefreshClicked();
+    void EditClicked();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

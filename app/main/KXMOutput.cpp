@@ -3,7 +3,10 @@
 #include "app/controls/ZelControls.h"
 #include "app/dialogs/KXDialogService.h"
 #include "app/main/KXMControlFactory.h"
-#include "app/main/KXMMain.h"
+#include "app/main/KXMActions.h"
+#include "app/main/KXMHost.h"
+#include "app/main/KXMProjectBrowser.h"
+#include "app/main/KXMTopBand.h"
 #include "app/main/KXMPageOutput.h"
 #include "app/settings/KXMApp.h"
 #include "core/common/KXMsg.h"
@@ -20,17 +23,18 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
-TKXMOutput::TKXMOutput(TMainForm &form) : QObject(&form), m_form(form)
+TKXMOutput::TKXMOutput(const TParts &parts)
+    : QObject(&parts.Window), m_window(parts.Window), m_host(parts.Host), m_browser(parts.Browser),
+      m_printButton(parts.TopBand.PrintButton())
 {
-    auto action = [&form](const char *name) { return form.findChild<QAction *>(QLatin1String(name)); };
-    auto button = [&form](const char *name) { return form.findChild<QToolButton *>(QLatin1String(name)); };
-    connect(action("MIPrint"), &QAction::triggered, this, [this] { PrintWithDialog(); });
-    connect(button("ToolBtnPrint"), &QToolButton::clicked, this, [this] { PrintOnButton(); });
+    const TKXMActions &actions = parts.Actions;
+    connect(actions.Print(), &QAction::triggered, this, [this] { PrintWithDialog(); });
+    connect(m_printButton, &QToolButton::clicked, this, [this] { PrintOnButton(); });
     // There is no printer to swap in for the PDF: the PDF writer is the program's own.
-    connect(action("FileSaveAs1"), &QAction::triggered, this, [this] { SaveAsPdf(); });
-    connect(button("ToolBtnSave"), &QToolButton::clicked, this, [this] { SaveAsPdf(); });
-    connect(action("MIFileSave"), &QAction::triggered, this, [this] { SaveAsPdf(); });
-    connect(action("SavetoDebugEMF1"), &QAction::triggered, this, [this] { SaveDebugSvg(); });
+    connect(actions.SaveAsCommand(), &QAction::triggered, this, [this] { SaveAsPdf(); });
+    connect(parts.TopBand.SaveButton(), &QToolButton::clicked, this, [this] { SaveAsPdf(); });
+    connect(actions.FileSave(), &QAction::triggered, this, [this] { SaveAsPdf(); });
+    connect(actions.SaveDebugSvg(), &QAction::triggered, this, [this] { SaveDebugSvg(); });
 }
 
 TKXMOutput::~TKXMOutput() = default;
@@ -42,9 +46,8 @@ QPrinter &TKXMOutput::Printer()
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         // The print button names the printer it prints on.
         const QString name = m_printer->printerName();
-        m_form.findChild<QToolButton *>(QStringLiteral("ToolBtnPrint"))
-            ->setToolTip(ZelLang::LangText(ZelLang::txtPrint)
-                         + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
+        m_printButton->setToolTip(ZelLang::LangText(ZelLang::txtPrint)
+                                  + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
     }
     return *m_printer;
 }
@@ -56,18 +59,18 @@ bool TKXMOutput::PrintsOnInstalledPrinter()
 
 bool TKXMOutput::ProjectNodeSelected(bool multi) const
 {
-    const QString name = m_form.Browser().NodeText().toLower();
+    const QString name = m_browser.NodeText().toLower();
     return name.endsWith(QStringLiteral(".seq")) || (multi && name.endsWith(QStringLiteral(".mseq")));
 }
 
 bool TKXMOutput::HasPageToPrint(bool nodeNeeded)
 {
-    const TKXProject &project = m_form.App().Project();
+    const TKXProject &project = m_host.App().Project();
     const bool pages = !project.SEQName().isEmpty() && project.GroupCount() > 0;
     if (pages && (!nodeNeeded || ProjectNodeSelected(true)))
         return true;
     // A print or a PDF that silently writes nothing looks like one that worked.
-    KXDialogs::DialogService().MessageBox(&m_form, ZelLang::LangText(ZelLang::txtNoPageToPrint), {KXMsg::mbOK});
+    KXDialogs::DialogService().MessageBox(&m_window, ZelLang::LangText(ZelLang::txtNoPageToPrint), {KXMsg::mbOK});
     return false;
 }
 
@@ -76,8 +79,8 @@ void TKXMOutput::PrintWithDialog()
     if (!HasPageToPrint(true))
         return;
     // Without an installed printer the print dialog still offers printing to a file.
-    KXMPageOutput::SetPrinterPaper(Printer(), m_form.App().Report().PageSetup().PageSize);
-    if (KXDialogs::DialogService().PrintSetup(&m_form, Printer()))
+    KXMPageOutput::SetPrinterPaper(Printer(), m_host.App().Report().PageSetup().PageSize);
+    if (KXDialogs::DialogService().PrintSetup(&m_window, Printer()))
         PrintPages();
 }
 
@@ -91,7 +94,7 @@ void TKXMOutput::PrintOnButton()
         PrintWithDialog();
         return;
     }
-    KXMPageOutput::SetPrinterPaper(Printer(), m_form.App().Report().PageSetup().PageSize);
+    KXMPageOutput::SetPrinterPaper(Printer(), m_host.App().Report().PageSetup().PageSize);
     PrintPages();
 }
 
@@ -99,20 +102,20 @@ void TKXMOutput::PrintPages()
 {
     if (!ProjectNodeSelected(true) || m_printing)
         return;
-    const int page = m_form.CurrentPage();
+    const int page = m_host.CurrentPage();
     m_printing = true;
     const KXMControls::TWaitCursor wait;
     const auto restore = qScopeGuard([this, page] {
         m_printing = false;
-        m_form.GoToPage(page);
+        m_host.GoToPage(page);
     });
     QPrinter &printer = Printer();
     const QList<int> pages = KXMPageOutput::PagesToPrint(KXMPageOutput::PrinterRange(printer), printer.fromPage(),
-                                                         printer.toPage(), page, m_form.App().Project().GroupCount());
+                                                         printer.toPage(), page, m_host.App().Project().GroupCount());
     if (pages.isEmpty())
         return;
-    if (KXMPageOutput::PrintPages(m_form.App().Report(), printer, pages,
-                                  m_form.App().AppName() + QStringLiteral(", ") + m_form.App().Project().Name()))
+    if (KXMPageOutput::PrintPages(m_host.App().Report(), printer, pages,
+                                  m_host.App().AppName() + QStringLiteral(", ") + m_host.App().Project().Name()))
         return;
     // A printer that did not begin may stay busy and refuse every later setting: the
     // next print starts on a printer object of its own.
@@ -120,50 +123,50 @@ void TKXMOutput::PrintPages()
                                 ? ZelLang::LangText(ZelLang::txtPrintFileNotWritten, {printer.outputFileName()})
                                 : ZelLang::LangText(ZelLang::txtPrintNotStarted, {printer.printerName()});
     m_printer.reset();
-    KXDialogs::DialogService().MessageBox(&m_form, message, {KXMsg::mbOK});
+    KXDialogs::DialogService().MessageBox(&m_window, message, {KXMsg::mbOK});
 }
 
 void TKXMOutput::SaveAsPdf()
 {
-    m_form.RepaintMonitor();
+    m_host.RepaintMonitor();
     ExportPdf();
 }
 
 void TKXMOutput::ExportPdf()
 {
-    TKXProject &project = m_form.App().Project();
+    TKXProject &project = m_host.App().Project();
     if (!HasPageToPrint(false))
         return;
-    const QString node = m_form.Browser().NodeText();
+    const QString node = m_browser.NodeText();
     const QString proposal =
         !node.isEmpty() ? kx::ChangeFileExt(node, u".pdf") : project.SEQName() + QStringLiteral(".pdf");
     const QString fileName = KXDialogs::DialogService().SaveFileName(
-        &m_form, QString(), QDir(m_form.App().Settings().SeqDir).filePath(proposal), QStringLiteral("*.pdf (*.pdf)"),
+        &m_window, QString(), QDir(m_host.App().Settings().SeqDir).filePath(proposal), QStringLiteral("*.pdf (*.pdf)"),
         QStringLiteral("pdf"));
     if (fileName.isEmpty())
         return;
-    const int page = m_form.CurrentPage();
+    const int page = m_host.CurrentPage();
     const KXMControls::TWaitCursor wait;
-    const auto restore = qScopeGuard([this, page] { m_form.GoToPage(page); });
+    const auto restore = qScopeGuard([this, page] { m_host.GoToPage(page); });
     KXReport::TKXPdfOptions options;
     options.Title = project.Name();
-    options.Creator = m_form.App().AppName();
+    options.Creator = m_host.App().AppName();
     options.Resolution = 600;
     // Written beside the target under another name and put in its place only when
     // complete: a failure leaves an earlier PDF of that name as it was.
-    KXReport::ExportPdf(m_form.App().Report(), fileName, options);
+    KXReport::ExportPdf(m_host.App().Report(), fileName, options);
 }
 
 QString TKXMOutput::SaveDebugSvg()
 {
     if (!ProjectNodeSelected(false))
         return QString();
-    const int page = m_form.CurrentPage();
-    const auto restore = qScopeGuard([this, page] { m_form.GoToPage(page); });
-    m_form.LoadPageObjects();
-    const QString fileName = QDir(QDir::tempPath()).filePath(kx::ChangeFileExt(m_form.Browser().NodeText(), u".svg"));
+    const int page = m_host.CurrentPage();
+    const auto restore = qScopeGuard([this, page] { m_host.GoToPage(page); });
+    m_host.LoadPageObjects();
+    const QString fileName = QDir(QDir::tempPath()).filePath(kx::ChangeFileExt(m_browser.NodeText(), u".svg"));
     // A diagnostic aid: when it cannot be written, nothing else is wrong.
-    if (!KXMPageOutput::SaveDebugSvg(m_form.App().Report(), fileName, m_form.App().Project().Name()))
+    if (!KXMPageOutput::SaveDebugSvg(m_host.App().Report(), fileName, m_host.App().Project().Name()))
         return QString();
     return fileName;
 }

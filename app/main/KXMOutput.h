@@ -7,15 +7,30 @@
 #include <memory>
 
 class QPrinter;
-class TMainForm;
+class QToolButton;
+class QWidget;
+class TKXMActions;
+class TKXMHost;
+class TKXMProjectBrowser;
+class TKXMTopBand;
 
 class TKXMOutput : public QObject
 {
     Q_OBJECT
 
 public:
-    // Connects the print and save actions and buttons of `form`.
-    explicit TKXMOutput(TMainForm &form);
+    // The pieces of the window the output works with; `Window` owns the output and
+    // is the parent of its dialogs.
+    struct TParts
+    {
+        QWidget &Window;
+        TKXMHost &Host;
+        TKXMProjectBrowser &Browser;
+        TKXMActions &Actions;
+        TKXMTopBand &TopBand;
+    };
+    // Connects the print and save actions and buttons.
+    explicit TKXMOutput(const TParts &parts);
     ~TKXMOutput() override;
 
     // The print dialog, then the pages it asks for.
@@ -45,7 +60,10 @@ private:
     // selected in the tree); else says there is no page to print.
     bool HasPageToPrint(bool nodeNeeded);
 
-    TMainForm &m_form;
+    QWidget &m_window;
+    TKXMHost &m_host;
+    TKXMProjectBrowser &m_browser;
+    QToolButton *m_printButton;
     std::unique_ptr<QPrinter> m_printer;
     bool m_printing = false;
 };

@@ -97,8 +97,8 @@ QWidget *TKXMPageArea::CreateDashboardTools()
     m_dashboardTools->hide();
 
     connect(add, &QToolButton::clicked, this, [this] { BtnNewDashboardClick(); });
-    connect(refresh, &QToolButton::clicked, this, [this] { OnDashboardRefresh(); });
-    connect(m_dashboardEdit, &QToolButton::clicked, this, [this] { OnDashboardEditClicked(); });
+    connect(refresh, &QToolButton::clicked, this, &TKXMPageArea::DashboardRefreshClicked);
+    connect(m_dashboardEdit, &QToolButton::clicked, this, &TKXMPageArea::DashboardEditClicked);
     connect(m_dashboards, &QTabBar::currentChanged, this, [this] { TabCtrlDashboardsChange(); });
     // The first tab added is current at once, without a change: a click on the current
     // tab opens it all the same.
@@ -160,7 +160,7 @@ QWidget *TKXMPageArea::CreateBottomBar()
     m_views->button(ViewMeasFile)->setText(QStringLiteral("TXT"));
     m_views->button(ViewMeasFile)->hide();
     m_views->button(ViewDashboard)->hide();
-    connect(m_views, &QButtonGroup::idClicked, this, [this](int view) { OnViewChosen(view); });
+    connect(m_views, &QButtonGroup::idClicked, this, &TKXMPageArea::ViewChosen);
     return bar;
 }
 
@@ -231,7 +231,7 @@ void TKXMPageArea::TabCtrlDashboardsChange()
     const QString name = m_dashboards->tabText(m_dashboards->currentIndex());
     if (name.isEmpty() || !KXMViewRules::IsValidDashboardName(name))
         return;
-    OnDashboardChosen(name);
+    emit DashboardChosen(name);
 }
 
 // --- the SEQ and TXT views -------------------------------------------------------------------------

@@ -62,12 +62,13 @@ public:
 
     void Translate();
 
+signals:
     // A button of the bottom bar (TView).
-    std::function<void(int view)> OnViewChosen;
+    void ViewChosen(int view);
     // A dashboard tab chosen; its name is a plain file name.
-    std::function<void(const QString &name)> OnDashboardChosen;
-    std::function<void()> OnDashboardRefresh;
-    std::function<void()> OnDashboardEditClicked;
+    void DashboardChosen(const QString &name);
+    void DashboardRefreshClicked();
+    void DashboardEditClicked();
 
 private:
     QWidget *CreateMonitorPage(QStackedWidget *pages);

@@ -1,6 +1,6 @@
 #include "app/main/KXMPageEditor.h"
 
-#include "app/main/KXMMain.h"
+#include "app/main/KXMErrors.h"
 #include "app/main/KXMPageView.h"
 #include "core/project/KXGroup.h"
 #include "core/project/KXProject.h"
@@ -70,8 +70,7 @@ void TKXMPageEditor::SetEditing(bool value)
         m_report.Objects().ClearFocus();
         ResetNewObject();
     }
-    if (OnEditingChanged)
-        OnEditingChanged();
+    emit EditingChanged();
     repaint();
 }
 
@@ -79,15 +78,14 @@ void TKXMPageEditor::ToggleNewObj(TObjType type)
 {
     forgetPageState();
     m_newObj = m_newObj == type ? otUndef : type;
-    if (m_newObj == otUndef && OnNewObjectReleased)
-        OnNewObjectReleased();
+    if (m_newObj == otUndef)
+        emit NewObjectReleased();
 }
 
 void TKXMPageEditor::ResetNewObject()
 {
     m_newObj = otUndef;
-    if (OnNewObjectReleased)
-        OnNewObjectReleased();
+    emit NewObjectReleased();
 }
 
 void TKXMPageEditor::ReleaseNewObjectButtons() { ResetNewObject(); }
@@ -263,8 +261,7 @@ void TKXMPageEditor::MouseUp(Qt::KeyboardModifiers modifiers, QPoint pos)
                                                : Qt::ArrowCursor);
             ReleaseNewObjectButtons();
         }
-        if (OnSelectionChanged)
-            OnSelectionChanged();
+        emit SelectionChanged();
     }
     endDrag();
     if (m_view)
@@ -440,8 +437,7 @@ void TKXMPageEditor::PasteObjects()
     }
     if (pasted) {
         objects.SaveToIni(); // the drawing order of the files follows the page
-        if (OnSelectionChanged)
-            OnSelectionChanged();
+        emit SelectionChanged();
     }
     repaint();
 }
@@ -468,8 +464,7 @@ void TKXMPageEditor::DeleteSelectedObjects()
 {
     m_report.Objects().DeleteSelected();
     saveAll();
-    if (OnSelectionChanged)
-        OnSelectionChanged();
+    emit SelectionChanged();
 }
 
 void TKXMPageEditor::BringToFront()
@@ -609,7 +604,7 @@ bool TKXMPageEditor::eventFilter(QObject *watched, QEvent *event)
         }
     } catch (...) {
         endDrag();
-        TMainForm::AppExceptionHandler(std::current_exception(), QStringLiteral("PaintBox"));
+        KXMErrors::HandleException(std::current_exception(), QStringLiteral("PaintBox"));
         return true;
     }
     return false;

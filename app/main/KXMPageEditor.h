@@ -51,7 +51,7 @@ public:
 
     // --- mode ------------------------------------------------------------------------------
     bool Editing() const { return m_editing; }
-    // Leaving editing writes the page's objects first; then OnEditingChanged.
+    // Leaving editing writes the page's objects first; then EditingChanged.
     void SetEditing(bool value);
 
     // The type the next press on the page places; otUndef: none.
@@ -108,12 +108,12 @@ public:
     void PropsFrameHide();
     void PropsFrameChanged();
 
-    // --- events ------------------------------------------------------------------------------
-    std::function<void()> OnEditingChanged;
+signals:
+    void EditingChanged();
     // The selection or the selected objects changed (the properties frame refills).
-    std::function<void()> OnSelectionChanged;
+    void SelectionChanged();
     // No type is pending any more: the new-object buttons go up.
-    std::function<void()> OnNewObjectReleased;
+    void NewObjectReleased();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,7 +2,7 @@
 
 #include "app/main/KXMActions.h"
 #include "app/main/KXMFullScreenHost.h"
-#include "app/main/KXMMain.h"
+#include "app/main/KXMHost.h"
 #include "app/main/KXMMonitorTools.h"
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
@@ -19,34 +19,34 @@
 #include <QSwipeGesture>
 #include <QToolButton>
 
-TKXMPageNavigation::TKXMPageNavigation(TMainForm &form, TKXMActions &actions, TKXMTopBand &topBand) : m_form(form)
+TKXMPageNavigation::TKXMPageNavigation(const TParts &parts)
+    : m_window(parts.Window), m_host(parts.Host), m_area(parts.PageArea)
 {
-    TKXMPageArea &area = form.PageArea();
-    TKXMMonitorTools &tools = *area.Tools();
-    tools.OnPageStep = [this](TKXMPageStep step) {
-        const int count = m_form.App().Project().GroupCount();
+    TKXMMonitorTools &tools = *m_area.Tools();
+    connect(&tools, &TKXMMonitorTools::PageStep, this, [this](TKXMPageStep step) {
+        const int count = m_host.App().Project().GroupCount();
         if (step == TKXMPageStep::First)
-            m_form.GoToPage(1);
+            m_host.GoToPage(1);
         else if (step == TKXMPageStep::Prior)
             StepPage(-1);
         else if (step == TKXMPageStep::Next)
             StepPage(1);
         else if (step == TKXMPageStep::Last)
-            m_form.GoToPage(count);
-    };
-    tools.OnPageEntered = [this](std::optional<int> page) {
-        if (page && *page != m_form.CurrentPage())
-            m_form.GoToPage(*page);
-        m_form.UpdatePageNavigation();
-    };
-    connect(actions.Action("MIFullScreen"), &QAction::triggered, this, [this] { SetScreenMode(smFullScreen); });
-    connect(actions.Action("MIFullWindow"), &QAction::triggered, this, [this] { SetScreenMode(smFullWindow); });
-    connect(topBand.FullScreenButton(), &QToolButton::clicked, this, [this] { SetScreenMode(smFullScreen); });
+            m_host.GoToPage(count);
+    });
+    connect(&tools, &TKXMMonitorTools::PageEntered, this, [this](std::optional<int> page) {
+        if (page && *page != m_host.CurrentPage())
+            m_host.GoToPage(*page);
+        m_host.UpdatePageNavigation();
+    });
+    connect(parts.Actions.FullScreen(), &QAction::triggered, this, [this] { SetScreenMode(smFullScreen); });
+    connect(parts.Actions.FullWindow(), &QAction::triggered, this, [this] { SetScreenMode(smFullWindow); });
+    connect(parts.TopBand.FullScreenButton(), &QToolButton::clicked, this, [this] { SetScreenMode(smFullScreen); });
 
-    TKXMPageView *view = area.PageView();
+    TKXMPageView *view = m_area.PageView();
     connect(view, &TzelPaintBox::KeyDown, this, [this](QKeyEvent *event) { PageViewKeyDown(event); });
     view->installEventFilter(this);
-    for (QWidget *swiped : {static_cast<QWidget *>(view), area.PagePanel(), area.MonitorPanel()}) {
+    for (QWidget *swiped : {static_cast<QWidget *>(view), m_area.PagePanel(), m_area.MonitorPanel()}) {
         swiped->grabGesture(Qt::PanGesture);
         swiped->grabGesture(Qt::SwipeGesture);
         swiped->installEventFilter(this);
@@ -58,9 +58,9 @@ TKXMPageNavigation::~TKXMPageNavigation() = default;
 void TKXMPageNavigation::StepPage(int delta)
 {
     // The first page has no prior page, the last no next.
-    const int page = m_form.CurrentPage();
-    if (delta < 0 ? page > 1 : page < m_form.App().Project().GroupCount())
-        m_form.GoToPage(page + delta);
+    const int page = m_host.CurrentPage();
+    if (delta < 0 ? page > 1 : page < m_host.App().Project().GroupCount())
+        m_host.GoToPage(page + delta);
 }
 
 void TKXMPageNavigation::PageViewKeyDown(QKeyEvent *event)
@@ -70,12 +70,12 @@ void TKXMPageNavigation::PageViewKeyDown(QKeyEvent *event)
             event->accept();
         return;
     }
-    TKXMApp &app = m_form.App();
+    TKXMApp &app = m_host.App();
     if (event->modifiers().testFlag(Qt::ControlModifier) || app.Report().Objects().SelectedCount() > 0)
         return;
     switch (event->key()) {
-    case Qt::Key_End: m_form.GoToPage(app.Project().GroupCount()); break;
-    case Qt::Key_Home: m_form.GoToPage(1); break;
+    case Qt::Key_End: m_host.GoToPage(app.Project().GroupCount()); break;
+    case Qt::Key_Home: m_host.GoToPage(1); break;
     case Qt::Key_Left:
     case Qt::Key_PageUp: StepPage(-1); break;
     case Qt::Key_Right:
@@ -91,10 +91,10 @@ bool TKXMPageNavigation::FullScreenKeyDown(int key)
         SetScreenMode(smNormal);
         return true;
     }
-    const int page = KXMViewRules::FullScreenKeyPage(key, m_form.CurrentPage(), m_form.App().Project().GroupCount());
+    const int page = KXMViewRules::FullScreenKeyPage(key, m_host.CurrentPage(), m_host.App().Project().GroupCount());
     if (page <= 0)
         return false;
-    m_form.GoToPage(page);
+    m_host.GoToPage(page);
     return true;
 }
 
@@ -102,31 +102,29 @@ void TKXMPageNavigation::SetScreenMode(int mode)
 {
     if (mode < smNormal || mode > smFullScreen)
         mode = smNormal;
-    if (mode == m_screenMode && (mode == smNormal || (m_host && m_host->isVisible())))
+    if (mode == m_screenMode && (mode == smNormal || (m_fullScreen && m_fullScreen->isVisible())))
         return;
     m_screenMode = TScreenMode(mode);
-    TKXMPageArea &area = m_form.PageArea();
     if (m_screenMode == smNormal) {
-        if (m_host) {
-            area.TakeBackPageView();
-            m_host->hide();
+        if (m_fullScreen) {
+            m_area.TakeBackPageView();
+            m_fullScreen->hide();
         }
-        area.PageView()->setFocus();
-        m_form.RepaintMonitor();
+        m_area.PageView()->setFocus();
+        m_host.RepaintMonitor();
         return;
     }
-    if (m_form.Editing())
-        m_form.SetEditing(false);
+    emit FullModeStarting();
     // One host window, made at the first switch and kept for the next.
-    if (!m_host) {
-        m_host = std::make_unique<TKXMFullScreenHost>(&m_form);
-        m_host->OnKey = [this](int key) { return FullScreenKeyDown(key); };
-        m_host->OnClick = [this] { SetScreenMode(smNormal); };
+    if (!m_fullScreen) {
+        m_fullScreen = std::make_unique<TKXMFullScreenHost>(&m_window);
+        m_fullScreen->OnKey = [this](int key) { return FullScreenKeyDown(key); };
+        m_fullScreen->OnClick = [this] { SetScreenMode(smNormal); };
     }
-    m_host->ShowView(area.PageView(), m_screenMode == smFullScreen, m_form.geometry());
+    m_fullScreen->ShowView(m_area.PageView(), m_screenMode == smFullScreen, m_window.geometry());
 }
 
-QWidget *TKXMPageNavigation::FullScreenHost() const { return m_host.get(); }
+QWidget *TKXMPageNavigation::FullScreenHost() const { return m_fullScreen.get(); }
 
 bool TKXMPageNavigation::GestureEvent(QGestureEvent *event)
 {
@@ -141,20 +139,19 @@ bool TKXMPageNavigation::GestureEvent(QGestureEvent *event)
         return true;
     }
     if (auto *pan = static_cast<QPanGesture *>(event->gesture(Qt::PanGesture))) {
-        TKXMPageArea &area = m_form.PageArea();
-        QWidget *page = area.PagePanel();
+        QWidget *page = m_area.PagePanel();
         const int x = int(page->mapFromGlobal(pan->hotSpot()).x() + pan->offset().x());
         if (pan->state() == Qt::GestureStarted)
             m_swipe.Start = x;
         if (pan->state() == Qt::GestureFinished || pan->state() == Qt::GestureCanceled) {
             page->move(0, page->y());
-            area.MonitorPanel()->layout()->invalidate();
-            m_form.RepaintMonitor();
+            m_area.MonitorPanel()->layout()->invalidate();
+            m_host.RepaintMonitor();
         } else {
             const KXMViewRules::TKXMSwipeStep step = KXMViewRules::PageSwipe(
-                m_swipe, x, page->width(), m_form.CurrentPage(), m_form.App().Project().GroupCount());
+                m_swipe, x, page->width(), m_host.CurrentPage(), m_host.App().Project().GroupCount());
             if (step.PageDelta != 0)
-                m_form.GoToPage(m_form.CurrentPage() + step.PageDelta);
+                m_host.GoToPage(m_host.CurrentPage() + step.PageDelta);
             page->move(step.PageLeft, page->y());
         }
         event->accept(pan);
@@ -165,9 +162,8 @@ bool TKXMPageNavigation::GestureEvent(QGestureEvent *event)
 
 bool TKXMPageNavigation::eventFilter(QObject *watched, QEvent *event)
 {
-    const TKXMPageArea &area = m_form.PageArea();
     if (event->type() == QEvent::Gesture
-        && (watched == area.PageView() || watched == area.PagePanel() || watched == area.MonitorPanel()))
+        && (watched == m_area.PageView() || watched == m_area.PagePanel() || watched == m_area.MonitorPanel()))
         return GestureEvent(static_cast<QGestureEvent *>(event));
     return QObject::eventFilter(watched, event);
 }

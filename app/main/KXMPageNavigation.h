@@ -13,8 +13,9 @@ class QKeyEvent;
 class QWidget;
 class TKXMActions;
 class TKXMFullScreenHost;
+class TKXMHost;
+class TKXMPageArea;
 class TKXMTopBand;
-class TMainForm;
 
 // How the page view is shown: inside the window, filling a borderless window, or
 // filling the screen.
@@ -25,9 +26,19 @@ class TKXMPageNavigation : public QObject
     Q_OBJECT
 
 public:
+    // The pieces of the window the navigation works with; the full modes' host window
+    // takes `Window`'s place.
+    struct TParts
+    {
+        QWidget &Window;
+        TKXMHost &Host;
+        TKXMPageArea &PageArea;
+        TKXMActions &Actions;
+        TKXMTopBand &TopBand;
+    };
     // Hooks the tool row's navigation, the full-screen commands, the page view's keys
     // and the gestures of the page and its panels.
-    TKXMPageNavigation(TMainForm &form, TKXMActions &actions, TKXMTopBand &topBand);
+    explicit TKXMPageNavigation(const TParts &parts);
     ~TKXMPageNavigation() override;
 
     // A mode out of range is the normal one; the full modes end page editing.
@@ -35,6 +46,10 @@ public:
     TScreenMode ScreenMode() const { return m_screenMode; }
     // The borderless window of the full modes; none before the first switch.
     QWidget *FullScreenHost() const;
+
+signals:
+    // A full mode is about to show: page editing ends.
+    void FullModeStarting();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,8 +61,10 @@ private:
     bool GestureEvent(QGestureEvent *event);
     void StepPage(int delta);
 
-    TMainForm &m_form;
+    QWidget &m_window;
+    TKXMHost &m_host;
+    TKXMPageArea &m_area;
     TScreenMode m_screenMode = smNormal;
-    std::unique_ptr<TKXMFullScreenHost> m_host; // made at the first switch, kept for the next
-    KXMViewRules::TKXMSwipe m_swipe;            // the page swipe under way
+    std::unique_ptr<TKXMFullScreenHost> m_fullScreen; // made at the first switch, kept for the next
+    KXMViewRules::TKXMSwipe m_swipe;                  // the page swipe under way
 };

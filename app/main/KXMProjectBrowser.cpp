@@ -223,11 +223,10 @@ void TKXMProjectBrowser::ConnectControls()
         emit SelectionChanged(TKXMSelectionChange::RecentMode);
     });
 
-    m_filesGrid->OnCellClick = [this](int column, Qt::KeyboardModifiers modifiers) {
-        FilesGridCellClick(column, modifiers);
-    };
-    m_filesGrid->OnKeyDown = [this](int key, Qt::KeyboardModifiers modifiers) { m_selection->KeyDown(key, modifiers); };
-    m_filesGrid->OnKeyUp = [this](int key, Qt::KeyboardModifiers modifiers) { FilesGridKeyUp(key, modifiers); };
+    connect(m_filesGrid, &TKXMFilesGrid::CellClicked, this, &TKXMProjectBrowser::FilesGridCellClick);
+    connect(m_filesGrid, &TKXMFilesGrid::KeyPressed, this,
+            [this](int key, Qt::KeyboardModifiers modifiers) { m_selection->KeyDown(key, modifiers); });
+    connect(m_filesGrid, &TKXMFilesGrid::KeyReleased, this, &TKXMProjectBrowser::FilesGridKeyUp);
 
     // Filters and the date window: each change narrows the list and selects anew.
     for (int i = 0; i < FilterPanelCount; ++i) {

@@ -5,7 +5,8 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/main/KXMActions.h"
 #include "app/main/KXMDesignPanel.h"
-#include "app/main/KXMMain.h"
+#include "app/main/KXMErrors.h"
+#include "app/main/KXMHost.h"
 #include "app/main/KXMPageArea.h"
 #include "app/model/KXMeasFileText.h"
 #include "app/service/KXSampleFiles.h"
@@ -21,45 +22,45 @@
 #include <QTreeWidget>
 #include <stdexcept>
 
-TKXMServiceCommands::TKXMServiceCommands(TMainForm &form, TKXMActions &actions)
-    : QObject(&form), m_form(form), m_actions(actions)
+TKXMServiceCommands::TKXMServiceCommands(const TParts &parts)
+    : QObject(&parts.Window), m_window(parts.Window), m_host(parts.Host), m_actions(parts.Actions),
+      m_area(parts.PageArea), m_design(parts.Design)
 {
-    auto action = [&form](const char *name) { return form.findChild<QAction *>(QLatin1String(name)); };
-    connect(action("MIHelpSystemLog"), &QAction::triggered, this, &TKXMServiceCommands::SaveSessionLog);
-    connect(action("HelpAbout1"), &QAction::triggered, this, &TKXMServiceCommands::ShowAbout);
-    connect(action("MIExtraSampleData"), &QAction::triggered, this, &TKXMServiceCommands::WriteSampleData);
-    connect(form.PageArea().ViewButton(TKXMPageArea::ViewMeasFile), &QAbstractButton::clicked, this,
+    connect(m_actions.SessionLog(), &QAction::triggered, this, &TKXMServiceCommands::SaveSessionLog);
+    connect(m_actions.AboutCommand(), &QAction::triggered, this, &TKXMServiceCommands::ShowAbout);
+    connect(m_actions.SampleData(), &QAction::triggered, this, &TKXMServiceCommands::WriteSampleData);
+    connect(m_area.ViewButton(TKXMPageArea::ViewMeasFile), &QAbstractButton::clicked, this,
             &TKXMServiceCommands::ShowMeasFile);
-    connect(action("ActServiceMode"), &QAction::triggered, this, &TKXMServiceCommands::ToggleServiceMode);
-    connect(action("ForceException1"), &QAction::triggered, this, &TKXMServiceCommands::ForceException);
+    connect(m_actions.ServiceModeToggle(), &QAction::triggered, this, &TKXMServiceCommands::ToggleServiceMode);
+    connect(m_actions.ForceException(), &QAction::triggered, this, &TKXMServiceCommands::ForceException);
 }
 
 void TKXMServiceCommands::ToggleServiceMode()
 {
-    m_form.App().SetServiceMode(!m_form.App().ServiceMode());
+    m_host.App().SetServiceMode(!m_host.App().ServiceMode());
     UpdateServiceControls();
     // The properties frame shows more while in service mode.
-    m_form.Design().UpdateProps();
-    m_form.UpdateMenus();
+    m_design.UpdateProps();
+    emit ServiceModeChanged(m_host.App().ServiceMode());
 }
 
 void TKXMServiceCommands::UpdateServiceControls()
 {
-    const bool service = m_form.App().ServiceMode();
+    const bool service = m_host.App().ServiceMode();
     m_actions.SetServiceMenuVisible(service);
-    m_form.PageArea().SetServiceViews(service);
+    m_area.SetServiceViews(service);
 }
 
-void TKXMServiceCommands::SaveSessionLog() { KXSessionLogFile::SaveSessionLog(&m_form); }
+void TKXMServiceCommands::SaveSessionLog() { KXSessionLogFile::SaveSessionLog(&m_window); }
 
-void TKXMServiceCommands::ShowAbout() { ShowAboutBox(&m_form, m_form.App().VendorFileName()); }
+void TKXMServiceCommands::ShowAbout() { ShowAboutBox(&m_window, m_host.App().VendorFileName()); }
 
 void TKXMServiceCommands::WriteSampleData()
 {
-    TKXProject &project = m_form.App().Project();
+    TKXProject &project = m_host.App().Project();
     // The files are written for the project shown, whatever the tree's selection.
     if (project.SEQName().isEmpty()) {
-        KXDialogs::DialogService().MessageBox(&m_form, ZelLang::LangText(ZelLang::txtNoProjectLoaded), {KXMsg::mbOK});
+        KXDialogs::DialogService().MessageBox(&m_window, ZelLang::LangText(ZelLang::txtNoProjectLoaded), {KXMsg::mbOK});
         return;
     }
     if (project.Points().Count() == 0)
@@ -67,28 +68,29 @@ void TKXMServiceCommands::WriteSampleData()
     const QString directory = project.Data().Directory();
     if (!KXLib::PathExists(directory)) {
         KXDialogs::DialogService().MessageBox(
-            &m_form, ZelLang::LangText(ZelLang::txtFolderMissing) + QStringLiteral("\r\n") + directory, {KXMsg::mbOK});
+            &m_window, ZelLang::LangText(ZelLang::txtFolderMissing) + QStringLiteral("\r\n") + directory,
+            {KXMsg::mbOK});
         return;
     }
-    const auto request = KXSampleFiles::AskRequest(&m_form, directory);
+    const auto request = KXSampleFiles::AskRequest(&m_window, directory);
     if (!request)
         return;
     KXSampleFiles::WriteSampleFiles(project, *request);
     // The tree's change handler reloads the project and shows the new files.
-    m_form.TreeChange();
+    emit SampleFilesWritten();
 }
 
 void TKXMServiceCommands::ShowMeasFile()
 {
-    m_form.PageArea().ShowTab(TKXMPageArea::TabMeasFile);
-    TKXData &data = m_form.App().Project().Data();
+    m_area.ShowTab(TKXMPageArea::TabMeasFile);
+    TKXData &data = m_host.App().Project().Data();
     if (!data.LocateFirstSelected()) {
-        m_form.PageArea().ClearMeasFileView();
+        m_area.ClearMeasFileView();
         return;
     }
     const QString fileName = data.Directory() + QStringLiteral("/") + data.FilesData().AsString(TKXData::dfFileName);
     // A file that cannot be read reports its error; the view keeps what it showed.
-    m_form.PageArea().ShowMeasFileText(KXMeasFileText::ReadForView(fileName));
+    m_area.ShowMeasFileText(KXMeasFileText::ReadForView(fileName));
 }
 
 void TKXMServiceCommands::ForceException()
@@ -98,6 +100,6 @@ void TKXMServiceCommands::ForceException()
     try {
         throw std::runtime_error("Exception");
     } catch (...) {
-        TMainForm::AppExceptionHandler(std::current_exception(), QStringLiteral("ForceException1"));
+        KXMErrors::HandleException(std::current_exception(), QStringLiteral("ForceException1"));
     }
 }

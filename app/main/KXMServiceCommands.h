@@ -5,18 +5,37 @@
 // more of the properties frame.
 #include <QObject>
 
+class QWidget;
 class TKXMActions;
-class TMainForm;
+class TKXMDesignPanel;
+class TKXMHost;
+class TKXMPageArea;
 
 class TKXMServiceCommands : public QObject
 {
     Q_OBJECT
 
 public:
-    // Connects the Help and Service menu items and the "TXT" button of `form`.
-    TKXMServiceCommands(TMainForm &form, TKXMActions &actions);
+    // The pieces of the window the commands work with; `Window` is the parent of
+    // their dialogs.
+    struct TParts
+    {
+        QWidget &Window;
+        TKXMHost &Host;
+        TKXMActions &Actions;
+        TKXMPageArea &PageArea;
+        TKXMDesignPanel &Design;
+    };
+    // Connects the Help and Service menu items and the "TXT" button.
+    explicit TKXMServiceCommands(const TParts &parts);
 
     void ToggleServiceMode();
+
+signals:
+    // Service mode went on or off: the menus follow.
+    void ServiceModeChanged(bool on);
+    // Sample measurement files were written into the project's data folder.
+    void SampleFilesWritten();
 
 private:
     void UpdateServiceControls();
@@ -28,6 +47,9 @@ private:
     // Shows the first selected measurement file as raw text; nothing when none is selected.
     void ShowMeasFile();
 
-    TMainForm &m_form;
+    QWidget &m_window;
+    TKXMHost &m_host;
     TKXMActions &m_actions;
+    TKXMPageArea &m_area;
+    TKXMDesignPanel &m_design;
 };

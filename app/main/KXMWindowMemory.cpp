@@ -1,8 +1,9 @@
 #include "app/main/KXMWindowMemory.h"
 
 #include "app/main/KXMDesignPanel.h"
-#include "app/main/KXMMain.h"
+#include "app/main/KXMHost.h"
 #include "app/main/KXMPageArea.h"
+#include "app/main/KXMProjectBrowser.h"
 #include "app/main/KXMScanPage.h"
 #include "app/settings/KXMApp.h"
 #include "core/measurements/KXData.h"
@@ -15,21 +16,24 @@
 #include "layout/render/KXReport.h"
 #include "script/host/ZelWinForms.h"
 
-TKXMWindowMemory::TKXMWindowMemory(TMainForm &form) : m_form(form), m_treeWidth(TKXMProjectBrowser::TreePanelWidth) {}
+TKXMWindowMemory::TKXMWindowMemory(const TParts &parts)
+    : m_window(parts.Window), m_host(parts.Host), m_browser(parts.Browser), m_area(parts.PageArea),
+      m_design(parts.Design), m_treeWidth(TKXMProjectBrowser::TreePanelWidth)
+{}
 
 QString TKXMWindowMemory::Path(bool forWriting) const
 {
-    return KXUserIni::UserIniPath(forWriting, m_form.App().BinaryDir());
+    return KXUserIni::UserIniPath(forWriting, m_host.App().BinaryDir());
 }
 
 KXUserIni::TUserIniValues TKXMWindowMemory::Values() const
 {
-    TKXData &data = m_form.App().Project().Data();
+    TKXData &data = m_host.App().Project().Data();
     KXUserIni::TUserIniValues values;
     values.TreeWidth = m_treeWidth;
-    values.FilesHeight = m_form.Browser().FilesHeight();
-    values.DesignWidth = m_form.Design().KeptWidth();
-    values.RecentObject = m_form.App().Report().Layout();
+    values.FilesHeight = m_browser.FilesHeight();
+    values.DesignWidth = m_design.KeptWidth();
+    values.RecentObject = m_host.App().Report().Layout();
     values.Days = data.FilterDays();
     values.Shifts = data.FilterShifts();
     // Without a date window the stored one is kept for the next run, not the
@@ -41,8 +45,8 @@ KXUserIni::TUserIniValues TKXMWindowMemory::Values() const
     for (int i = 0; i < int(values.Filters.size()); ++i)
         if (const TKXFilter *filter = data.GetFilter(i))
             values.Filters[size_t(i)] = filter->Field();
-    values.RecentSelectionMode = m_form.App().RecentSampleCount();
-    values.ScanListWidth = m_form.PageArea().ScanPage()->ListWidth();
+    values.RecentSelectionMode = m_host.App().RecentSampleCount();
+    values.ScanListWidth = m_area.ScanPage()->ListWidth();
     return values;
 }
 
@@ -54,13 +58,13 @@ void TKXMWindowMemory::Read()
     try {
         file = std::make_unique<kx::TMemIniFile>(path);
     } catch (const EKXError &error) {
-        m_form.App().ReportUnreadableSettingsFile(path, error.Message());
+        m_host.App().ReportUnreadableSettingsFile(path, error.Message());
         file = std::make_unique<kx::TMemIniFile>();
     }
     kx::TMemIniFile &ini = *file;
 
     ZelWin::TWindowPlacement placement;
-    const QRect now = m_form.geometry();
+    const QRect now = m_window.geometry();
     placement.Left = now.x();
     placement.Top = now.y();
     placement.Width = now.width();
@@ -71,13 +75,13 @@ void TKXMWindowMemory::Read()
         if (!monitors.isEmpty()) {
             const ZelWin::TRestoredPlacement restored =
                 ZelWin::RestorePlacement(placement, true, monitors, ZelWin::PrimaryMonitorIndex());
-            m_form.setGeometry(restored.Bounds.Left, restored.Bounds.Top, restored.Bounds.Width,
-                               restored.Bounds.Height);
+            m_window.setGeometry(restored.Bounds.Left, restored.Bounds.Top, restored.Bounds.Width,
+                                 restored.Bounds.Height);
             m_startMaximized = restored.Maximized;
         }
     }
 
-    TKXData &data = m_form.App().Project().Data();
+    TKXData &data = m_host.App().Project().Data();
     // What the file does not say, the monitor takes from the defaults of a first
     // start (30 days, 1 shift, a window ending today, the filters' first fields), not
     // from an index that has not been set up yet.
@@ -93,11 +97,11 @@ void TKXMWindowMemory::Read()
     const KXUserIni::TUserIniValues values = KXUserIni::ReadUserIniValues(ini, current, kx::Date(), limits);
 
     m_treeWidth = values.TreeWidth;
-    m_form.Browser().SetFilesHeight(values.FilesHeight);
-    m_form.Design().SetKeptWidth(values.DesignWidth);
-    m_form.PageArea().ScanPage()->SetListWidth(values.ScanListWidth);
-    m_form.ApplyPanelSizes();
-    m_form.SelectLayout(values.RecentObject, false);
+    m_browser.SetFilesHeight(values.FilesHeight);
+    m_design.SetKeptWidth(values.DesignWidth);
+    m_area.ScanPage()->SetListWidth(values.ScanListWidth);
+    m_host.ApplyPanelSizes();
+    m_host.SelectLayout(values.RecentObject, false);
     data.SetFilterDays(values.Days);
     data.SetFilterShifts(values.Shifts);
     data.SetStartDate(values.StartDate);
@@ -105,7 +109,7 @@ void TKXMWindowMemory::Read()
     for (int i = 0; i < int(values.Filters.size()); ++i)
         if (TKXFilter *filter = data.GetFilter(i))
             filter->SetField(values.Filters[size_t(i)]);
-    m_form.App().SetRecentSampleCount(values.RecentSelectionMode);
+    m_host.App().SetRecentSampleCount(values.RecentSelectionMode);
 }
 
 bool TKXMWindowMemory::Write()
@@ -119,7 +123,7 @@ bool TKXMWindowMemory::Write()
         try {
             write();
         } catch (const EKxIniWriteError &error) {
-            if (m_form.App().UnreadableSettingsFiles().contains(error.FileName())) {
+            if (m_host.App().UnreadableSettingsFiles().contains(error.FileName())) {
                 saved = false;
                 KXConst::AddLog(QStringLiteral("Settings not saved"), error.Message());
             } else if (!failure) {
@@ -130,21 +134,21 @@ bool TKXMWindowMemory::Write()
                 failure = std::current_exception();
         }
     };
-    attempt([this] { m_form.App().WriteSettings(); });
+    attempt([this] { m_host.App().WriteSettings(); });
     attempt([this] {
         const QString path = Path(true);
-        if (m_form.App().UnreadableSettingsFiles().contains(path))
+        if (m_host.App().UnreadableSettingsFiles().contains(path))
             throw EKxIniWriteError(
                 QStringLiteral("The file %1 could not be read at the start and is therefore not written").arg(path),
                 path);
         kx::TMemIniFile ini(path);
         const QList<ZelWin::TMonitorArea> monitors = ZelWin::SystemMonitors();
         ZelWin::WritePlacementSection(ini, KXUserIni::SectionWindow.toString(),
-                                      ZelWin::PlacementToStore(ZelWinForms::GeometryOf(m_form), monitors));
+                                      ZelWin::PlacementToStore(ZelWinForms::GeometryOf(m_window), monitors));
 
-        m_treeWidth = m_form.Browser().width();
-        m_form.Browser().KeepFilesHeight();
-        m_form.Design().KeepWidth();
+        m_treeWidth = m_browser.width();
+        m_browser.KeepFilesHeight();
+        m_design.KeepWidth();
         const KXUserIni::TUserIniValues values = Values();
         KXUserIni::WriteUserIniValues(ini, values, kx::Now());
         ini.UpdateFile();

@@ -8,12 +8,25 @@
 
 #include <QString>
 
-class TMainForm;
+class QWidget;
+class TKXMDesignPanel;
+class TKXMHost;
+class TKXMPageArea;
+class TKXMProjectBrowser;
 
 class TKXMWindowMemory
 {
 public:
-    explicit TKXMWindowMemory(TMainForm &form);
+    // The pieces of the window whose state User.ini keeps; `Window` is placed.
+    struct TParts
+    {
+        QWidget &Window;
+        TKXMHost &Host;
+        TKXMProjectBrowser &Browser;
+        TKXMPageArea &PageArea;
+        TKXMDesignPanel &Design;
+    };
+    explicit TKXMWindowMemory(const TParts &parts);
 
     // The user's User.ini, or for reading one beside the program when the user has none.
     QString Path(bool forWriting) const;
@@ -32,7 +45,11 @@ public:
     bool StartMaximized() const { return m_startMaximized; }
 
 private:
-    TMainForm &m_form;
+    QWidget &m_window;
+    TKXMHost &m_host;
+    TKXMProjectBrowser &m_browser;
+    TKXMPageArea &m_area;
+    TKXMDesignPanel &m_design;
     int m_treeWidth;
     bool m_startMaximized = true;
 };

@@ -3,6 +3,7 @@
 #include "app/dialogs/KXDialogService.h"
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/main/KXMControlMap.h"
+#include "app/main/KXMErrors.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMTermination.h"
 #include "core/common/KXMsg.h"
@@ -17,7 +18,7 @@
 int main(int argc, char *argv[])
 {
     TKXApplication app(argc, argv);
-    TKXApplication::SetExceptionHandler(&TMainForm::AppExceptionHandler);
+    TKXApplication::SetExceptionHandler(&KXMErrors::HandleException);
     QApplication::setApplicationName(QStringLiteral("KX Monitor"));
     QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
     InstallKXMsgDlg();

@@ -25,6 +25,7 @@
 #include "app/dialogs/KXExceptionDlg.h"
 #include "app/dialogs/KXMsgDlg.h"
 #include "app/editors/KXProjectEditor.h"
+#include "app/main/KXMDesignPanel.h"
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
@@ -136,7 +137,7 @@ void EditingViews(TMainForm &form)
     for (const auto &entry : objects) {
         ClickButton(form, entry.Layout);
         form.GoToPage(entry.Page);
-        form.SetEditing(true);
+        form.PageEditor()->SetEditing(true);
         TKXGraphObjects &all = form.App().Report().Objects();
         all.ClearSelection();
         for (int i = 0; i < all.Count(); ++i)
@@ -144,12 +145,11 @@ void EditingViews(TMainForm &form)
                 all.SelectItem(all.GetItem(i), true);
                 break;
             }
-        if (form.PageEditor() && form.PageEditor()->OnSelectionChanged)
-            form.PageEditor()->OnSelectionChanged();
+        form.Design().UpdateProps(); // as after a click that selects
         form.PageArea().PageView()->update();
         Shot(&form, QStringLiteral("edit-%1").arg(QLatin1String(entry.Name)));
         all.ClearSelection();
-        form.SetEditing(false);
+        form.PageEditor()->SetEditing(false);
     }
     ClickButton(form, "BtnLayout_FeatBox");
     form.GoToPage(1);
@@ -266,9 +266,9 @@ int main(int argc, char *argv[])
     form.setGeometry(0, 0, 1366, 768);
     Settle();
     Shot(&form, QStringLiteral("main-1366x768"));
-    form.SetEditing(true);
+    form.PageEditor()->SetEditing(true);
     Shot(&form, QStringLiteral("edit-1366x768"));
-    form.SetEditing(false);
+    form.PageEditor()->SetEditing(false);
 
     form.setGeometry(0, 0, 1024, 768);
     Settle();

@@ -73,7 +73,7 @@ protected:
         form->show();
         ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
         form->GoToPage(1);
-        form->SetEditing(true);
+        form->PageEditor()->SetEditing(true);
         frame = form->Design().PropsFrame();
         frame->SetMeasUnits(0);
         frame->OnPropsChanged = [this](QObject *) { ++changes; };

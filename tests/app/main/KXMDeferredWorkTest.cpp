@@ -162,9 +162,9 @@ TEST_F(DeferredStartTest, ALiveStartAndALaterChoiceReadTheValuesAtOnce)
     WriteStationSettings({"Live Method=0", "Refresh Interval=3600"});
     auto live = NewForm({"PROJECT=Door", "AUTOREFRESH=YES"});
     live->show();
-    EXPECT_TRUE(live->LiveMode());
+    EXPECT_TRUE(live->Live().IsOn());
     EXPECT_EQ(live->App().Project().Data().SelectedCount(), 12);
-    live->StopLiveMode();
+    live->Live().Stop();
 
     auto form = NewForm();
     form->show();

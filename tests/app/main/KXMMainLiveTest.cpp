@@ -4,6 +4,7 @@
 
 #include "app/main/KXMLiveRefresh.h"
 #include "app/main/KXMPageView.h"
+#include "app/main/KXMStatusPanels.h"
 #include "core/measurements/KXData.h"
 #include "core/common/KXSessionLog.h"
 #include "core/platform/KxError.h"
@@ -70,7 +71,7 @@ protected:
     {
         socket.write(bytes);
         socket.flush();
-        return QTest::qWaitFor([&] { return form.LiveNoticeCount() >= notices; }, 5000);
+        return QTest::qWaitFor([&] { return form.Live().NoticeCount() >= notices; }, 5000);
     }
     static QString Status(const TMainForm &form) { return Find<QLabel>(form, "StatusPanel3")->text(); }
     static QString CurrentMeasID(TMainForm &form)
@@ -130,25 +131,25 @@ TEST_F(MainFormLiveTest, TheToolButtonOpensAndClosesTheServer)
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     auto *button = Find<QToolButton>(*form, "ToolBtnTimer");
     button->click();
-    EXPECT_TRUE(form->LiveMode());
+    EXPECT_TRUE(form->Live().IsOn());
     EXPECT_TRUE(button->isChecked());
     EXPECT_FALSE(FileMenuEnabled(*form));
-    EXPECT_TRUE(form->LiveRefresh().Listening());
+    EXPECT_TRUE(form->Live().Refresh().Listening());
     EXPECT_EQ(Status(*form), QStringLiteral("Listening on port %1...").arg(port));
 
     auto client = Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Live().Refresh().ConnectionCount() == 1; }, 5000));
     EXPECT_EQ(Status(*form), QStringLiteral("Listening on port %1 (connected)").arg(port));
     client->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Live().Refresh().ConnectionCount() == 0; }, 5000));
     EXPECT_EQ(Status(*form), QStringLiteral("Listening on port %1...").arg(port));
 
     form->App().Report().SetWarning("Check gauge 2");
     button->click();
-    EXPECT_FALSE(form->LiveMode());
+    EXPECT_FALSE(form->Live().IsOn());
     EXPECT_FALSE(button->isChecked());
     EXPECT_TRUE(FileMenuEnabled(*form));
-    EXPECT_FALSE(form->LiveRefresh().Listening());
+    EXPECT_FALSE(form->Live().Refresh().Listening());
     EXPECT_TRUE(form->App().Report().Warning().isEmpty()) << "switching live mode off removes the warning";
     EXPECT_EQ(Status(*form), "");
 }
@@ -160,19 +161,19 @@ TEST_F(MainFormLiveTest, APortThatIsTakenLeavesLiveModeOffAndNamesThePort)
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     try {
-        form->ToolBtnTimerClick();
+        form->Live().Toggle();
         FAIL() << "no error";
     } catch (const EInOutError &error) {
         EXPECT_TRUE(error.Message().contains(QString::number(port))) << Str(error.Message());
     }
-    EXPECT_FALSE(form->LiveMode());
+    EXPECT_FALSE(form->Live().IsOn());
     EXPECT_FALSE(Find<QToolButton>(*form, "ToolBtnTimer")->isChecked());
     EXPECT_TRUE(FileMenuEnabled(*form));
-    EXPECT_FALSE(form->LiveRefresh().Listening());
+    EXPECT_FALSE(form->Live().Refresh().Listening());
     // Freed, the next click works.
     squatter.close();
-    form->ToolBtnTimerClick();
-    EXPECT_TRUE(form->LiveMode());
+    form->Live().Toggle();
+    EXPECT_TRUE(form->Live().IsOn());
 }
 
 TEST_F(MainFormLiveTest, APrivilegedPortSaysWhatItNeeds)
@@ -183,13 +184,13 @@ TEST_F(MainFormLiveTest, APrivilegedPortSaysWhatItNeeds)
     WriteStationSettings({"Live Method=1", "TCP Port=777"});
     auto form = NewForm();
     try {
-        form->ToolBtnTimerClick();
+        form->Live().Toggle();
         FAIL() << "no error";
     } catch (const EInOutError &error) {
         EXPECT_TRUE(error.Message().contains("777"));
         EXPECT_TRUE(error.Message().contains("1024"));
     }
-    EXPECT_FALSE(form->LiveMode());
+    EXPECT_FALSE(form->Live().IsOn());
 }
 
 TEST_F(MainFormLiveTest, ANoticeSelectsItsFileAndKeepsThePage)
@@ -199,7 +200,7 @@ TEST_F(MainFormLiveTest, ANoticeSelectsItsFileAndKeepsThePage)
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     form->GoToPage(2);
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto client = Connect();
 
     ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(files[1]) + " WARNING=\"Check\tgauge 2\"\r\n", *form, 1));
@@ -235,12 +236,12 @@ TEST_F(MainFormLiveTest, NoticesWaitingTogetherGiveWayToTheLastPerProject)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto client = Connect();
     // Two for the project shown: only the last is handled.
     ASSERT_TRUE(Send(*client, "FILENAME=" + Quoted(files[2]) + "\r\nFILENAME=" + Quoted(files[1]) + "\r\n", *form, 1));
     EXPECT_EQ(CurrentMeasID(*form), files[1]);
-    EXPECT_EQ(form->LiveRefresh().Notices().ReplacedCount(), 1);
+    EXPECT_EQ(form->Live().Refresh().Notices().ReplacedCount(), 1);
 
     // Two projects: each shows its page, in order; a notice without SEQ belongs to the
     // project switched to before it, and takes over its SEQ when that one gives way.
@@ -249,7 +250,7 @@ TEST_F(MainFormLiveTest, NoticesWaitingTogetherGiveWayToTheLastPerProject)
                      "SEQ=Door2.seq FILENAME=*\r\nSEQ=Door.seq FILENAME=" + Quoted(files[2])
                          + "\r\nFILENAME=" + Quoted(files[0]) + "\r\n",
                      *form, 3));
-    EXPECT_EQ(form->LiveNoticeCount(), 3);
+    EXPECT_EQ(form->Live().NoticeCount(), 3);
     const QString log = KXConst::SessionLog().Text(); // newest first
     EXPECT_GT(log.indexOf("Door2.seq"), log.indexOf("Door.seq")) << "Door2 came first";
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
@@ -261,12 +262,12 @@ TEST_F(MainFormLiveTest, AMessageInTwoChunksWaitsForItsEnd)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto client = Connect();
     client->write("FILEN");
     client->flush();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Status(*form) == "Received: FILEN"; }, 5000));
-    EXPECT_EQ(form->LiveNoticeCount(), 0) << "nothing else changes";
+    EXPECT_EQ(form->Live().NoticeCount(), 0) << "nothing else changes";
     ASSERT_TRUE(Send(*client, "AME=" + Quoted(files[0]) + "\r\n", *form, 1));
     EXPECT_EQ(CurrentMeasID(*form), files[0]);
 }
@@ -279,17 +280,17 @@ TEST_F(MainFormLiveTest, AClientThatClosesAtOnceIsHeardToItsLastMessageEnd)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     for (int i = 1; i <= 5; ++i) {
         auto client = Connect();
         client->write("FILENAME=" + Quoted(files[i]) + "\r\nFILENAME=" + Quoted(files[0]));
         client->disconnectFromHost();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveNoticeCount() >= i; }, 5000)) << i;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Live().NoticeCount() >= i; }, 5000)) << i;
         EXPECT_EQ(CurrentMeasID(*form), files[i]);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Live().Refresh().ConnectionCount() == 0; }, 5000));
     }
     QTest::qWait(100);
-    EXPECT_EQ(form->LiveNoticeCount(), 5) << "the parts after the message ends are no notices";
+    EXPECT_EQ(form->Live().NoticeCount(), 5) << "the parts after the message ends are no notices";
     EXPECT_EQ(CurrentMeasID(*form), files[5]);
 }
 
@@ -298,7 +299,7 @@ TEST_F(MainFormLiveTest, EachConnectionHasItsOwnBuffer)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto first = Connect();
     auto second = Connect();
     first->write("FILENAME=" + Quoted(files[0]));
@@ -310,7 +311,7 @@ TEST_F(MainFormLiveTest, EachConnectionHasItsOwnBuffer)
     second->disconnectFromHost();
     auto third = Connect();
     third->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Live().Refresh().ConnectionCount() == 1; }, 5000));
     ASSERT_TRUE(Send(*first, "\r\n", *form, 2));
     EXPECT_EQ(CurrentMeasID(*form), files[0]);
 }
@@ -320,7 +321,7 @@ TEST_F(MainFormLiveTest, AFloodWithoutMarkerClosesOnlyThatConnection)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto good = Connect();
     auto flood = Connect();
     const QByteArray block(256 * 1024, 'x');
@@ -329,7 +330,7 @@ TEST_F(MainFormLiveTest, AFloodWithoutMarkerClosesOnlyThatConnection)
     ASSERT_TRUE(QTest::qWaitFor([&] { return flood->state() == QAbstractSocket::UnconnectedState; }, 10000))
         << "the server closes a connection that never ends its message";
     EXPECT_LE(Status(*form).size(), 10 + 500);
-    EXPECT_EQ(form->LiveNoticeCount(), 0);
+    EXPECT_EQ(form->Live().NoticeCount(), 0);
     ASSERT_TRUE(Send(*good, "FILENAME=" + Quoted(files[1]) + "\r\n", *form, 1));
     EXPECT_EQ(CurrentMeasID(*form), files[1]);
     EXPECT_TRUE(KXConst::DebugLog().contains("without a message end"));
@@ -341,7 +342,7 @@ TEST_F(MainFormLiveTest, SeqSwitchesTheProjectFoundInTheTreeOnly)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto client = Connect();
 
     // The tree switches to the other project; the data folder holds none of its
@@ -357,14 +358,14 @@ TEST_F(MainFormLiveTest, SeqSwitchesTheProjectFoundInTheTreeOnly)
 
     // No such node, or one outside the tree: the index is emptied and the page says so.
     for (const char *seq : {"Nope.seq", "../seq/Door.seq", "/etc/passwd"}) {
-        const int count = form->LiveNoticeCount();
+        const int count = form->Live().NoticeCount();
         ASSERT_TRUE(
             Send(*client, "SEQ=" + QByteArray(seq) + " FILENAME=" + Quoted(files[0]) + "\r\n", *form, count + 1));
         EXPECT_EQ(form->App().Project().Data().SelectedCount(), 0) << seq;
         EXPECT_EQ(Str(form->App().Report().Warning()), "File not found:\r\n" + std::string(seq));
     }
     // A WARNING sent along wins over the texts of a failed notice.
-    const int count = form->LiveNoticeCount();
+    const int count = form->Live().NoticeCount();
     ASSERT_TRUE(Send(*client, "SEQ=Nope WARNING=Gauge\r\n", *form, count + 1));
     EXPECT_EQ(Str(form->App().Report().Warning()), "Gauge");
 }
@@ -376,12 +377,12 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileWhateverTheFolderTimeAndIgnoresQ
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     int newFiles = 0;
     bool timerRanDuringNewFile = true;
-    form->OnNewFile = [&](bool timerEnabled) {
+    form->Live().OnNewFile = [&](bool timerEnabled) {
         ++newFiles;
         timerRanDuringNewFile = timerEnabled;
     };
-    form->ToolBtnTimerClick();
-    EXPECT_TRUE(form->LiveMode());
+    form->Live().Toggle();
+    EXPECT_TRUE(form->Live().IsOn());
     EXPECT_EQ(Str(Status(*form)), "") << "the panel holds the TCP state only";
     auto *timer = Find<QTimer>(*form, "RefreshTimer");
     EXPECT_TRUE(timer->isActive());
@@ -389,7 +390,7 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileWhateverTheFolderTimeAndIgnoresQ
 
     // Quiet ticks: nothing reloaded.
     QTest::qWait(200);
-    EXPECT_EQ(form->LiveRefreshCount(), 0);
+    EXPECT_EQ(form->Live().RefreshCount(), 0);
     EXPECT_TRUE(timer->isActive());
 
     // A new measurement, the newest of all, arrives; the folder keeps an old time, as a
@@ -403,17 +404,17 @@ TEST_F(MainFormLiveTest, TheTimerPicksUpANewFileWhateverTheFolderTimeAndIgnoresQ
     QFile::copy(env.dir().file("data/" + newest), env.dir().file("data/" + arrival));
     TempDir::setModified(env.dir().file("data/" + arrival), QDateTime::currentDateTime().addSecs(5));
     SetFolderTime(data, QDateTime::currentDateTime().addSecs(-600));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefreshCount() >= 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Live().RefreshCount() >= 1; }, 2000));
     EXPECT_EQ(CurrentMeasID(*form), arrival);
     EXPECT_EQ(newFiles, 1);
     EXPECT_FALSE(timerRanDuringNewFile) << "the timer is stopped while it works";
     QTest::qWait(200);
-    EXPECT_EQ(form->LiveRefreshCount(), 1);
+    EXPECT_EQ(form->Live().RefreshCount(), 1);
     EXPECT_TRUE(timer->isActive());
 
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     EXPECT_FALSE(timer->isActive());
-    EXPECT_FALSE(form->LiveMode());
+    EXPECT_FALSE(form->Live().IsOn());
     EXPECT_EQ(Str(Status(*form)), "");
 }
 
@@ -422,8 +423,8 @@ TEST_F(MainFormLiveTest, AnErrorInARefreshIsReportedAndTheTimerGoesOn)
     WriteStationSettings({"Live Method=0", "Refresh Interval=1"});
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->OnNewFile = [](bool) { throw EInOutError("the gauge's share is gone"); };
-    form->ToolBtnTimerClick();
+    form->Live().OnNewFile = [](bool) { throw EInOutError("the gauge's share is gone"); };
+    form->Live().Toggle();
     auto *timer = Find<QTimer>(*form, "RefreshTimer");
     timer->setInterval(40);
     const QStringList files = DataFiles();
@@ -451,7 +452,7 @@ TEST_F(MainFormLiveTest, AProjectThatFailsToLoadDuringANoticeOpensNoBox)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto client = Connect();
     KXConst::SessionLog().Clear();
     messages.Clear();
@@ -462,13 +463,13 @@ TEST_F(MainFormLiveTest, AProjectThatFailsToLoadDuringANoticeOpensNoBox)
     EXPECT_EQ(dialogs.Requests().size(), requests);
     const QString log = KXConst::SessionLog().Text();
     EXPECT_TRUE(log.contains(QRegularExpression("Live notice +Error\\(s\\) found:"))) << Str(log);
-    EXPECT_TRUE(form->StatusWarning().contains("Live notice: Error(s) found")) << Str(form->StatusWarning());
+    EXPECT_TRUE(form->Status().Warnings().contains("Live notice: Error(s) found")) << Str(form->Status().Warnings());
 
     // The next notice is handled as usual, and its success clears the warning.
     ASSERT_TRUE(Send(*client, "SEQ=Door FILENAME=" + Quoted(files[1]) + "\r\n", *form, 2));
     EXPECT_EQ(Str(form->App().Project().SEQName()), "Door");
     EXPECT_EQ(CurrentMeasID(*form), files[1]);
-    EXPECT_FALSE(form->StatusWarning().contains("Live notice")) << Str(form->StatusWarning());
+    EXPECT_FALSE(form->Status().Warnings().contains("Live notice")) << Str(form->Status().Warnings());
 }
 
 TEST_F(MainFormLiveTest, TheNoticeAfterAMissStartsAfresh)
@@ -476,7 +477,7 @@ TEST_F(MainFormLiveTest, TheNoticeAfterAMissStartsAfresh)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto client = Connect();
 
     // Announced before it is written: a miss, the page says so.
@@ -508,7 +509,7 @@ TEST_F(MainFormLiveTest, AMissShowsAnEmptyPageWithItsWarning)
     form->resize(1000, 700);
     form->show();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto client = Connect();
     EXPECT_EQ(WarningPixels(*form), 0);
 
@@ -530,7 +531,7 @@ TEST_F(MainFormLiveTest, AMissShowsAnEmptyPageWithItsWarning)
         EXPECT_EQ(BackgroundColour(*form), QColor(Qt::white)) << c.Case << ": the project's node is still selected";
     }
     // Live mode off: the warning goes, and with it the empty page.
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     QCoreApplication::processEvents();
     EXPECT_EQ(WarningPixels(*form), 0);
 }
@@ -543,7 +544,7 @@ TEST_F(MainFormLiveTest, TheSameNoticeAgainIsHandledAgain)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto client = Connect();
     const QByteArray notice = "FILENAME=*\r\n";
     ASSERT_TRUE(Send(*client, notice, *form, 1));
@@ -565,7 +566,7 @@ TEST_F(MainFormLiveTest, ABurstOfNoticesLeavesTheEventLoopServed)
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto client = Connect();
 
     // 1,000 notices in one write, for two projects by turns; the last one shows a file.
@@ -575,14 +576,14 @@ TEST_F(MainFormLiveTest, ABurstOfNoticesLeavesTheEventLoopServed)
     burst += "SEQ=Door.seq FILENAME=" + Quoted(files[1]) + "\r\n";
     const auto lastShown = [&] {
         return form->App().Project().SEQName() == "Door" && CurrentMeasID(*form) == files[1]
-               && form->LiveRefresh().Notices().IsEmpty() && form->LiveRefresh().UnreadBytes() == 0;
+               && form->Live().Refresh().Notices().IsEmpty() && form->Live().Refresh().UnreadBytes() == 0;
     };
     // A timer of the window's event loop, as a menu click or a repaint would be served.
     int servedDuringBurst = 0;
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (form->LiveNoticeCount() > 0 && !lastShown())
+        if (form->Live().NoticeCount() > 0 && !lastShown())
             ++servedDuringBurst;
     });
     ticker.start();
@@ -591,8 +592,8 @@ TEST_F(MainFormLiveTest, ABurstOfNoticesLeavesTheEventLoopServed)
     ASSERT_TRUE(QTest::qWaitFor(lastShown, 20000));
     ticker.stop();
     EXPECT_GE(servedDuringBurst, 1) << "the event loop had its turn between the two projects";
-    EXPECT_LE(form->LiveNoticeCount(), 10) << "only the last notice per project is handled";
-    EXPECT_GE(form->LiveRefresh().Notices().ReplacedCount(), 990);
+    EXPECT_LE(form->Live().NoticeCount(), 10) << "only the last notice per project is handled";
+    EXPECT_GE(form->Live().Refresh().Notices().ReplacedCount(), 990);
 }
 
 TEST_F(MainFormLiveTest, ANewConnectionBeyondTheLimitTakesThePlaceOfTheSilentLongestAndIdleOnesGo)
@@ -600,7 +601,7 @@ TEST_F(MainFormLiveTest, ANewConnectionBeyondTheLimitTakesThePlaceOfTheSilentLon
     const QStringList files = DataFiles();
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     KXConst::SessionLog().Clear();
     const int limit = TKXMLiveRefresh::ConnectionLimit();
     ASSERT_GE(limit, 1);
@@ -614,7 +615,7 @@ TEST_F(MainFormLiveTest, ANewConnectionBeyondTheLimitTakesThePlaceOfTheSilentLon
         clients.push_back(std::make_unique<QTcpSocket>());
         clients.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return form->LiveRefresh().ConnectionCount() + form->LiveRefresh().MadeRoomCount() == i + 1; },
+            [&] { return form->Live().Refresh().ConnectionCount() + form->Live().Refresh().MadeRoomCount() == i + 1; },
             5000));
         if (i == limit - 1) {
             clients[0]->write("FILENAME=");
@@ -622,8 +623,8 @@ TEST_F(MainFormLiveTest, ANewConnectionBeyondTheLimitTakesThePlaceOfTheSilentLon
             ASSERT_TRUE(QTest::qWaitFor([&] { return Status(*form).startsWith("Received: FILENAME="); }, 5000));
         }
     }
-    EXPECT_EQ(form->LiveRefresh().MadeRoomCount(), 5);
-    EXPECT_EQ(form->LiveRefresh().ConnectionCount(), limit);
+    EXPECT_EQ(form->Live().Refresh().MadeRoomCount(), 5);
+    EXPECT_EQ(form->Live().Refresh().ConnectionCount(), limit);
     const auto closed = [&](size_t i) { return clients[i]->state() == QAbstractSocket::UnconnectedState; };
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed(1) && closed(5); }, 10000)) << "the silent longest made room";
     EXPECT_FALSE(closed(0)) << "the one that spoke stays";
@@ -637,7 +638,7 @@ TEST_F(MainFormLiveTest, ANewConnectionBeyondTheLimitTakesThePlaceOfTheSilentLon
     EXPECT_EQ(CurrentMeasID(*form), files[2]);
 
     // Idle connections go after the time-out; a connection that speaks stays.
-    form->LiveRefresh().SetIdleTimeout(300);
+    form->Live().Refresh().SetIdleTimeout(300);
     QTcpSocket *talker = clients.front().get();
     QTimer chatter;
     QObject::connect(&chatter, &QTimer::timeout, [&] {
@@ -645,7 +646,7 @@ TEST_F(MainFormLiveTest, ANewConnectionBeyondTheLimitTakesThePlaceOfTheSilentLon
         talker->flush();
     });
     chatter.start(50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LiveRefresh().ConnectionCount() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Live().Refresh().ConnectionCount() == 1; }, 10000));
     chatter.stop();
     EXPECT_EQ(talker->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(LogLines("TCP connections closed"), 1) << "the run is counted once it is over";
@@ -667,7 +668,7 @@ TEST_F(MainFormLiveTest, AutoRefreshOnAfterAFilePickedByHandShowsTheNewest)
     form->LoadSelection();
     ASSERT_EQ(data.SelectedCount(), 1);
 
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     EXPECT_EQ(data.SelectedCount(), 1) << "the page is never left empty";
     data.LocateFirstSelected();
     EXPECT_EQ(Str(CurrentMeasID(*form)), Str(files.last()));
@@ -679,7 +680,7 @@ TEST_F(MainFormLiveTest, AutoRefreshOnAfterAFilePickedByHandShowsTheNewest)
     form->Browser().SetRecentMode(-1);
     data.UnselectAllRecords();
     data.SelectRecord(&data.DataSet());
-    form->RefreshTimerTimer();
+    form->Live().Tick();
     data.LocateFirstSelected();
     EXPECT_EQ(Str(CurrentMeasID(*form)), Str(files.last()));
     EXPECT_EQ(form->App().RecentSampleCount(), 1);
@@ -700,7 +701,7 @@ TEST_F(MainFormLiveTest, TimerLiveModeAcrossProjectsStartsFromAnEmptyDataFolder)
     auto form = NewForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Line1"));
     EXPECT_EQ(form->App().Project().Data().TotalCount(), 0);
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     auto *timer = Find<QTimer>(*form, "RefreshTimer");
     timer->setInterval(40);
 

@@ -64,8 +64,8 @@ protected:
         auto form = NewForm();
         EXPECT_TRUE(form->Browser().SelectTreePath("Door.seq"));
         form->GoToPage(page);
-        form->Printer().setOutputFormat(QPrinter::PdfFormat);
-        form->Printer().setOutputFileName(printed);
+        form->Output().Printer().setOutputFormat(QPrinter::PdfFormat);
+        form->Output().Printer().setOutputFileName(printed);
         return form;
     }
 
@@ -100,9 +100,9 @@ TEST_F(MainFormOutputTest, ThePageFillsThePrintedSheet)
 {
     auto form = FormOnPage(1);
     for (const int format : {1, 9, 257, 259, 260}) {
-        KXMPageOutput::SetPrinterPaper(form->Printer(), format);
+        KXMPageOutput::SetPrinterPaper(form->Output().Printer(), format);
         form->App().Report().PageSetup().PageSize = std::uint16_t(format);
-        QPrinter &printer = form->Printer();
+        QPrinter &printer = form->Output().Printer();
         const QRect sheet = printer.pageLayout().fullRectPixels(printer.resolution());
         EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape) << format;
         const KXReport::TKXPageFit fit = KXReport::FitPage(
@@ -120,9 +120,9 @@ TEST_F(MainFormOutputTest, PrintingTheSelectionPrintsThePageShownAndComesBackToI
         GTEST_SKIP() << "pdfinfo is not installed";
     auto form = FormOnPage(2);
     ASSERT_GE(form->App().Project().GroupCount(), 3);
-    form->Printer().setPrintRange(QPrinter::Selection);
+    form->Output().Printer().setPrintRange(QPrinter::Selection);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
-    form->MIPrintClick();
+    form->Output().PrintWithDialog();
     EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
     const auto info = PdfInfo(printed);
     EXPECT_EQ(Str(info["Pages"]), "1");
@@ -137,17 +137,17 @@ TEST_F(MainFormOutputTest, ARangePrintsItsPagesOnSheetsOfTheirOwnAndTheButtonRep
     if (!HavePoppler())
         GTEST_SKIP() << "pdfinfo is not installed";
     auto form = FormOnPage(1);
-    form->Printer().setPrintRange(QPrinter::PageRange);
-    form->Printer().setFromTo(2, 3);
+    form->Output().Printer().setPrintRange(QPrinter::PageRange);
+    form->Output().Printer().setFromTo(2, 3);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
-    form->MIPrintClick();
+    form->Output().PrintWithDialog();
     EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
     EXPECT_EQ(form->CurrentPage(), 1);
 
     // The button prints the last range again; printing to a file, it asks where first.
     QFile::remove(printed);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
-    form->ToolBtnPrintClick();
+    form->Output().PrintOnButton();
     EXPECT_EQ(Str(PdfInfo(printed)["Pages"]), "2");
     ASSERT_EQ(dialogs.Requests().size(), 2);
     EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
@@ -155,7 +155,7 @@ TEST_F(MainFormOutputTest, ARangePrintsItsPagesOnSheetsOfTheirOwnAndTheButtonRep
     // Cancelled: nothing printed.
     QFile::remove(printed);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
-    form->MIPrintClick();
+    form->Output().PrintWithDialog();
     EXPECT_FALSE(QFile::exists(printed));
 }
 
@@ -165,7 +165,7 @@ TEST_F(MainFormOutputTest, ThePrintButtonNeverWritesAFileUnasked)
     // Cancelled in the print dialog: the file printed to before stays as it was.
     out.write("printed.pdf", "an earlier print");
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Cancel());
-    form->ToolBtnPrintClick();
+    form->Output().PrintOnButton();
     ASSERT_EQ(dialogs.Requests().size(), 1);
     EXPECT_EQ(dialogs.Requests().back().Kind, KXDialogs::TKXDialogKind::PrintSetup);
     EXPECT_EQ(readBytes(printed), "an earlier print");
@@ -175,23 +175,23 @@ TEST_F(MainFormOutputTest, APrinterThatCannotBeginIsReportedAndPrintingWorksAgai
 {
     auto form = FormOnPage(2);
     const QString unwritable = out.file("no such folder/printed.pdf");
-    form->Printer().setOutputFileName(unwritable);
+    form->Output().Printer().setOutputFileName(unwritable);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
-    form->MIPrintClick();
+    form->Output().PrintWithDialog();
     ASSERT_EQ(dialogs.Messages().size(), 1);
     EXPECT_EQ(Str(dialogs.Messages().front()), Str("The print file \"" + unwritable + "\" could not be written."));
     EXPECT_EQ(form->CurrentPage(), 2);
-    EXPECT_NE(form->Printer().printerState(), QPrinter::Active);
+    EXPECT_NE(form->Output().Printer().printerState(), QPrinter::Active);
 
     // The next print runs on a printer that takes its settings again.
-    form->Printer().setOutputFormat(QPrinter::PdfFormat);
-    form->Printer().setOutputFileName(printed);
-    form->Printer().setPrintRange(QPrinter::Selection);
+    form->Output().Printer().setOutputFormat(QPrinter::PdfFormat);
+    form->Output().Printer().setOutputFileName(printed);
+    form->Output().Printer().setPrintRange(QPrinter::Selection);
     dialogs.Queue(KXDialogs::TKXDialogAnswer::Button(KXMsg::mrOk));
-    form->ToolBtnPrintClick();
+    form->Output().PrintOnButton();
     EXPECT_EQ(dialogs.Messages().size(), 1);
     EXPECT_GT(QFileInfo(printed).size(), 0);
-    EXPECT_EQ(form->Printer().outputFileName(), printed);
+    EXPECT_EQ(form->Output().Printer().outputFileName(), printed);
 }
 
 TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCreator)
@@ -206,7 +206,7 @@ TEST_F(MainFormOutputTest, ThePdfHasAPagePerGroupOfThePageFormatWithTitleAndCrea
         form->GoToPage(2);
         const QString file = out.file(QStringLiteral("door-%1.pdf").arg(format));
         dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(file));
-        form->FileSaveAs1Execute();
+        form->Output().SaveAsPdf();
         EXPECT_TRUE(dialogs.Requests().back().Text.endsWith("Door.pdf")) << "proposed after the tree node";
         const auto info = PdfInfo(file);
         EXPECT_EQ(info["Pages"].toInt(), form->App().Project().GroupCount()) << format;
@@ -234,7 +234,7 @@ TEST_F(MainFormOutputTest, AFailedPdfLeavesTheEarlierOneAsItWas)
     auto form = FormOnPage(2);
     const QString whole = out.file("whole.pdf");
     dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(whole));
-    form->ExportPdf();
+    form->Output().ExportPdf();
     const qint64 size = QFileInfo(whole).size();
     for (const qint64 roomLeft : {qint64(0), (size - 2048) / 4096 * 4096}) {
         const QString folder = out.file(QStringLiteral("disk%1").arg(roomLeft));
@@ -246,7 +246,7 @@ TEST_F(MainFormOutputTest, AFailedPdfLeavesTheEarlierOneAsItWas)
         disk.Fill(roomLeft);
         dialogs.Queue(KXDialogs::TKXDialogAnswer::FileName(file));
         form->statusBar()->clearMessage();
-        EXPECT_THROW(form->ExportPdf(), EInOutError) << roomLeft << " of " << size << " bytes left";
+        EXPECT_THROW(form->Output().ExportPdf(), EInOutError) << roomLeft << " of " << size << " bytes left";
         EXPECT_EQ(readBytes(file), "the earlier PDF");
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"Door.pdf", "filler"}));
         EXPECT_EQ(form->CurrentPage(), 2);
@@ -272,7 +272,7 @@ TEST_F(MainFormOutputTest, ADebugFileTheDiskCannotTakeIsNoSuccess)
 TEST_F(MainFormOutputTest, TheDebugFileIsAnSvgOfThePageShown)
 {
     auto form = FormOnPage(2);
-    const QString file = form->SaveDebugEMF();
+    const QString file = form->Output().SaveDebugSvg();
     ASSERT_EQ(Str(file), Str(QDir(QDir::tempPath()).filePath("Door.svg")));
     const QByteArray svg = readBytes(file);
     QFile::remove(file);
@@ -286,9 +286,9 @@ TEST_F(MainFormOutputTest, WithoutAProjectPrintAndPdfSayThereIsNoPageToPrint)
     auto form = NewForm();
     ASSERT_TRUE(form->App().Project().SEQName().isEmpty());
     const std::pair<const char *, std::function<void()>> commands[] = {
-        {"print", [&] { form->MIPrintClick(); }},
-        {"print button", [&] { form->ToolBtnPrintClick(); }},
-        {"PDF", [&] { form->ToolBtnSaveClick(); }},
+        {"print", [&] { form->Output().PrintWithDialog(); }},
+        {"print button", [&] { form->Output().PrintOnButton(); }},
+        {"PDF", [&] { form->Output().SaveAsPdf(); }},
     };
     for (const auto &[name, run] : commands) {
         dialogs.Clear();

@@ -47,10 +47,10 @@ protected:
         form->resize(780, 560);
         form->show();
         QApplication::processEvents();
-        form->ApplyViewStartParam(); // what the first activation does
+        form->StartParams().ApplyView(); // what the first activation does
         TShown shown{form->App().Project().SEQName(),           form->CurrentPage(),   form->App().Report().Layout(),
-                     form->App().Report().PageSetup().PageSize, form->App().TCPPort(), form->ScreenMode()};
-        form->SetScreenMode(smNormal);
+                     form->App().Report().PageSetup().PageSize, form->App().TCPPort(), form->Navigation().ScreenMode()};
+        form->Navigation().SetScreenMode(smNormal);
         return shown;
     }
 };
@@ -107,12 +107,12 @@ TEST_F(MainFormParamsTest, ViewActsAtTheFirstActivationOnly)
 {
     auto form = NewForm({"VIEW=1"});
     form->show();
-    form->ApplyViewStartParam();
-    EXPECT_EQ(form->ScreenMode(), smFullWindow);
+    form->StartParams().ApplyView();
+    EXPECT_EQ(form->Navigation().ScreenMode(), smFullWindow);
     EXPECT_FALSE(form->App().StartParams().join(' ').contains("VIEW"));
-    form->SetScreenMode(smNormal);
-    form->ApplyViewStartParam();
-    EXPECT_EQ(form->ScreenMode(), smNormal);
+    form->Navigation().SetScreenMode(smNormal);
+    form->StartParams().ApplyView();
+    EXPECT_EQ(form->Navigation().ScreenMode(), smNormal);
 }
 
 TEST_F(MainFormParamsTest, DaysAndShiftsSetTheDateWindow)

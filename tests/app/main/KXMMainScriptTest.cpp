@@ -31,9 +31,9 @@ protected:
     }
     static QString Run(TMainForm &form, const QString &body, const QString &decls = QString())
     {
-        form.Scripter()->SetScriptSource(
+        form.Script().Scripter()->SetScriptSource(
             "uses LangLib;\n" + decls + "function Run: string;\nbegin\n" + body + "\nend;\n", "snippet");
-        return form.Scripter()->ExecuteMethod("Run", {}).toString();
+        return form.Script().Scripter()->ExecuteMethod("Run", {}).toString();
     }
     // The script error `body` ends with ("file:line:column: message").
     static QString ErrorOf(TMainForm &form, const QString &body)
@@ -51,7 +51,7 @@ protected:
 TEST_F(MainScriptTest, SnippetsReachTheApplicationTheWindowAndItsControls)
 {
     auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
-    ASSERT_NE(form->Scripter(), nullptr);
+    ASSERT_NE(form->Script().Scripter(), nullptr);
     const struct
     {
         const char *Case;
@@ -91,12 +91,12 @@ TEST_F(MainScriptTest, TheProjectShowsItsPointsAndStatistics)
     ASSERT_GT(project.Points().Count(), 0);
     EXPECT_EQ(Str(Run(*form, "Result := App.Project.Name + '/' + IntToStr(App.Project.PointCount);")),
               Str(project.Name() + "/" + QString::number(project.Points().Count())));
-    form->Scripter()->SetScriptSource("function Mean: Double;\nbegin\n  Result := App.Project.CharMean(0, 0);\nend;\n",
-                                      "snippet");
+    form->Script().Scripter()->SetScriptSource(
+        "function Mean: Double;\nbegin\n  Result := App.Project.CharMean(0, 0);\nend;\n", "snippet");
     TChar *first = project.Points().GetItem(0)->Chars().GetItem(0);
     ASSERT_NE(first, nullptr);
     first->UpdateStats(false);
-    EXPECT_DOUBLE_EQ(form->Scripter()->ExecuteMethod("Mean", {}).toDouble(), first->Xbar());
+    EXPECT_DOUBLE_EQ(form->Script().Scripter()->ExecuteMethod("Mean", {}).toDouble(), first->Xbar());
     EXPECT_NE(ErrorOf(*form, "Result := App.Project.CharName(0, 9999);").indexOf("out of bounds"), -1);
 }
 
@@ -113,7 +113,7 @@ TEST_F(MainScriptTest, OnCreateShowsAScriptItemAndTheToolsMenuAndItsClickRunsThe
     EXPECT_TRUE(Find<QMenu>(*form, "MITools")->menuAction()->isVisible()) << "UpdateMenus runs after OnCreate";
     item->trigger();
     item->trigger();
-    EXPECT_EQ(form->Scripter()->ExecuteMethod("ClickCount", {}).toInt(), 2);
+    EXPECT_EQ(form->Script().Scripter()->ExecuteMethod("ClickCount", {}).toInt(), 2);
 }
 
 TEST_F(MainScriptTest, OnCreateReachesThePropertiesFrameByName)
@@ -137,7 +137,7 @@ TEST_F(MainScriptTest, AMenuItemMadeByTheScriptRunsItsOnClick)
     auto *mine = Find<QAction>(*form, "MIMine");
     ASSERT_NE(mine, nullptr);
     mine->trigger();
-    EXPECT_EQ(form->Scripter()->ExecuteMethod("Clicked", {}).toInt(), 1);
+    EXPECT_EQ(form->Script().Scripter()->ExecuteMethod("Clicked", {}).toInt(), 1);
 }
 
 TEST_F(MainScriptTest, AFreedControlIsAnErrorAndANewOneOfItsNameTakesItsPlace)
@@ -168,8 +168,9 @@ TEST_F(MainScriptTest, ZelWinStoresAndRestoresTheWindowsPlacement)
     auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
     const QString store = env.dir().write("Placement.ini", "[Other]\r\nA=1\r\n");
     auto call = [&](const QString &statement) {
-        form->Scripter()->SetScriptSource("uses ZelWin;\nprocedure P;\nbegin\n  " + statement + "\nend;\n", "snippet");
-        form->Scripter()->ExecuteMethod("P", {});
+        form->Script().Scripter()->SetScriptSource("uses ZelWin;\nprocedure P;\nbegin\n  " + statement + "\nend;\n",
+                                                   "snippet");
+        form->Script().Scripter()->ExecuteMethod("P", {});
     };
     form->setGeometry(30, 40, 500, 350);
     call("WriteWindowPlacementToRegistry(Form, '" + store + "');");
@@ -209,15 +210,15 @@ TEST_F(MainScriptTest, WithoutAScriptFileThereIsNoHost)
 {
     WriteStationSettings({"Script Directory=" + env.dir().file("none")});
     auto form = NewForm();
-    EXPECT_EQ(form->Scripter(), nullptr);
-    form->RunScriptRoutine("OnCreate"); // nothing to run, nothing thrown
+    EXPECT_EQ(form->Script().Scripter(), nullptr);
+    form->Script().Run("OnCreate"); // nothing to run, nothing thrown
 }
 
 TEST_F(MainScriptTest, AScriptErrorAtStartIsLoggedAndTheWindowGoesOn)
 {
     KXConst::SessionLog().Clear();
     auto form = FormWithScript("procedure OnCreate;\nbegin\n  Undeclared := 1;\nend;\n");
-    ASSERT_NE(form->Scripter(), nullptr) << "the host stays";
+    ASSERT_NE(form->Script().Scripter(), nullptr) << "the host stays";
     const QString log = KXConst::SessionLog().Text();
     EXPECT_TRUE(log.contains("Script error")) << Str(log);
     EXPECT_TRUE(log.contains("KXMMain:3:")) << Str(log);
@@ -230,20 +231,20 @@ TEST_F(MainScriptTest, OnNewFileRunsWithTheTimerStateAndAFailureEndsLiveMode)
                                "  Seen := Seen + BoolToStr(TimerEnabled, True) + ';';\n"
                                "  if Seen <> 'False;' then raise Exception.Create('broken');\nend;\n"
                                "function Got: string;\nbegin\n  Result := Seen;\nend;\n");
-    form->DoNewFile();
-    EXPECT_EQ(Str(form->Scripter()->ExecuteMethod("Got", {}).toString()), "False;");
-    form->ToolBtnTimerClick(); // the timer's way, by default
-    ASSERT_TRUE(form->LiveMode());
-    EXPECT_ANY_THROW(form->DoNewFile());
-    EXPECT_FALSE(form->LiveMode()) << "live mode is switched off, visibly";
-    EXPECT_FALSE(form->LiveRefresh().TimerRunning()) << "and the timer with it";
+    form->Live().NewFile();
+    EXPECT_EQ(Str(form->Script().Scripter()->ExecuteMethod("Got", {}).toString()), "False;");
+    form->Live().Toggle(); // the timer's way, by default
+    ASSERT_TRUE(form->Live().IsOn());
+    EXPECT_ANY_THROW(form->Live().NewFile());
+    EXPECT_FALSE(form->Live().IsOn()) << "live mode is switched off, visibly";
+    EXPECT_FALSE(form->Live().Refresh().TimerRunning()) << "and the timer with it";
     EXPECT_FALSE(form->findChild<QTimer *>("RefreshTimer")->isActive());
     // The button shows live mode off: one click switches it on.
     auto *button = form->findChild<QToolButton *>("ToolBtnTimer");
     EXPECT_FALSE(button->isChecked());
     button->click();
-    EXPECT_TRUE(form->LiveMode());
-    EXPECT_TRUE(form->LiveRefresh().TimerRunning());
+    EXPECT_TRUE(form->Live().IsOn());
+    EXPECT_TRUE(form->Live().Refresh().TimerRunning());
 }
 
 TEST_F(MainScriptTest, AnOnCloseErrorIsReportedAndTheWindowClosesAnyway)
@@ -266,12 +267,12 @@ TEST_F(MainScriptTest, AnOnCloseErrorIsReportedAndTheWindowClosesAnyway)
 TEST_F(MainScriptTest, DebuggingCompilesButRunsNothing)
 {
     auto form = FormWithScript("procedure OnCreate;\nbegin\nend;\n");
-    form->Scripter()->SetScriptSource(QString(), "empty");
-    EXPECT_FALSE(form->Scripter()->ExistsScriptRoutine("OnCreate")) << "an empty script has no routines";
-    form->Scripter()->SetDebugging(true);
+    form->Script().Scripter()->SetScriptSource(QString(), "empty");
+    EXPECT_FALSE(form->Script().Scripter()->ExistsScriptRoutine("OnCreate")) << "an empty script has no routines";
+    form->Script().Scripter()->SetDebugging(true);
     EXPECT_TRUE(Run(*form, "Result := 'ran';").isEmpty());
-    form->Scripter()->SetScriptSource("procedure Broken;\nbegin\n  Nope;\nend;\n", "snippet");
-    EXPECT_THROW(form->Scripter()->ExecuteMethod("Broken", {}), kxs::ScriptError);
+    form->Script().Scripter()->SetScriptSource("procedure Broken;\nbegin\n  Nope;\nend;\n", "snippet");
+    EXPECT_THROW(form->Script().Scripter()->ExecuteMethod("Broken", {}), kxs::ScriptError);
 }
 
 } // namespace

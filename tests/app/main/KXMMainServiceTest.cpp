@@ -45,7 +45,7 @@ TEST_F(MainFormServiceTest, ServiceModeShowsAndHidesItsItems)
     EXPECT_FALSE(MenuShown(*form, "MITools"));
     EXPECT_TRUE(txt->isHidden());
 
-    form->ToggleServiceMode();
+    form->Service().ToggleServiceMode();
     EXPECT_TRUE(form->App().ServiceMode());
     EXPECT_TRUE(MenuShown(*form, "MIExtraService"));
     EXPECT_TRUE(MenuShown(*form, "MITools"));
@@ -62,7 +62,7 @@ TEST_F(MainFormServiceTest, ServiceModeShowsAndHidesItsItems)
 TEST_F(MainFormServiceTest, ForceExceptionReachesTheErrorDialog)
 {
     auto form = NewForm();
-    form->ToggleServiceMode();
+    form->Service().ToggleServiceMode();
     Find<QAction>(*form, "ForceException1")->trigger();
     ASSERT_FALSE(dialogs.Requests().isEmpty());
     EXPECT_EQ(dialogs.Requests().last().Kind, KXDialogs::TKXDialogKind::ShowException);
@@ -72,7 +72,7 @@ TEST_F(MainFormServiceTest, ForceExceptionReachesTheErrorDialog)
 TEST_F(MainFormServiceTest, TxtShowsTheFirstSelectedFileAndNothingWithoutSelection)
 {
     auto form = NewForm();
-    form->ToggleServiceMode();
+    form->Service().ToggleServiceMode();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     TKXData &data = form->App().Project().Data();
     auto *memo = Find<QPlainTextEdit>(*form, "MemoMeasFile");
@@ -198,7 +198,7 @@ TEST_F(MainFormServiceTest, AboutBoxFromTheMenu)
 TEST_F(MainFormServiceTest, SampleFilesAreAskedForOneBoxAtATimeCheckedWrittenAndListed)
 {
     auto form = NewForm();
-    form->ToggleServiceMode();
+    form->Service().ToggleServiceMode();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     const QStringList before = DataFiles();
     auto *item = Find<QAction>(*form, "MIExtraSampleData");
@@ -269,7 +269,7 @@ TEST_F(MainFormServiceTest, SampleFilesQuestionsSpeakTheProgramsLanguage)
 {
     auto form = NewForm();
     ZelLang::SetCurrentLanguage(ZelLang::LangGerman); // as the settings dialog sets it
-    form->ToggleServiceMode();
+    form->Service().ToggleServiceMode();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     dialogs.Queue(TKXDialogAnswer::Input("2"));
     dialogs.Queue(TKXDialogAnswer::Cancel());
@@ -283,7 +283,7 @@ TEST_F(MainFormServiceTest, SampleFilesQuestionsSpeakTheProgramsLanguage)
 TEST_F(MainFormServiceTest, SampleFilesWithoutAProjectSaySo)
 {
     auto form = NewForm();
-    form->ToggleServiceMode();
+    form->Service().ToggleServiceMode();
     auto *tree = Find<QTreeWidget>(*form, "Tree");
     form->Browser().SelectTreeItem(tree->topLevelItem(0)); // the SEQ folder: no project
     ASSERT_TRUE(form->App().Project().SEQName().isEmpty());

@@ -8,6 +8,8 @@
 #include "support/CaptionFit.h"
 
 #include "app/controls/KXCaptionButton.h"
+#include "app/main/KXMErrors.h"
+#include "app/main/KXMPageEditor.h"
 #include "app/main/KXMPageView.h"
 #include "app/main/KXMStatusPanels.h"
 #include "app/main/KXMTopBand.h"
@@ -221,7 +223,7 @@ TEST_F(MainFormTest, LayoutButtonsShowWholeCaptionsAt1366x768)
         ZelLang::SetCurrentLanguage(language);
         form->TranslateMainForm();
         for (const bool editing : {false, true}) {
-            form->SetEditing(editing);
+            form->PageEditor()->SetEditing(editing);
             for (int round = 0; round < 5; ++round)
                 QApplication::processEvents();
             const auto buttons = Find<QWidget>(*form, "PnlLayoutButtons")->findChildren<TKXCaptionButton *>();
@@ -232,7 +234,7 @@ TEST_F(MainFormTest, LayoutButtonsShowWholeCaptionsAt1366x768)
             EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlMonitorTools")), "");
         }
         // Back beside the page alone: one row again, at the normal size.
-        form->SetEditing(false);
+        form->PageEditor()->SetEditing(false);
         for (int round = 0; round < 5; ++round)
             QApplication::processEvents();
         for (const TKXCaptionButton *button :
@@ -257,7 +259,7 @@ TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
             QApplication::processEvents();
         EXPECT_EQ(kxtest::CaptionFaults(form.get()), "") << int(language);
         // Page editing: the design panel and the properties frame of a text field.
-        form->SetEditing(true);
+        form->PageEditor()->SetEditing(true);
         TKXGraphObjects &objects = form->App().Report().Objects();
         for (int i = 0; i < objects.Count(); ++i)
             if (objects.GetItem(i)->ObjType() == otTextField) {
@@ -268,7 +270,7 @@ TEST_F(MainFormTest, NoCaptionIsCutOnASmallScreenInEnglishAndGerman)
         QApplication::processEvents();
         EXPECT_EQ(kxtest::CaptionFaults(Find<QWidget>(*form, "PnlDesign")), "") << int(language);
         objects.ClearSelection();
-        form->SetEditing(false);
+        form->PageEditor()->SetEditing(false);
     }
 }
 
@@ -458,10 +460,10 @@ TEST_F(MainFormTest, MenusShowWhatTheyOfferAndFollowTheProject)
     form->UpdateMenus();
     EXPECT_TRUE(MenuShown(*form, "MITools"));
 
-    form->SetEditing(true);
+    form->PageEditor()->SetEditing(true);
     EXPECT_TRUE(MenuShown(*form, "MIEdit"));
     EXPECT_TRUE(Find<QWidget>(*form, "PnlDesign")->isVisibleTo(form.get()));
-    form->SetEditing(false);
+    form->PageEditor()->SetEditing(false);
     EXPECT_FALSE(MenuShown(*form, "MIEdit"));
 
     // Back to the root folder: no project, nothing to export.
@@ -528,7 +530,7 @@ TEST_F(MainFormTest, AProgramDataFolderThatCannotBeMadeIsShownRightAfterTheStart
 TEST_F(MainFormTest, AnUnhandledExceptionGetsAnOkOnlyBox)
 {
     messages.Clear();
-    TMainForm::AppEventsException();
+    KXMErrors::ShowUnhandledBox();
     ASSERT_EQ(messages.Messages().size(), 1);
     EXPECT_TRUE(messages.Messages()[0].Msg.startsWith("Sorry, something went wrong.\r\n"));
     EXPECT_TRUE(messages.Messages()[0].Buttons == KXMsg::TMsgDlgButtons({KXMsg::mbOK}));

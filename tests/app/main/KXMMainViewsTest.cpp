@@ -6,6 +6,7 @@
 
 #include "app/main/KXMFilesGrid.h"
 #include "app/main/KXMPageView.h"
+#include "app/main/KXMStatusPanels.h"
 #include "app/model/KXMViewRules.h"
 #include "core/measurements/KXData.h"
 #include "core/common/KXSessionLog.h"
@@ -220,7 +221,7 @@ TEST_F(MainViewsTest, TreeNodesLoadAProjectAFolderOfProjectsOrNothing)
         EXPECT_TRUE(Find<QToolButton>(*form, "Btn_PageEdit")->isEnabled());
         EXPECT_EQ(form->App().Project().Data().LoadedCount(), 12);
         // The project has its format: no format warning.
-        EXPECT_FALSE(form->StatusWarning().contains("FMS/FMT"));
+        EXPECT_FALSE(form->Status().Warnings().contains("FMS/FMT"));
     }
     // A folder of projects without the shared format file: nothing shown, page 1,
     // an empty list.
@@ -262,16 +263,16 @@ TEST_F(MainViewsTest, AProjectWithoutFormatGetsTheWarningAndTheTriangle)
     auto form = ShownForm();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door"));
     messages.Clear();
-    EXPECT_EQ(Str(form->StatusWarning()), "FMS/FMT: No format file loaded");
+    EXPECT_EQ(Str(form->Status().Warnings()), "FMS/FMT: No format file loaded");
     auto *triangle = Find<QWidget>(*form, "StatusPanel0");
     EXPECT_EQ(Str(triangle->toolTip()), "FMS/FMT: No format file loaded");
     EXPECT_TRUE(HasColour(triangle->grab().toImage(), QColor(0xff, 0xff, 0x00)));
     // Another warning beside it; removing the format warning keeps the other one.
-    form->SetStatusWarning(form->StatusWarning() + ", File not found");
-    form->RemoveStatusWarning("FMS/FMT");
-    EXPECT_EQ(Str(form->StatusWarning()), "File not found");
-    form->RemoveStatusWarning("File not found");
-    EXPECT_TRUE(form->StatusWarning().isEmpty());
+    form->Status().SetWarnings(form->Status().Warnings() + ", File not found");
+    form->Status().RemoveWarning("FMS/FMT");
+    EXPECT_EQ(Str(form->Status().Warnings()), "File not found");
+    form->Status().RemoveWarning("File not found");
+    EXPECT_TRUE(form->Status().Warnings().isEmpty());
     EXPECT_FALSE(HasColour(triangle->grab().toImage(), QColor(0xff, 0xff, 0x00)));
 }
 
@@ -300,7 +301,8 @@ TEST_F(MainViewsTest, ALayoutFileOnAFullDiskKeepsItsBytesAndTheStatusBarWarns)
     form->GoToPage(2);
     form->GoToPage(3);
     EXPECT_EQ(readBytes(layout), before);
-    EXPECT_TRUE(form->StatusWarning().contains(layout + ": No space left on device")) << Str(form->StatusWarning());
+    EXPECT_TRUE(form->Status().Warnings().contains(layout + ": No space left on device"))
+        << Str(form->Status().Warnings());
     EXPECT_TRUE(KXConst::DebugLog().contains(layout + ": No space left on device"))
         << Str(KXConst::DebugLog().left(3000));
 }
@@ -346,8 +348,8 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     EXPECT_EQ(form->CurrentPage(), 1);
 
     // In full screen the arrows wrap; Escape returns; the host is reused.
-    form->SetScreenMode(smFullScreen);
-    QWidget *host = form->FullScreenHost();
+    form->Navigation().SetScreenMode(smFullScreen);
+    QWidget *host = form->Navigation().FullScreenHost();
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->isVisible());
     EXPECT_TRUE(host->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -357,15 +359,15 @@ TEST_F(MainViewsTest, NavigationClampsAndFullScreenKeysWrapWhileButtonsDoNot)
     QTest::keyClick(view, Qt::Key_Right);
     EXPECT_EQ(form->CurrentPage(), 1);
     QTest::keyClick(view, Qt::Key_Escape);
-    EXPECT_EQ(form->ScreenMode(), smNormal);
+    EXPECT_EQ(form->Navigation().ScreenMode(), smNormal);
     EXPECT_EQ(form->PageArea().PageView()->window(), form.get());
     EXPECT_FALSE(host->isVisible());
-    form->SetScreenMode(smFullWindow);
-    EXPECT_EQ(form->FullScreenHost(), host);
+    form->Navigation().SetScreenMode(smFullWindow);
+    EXPECT_EQ(form->Navigation().FullScreenHost(), host);
     EXPECT_EQ(form->findChildren<QWidget *>("FullScreenHost").size(), 1);
     // A click on the page returns too.
     QTest::mouseClick(view, Qt::LeftButton);
-    EXPECT_EQ(form->ScreenMode(), smNormal);
+    EXPECT_EQ(form->Navigation().ScreenMode(), smNormal);
 }
 
 TEST_F(MainViewsTest, PixelsOfThePageTheWarningAndTheChosenFiles)
@@ -544,7 +546,7 @@ TEST_F(MainViewsTest, TheTreeMenuWorksOnTheNodeUnderTheMouseAndLeavesTheProjectS
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, tree->viewport()->height() - 4));
     stillShown("a click on empty space");
     // A command that needs the project finds it: the service's sample files ask.
-    form->ToggleServiceMode();
+    form->Service().ToggleServiceMode();
     dialogs.Clear();
     Find<QAction>(*form, "MIExtraSampleData")->trigger();
     ASSERT_EQ(dialogs.Requests().size(), 1);

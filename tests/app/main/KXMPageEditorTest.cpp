@@ -49,7 +49,7 @@ protected:
     void StartEditing(int page)
     {
         form->GoToPage(page);
-        form->SetEditing(true);
+        form->PageEditor()->SetEditing(true);
         ASSERT_TRUE(editor->Editing());
         ASSERT_TRUE(editor->Mapping().Valid());
         view->setFocus();
@@ -388,7 +388,7 @@ TEST_F(PageEditorTest, ClipboardKeysInATextEntryAndOutsideEditingLeaveTheLayoutA
     EXPECT_EQ(Objects().Count(), count);
 
     // Outside editing nothing is pasted into the page.
-    form->SetEditing(false);
+    form->PageEditor()->SetEditing(false);
     view->setFocus();
     QApplication::clipboard()->setText(objectText);
     const QByteArray saved = ReadAll(Kxm());

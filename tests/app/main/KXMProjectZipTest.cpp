@@ -313,7 +313,7 @@ TEST_F(ProjectZipTest, NothingIsExportedOrImportedInLiveMode)
 {
     WriteStationSettings({"Live Method=0"});
     auto form = FormOnProject();
-    form->ToolBtnTimerClick();
+    form->Live().Toggle();
     form->MIFileExportClick();
     form->MIFileImportClick();
     EXPECT_TRUE(dialogs.Requests().isEmpty());
