@@ -145,11 +145,15 @@ start_program PROJECT=Door PAGE=2 AUTOREFRESH=YES
 # The gap, flush and smallest gap of D01 (lines 1 to 3), on the page of the front door
 # shown, have values no other file has.
 model=$(ls "$t/stock" | head -n 1)
-awk -F';' -v OFS=';' -v day="$(date +%m/%d/%Y)" -v time="$(date +%H%M%S)" '
+# A second after now: the sample files end at the second they were made, which a fast
+# start may not have left yet, and the gauge must write a file of its own.
+arrival=$(($(date +%s) + 1))
+awk -F';' -v OFS=';' -v day="$(date -d "@$arrival" +%m/%d/%Y)" -v time="$(date -d "@$arrival" +%H%M%S)" '
   { $2 = "TR818181"; $3 = day; $4 = time }
   NR == 1 { $15 = "71.1" } NR == 2 { $15 = "72.2" } NR == 3 { $15 = "73.3" }
   { print }' "$t/stock/$model" >"$t/out/whole.txt"
-name="$t/Data/Door_$(date '+%y%m%d %H%M%S').txt"
+name="$t/Data/Door_$(date -d "@$arrival" '+%y%m%d %H%M%S').txt"
+[ ! -e "$name" ] || fail "the arriving file's name is taken"
 # step <n> <lines> <value>: the gauge writes the lines; the page changes, and shows the value.
 step() {
   local before
