@@ -9,6 +9,10 @@
 #include <QtGlobal>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace kxbench {
 
 // True when the test run only checks that a benchmark still runs: use small data.
@@ -35,6 +39,26 @@ inline void WriteFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+// The median of `values`; 0 when there are none.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Reports the median of a benchmark's rounds as counter `name`, their range as
+// `name_min` and `name_max` (all 0 when there were no rounds).
+inline void ReportSpread(benchmark::State &state, const std::string &name, const std::vector<double> &values)
+{
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    state.counters[name] = Median(values);
+    state.counters[name + "_min"] = values.empty() ? 0 : *lowest;
+    state.counters[name + "_max"] = values.empty() ? 0 : *highest;
 }
 
 } // namespace kxbench

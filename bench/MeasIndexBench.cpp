@@ -538,14 +538,7 @@ int RunRound(const char *what, const char *folderPath)
     return 0;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using kxbench::Median;
 
 // A full load against the floor of the same folder, each run once in a fresh process
 // (as a user's load starts), in rounds of one floor and one load whose order alternates,
@@ -616,13 +609,9 @@ void BM_LoadToFloorRatio(benchmark::State &state)
     state.counters["rounds"] = double(ratios.size());
     state.counters["floor_ms"] = Median(floors);
     state.counters["load_ms"] = Median(loads);
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    kxbench::ReportSpread(state, "ratio", ratios);
     state.counters["floor4_ms"] = Median(floors4);
-    state.counters["ratio4"] = Median(ratios4);
-    state.counters["ratio4_min"] = *std::min_element(ratios4.begin(), ratios4.end());
-    state.counters["ratio4_max"] = *std::max_element(ratios4.begin(), ratios4.end());
+    kxbench::ReportSpread(state, "ratio4", ratios4);
     state.counters["cpu_ratio"] = Median(cpuRatios);
     state.counters["load_faults"] = Median(loadFaults);
     state.counters["floor_user_ms"] = Median(floorUser);
@@ -773,9 +762,7 @@ void BM_AllValuesToFloorRatio(benchmark::State &state)
     state.counters["values"] = values;
     state.counters["floor_ms"] = Median(floors);
     state.counters["all_ms"] = Median(loads);
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    kxbench::ReportSpread(state, "ratio", ratios);
     state.counters["held_B_per_value"] = Median(held);
     state.counters["peak_B_per_value"] = Median(peak);
 }

@@ -162,12 +162,7 @@ void BM_FreePascal(benchmark::State &state)
 }
 BENCHMARK(BM_FreePascal)->DenseRange(0, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using kxbench::Median;
 
 // The engine against Free Pascal on one workload: rounds of one run each, the order
 // alternating, as the median and range of the rounds' ratios engine / Free Pascal.
@@ -212,11 +207,9 @@ void BM_RatioToFreePascal(benchmark::State &state)
         }
     }
     state.counters["rounds"] = double(ratios.size());
-    state.counters["engine_ms"] = median(engineTimes);
-    state.counters["fpc_ms"] = median(fpcTimes);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+    state.counters["engine_ms"] = Median(engineTimes);
+    state.counters["fpc_ms"] = Median(fpcTimes);
+    kxbench::ReportSpread(state, "ratio", ratios);
     state.SetLabel(kKindNames[kind]);
 }
 BENCHMARK(BM_RatioToFreePascal)->Arg(0)->Arg(2)->Arg(4)->Arg(5)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);

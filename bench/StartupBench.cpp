@@ -13,6 +13,7 @@
 //   build/release/bench/StartupBench                      (offscreen)
 //   QT_QPA_PLATFORM=xcb build/release/bench/StartupBench   (on an X display)
 #include "BenchStation.h"
+#include "BenchSupport.h"
 
 #include "app/dialogs/KXApplication.h"
 #include "app/controls/KXImages.h"
@@ -181,13 +182,7 @@ TChildStart StartChild(const QStringList &arguments)
     return result;
 }
 
-// Median of `values` (not empty); sorts them.
-double Median(std::vector<double> &values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using kxbench::Median;
 
 // The program's start on `station` and a bare Qt program's, each a process of its own,
 // alternately, so both see the same machine; each round gives the program's time over
@@ -206,10 +201,7 @@ void StartVsBareWindow(benchmark::State &state, TStation &station)
         ratio.push_back(bareSeconds > 0 ? started.Seconds / bareSeconds : 0);
         resident = std::max(resident, started.ResidentKiB);
     }
-    const auto [lowest, highest] = std::minmax_element(ratio.begin(), ratio.end());
-    state.counters["ratio_min"] = *lowest;
-    state.counters["ratio_max"] = *highest;
-    state.counters["ratio"] = Median(ratio);
+    kxbench::ReportSpread(state, "ratio", ratio);
     state.counters["main_ms"] = Median(main) * 1000;
     state.counters["complete_ms"] = Median(complete) * 1000;
     state.counters["bare_ms"] = Median(bare) * 1000;
