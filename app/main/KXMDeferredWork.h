@@ -1,6 +1,7 @@
 #pragma once
-// Work the start leaves until the window's first page is on screen (reading the values
-// of the files the page shows): the page appears at once, its values a moment later.
+// Work the start leaves until the window's first page is on screen (indexing the data
+// folder, reading the values of the files the page shows): the page appears at once,
+// its files and values a moment later.
 //
 // The work runs once, in the event-loop turn after `view` first paints, and sooner
 // when anything could act on what it sets up: user input, a window closing, a timer

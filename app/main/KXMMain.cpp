@@ -54,6 +54,14 @@ TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidg
 {
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The application object first: its folders and the station's settings. An error it
+    // meets on the way is kept until the handler is hooked (FormCreate) and then shown
+    // from the event loop, right after the start.
+    FApp = std::make_unique<TKXMApp>(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName,
+                                     &TMainForm::SelectProfile);
+    // The start project's load needs the time of every file of the data folder: a
+    // thread lists it while the window is built.
+    FApp->Project().Data().ListFolderAhead();
     CreateActions();
     CreateControls();
     FWindowMemory = std::make_unique<TKXMWindowMemory>(TKXMWindowMemory::TParts{*this, *this, *FBrowser, *FPageArea, *FDesign});
@@ -64,7 +72,7 @@ TMainForm::TMainForm(const QStringList &arguments, const QString &exeName, QWidg
     FStartParams =
         std::make_unique<TKXMStartParams>(TKXMStartParams::TParts{*this, *this, *FBrowser, *FNavigation, *FTopBand});
     connect(FStartParams.get(), &TKXMStartParams::ProjectChosen, this, &TMainForm::SelectStartProject);
-    FormCreate(arguments, exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
+    FormCreate(arguments);
 }
 
 TMainForm::~TMainForm()
@@ -74,12 +82,8 @@ TMainForm::~TMainForm()
     DestroyPageEditor();
 }
 
-void TMainForm::FormCreate(const QStringList &arguments, const QString &exeName)
+void TMainForm::FormCreate(const QStringList &arguments)
 {
-    // The application object: its folders and the station's settings. An error it
-    // meets on the way is kept until the handler is hooked and then shown from the
-    // event loop, right after the start.
-    FApp = std::make_unique<TKXMApp>(exeName, &TMainForm::SelectProfile);
     FApp->SetOnError([this](TKXMApp *, TKXMErrorCode code, const QString &info) { AppError(code, info); });
 
     // Hooking the project: it tells the window when it has loaded; the index's debug
@@ -192,6 +196,7 @@ void TMainForm::FormShow()
     QTimer::singleShot(0, this, [this] { ApplyPanelSizes(); });
     FApp->ExecParams();
     FStartParams->Apply();
+    FApp->Project().Data().DropListingAhead(); // when no project took it
     update();
 }
 

@@ -157,7 +157,7 @@ protected:
 
 private:
     // --- creation (KXMMain.cpp) -----------------------------------------------------------------
-    void FormCreate(const QStringList &arguments, const QString &exeName);
+    void FormCreate(const QStringList &arguments);
     void FormShow();
     void FormActivate();
     void CreateControls();
@@ -211,7 +211,7 @@ private:
     bool FTerminating = false;                       // the system asked the program to end
     bool FSettingsSaved = true;                      // false once writing User.ini or the station's settings failed
     std::unique_ptr<TKXMPageNavigation> FNavigation; // page keys, swipes and the full modes
-    QPointer<TKXMDeferredWork> FStartValues;         // the start's values, read after its first page
+    QPointer<TKXMDeferredWork> FStartValues;         // the start's index and values, after its first page
     bool FDeferStartValues = false;                  // set while the start selects its project
 
     // The pieces the window owns, children in its object tree; every other control is

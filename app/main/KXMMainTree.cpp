@@ -210,6 +210,15 @@ void TMainForm::ProjectAfterLoad()
 
 void TMainForm::ReloadFiles()
 {
+    if (FDeferStartValues) {
+        // The start's first page: the data folder, however many files it holds, is
+        // indexed once the page is on screen, and the values read after it.
+        FStartValues->Add([this] {
+            ReloadFiles();
+            UpdateMenus();
+        });
+        return;
+    }
     TKXData &data = FApp->Project().Data();
     data.LoadFiles(FApp->Project().SubSEQNames(), lmUpdateAll);
     data.UpdateFilter();

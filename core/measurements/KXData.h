@@ -209,6 +209,13 @@ public:
     // oldest records first, their values leaving the feature model. The caller applies
     // the filter afterwards (UpdateFilter).
     void LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode);
+    // Has a thread list the data folder while the caller goes on with other work, for the
+    // next load to take in place of listing the folder itself: a load that starts from
+    // an empty index, keeps at most MaxFileCount files and comes soon after the listing
+    // ended (the start lists the folder while it builds its window). Nothing for a load
+    // that keeps every file (it reads each file as it lists the folder).
+    void ListFolderAhead();
+    void DropListingAhead() { m_listingAhead.reset(); }
     // Reads the values of the file of the cursor's current record (nullptr: FilesData)
     // into the feature model; a missing file changes nothing.
     void OpenCurrentFile(kx::TKxCursor *ADataSet);
@@ -308,9 +315,13 @@ private:
     // records to `batch` as it finds them.
     static bool TakenBefore(const TFoundFile &a, const TFoundFile &b);
     static void SortTakenFiles(std::vector<TTakenFile> &files, const std::deque<TFoundFile> &found);
-    // Finds the files into `found` and returns them in the order they are taken.
+    // The listing taken ahead (ListFolderAhead) for a load in `mode`, when it may serve.
+    std::optional<std::vector<TKXMeasListedFile>> TakeListingAhead(TKXDataLoadMode mode);
+    // Finds the files into `found` and returns them in the order they are taken;
+    // `passedOver` counts the files found too old to be kept and left out of `found`.
     std::vector<TTakenFile> FindFiles(TKXMeasFolder &folder, const QStringList &seqNames, TKXDataLoadMode mode,
-                                      kx::TKxRecordBatch &batch, std::deque<TFoundFile> &found);
+                                      kx::TKxRecordBatch &batch, std::deque<TFoundFile> &found,
+                                      qsizetype &passedOver);
     // Appends a found file's record to the load's batch, with its header values when
     // it has them; returns the record's number in the batch.
     // THeader: TKXMeasHeader or TKXMeasHeaderView; null for none.
@@ -377,6 +388,7 @@ private:
     };
     QHash<std::uint64_t, TOldFile> m_oldFiles;
     std::uint32_t m_refreshCount = 0;
+    std::unique_ptr<TKXMeasListingAhead> m_listingAhead; // for the next load, when set
     static constexpr std::uint32_t OldFilesCheckedEvery = 128; // refreshes
     bool m_allHeadersRead = true;
     bool m_bracketOpen = false;

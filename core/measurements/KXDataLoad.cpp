@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <utility>
 
@@ -170,7 +171,7 @@ void TKXData::SortTakenFiles(std::vector<TTakenFile> &files, const std::deque<TF
 
 std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const QStringList &seqNames,
                                                     TKXDataLoadMode mode, kx::TKxRecordBatch &batch,
-                                                    std::deque<TFoundFile> &found)
+                                                    std::deque<TFoundFile> &found, qsizetype &passedOver)
 {
     // A live refresh leaves out the files it has indexed and those an earlier refresh
     // found too old, as long as the folder lists them under the same number and name;
@@ -202,6 +203,11 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
     // seen on: a file written in the same second as the newest one, or finished a
     // moment after a scan, may show up only at the next scan.
     const std::int64_t oldestNew = kx::DateTimeToSeconds(m_maxFileTimeStamp) - 1;
+    // A listing taken ahead comes newest first: once the files kept are found, the older
+    // ones are only counted (those of the second of the oldest kept may still come first
+    // in the order of taking).
+    std::optional<std::vector<TKXMeasListedFile>> listedAhead = TakeListingAhead(mode);
+    const bool newestFirst = listedAhead.has_value();
     const auto take = [&](const TKXMeasFolder::TFile &entry) {
         const std::int64_t seconds = entry.Seconds;
         if (mode == lmAddNewFiles && seconds < oldestNew) {
@@ -209,6 +215,10 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
                 m_oldFiles.insert(entry.Inode, {qHash(entry.FileName), refresh});
                 ++oldListed;
             }
+            return;
+        }
+        if (newestFirst && qsizetype(found.size()) >= m_maxFileCount && seconds < found.back().Seconds) {
+            ++passedOver;
             return;
         }
         TFoundFile file{std::move(entry.FileName), &seqNames[entry.Names.front()], entry.TimeStamp, seconds};
@@ -225,10 +235,13 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
             file.Record = AppendRecord(batch, file, entry.Header);
         found.push_back(std::move(file));
     };
-    if (readWhileScanning)
+    if (readWhileScanning) {
         folder.ScanHeaders(seqNames, m_reader, take);
-    else
+    } else if (listedAhead) {
+        TKXMeasFolder::ScanListed(*listedAhead, seqNames, FileExtension(), take);
+    } else {
         folder.Scan(seqNames, FileExtension(), false, seen, take);
+    }
 
     if (m_oldFiles.size() > oldListed) // some are gone from the folder
         m_oldFiles.removeIf([refresh](const auto &old) { return old.value().Refresh != refresh; });
@@ -239,6 +252,25 @@ std::vector<TKXData::TTakenFile> TKXData::FindFiles(TKXMeasFolder &folder, const
         order.push_back({found[i].Seconds, std::uint32_t(i), std::int32_t(found[i].Record)});
     SortTakenFiles(order, found);
     return order;
+}
+
+void TKXData::ListFolderAhead()
+{
+    m_listingAhead.reset();
+    if (m_maxFileCount > 0 && !m_directory.isEmpty())
+        m_listingAhead = std::make_unique<TKXMeasListingAhead>(m_directory);
+}
+
+std::optional<std::vector<TKXMeasListedFile>> TKXData::TakeListingAhead(TKXDataLoadMode mode)
+{
+    // A listing serves one load only, and only as long after it ended as a user would
+    // not notice a file missing from it that was written meanwhile: the next live
+    // refresh finds it all the same.
+    constexpr std::chrono::milliseconds Fresh{1000};
+    const std::unique_ptr<TKXMeasListingAhead> ahead = std::move(m_listingAhead);
+    if (!ahead || mode != lmUpdateAll || m_maxFileCount <= 0 || ahead->Directory() != m_directory)
+        return std::nullopt;
+    return ahead->Take(Fresh);
 }
 
 void TKXData::LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode)
@@ -252,8 +284,9 @@ void TKXData::LoadFiles(const QString &ASEQFiles, TKXDataLoadMode LoadMode)
     TKXMeasFolder folder(m_directory);
     kx::TKxRecordBatch batch(*m_table);
     std::deque<TFoundFile> found;
-    const std::vector<TTakenFile> order = FindFiles(folder, seqNames, LoadMode, batch, found);
-    m_totalCount += int(found.size());
+    qsizetype passedOver = 0;
+    const std::vector<TTakenFile> order = FindFiles(folder, seqNames, LoadMode, batch, found, passedOver);
+    m_totalCount += int(found.size() + passedOver);
     m_allHeadersRead = false;
 
     // The files taken, newest first, stop after the most files kept. The records sort

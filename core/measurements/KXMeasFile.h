@@ -31,11 +31,14 @@
 #include <QStringList>
 #include <QStringView>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 class TChar;
@@ -187,6 +190,16 @@ private:
 
 class TKXMeasFileReader;
 
+// A regular file of a data folder as a listing found it: what a load that keeps only
+// the newest files must know of every file.
+struct TKXMeasListedFile
+{
+    QString FileName;           // name with extension, without folder
+    kx::TDateTime TimeStamp = 0; // last write, local time, whole seconds
+    std::int64_t Seconds = 0;    // TimeStamp in whole seconds (kx::DateTimeToSeconds)
+    std::uint64_t Inode = 0;     // the file's number in its file system, as the folder lists it
+};
+
 // A data folder held open while its measurement files are found and read. Its files
 // are opened relative to the open folder, so a file costs one name look-up rather than
 // one per folder of its path. Where a load reads every file it finds, the scan opens
@@ -235,6 +248,14 @@ public:
     // opened and each costs one status query.
     void Scan(const QStringList &seqNames, QStringView extension, bool openFiles, const TSkip &skip,
               const TVisit &visit);
+    // Every regular file of the folder, whatever its name, with its time, in the order
+    // the folder lists them: a listing a load may take later in place of a scan (see
+    // TKXMeasListingAhead). Stops early, with what it has, once `stop` holds.
+    std::vector<TKXMeasListedFile> List(const std::atomic<bool> &stop) const;
+    // As Scan without opening and without skip, over the files of a listing (List) in
+    // place of the folder's files now; `visit` may take the files' names.
+    static void ScanListed(std::vector<TKXMeasListedFile> &files, const QStringList &seqNames, QStringView extension,
+                           const TVisit &visit);
     // As Scan with `openFiles` and no skip, for the files of `reader`'s extension, each
     // with its header as `reader` reads it (ReadHeaderView); the files are closed once
     // read, so `visit` gets none. Worker threads open and read several files at once,
@@ -245,11 +266,40 @@ public:
     TKXMeasFileHandle Open(const QString &fileName) const;
 
 private:
+    // The scan of a load that keeps the newest files: every matching file's time.
+    void ScanTimes(const QStringList &seqNames, QStringView extension, const TVisit &visit) const;
     // The scan of a full load; with `reader` the headers are read too.
     void ScanOpening(const QStringList &seqNames, QStringView extension, const TKXMeasFileReader *reader,
                      const TVisit &visit);
 
     int m_fd = -1;
+};
+
+// A listing of a data folder (TKXMeasFolder::List) taken on a thread of its own while the
+// program goes on with other work (the start builds its window meanwhile), for the load
+// that follows to take in place of listing the folder itself.
+class TKXMeasListingAhead
+{
+public:
+    explicit TKXMeasListingAhead(const QString &directory);
+    // Stops a listing under way and waits for its thread.
+    ~TKXMeasListingAhead();
+    TKXMeasListingAhead(const TKXMeasListingAhead &) = delete;
+    TKXMeasListingAhead &operator=(const TKXMeasListingAhead &) = delete;
+
+    const QString &Directory() const { return m_directory; }
+    // The files listed, newest first, once the listing has ended (this waits for it). None when the
+    // folder could not be listed, or when the listing ended longer than `fresh` ago: a
+    // file written since would be missed that a listing now finds.
+    std::optional<std::vector<TKXMeasListedFile>> Take(std::chrono::milliseconds fresh);
+
+private:
+    QString m_directory;
+    std::atomic<bool> m_stop{false};
+    bool m_listed = false;
+    std::vector<TKXMeasListedFile> m_files;
+    std::chrono::steady_clock::time_point m_ended;
+    std::thread m_thread;
 };
 
 struct TKXMeasValuesResult

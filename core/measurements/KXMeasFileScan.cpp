@@ -9,9 +9,10 @@
 // threads match the names, open the files and read their headers, and the scanning
 // thread takes them on in the order listed, with little more to do per file than to
 // file it. A load that keeps only the newest files needs every file's time all the
-// same: in a big folder those status queries take most of the start, so worker threads
-// ask them, a block of names at a time, while this thread lists the next block and
-// hands on the files of the last one by one, in the order listed.
+// same: in a big folder those status queries take most of the start, so there too one
+// thread lists and worker threads decode the names, match them, ask the status and
+// convert the times; the start has a thread list the folder so while it builds its
+// window (TKXMeasListingAhead), and its load takes that listing.
 #include "core/measurements/KXMeasFile.h"
 
 #include "core/platform/KxChunkPipe.h"
@@ -243,14 +244,21 @@ bool MayBeFile(const dirent &listed)
 
 // Whether an entry that may be a file names one of the projects; fills in its name
 // and the projects whose masks it matches.
+using TMatching = QVarLengthArray<int, 4>; // indexes into the scanned project names
+
+bool MatchNames(const QString &name, const QStringList &seqNames, QStringView extension, TMatching &matching)
+{
+    matching.clear();
+    for (int i = 0; i < seqNames.size(); ++i)
+        if (KXMeasFile::MatchesFileMask(name, seqNames[i], extension))
+            matching.push_back(i);
+    return !matching.empty();
+}
+
 bool Matches(const char *rawName, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
 {
     entry.Name = KXMeasFile::DecodeEntryName(rawName);
-    entry.Matching.clear();
-    for (int i = 0; i < seqNames.size(); ++i)
-        if (KXMeasFile::MatchesFileMask(entry.Name, seqNames[i], extension))
-            entry.Matching.push_back(i);
-    return !entry.Matching.empty();
+    return MatchNames(entry.Name, seqNames, extension, entry.Matching);
 }
 
 bool Admit(const dirent &listed, const QStringList &seqNames, QStringView extension, TScanEntry &entry)
@@ -342,91 +350,70 @@ size_t ReadAheadChunk()
     return std::clamp<size_t>(size_t(limit.rlim_cur / 32), 1, 32);
 }
 
-// The status queries of a listing without skip and without opening (a load that keeps
-// only the newest files): names are gathered in blocks; while this thread lists the
-// next block and hands on the last, worker threads query the block between.
-constexpr size_t kStatusBlock = 4096;
-constexpr size_t kStatusShared = 1024; // fewer queries are not worth a thread
-constexpr size_t kStatusChunk = 256;   // the queries a thread takes at a time
-constexpr unsigned kStatusThreads = 4;
+// The listing of a load that keeps only the newest files, which needs every file's time:
+// this thread lists the folder, worker threads decode the names, match them, ask the
+// status of those that match and convert their times, a chunk of names at a time, and
+// the calling thread takes the files on in the order listed.
+constexpr size_t kTimedChunk = 256;
+constexpr size_t kTimedChunksWaiting = 64;
+constexpr unsigned kTimedThreads = 4;
 
-// A listed name awaiting its status: the name's bytes at RawName in the block's buffer.
-struct TStatusEntry
+// A listed name on its way to its time.
+struct TTimedEntry
 {
+    QVarLengthArray<char, 48> RawName; // the name's bytes, kept in place (see TScanEntry)
     QString Name;
-    QVarLengthArray<int, 4> Matching;
+    TMatching Matching;
     std::uint64_t Inode = 0;
-    qsizetype RawName = 0;
-    std::int64_t Modified = 0;
-    bool Regular = false;
+    bool Found = false; // a regular file whose name matches
+    KXMeasFile::TLocalTimes::TStamp Stamp{};
 };
 
-struct TStatusBlock
+// Lists the folder open at `folderFd` as above; `seqNames` null matches every name.
+// `take` gets the regular files found. Ends early, with the files listed so far, once
+// `stop` holds.
+void ListTimes(int folderFd, const QStringList *seqNames, QStringView extension, const std::atomic<bool> &stop,
+               const std::function<void(TTimedEntry &entry)> &take)
 {
-    std::vector<TStatusEntry> Entries;
-    QByteArray RawNames;
-};
-
-// Queries the status of a block's names, on worker threads for a big block, here for
-// a small one (or when no thread can be had); Wait() before the block is read.
-class TStatusQuery
-{
-public:
-    TStatusQuery() = default;
-    ~TStatusQuery() { Wait(); }
-    TStatusQuery(const TStatusQuery &) = delete;
-    TStatusQuery &operator=(const TStatusQuery &) = delete;
-
-    void Start(int folderFd, TStatusBlock &block)
-    {
-        m_folderFd = folderFd;
-        m_block = &block;
-        m_next = 0;
-        const size_t count = block.Entries.size();
-        if (count >= kStatusShared) {
-            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-            const size_t threads = std::min<size_t>({kStatusThreads, cores, count / kStatusShared});
-            for (size_t t = 0; t < threads; ++t) {
-                try {
-                    m_threads.emplace_back([this] { Work(); });
-                } catch (const std::system_error &) {
-                    break; // Wait() does what is left
-                }
-            }
+    using namespace KXMeasFile;
+    TFolderEntries entries(folderFd);
+    const int fd = entries.Fd();
+    if (fd < 0)
+        return;
+    ::tzset(); // the time zone may have changed since the last scan
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kTimedThreads);
+    std::vector<TLocalTimes> times(threads + 1); // the last for the calling thread
+    const auto work = [&](std::vector<TTimedEntry> &chunk, size_t worker) {
+        for (TTimedEntry &entry : chunk) {
+            entry.Name = DecodeEntryName(entry.RawName.constData());
+            if (seqNames && !MatchNames(entry.Name, *seqNames, extension, entry.Matching))
+                continue;
+            struct stat status;
+            if (::fstatat(fd, entry.RawName.constData(), &status, 0) != 0 || !S_ISREG(status.st_mode))
+                continue;
+            entry.Stamp = times[worker].Stamp(time_t(status.st_mtim.tv_sec));
+            entry.Found = true;
         }
-    }
-
-    void Wait()
-    {
-        for (std::thread &thread : m_threads)
-            thread.join();
-        m_threads.clear();
-        if (m_block)
-            Work(); // what no thread took
-        m_block = nullptr;
-    }
-
-private:
-    void Work()
-    {
-        std::vector<TStatusEntry> &entries = m_block->Entries;
-        const char *rawNames = m_block->RawNames.constData();
-        for (size_t first; (first = m_next.fetch_add(kStatusChunk)) < entries.size();) {
-            for (size_t i = first; i < std::min(first + kStatusChunk, entries.size()); ++i) {
-                TStatusEntry &entry = entries[i];
-                struct stat status;
-                entry.Regular = ::fstatat(m_folderFd, rawNames + entry.RawName, &status, 0) == 0
-                                && S_ISREG(status.st_mode);
-                entry.Modified = entry.Regular ? std::int64_t(status.st_mtim.tv_sec) : 0;
-            }
+    };
+    const auto list = [&](kx::TChunkPipe<TTimedEntry>::TSink &sink) {
+        while (const dirent *listed = entries.Next()) {
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            if (!MayBeFile(*listed))
+                continue;
+            TTimedEntry entry;
+            entry.Inode = listed->d_ino;
+            entry.RawName.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
+            if (!sink.Put(std::move(entry)))
+                return;
         }
-    }
-
-    int m_folderFd = -1;
-    TStatusBlock *m_block = nullptr;
-    std::atomic<size_t> m_next{0};
-    std::vector<std::thread> m_threads;
-};
+    };
+    kx::TChunkPipe<TTimedEntry> pipe(kTimedChunk, kTimedChunksWaiting, list, threads, work);
+    pipe.ForEach([&](TTimedEntry &entry) {
+        if (entry.Found)
+            take(entry);
+    });
+}
 
 } // namespace
 
@@ -440,59 +427,16 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
         ScanOpening(seqNames, extension, nullptr, visit);
         return;
     }
+    if (!openFiles && !skip) {
+        ScanTimes(seqNames, extension, visit);
+        return;
+    }
     TFolderEntries entries(m_fd);
     const int folderFd = entries.Fd();
     if (folderFd < 0)
         return;
     ::tzset(); // the time zone may have changed since the last scan
     TLocalTimes localTimes;
-
-    if (!openFiles && !skip) {
-        // Two blocks: one is listed, then handed on, while the other is queried.
-        TStatusBlock blocks[2];
-        const auto list = [&](TStatusBlock &block) {
-            block.Entries.clear();
-            block.RawNames.clear();
-            TScanEntry admitted;
-            while (block.Entries.size() < kStatusBlock) {
-                const dirent *listed = entries.Next();
-                if (!listed)
-                    break;
-                if (!Admit(*listed, seqNames, extension, admitted))
-                    continue;
-                TStatusEntry &entry = block.Entries.emplace_back();
-                entry.Name = std::move(admitted.Name);
-                entry.Matching = admitted.Matching;
-                entry.Inode = admitted.Inode;
-                entry.RawName = block.RawNames.size();
-                block.RawNames.append(listed->d_name, qsizetype(std::strlen(listed->d_name)) + 1);
-            }
-            return !block.Entries.empty();
-        };
-        const auto handOn = [&](TStatusBlock &block) {
-            for (TStatusEntry &entry : block.Entries) {
-                if (!entry.Regular)
-                    continue;
-                const TLocalTimes::TStamp stamp = localTimes.Stamp(time_t(entry.Modified));
-                visit({entry.Name,
-                       std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
-                       stamp.Value, nullptr, stamp.Seconds, entry.Inode});
-            }
-        };
-        TStatusQuery query;
-        if (!list(blocks[0]))
-            return;
-        query.Start(folderFd, blocks[0]);
-        for (int queried = 0;; queried = 1 - queried) {
-            const bool more = list(blocks[1 - queried]);
-            query.Wait();
-            if (more)
-                query.Start(folderFd, blocks[1 - queried]);
-            handOn(blocks[queried]);
-            if (!more)
-                return;
-        }
-    }
 
     TScanEntry entry;
     while (const dirent *listed = entries.Next()) {
@@ -503,6 +447,34 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
                    entry.Stamp.Value, entry.File ? &*entry.File : nullptr, entry.Stamp.Seconds, entry.Inode});
         entry.File.reset();
     }
+}
+
+void TKXMeasFolder::ScanTimes(const QStringList &seqNames, QStringView extension, const TVisit &visit) const
+{
+    const std::atomic<bool> never{false};
+    ListTimes(m_fd, &seqNames, extension, never, [&](TTimedEntry &entry) {
+        visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
+               entry.Stamp.Value, nullptr, entry.Stamp.Seconds, entry.Inode});
+    });
+}
+
+std::vector<TKXMeasListedFile> TKXMeasFolder::List(const std::atomic<bool> &stop) const
+{
+    std::vector<TKXMeasListedFile> files;
+    ListTimes(m_fd, nullptr, {}, stop, [&](TTimedEntry &entry) {
+        files.push_back({std::move(entry.Name), entry.Stamp.Value, entry.Stamp.Seconds, entry.Inode});
+    });
+    return files;
+}
+
+void TKXMeasFolder::ScanListed(std::vector<TKXMeasListedFile> &files, const QStringList &seqNames,
+                               QStringView extension, const TVisit &visit)
+{
+    TMatching matching;
+    for (TKXMeasListedFile &file : files)
+        if (MatchNames(file.FileName, seqNames, extension, matching))
+            visit({file.FileName, std::span<const int>(matching.constData(), size_t(matching.size())),
+                   file.TimeStamp, nullptr, file.Seconds, file.Inode});
 }
 
 void TKXMeasFolder::ScanHeaders(const QStringList &seqNames, const TKXMeasFileReader &reader, const TVisit &visit)
@@ -562,3 +534,42 @@ void TKXMeasFolder::ScanOpening(const QStringList &seqNames, QStringView extensi
 }
 
 TKXMeasFileHandle TKXMeasFolder::Open(const QString &fileName) const { return TKXMeasFileHandle(m_fd, fileName); }
+
+// --- a listing taken ahead -----------------------------------------------------------------------
+
+TKXMeasListingAhead::TKXMeasListingAhead(const QString &directory) : m_directory(directory)
+{
+    try {
+        m_thread = std::thread([this] {
+            const TKXMeasFolder folder(m_directory);
+            if (!folder.IsOpen())
+                return;
+            m_files = folder.List(m_stop);
+            // Newest first, as a load takes them: it can then pass over the files older
+            // than those it keeps after counting them.
+            std::sort(m_files.begin(), m_files.end(),
+                      [](const TKXMeasListedFile &a, const TKXMeasListedFile &b) { return a.Seconds > b.Seconds; });
+            m_listed = !m_stop;
+            m_ended = std::chrono::steady_clock::now();
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: the load lists the folder itself.
+    }
+}
+
+TKXMeasListingAhead::~TKXMeasListingAhead()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::optional<std::vector<TKXMeasListedFile>> TKXMeasListingAhead::Take(std::chrono::milliseconds fresh)
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (!m_listed || std::chrono::steady_clock::now() - m_ended > fresh)
+        return std::nullopt;
+    m_listed = false;
+    return std::move(m_files);
+}

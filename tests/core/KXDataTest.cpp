@@ -64,11 +64,21 @@ TEST(KXDataLoad, FilesOfTheSameSecondAreTakenByProjectThenNameDescending)
     const QDateTime second = Local(2022, 11, 28, 10, 0, 0);
     for (const char *name : {"Door_a.txt", "Door_B.txt", "Hood_c.txt", "Hood_a.txt"})
         index.Write({name, second});
-    // They are taken in that order: the count cuts off the last one.
+    for (int i = 1; i <= 5; ++i) // older ones, counted and passed over
+        index.Write({QStringLiteral("Door_old%1.txt").arg(i), second.addSecs(-i)});
+    // They are taken in that order: the count cuts off the last one. The same from a
+    // listing taken ahead, which comes newest first.
     index.data.SetMaxFileCount(3);
-    index.data.LoadFiles("Door;Hood", lmUpdateAll);
-    EXPECT_EQ(index.Column(TKXData::dfFileName), QStringList({"Hood_c.txt", "Hood_a.txt", "Door_B.txt"}));
-    EXPECT_EQ(index.Column(TKXData::dfID), QStringList({"1", "2", "3"}));
+    for (const bool listedAhead : {false, true}) {
+        SCOPED_TRACE(listedAhead);
+        index.data.Clear();
+        if (listedAhead)
+            index.data.ListFolderAhead();
+        index.data.LoadFiles("Door;Hood", lmUpdateAll);
+        EXPECT_EQ(index.Column(TKXData::dfFileName), QStringList({"Hood_c.txt", "Hood_a.txt", "Door_B.txt"}));
+        EXPECT_EQ(index.Column(TKXData::dfID), QStringList({"1", "2", "3"}));
+        EXPECT_EQ(index.data.TotalCount(), 9);
+    }
 }
 
 TEST(KXDataLoad, FilesYearsApartAreTakenNewestFirst)
@@ -257,9 +267,13 @@ TEST(KXDataLoad, LinksAreReadThroughAndFifosPassedOver)
     ASSERT_TRUE(QFile::link(index.dir.file("Door_a.txt"), index.dir.file("Door_link.txt")));
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(index.dir.file("Door_fifo.txt")).constData(), 0600));
 
-    for (const int maxFileCount : {0, 5}) { // every file read as found, or the newest ones once known
+    // Every file read as found, or the newest ones once known, from the folder or from
+    // a listing taken ahead.
+    for (const auto &[maxFileCount, listedAhead] : {std::pair{0, false}, {5, false}, {5, true}}) {
         SCOPED_TRACE(maxFileCount);
         index.data.SetMaxFileCount(maxFileCount);
+        if (listedAhead)
+            index.data.ListFolderAhead();
         index.data.LoadFiles("Door", lmUpdateAll);
         index.data.UpdateFilter();
         EXPECT_EQ(index.Column(TKXData::dfFileName), QStringList({"Door_link.txt", "Door_a.txt"}));
@@ -276,9 +290,13 @@ TEST(KXDataLoad, AFolderOfManyFilesIndexesAlikeReadAsFoundOrOnceKnown)
     for (int i = 1; i <= 700; ++i)
         index.Write({QStringLiteral("Door_%1.txt").arg(i), first.addSecs(i), QStringLiteral("T%1").arg(i)});
     ASSERT_TRUE(QFile::link(index.dir.file("Door_7.txt"), index.dir.file("Door_link.txt")));
+    index.Write({"Hood_1.txt", first, "H1"}); // another project's
     std::vector<QStringList> loads;
-    for (const int maxFileCount : {0, 1000}) {
+    // Read as found, once known, and once known from a listing taken ahead.
+    for (const auto &[maxFileCount, listedAhead] : {std::pair{0, false}, {1000, false}, {1000, true}}) {
         index.data.SetMaxFileCount(maxFileCount);
+        if (listedAhead)
+            index.data.ListFolderAhead();
         index.data.LoadFiles("Door", lmUpdateAll);
         index.data.UpdateFilter();
         EXPECT_EQ(index.data.LoadedCount(), 701);
@@ -286,6 +304,7 @@ TEST(KXDataLoad, AFolderOfManyFilesIndexesAlikeReadAsFoundOrOnceKnown)
                         + index.Column(TKXData::dfDate) + index.Column(TKXData::dfReadState));
     }
     EXPECT_EQ(loads[0], loads[1]);
+    EXPECT_EQ(loads[0], loads[2]);
     EXPECT_EQ(loads[0].first(3), QStringList({"Door_700.txt", "Door_699.txt", "Door_698.txt"}));
 
     // A process allowed few open files: the files opened ahead leave room to read the rest.
@@ -302,6 +321,49 @@ TEST(KXDataLoad, AFolderOfManyFilesIndexesAlikeReadAsFoundOrOnceKnown)
     EXPECT_EQ(index.Column(TKXData::dfFileName) + index.Column(TKXData::dfTraceID) + index.Column(TKXData::dfDate)
                   + index.Column(TKXData::dfReadState),
               loads[0]);
+}
+
+TEST(KXDataLoad, AListingTakenAheadServesOneLoadOfItsFolderWhileFresh)
+{
+    DoorIndex index;
+    index.data.SetMaxFileCount(10);
+    const QDateTime first = Local(2022, 11, 28, 10, 0, 0);
+    index.Write({"Door_1.txt", first});
+    const auto loadNames = [&index] {
+        index.data.LoadFiles("Door", lmUpdateAll);
+        index.data.UpdateFilter();
+        return index.Column(TKXData::dfFileName);
+    };
+
+    // A listing serves one load: a file written after that load is found by the next.
+    index.data.ListFolderAhead();
+    EXPECT_EQ(loadNames(), QStringList({"Door_1.txt"}));
+    index.Write({"Door_2.txt", first.addSecs(60)});
+    EXPECT_EQ(loadNames(), QStringList({"Door_2.txt", "Door_1.txt"}));
+
+    // A load of another folder lists that one.
+    kxtest::TempDir other;
+    index.data.ListFolderAhead();
+    index.data.SetDirectory(other.path());
+    EXPECT_EQ(loadNames(), QStringList());
+    index.data.SetDirectory(index.dir.path());
+
+    // The files as the listing found them, once they are listed; a file written later
+    // is not among them.
+    TKXMeasListingAhead ahead(index.dir.path());
+    std::optional<std::vector<TKXMeasListedFile>> listed = ahead.Take(std::chrono::hours(1));
+    ASSERT_TRUE(listed);
+    index.Write({"Door_3.txt", first.addSecs(120)});
+    std::sort(listed->begin(), listed->end(), [](const auto &a, const auto &b) { return a.FileName < b.FileName; });
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_EQ(listed->at(1).FileName, "Door_2.txt");
+    EXPECT_EQ(listed->at(1).TimeStamp, kx::QDateTimeToDateTime(first.addSecs(60)));
+    EXPECT_FALSE(ahead.Take(std::chrono::hours(1))); // handed out once
+
+    // A listing that ended longer ago than a load may trust is not handed out.
+    TKXMeasListingAhead stale(index.dir.path());
+    EXPECT_FALSE(stale.Take(std::chrono::milliseconds(-1)));
+    EXPECT_FALSE(TKXMeasListingAhead(other.file("missing")).Take(std::chrono::hours(1)));
 }
 
 TEST(KXDataLoad, HeadersReadOnWorkerThreadsGiveTheRecordsOfHeadersReadOneByOne)
