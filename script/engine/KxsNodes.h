@@ -158,12 +158,18 @@ private:
     // A call of a top-level routine that takes every parameter by value, with all of
     // them given: the common case, made in one pass over the arguments.
     template <class Sink>
-    void callByValue(Frame &f, Routine &r, const LocalSlots &locals, Sink &&sink);
+    void callByValue(Frame &f, Routine &r, const LocalSlots &locals, FrameSlots::Storage &storage, Sink &&sink);
+    // The same for a small frame of scalars, every argument a local or a constant of
+    // its parameter's kind: no conversions, nothing to undo before the body runs.
+    // False, with nothing done, when an argument needs converting.
+    template <class Sink>
+    bool callScalars(Frame &f, Routine &r, const LocalSlots &locals, FrameSlots::Storage &storage, Sink &&sink);
     // Any other call: by-reference parameters, defaults, nested routines.
     Value callGeneral(Frame &f, Routine &r);
     const LocalSlots *m_byValue = nullptr; // set when calls go by value
     bool m_general = false;                // set when they do not
     bool m_directScalars = false;          // by value, every argument read in place as a scalar
+    bool m_scalarFrame = false;            // and callScalars can make the frame
 };
 
 struct CallNativeExpr : Expr
