@@ -33,8 +33,9 @@ void Expr::assign(Frame &, const Value &) { throw ScriptAbort{QStringLiteral("Va
 
 void DirectRead::bind(Expr &e)
 {
-    Slot = e.currentFrameSlot();
-    if (Slot < 0)
+    const int slot = e.currentFrameSlot();
+    Offset = slot >= 0 ? std::ptrdiff_t(slot) * std::ptrdiff_t(sizeof(Value)) : -1;
+    if (slot < 0)
         Const = e.constantValue();
 }
 
@@ -342,9 +343,10 @@ template <class Sink>
             return false; // the cells made hold scalars: nothing to destroy
         new (cells + i) Value(Value::ScalarCopy{}, v);
     }
-    Value *end = cells + np;
-    for (const Value &v : locals.Initial)
-        new (end++) Value(Value::ScalarCopy{}, v);
+    const Value *initial = locals.Initial.data();
+    Value *const end = cells + np + locals.Locals;
+    for (Value *cell = cells + np; cell != end; ++cell, ++initial)
+        new (cell) Value(Value::ScalarCopy{}, *initial);
     Runtime &rt = *f.Rt;
     rt.tick(Pos);
     rt.enterCall(Pos);

@@ -67,20 +67,28 @@ struct GlobalExpr : Expr
 // frame or a constant; through the expression otherwise.
 struct DirectRead
 {
-    int Slot = -1;                // a local of the current frame
+    // A local of the current frame: its place in bytes from the first slot, which the
+    // read adds in its load.
+    std::ptrdiff_t Offset = -1;
     const Value *Const = nullptr; // a constant's value
     void bind(Expr &e);
-    bool bound() const { return Slot >= 0 || Const; }
+    bool bound() const { return Offset >= 0 || Const; }
     const Value *peek(Expr &e, Frame &f) const
     {
-        if (Slot >= 0)
-            return &f.Slots[Slot];
+        if (Offset >= 0)
+            return local(f);
         if (Const)
             return Const;
         return e.peek(f);
     }
     // The value when bound().
-    const Value &read(Frame &f) const { return Slot >= 0 ? f.Slots[Slot] : *Const; }
+    const Value &read(Frame &f) const { return Offset >= 0 ? *local(f) : *Const; }
+
+private:
+    const Value *local(Frame &f) const
+    {
+        return reinterpret_cast<const Value *>(reinterpret_cast<const char *>(f.Slots) + Offset);
+    }
 };
 
 struct UnaryExpr : Expr
