@@ -1127,8 +1127,11 @@ void AssignLocalStmt::bindSource()
 
 [[gnu::always_inline]] inline void AssignLocalStmt::store(Frame &f, Value &&v)
 {
-    if (std::uint8_t(v.type()) == AsIs) {
-        f.Slots[Index] = std::move(v);
+    if (std::uint8_t(v.type()) == AsIs) [[likely]] {
+        if (v.type() == VType::Int)
+            f.Slots[Index].setInt(v.rawInt());
+        else
+            f.Slots[Index] = std::move(v);
         return;
     }
     store(f, std::as_const(v));
