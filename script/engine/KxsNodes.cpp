@@ -33,8 +33,9 @@ void Expr::assign(Frame &, const Value &) { throw ScriptAbort{QStringLiteral("Va
 
 void DirectRead::bind(Expr &e)
 {
-    Slot = e.currentFrameSlot();
-    if (Slot < 0)
+    const int slot = e.currentFrameSlot();
+    Offset = slot >= 0 ? std::ptrdiff_t(slot) * std::ptrdiff_t(sizeof(Value)) : -1;
+    if (slot < 0)
         Const = e.constantValue();
 }
 
@@ -274,13 +275,13 @@ void CallScriptExpr::bindArgs()
 
 template <class Sink>
 [[gnu::always_inline]] inline void CallScriptExpr::callByValue(Frame &f, Routine &r, const LocalSlots &locals,
-                                                                Sink &&sink)
+                                                                FrameSlots::Storage &storage, Sink &&sink)
 {
     Runtime &rt = *f.Rt;
     rt.tick(Pos);
     CallGuard guard(rt, Pos);
     const size_t np = locals.Params;
-    FrameSlots frameSlots(np + locals.Locals);
+    FrameSlots frameSlots(np + locals.Locals, storage);
     const ArgPlan *plan = Plan.data();
     const ExprPtr *args = Args.data();
     Value *slot = frameSlots.next();
@@ -330,6 +331,49 @@ template <class Sink>
 }
 
 template <class Sink>
+[[gnu::always_inline]] inline bool CallScriptExpr::callScalars(Frame &f, Routine &r, const LocalSlots &locals,
+                                                                FrameSlots::Storage &storage, Sink &&sink)
+{
+    Value *const cells = storage.cells();
+    const ArgPlan *plan = Plan.data();
+    const size_t np = locals.Params;
+    for (size_t i = 0; i < np; ++i) {
+        const Value &v = plan[i].Read.read(f);
+        if (std::uint8_t(v.type()) != plan[i].AsIs) [[unlikely]]
+            return false; // the cells made hold scalars: nothing to destroy
+        new (cells + i) Value(Value::ScalarCopy{}, v);
+    }
+    const Value *initial = locals.Initial.data();
+    Value *const end = cells + np + locals.Locals;
+    for (Value *cell = cells + np; cell != end; ++cell, ++initial)
+        new (cell) Value(Value::ScalarCopy{}, *initial);
+    Runtime &rt = *f.Rt;
+    rt.tick(Pos);
+    rt.enterCall(Pos);
+    // The body may leave texts and references in the cells, whichever way it ends.
+    struct Leave
+    {
+        Runtime &Rt;
+        Value *Begin, *End;
+        ~Leave()
+        {
+            for (Value *p = Begin; p != End; ++p)
+                p->~Value();
+            Rt.leaveCall();
+        }
+    } leave{rt, cells, end};
+    Frame nf{cells, nullptr, 1, &rt};
+    r.Body->exec(nf);
+    if (r.ResultSlot >= 0) {
+        sink(cells[r.ResultSlot]);
+    } else {
+        Value none;
+        sink(none);
+    }
+    return true;
+}
+
+template <class Sink>
 [[gnu::always_inline]] inline void CallScriptExpr::call(Frame &f, Sink &&sink)
 {
     Routine &r = *R;
@@ -341,12 +385,17 @@ template <class Sink>
             m_byValue = &locals;
             m_directScalars = std::all_of(Plan.begin(), Plan.end(),
                                           [](const ArgPlan &a) { return a.Read.bound() && a.ScalarAsIs; });
+            m_scalarFrame =
+                m_directScalars && locals.ScalarInitial && locals.Params + locals.Locals <= FrameSlots::kInline;
         } else {
             m_general = true;
         }
     }
     if (m_byValue) {
-        callByValue(f, r, *m_byValue, sink);
+        FrameSlots::Storage storage;
+        if (m_scalarFrame && callScalars(f, r, *m_byValue, storage, sink))
+            return;
+        callByValue(f, r, *m_byValue, storage, sink);
         return;
     }
     Value result = callGeneral(f, r);
@@ -365,7 +414,8 @@ Value CallScriptExpr::eval(Frame &f)
     Runtime &rt = *f.Rt;
     rt.tick(Pos);
     CallGuard guard(rt, Pos);
-    FrameSlots buffer(r);
+    FrameSlots::Storage storage;
+    FrameSlots buffer(r, storage);
     Value *frameSlots = buffer.data();
     const size_t np = r.localSlots().Params, given = Args.size();
     struct Pending
@@ -1077,8 +1127,11 @@ void AssignLocalStmt::bindSource()
 
 [[gnu::always_inline]] inline void AssignLocalStmt::store(Frame &f, Value &&v)
 {
-    if (std::uint8_t(v.type()) == AsIs) {
-        f.Slots[Index] = std::move(v);
+    if (std::uint8_t(v.type()) == AsIs) [[likely]] {
+        if (v.type() == VType::Int)
+            f.Slots[Index].setInt(v.rawInt());
+        else
+            f.Slots[Index] = std::move(v);
         return;
     }
     store(f, std::as_const(v));

@@ -67,20 +67,28 @@ struct GlobalExpr : Expr
 // frame or a constant; through the expression otherwise.
 struct DirectRead
 {
-    int Slot = -1;                // a local of the current frame
+    // A local of the current frame: its place in bytes from the first slot, which the
+    // read adds in its load.
+    std::ptrdiff_t Offset = -1;
     const Value *Const = nullptr; // a constant's value
     void bind(Expr &e);
-    bool bound() const { return Slot >= 0 || Const; }
+    bool bound() const { return Offset >= 0 || Const; }
     const Value *peek(Expr &e, Frame &f) const
     {
-        if (Slot >= 0)
-            return &f.Slots[Slot];
+        if (Offset >= 0)
+            return local(f);
         if (Const)
             return Const;
         return e.peek(f);
     }
     // The value when bound().
-    const Value &read(Frame &f) const { return Slot >= 0 ? f.Slots[Slot] : *Const; }
+    const Value &read(Frame &f) const { return Offset >= 0 ? *local(f) : *Const; }
+
+private:
+    const Value *local(Frame &f) const
+    {
+        return reinterpret_cast<const Value *>(reinterpret_cast<const char *>(f.Slots) + Offset);
+    }
 };
 
 struct UnaryExpr : Expr
@@ -158,12 +166,18 @@ private:
     // A call of a top-level routine that takes every parameter by value, with all of
     // them given: the common case, made in one pass over the arguments.
     template <class Sink>
-    void callByValue(Frame &f, Routine &r, const LocalSlots &locals, Sink &&sink);
+    void callByValue(Frame &f, Routine &r, const LocalSlots &locals, FrameSlots::Storage &storage, Sink &&sink);
+    // The same for a small frame of scalars, every argument a local or a constant of
+    // its parameter's kind: no conversions, nothing to undo before the body runs.
+    // False, with nothing done, when an argument needs converting.
+    template <class Sink>
+    bool callScalars(Frame &f, Routine &r, const LocalSlots &locals, FrameSlots::Storage &storage, Sink &&sink);
     // Any other call: by-reference parameters, defaults, nested routines.
     Value callGeneral(Frame &f, Routine &r);
     const LocalSlots *m_byValue = nullptr; // set when calls go by value
     bool m_general = false;                // set when they do not
     bool m_directScalars = false;          // by value, every argument read in place as a scalar
+    bool m_scalarFrame = false;            // and callScalars can make the frame
 };
 
 struct CallNativeExpr : Expr

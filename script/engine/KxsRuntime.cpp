@@ -19,9 +19,26 @@ void Runtime::startRun()
     m_steps = 0;
     m_depth = 0;
     m_stopRequested.store(false, std::memory_order_relaxed);
+    planCheckpoint();
     char marker = 0;
-    m_stackBase = &marker;
+    m_stackLow = std::uintptr_t(&marker) - std::uintptr_t(kMaxStackBytes);
+    m_stackSpan = 2 * std::uintptr_t(kMaxStackBytes);
     m_timer.start();
+}
+
+void Runtime::planCheckpoint()
+{
+    const std::int64_t nextRound = (m_steps | 1023) + 1;
+    m_checkAt = m_budget < nextRound ? m_budget + 1 : nextRound;
+}
+
+void Runtime::checkpoint(const SourcePos &pos)
+{
+    // charge() may have passed a round step: the clock waits for the next one then.
+    if (m_steps > m_budget
+        || ((m_steps & 1023) == 0 && (timeIsUp() || m_stopRequested.load(std::memory_order_relaxed))))
+        budgetExhausted(pos);
+    planCheckpoint();
 }
 
 bool Runtime::timeIsUp() const { return m_timeBudgetMs > 0 && m_timer.elapsed() > m_timeBudgetMs; }
@@ -74,7 +91,8 @@ Value Runtime::callRoutine(Routine &r, ValueList &args, Frame *caller, const Sou
     (void)caller;
     tick(pos);
     CallGuard guard(*this, pos);
-    FrameSlots frameSlots(r);
+    FrameSlots::Storage storage;
+    FrameSlots frameSlots(r, storage);
     std::vector<Value> temps(r.Params.size());
     for (size_t i = 0; i < r.Params.size(); ++i) {
         const Param &p = r.Params[i];

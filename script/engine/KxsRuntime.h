@@ -123,13 +123,23 @@ private:
 class FrameSlots
 {
 public:
+    // The most slots kept on the native stack.
+    static constexpr size_t kInline = 8;
+    // The room for them, declared by the caller: one per call whichever way it goes.
+    struct Storage
+    {
+        alignas(Value) unsigned char Bytes[kInline * sizeof(Value)];
+        Value *cells() { return reinterpret_cast<Value *>(Bytes); }
+    };
+
     // Room for `count` slots, none made yet.
-    explicit FrameSlots(size_t count)
-        : m_slots(count > kInline ? static_cast<Value *>(::operator new(count * sizeof(Value)))
-                                  : reinterpret_cast<Value *>(m_inline))
+    FrameSlots(size_t count, Storage &storage)
+        : m_slots(count > kInline ? static_cast<Value *>(::operator new(count * sizeof(Value))) : storage.cells()),
+          m_onHeap(count > kInline)
     {}
     // The slots of a call of `r`: the parameters Unassigned, the rest as they start.
-    explicit FrameSlots(Routine &r) : FrameSlots(r.localSlots().Params + r.localSlots().Locals)
+    FrameSlots(Routine &r, Storage &storage)
+        : FrameSlots(r.localSlots().Params + r.localSlots().Locals, storage)
     {
         const LocalSlots &locals = r.localSlots();
         for (size_t i = 0; i < locals.Params; ++i)
@@ -142,7 +152,7 @@ public:
         // read again after every slot.
         for (Value *p = m_slots, *end = m_end; p != end; ++p)
             p->~Value();
-        if (m_slots != reinterpret_cast<Value *>(m_inline))
+        if (m_onHeap)
             ::operator delete(m_slots);
     }
     FrameSlots(const FrameSlots &) = delete;
@@ -175,10 +185,9 @@ public:
     Value &operator[](size_t i) { return m_slots[i]; }
 
 private:
-    static constexpr size_t kInline = 8;
     Value *m_slots;
     Value *m_end = m_slots; // after the slots made
-    alignas(Value) unsigned char m_inline[kInline * sizeof(Value)];
+    bool m_onHeap;
 };
 
 struct Module
@@ -211,15 +220,20 @@ public:
     void write(const QString &text);
 
     // Budget and depth guards (see Engine::setStepBudget).
-    void setStepBudget(std::int64_t steps) { m_budget = steps; }
+    void setStepBudget(std::int64_t steps)
+    {
+        m_budget = steps;
+        planCheckpoint();
+    }
     void setTimeBudgetMs(std::int64_t ms) { m_timeBudgetMs = ms; }
     void setMaxDepth(int depth) { m_maxDepth = depth; }
     void startRun();
+    // One comparison per step: the budget, the clock and a stop request are looked at
+    // only at the step checkpoint() is due.
     inline void tick(const SourcePos &pos)
     {
-        if (++m_steps > m_budget
-            || ((m_steps & 1023) == 0 && (timeIsUp() || m_stopRequested.load(std::memory_order_relaxed))))
-            budgetExhausted(pos);
+        if (++m_steps >= m_checkAt) [[unlikely]]
+            checkpoint(pos);
     }
     // Asks the running script to stop at its next loop step or call; any thread may ask.
     void requestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
@@ -232,9 +246,9 @@ public:
     }
     inline void enterCall(const SourcePos &pos)
     {
+        // Below the lowest or above the highest address allowed wraps past the span.
         char marker = 0;
-        const std::ptrdiff_t used = m_stackBase ? m_stackBase - &marker : 0;
-        if (m_depth >= m_maxDepth || used > kMaxStackBytes || used < -kMaxStackBytes)
+        if (m_depth >= m_maxDepth || std::uintptr_t(&marker) - m_stackLow > m_stackSpan) [[unlikely]]
             stackOverflow(pos);
         ++m_depth;
     }
@@ -260,6 +274,10 @@ public:
 
 private:
     bool timeIsUp() const;
+    // Past the budget, or at a step where the clock and a stop request are due (every
+    // 1024th); then sets the next step to look again.
+    [[gnu::noinline]] void checkpoint(const SourcePos &pos);
+    void planCheckpoint();
     [[noreturn]] void stackOverflow(const SourcePos &pos);
     // Script calls also use the native stack; stop well before it runs out, whatever the
     // configured depth (sanitizer builds have much larger frames).
@@ -269,11 +287,15 @@ private:
     Engine &m_engine;
     std::int64_t m_steps = 0;
     std::int64_t m_budget = INT64_MAX;
+    std::int64_t m_checkAt = 1024; // the step that calls checkpoint()
     std::int64_t m_timeBudgetMs = 0;
     QElapsedTimer m_timer;
     int m_depth = 0;
     int m_maxDepth = 1000;
-    const char *m_stackBase = nullptr;
+    // The addresses the native stack may reach, from the first to the last: anything
+    // until a run starts, then kMaxStackBytes either side of where it started.
+    std::uintptr_t m_stackLow = 0;
+    std::uintptr_t m_stackSpan = UINTPTR_MAX;
     int m_argCount = 0;
     std::atomic<bool> m_stopRequested{false};
 };

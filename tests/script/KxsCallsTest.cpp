@@ -93,6 +93,16 @@ const Program kPrograms[] = {
      "  for I := 3 downto 1 do Write(I);\n  WriteLn;\nend;\n"
      "begin\n  Run;\nend.",
      "13 True -5 False 6.5 321\n"},
+    {"frames of scalars: recursion, an argument to convert, texts left in locals by a result or a raise",
+     "program P;\n"
+     "function Half(X: Double; N: Integer): Variant;\nvar V: Variant; K: Integer;\nbegin\n  K := N - 1;\n"
+     "  if N = 0 then begin V := 'none left'; raise Exception.Create(V); end;\n"
+     "  if K > 0 then Result := Half(X, K) else begin V := FloatToStr(X / 2); Result := V + '!'; end;\nend;\n"
+     "procedure Run;\nvar I, Z: Integer; D: Double;\nbegin\n  I := 3; Z := 0; D := 5;\n"
+     "  WriteLn(Half(D, I));\n  WriteLn(Half(I, I));\n"
+     "  try\n    WriteLn(Half(D, Z));\n  except\n    on E: Exception do WriteLn(E.Message);\n  end;\nend;\n"
+     "begin\n  Run;\nend.",
+     "2.5!\n1.5!\nnone left\n"},
     {"a result that does not convert is reported at the call",
      "program P;\nfunction V(K: Integer): Variant;\nbegin\n  Result := 'x';\nend;\n"
      "procedure Run;\nvar I: Integer;\nbegin\n  I := 1;\n  I := V(I);\nend;\nbegin\n  Run;\nend.",
