@@ -248,8 +248,9 @@ public:
     // opened and each costs one status query.
     void Scan(const QStringList &seqNames, QStringView extension, bool openFiles, const TSkip &skip,
               const TVisit &visit);
-    // Every regular file of the folder, whatever its name, with its time, in the order
-    // the folder lists them: a listing a load may take later in place of a scan (see
+    // Every regular file of the folder, whatever its name, with its time, newest first
+    // (as a load takes them: it can then pass over the files older than those it keeps
+    // after counting them): a listing a load may take later in place of a scan (see
     // TKXMeasListingAhead). Stops early, with what it has, once `stop` holds.
     std::vector<TKXMeasListedFile> List(const std::atomic<bool> &stop) const;
     // As Scan without opening and without skip, over the files of a listing (List) in
@@ -288,9 +289,9 @@ public:
     TKXMeasListingAhead &operator=(const TKXMeasListingAhead &) = delete;
 
     const QString &Directory() const { return m_directory; }
-    // The files listed, newest first, once the listing has ended (this waits for it). None when the
-    // folder could not be listed, or when the listing ended longer than `fresh` ago: a
-    // file written since would be missed that a listing now finds.
+    // The files listed (List), once the listing has ended (this waits for it). None when
+    // the folder could not be listed, or when the listing ended longer than `fresh` ago:
+    // a file written since would be missed that a listing now finds.
     std::optional<std::vector<TKXMeasListedFile>> Take(std::chrono::milliseconds fresh);
 
 private:

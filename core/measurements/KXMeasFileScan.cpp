@@ -366,14 +366,15 @@ struct TTimedEntry
     TMatching Matching;
     std::uint64_t Inode = 0;
     bool Found = false; // a regular file whose name matches
-    KXMeasFile::TLocalTimes::TStamp Stamp{};
+    std::int64_t Modified = 0; // last write, seconds since 1970 (UTC)
+    KXMeasFile::TLocalTimes::TStamp Stamp{}; // when asked for
 };
 
 // Lists the folder open at `folderFd` as above; `seqNames` null matches every name.
-// `take` gets the regular files found. Ends early, with the files listed so far, once
-// `stop` holds.
-void ListTimes(int folderFd, const QStringList *seqNames, QStringView extension, const std::atomic<bool> &stop,
-               const std::function<void(TTimedEntry &entry)> &take)
+// `take` gets the regular files found, with their local time stamps when `stamp`
+// holds. Ends early, with the files listed so far, once `stop` holds.
+void ListTimes(int folderFd, const QStringList *seqNames, QStringView extension, bool stamp,
+               const std::atomic<bool> &stop, const std::function<void(TTimedEntry &entry)> &take)
 {
     using namespace KXMeasFile;
     TFolderEntries entries(folderFd);
@@ -391,7 +392,9 @@ void ListTimes(int folderFd, const QStringList *seqNames, QStringView extension,
             struct stat status;
             if (::fstatat(fd, entry.RawName.constData(), &status, 0) != 0 || !S_ISREG(status.st_mode))
                 continue;
-            entry.Stamp = times[worker].Stamp(time_t(status.st_mtim.tv_sec));
+            entry.Modified = std::int64_t(status.st_mtim.tv_sec);
+            if (stamp)
+                entry.Stamp = times[worker].Stamp(time_t(entry.Modified));
             entry.Found = true;
         }
     };
@@ -452,7 +455,7 @@ void TKXMeasFolder::Scan(const QStringList &seqNames, QStringView extension, boo
 void TKXMeasFolder::ScanTimes(const QStringList &seqNames, QStringView extension, const TVisit &visit) const
 {
     const std::atomic<bool> never{false};
-    ListTimes(m_fd, &seqNames, extension, never, [&](TTimedEntry &entry) {
+    ListTimes(m_fd, &seqNames, extension, true, never, [&](TTimedEntry &entry) {
         visit({entry.Name, std::span<const int>(entry.Matching.constData(), size_t(entry.Matching.size())),
                entry.Stamp.Value, nullptr, entry.Stamp.Seconds, entry.Inode});
     });
@@ -461,9 +464,26 @@ void TKXMeasFolder::ScanTimes(const QStringList &seqNames, QStringView extension
 std::vector<TKXMeasListedFile> TKXMeasFolder::List(const std::atomic<bool> &stop) const
 {
     std::vector<TKXMeasListedFile> files;
-    ListTimes(m_fd, nullptr, {}, stop, [&](TTimedEntry &entry) {
-        files.push_back({std::move(entry.Name), entry.Stamp.Value, entry.Stamp.Seconds, entry.Inode});
+    ListTimes(m_fd, nullptr, {}, false, stop, [&](TTimedEntry &entry) {
+        files.push_back({std::move(entry.Name), 0, entry.Modified, entry.Inode});
     });
+    // The times converted to local time stamps in the order of time, where files close
+    // together share the rules of their quarter of an hour, on this thread alone: a
+    // conversion takes the process's lock of the time-zone rules, and a listing ahead
+    // runs while the window's thread converts times of its own.
+    const auto newestFirst = [](const TKXMeasListedFile &a, const TKXMeasListedFile &b) {
+        return a.Seconds > b.Seconds;
+    };
+    std::sort(files.begin(), files.end(), newestFirst);
+    KXMeasFile::TLocalTimes times;
+    for (TKXMeasListedFile &file : files) {
+        const KXMeasFile::TLocalTimes::TStamp stamp = times.Stamp(time_t(file.Seconds));
+        file.TimeStamp = stamp.Value;
+        file.Seconds = stamp.Seconds;
+    }
+    // Local times keep the order but where the clock was set back.
+    if (!std::is_sorted(files.begin(), files.end(), newestFirst))
+        std::stable_sort(files.begin(), files.end(), newestFirst);
     return files;
 }
 
@@ -545,10 +565,6 @@ TKXMeasListingAhead::TKXMeasListingAhead(const QString &directory) : m_directory
             if (!folder.IsOpen())
                 return;
             m_files = folder.List(m_stop);
-            // Newest first, as a load takes them: it can then pass over the files older
-            // than those it keeps after counting them.
-            std::sort(m_files.begin(), m_files.end(),
-                      [](const TKXMeasListedFile &a, const TKXMeasListedFile &b) { return a.Seconds > b.Seconds; });
             m_listed = !m_stop;
             m_ended = std::chrono::steady_clock::now();
         });
