@@ -14,6 +14,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -631,8 +632,10 @@ public:
     TKXMeasPrefetch(const TKXMeasFileReader &reader, std::vector<TKXMeasPrefetchFile> files,
                     const TFeatureList &features)
         : m_reader(reader), m_files(std::move(files)), m_features(features), m_lookup(features),
-          m_results(m_files.size()), m_state(m_files.size(), Waiting)
+          m_results(m_files.size()), m_state(new std::atomic<char>[m_files.size()])
     {
+        for (size_t i = 0; i < m_files.size(); ++i)
+            m_state[i].store(Waiting, std::memory_order_relaxed);
         m_byPath.reserve(qsizetype(m_files.size()));
         for (size_t i = 0; i < m_files.size(); ++i)
             m_byPath.insert(m_files[i].Path, i);
@@ -669,17 +672,16 @@ public:
         if (listed.TakeHeader != takeHeader || listed.File.MeasID != file.MeasID || listed.File.Date != file.Date
             || listed.File.SEQName != file.SEQName || listed.File.FileName != file.FileName)
             return std::nullopt;
-        std::unique_lock lock(m_mutex);
-        if (m_taken < i + 1) {
-            m_taken = i + 1;
-            m_room.notify_all();
+        GiveRoom(i + 1);
+        std::atomic<char> &state = m_state[i];
+        char now = Waiting;
+        if (state.compare_exchange_strong(now, Taken, std::memory_order_acquire))
+            return std::nullopt; // not begun: read here, as without the list
+        while (now != Ready) {
+            state.wait(now, std::memory_order_acquire);
+            now = state.load(std::memory_order_acquire);
         }
-        if (m_state[i] == Waiting) {
-            m_state[i] = Taken; // not begun: read here, as without the list
-            return std::nullopt;
-        }
-        m_ready.wait(lock, [&] { return m_state[i] == Ready; });
-        m_state[i] = Taken;
+        state.store(Taken, std::memory_order_relaxed);
         std::optional<TKXMeasFileReader::TParsedValues> values = std::move(m_results[i]);
         m_results[i].reset();
         return values;
@@ -687,34 +689,44 @@ public:
 
 private:
     enum : char { Waiting, Reading, Ready, Taken };
-    // Files read and not yet taken stay below this many ahead of the last one taken.
+    // Files read and not yet taken stay below this many ahead of the last one taken; the
+    // readers are woken for room a slice of it at a time, not at every file taken (a
+    // wake-up of every reader per file kept the adding thread waiting for the lock).
     static constexpr size_t Ahead = 512;
+    static constexpr size_t RoomSlice = Ahead / 8;
+
+    // Files up to `taken` are taken or passed over.
+    void GiveRoom(size_t taken)
+    {
+        const size_t before = m_taken.load(std::memory_order_relaxed);
+        if (taken <= before)
+            return;
+        m_taken.store(taken, std::memory_order_release);
+        if (taken / RoomSlice != before / RoomSlice) {
+            std::lock_guard lock(m_mutex); // a reader between its test and its wait sees it after
+            m_room.notify_all();
+        }
+    }
 
     void Work()
     {
         for (;;) {
-            size_t i = 0;
-            {
+            const size_t i = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= m_files.size())
+                return;
+            if (i >= m_taken.load(std::memory_order_acquire) + Ahead) {
                 std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [&] {
-                    while (m_next < m_files.size() && m_state[m_next] != Waiting)
-                        ++m_next;
-                    return m_stop || m_next >= m_files.size() || m_next < m_taken + Ahead;
-                });
-                if (m_stop || m_next >= m_files.size())
+                m_room.wait(lock, [&] { return m_stop || i < m_taken.load(std::memory_order_acquire) + Ahead; });
+                if (m_stop)
                     return;
-                i = m_next++;
-                m_state[i] = Reading;
             }
+            char waiting = Waiting;
+            if (!m_state[i].compare_exchange_strong(waiting, Reading, std::memory_order_relaxed))
+                continue; // taken to be read by the thread that asked
             const TKXMeasPrefetchFile &file = m_files[i];
-            TKXMeasFileReader::TParsedValues values =
-                m_reader.ParseFile(file.Path, file.File, m_features, &m_lookup, file.TakeHeader);
-            {
-                std::lock_guard lock(m_mutex);
-                m_results[i] = std::move(values);
-                m_state[i] = Ready;
-            }
-            m_ready.notify_all();
+            m_results[i] = m_reader.ParseFile(file.Path, file.File, m_features, &m_lookup, file.TakeHeader);
+            m_state[i].store(Ready, std::memory_order_release);
+            m_state[i].notify_one();
         }
     }
 
@@ -723,13 +735,14 @@ private:
     const TFeatureList &m_features;
     const TCharLookup m_lookup;
     QHash<QString, size_t> m_byPath;
+    // A file's result belongs to the reader that set its state to Reading until it sets
+    // Ready, then to the thread that asks.
     std::vector<std::optional<TKXMeasFileReader::TParsedValues>> m_results;
-    std::vector<char> m_state;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::unique_ptr<std::atomic<char>[]> m_state;
+    std::mutex m_mutex; // for the wait for room only
     std::condition_variable m_room;
-    size_t m_next = 0;  // the first file no thread has begun, or past it
-    size_t m_taken = 0; // one past the last file taken
+    std::atomic<size_t> m_next = 0;  // the next file for a reader to begin
+    std::atomic<size_t> m_taken = 0; // one past the last file taken
     bool m_stop = false;
     std::vector<std::thread> m_threads;
 };
