@@ -167,6 +167,7 @@ int TActuals::Insert(TMeasIDs::TRef measID, uint32_t status, double value, kx::T
 {
     const auto at = uint32_t(m_ids.size());
     m_ids.push_back(measID);
+    m_idCeiling = std::max(m_idCeiling, measID + 1);
     m_dates.push_back(date);
     m_values.push_back(value);
     m_status.push_back(status);
@@ -212,6 +213,12 @@ size_t Cell(TMeasIDs::TRef ref, size_t size) { return size_t((uint64_t(ref * 265
 size_t NextCell(size_t cell, size_t size) { return cell + 1 == size ? 0 : cell + 1; }
 } // namespace
 
+void TActuals::PrepareAdd(TMeasIDs::TRef measID) const
+{
+    if (!m_table.empty())
+        __builtin_prefetch(&m_table[Cell(measID, m_table.size())], 1);
+}
+
 void TActuals::RebuildTable(size_t capacity)
 {
     // Filled at most to three quarters.
@@ -245,7 +252,7 @@ void TActuals::TableInsert(uint32_t at)
 
 uint32_t TActuals::ArrivalOf(TMeasIDs::TRef measID) const
 {
-    if (m_table.empty() || measID == TMeasIDs::None)
+    if (measID >= m_idCeiling || m_table.empty()) // also None
         return NoArrival;
     const size_t size = m_table.size();
     for (size_t cell = Cell(measID, size);; cell = NextCell(cell, size)) {
@@ -338,6 +345,7 @@ void TActuals::Clear()
     m_places = {};
     m_selectedIndexes = {};
     m_tableUsed = 0;
+    m_idCeiling = 0;
     m_deleted = 0;
     m_suffixes.clear();
     m_lastSuffix = -1;

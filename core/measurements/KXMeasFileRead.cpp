@@ -861,6 +861,8 @@ TKXMeasValuesResult TKXMeasFileReader::AddParsedValues(TParsedValues &parsed, co
     const bool stemOfID = scanStem.size() == idStem.size() + 1 && scanStem.startsWith(idStem) && scanStem.back() == u'_';
     TScanNameBuffer scanBuffer;
     const TMeasIDs::TRef measRef = TMeasIDs::Intern(file.MeasID);
+    for (const TParsedValues::TValue &read : parsed.Values)
+        read.Char->Actuals().PrepareAdd(measRef);
     for (const TParsedValues::TValue &read : parsed.Values) {
         TChar *c = read.Char;
         // A value of this id that is there already stays (the first line of a file
