@@ -144,6 +144,15 @@ enum class TKXMeasFileState {
     Read,
 };
 
+// What a file was like when it was opened: a file read again once this changed.
+struct TKXMeasFileStamp
+{
+    std::int64_t Size = -1;
+    std::int64_t ModifiedNs = 0;
+    std::uint64_t Inode = 0;
+    bool operator==(const TKXMeasFileStamp &) const = default;
+};
+
 // A measurement file opened for reading. A FIFO or device is never read from (a read
 // could wait, or go on, forever): the file is opened without waiting, and its status is
 // asked of the open file, so it is the file that is read.
@@ -165,6 +174,8 @@ public:
     TKXMeasFileState State() const { return m_state; }
     // The last write of the open file in seconds since 1970 (UTC); 0 unless State() is Read.
     std::int64_t ModifiedSeconds() const { return m_modifiedSeconds; }
+    // Size, last write and inode as the file was opened; the default unless State() is Read.
+    const TKXMeasFileStamp &Stamp() const { return m_stamp; }
     bool AtEnd() const { return m_atEnd; }
 
     // Reads up to `count` bytes into `buffer`, fewer only at the end of the file;
@@ -182,6 +193,7 @@ private:
     TKXMeasFileState m_state = TKXMeasFileState::Missing;
     qint64 m_sizeHint = 0;
     std::int64_t m_modifiedSeconds = 0;
+    TKXMeasFileStamp m_stamp;
     bool m_atEnd = false;
 };
 
@@ -259,6 +271,8 @@ struct TKXMeasValuesResult
     std::optional<TKXMeasHeader> Header;
     int CountingLines = 0; // lines with enough fields
     int ValuesAdded = 0;   // values that went into characteristics
+    // The file as it was opened, before it was read; nothing when it could not be opened.
+    std::optional<TKXMeasFileStamp> Stamp;
 };
 
 // What reading headers reads, decodes and splits, kept from file to file by one thread:

@@ -222,7 +222,8 @@ TKXMeasFileHandle::TKXMeasFileHandle(int folderFd, const char *encodedName)
 
 TKXMeasFileHandle::TKXMeasFileHandle(TKXMeasFileHandle &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_state(std::exchange(other.m_state, TKXMeasFileState::Missing)),
-      m_sizeHint(other.m_sizeHint), m_modifiedSeconds(other.m_modifiedSeconds), m_atEnd(other.m_atEnd)
+      m_sizeHint(other.m_sizeHint), m_modifiedSeconds(other.m_modifiedSeconds), m_stamp(other.m_stamp),
+      m_atEnd(other.m_atEnd)
 {}
 
 TKXMeasFileHandle::~TKXMeasFileHandle()
@@ -249,6 +250,9 @@ void TKXMeasFileHandle::Open(int folderFd, const char *name)
         m_state = TKXMeasFileState::Read;
         m_sizeHint = status.st_size;
         m_modifiedSeconds = status.st_mtim.tv_sec;
+        m_stamp = {std::int64_t(status.st_size),
+                   std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                   std::uint64_t(status.st_ino)};
     }
 }
 
@@ -792,7 +796,9 @@ TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseFile(const QString &pat
         values.Result.State = TKXMeasFileState::Unreadable;
         return values;
     }
-    return ParseValues(DecodeText(bytes), file, features, lookup, takeHeader);
+    TParsedValues parsed = ParseValues(DecodeText(bytes), file, features, lookup, takeHeader);
+    parsed.Result.Stamp = reader.Stamp();
+    return parsed;
 }
 
 TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, const TKXMeasFileRef &file,
