@@ -83,6 +83,13 @@ TMeasIDs::TRef TMeasIDs::Lookup(const QString &measID)
     return pool.refs.value(measID, None);
 }
 
+void TMeasIDs::Reserve(int more)
+{
+    TMeasIDPool &pool = Pool();
+    QWriteLocker writing(&pool.lock);
+    pool.refs.reserve(pool.refs.size() + std::max(more, 0));
+}
+
 const QString &TMeasIDs::Text(TRef ref)
 {
     return Pool().blocks[ref >> kBlockBits].load(std::memory_order_acquire)[ref & (kBlockSize - 1)];
@@ -254,6 +261,9 @@ uint32_t TActuals::ArrivalOf(TMeasIDs::TRef measID) const
 {
     if (measID >= m_idCeiling || m_table.empty()) // also None
         return NoArrival;
+    // The value added last, as a reader selects a file's values right after adding them.
+    if (!m_ids.empty() && m_ids.back() == measID && !(m_flags.back() & DeletedFlag))
+        return uint32_t(m_ids.size() - 1);
     const size_t size = m_table.size();
     for (size_t cell = Cell(measID, size);; cell = NextCell(cell, size)) {
         const uint32_t at = m_table[cell];

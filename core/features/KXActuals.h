@@ -43,6 +43,8 @@ public:
     static TRef Lookup(const QString &measID);
     // The text of a number Intern gave; it stays where it is for the life of the process.
     static const QString &Text(TRef ref);
+    // Room for that many more ids, so that taking in the ids of a long read grows nothing.
+    static void Reserve(int more);
 };
 
 // The values of one characteristic, oldest first, with the figures over the values

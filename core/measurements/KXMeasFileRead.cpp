@@ -640,9 +640,6 @@ public:
     {
         for (size_t i = 0; i < m_files.size(); ++i)
             m_state[i].store(Waiting, std::memory_order_relaxed);
-        m_byPath.reserve(qsizetype(m_files.size()));
-        for (size_t i = 0; i < m_files.size(); ++i)
-            m_byPath.insert(m_files[i].Path, i);
         // The thread that asks adds the values: the others read.
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
         const size_t threads = std::min<size_t>({cores - 1, 8, (m_files.size() + 15) / 16});
@@ -668,10 +665,11 @@ public:
     std::optional<TKXMeasFileReader::TParsedValues> Take(const QString &path, const TKXMeasFileRef &file,
                                                         bool takeHeader)
     {
-        const auto found = m_byPath.constFind(path);
-        if (found == m_byPath.constEnd())
+        const std::optional<size_t> found = IndexOf(path);
+        if (!found)
             return std::nullopt;
         const size_t i = *found;
+        m_expected = i + 1;
         const TKXMeasPrefetchFile &listed = m_files[i];
         if (listed.TakeHeader != takeHeader || listed.File.MeasID != file.MeasID || listed.File.Date != file.Date
             || listed.File.SEQName != file.SEQName || listed.File.FileName != file.FileName)
@@ -698,6 +696,24 @@ private:
     // wake-up of every reader per file kept the adding thread waiting for the lock).
     static constexpr size_t Ahead = 512;
     static constexpr size_t RoomSlice = Ahead / 8;
+
+    // Where that file is on the list. Files are asked for in the order of the list: the
+    // one after the file asked for last is tried first, and the files are only indexed by
+    // path when another one is asked for.
+    std::optional<size_t> IndexOf(const QString &path)
+    {
+        if (m_expected < m_files.size() && m_files[m_expected].Path == path)
+            return m_expected;
+        if (m_byPath.isEmpty()) {
+            m_byPath.reserve(qsizetype(m_files.size()));
+            for (size_t i = 0; i < m_files.size(); ++i)
+                m_byPath.insert(m_files[i].Path, i);
+        }
+        const auto found = m_byPath.constFind(path);
+        if (found == m_byPath.constEnd())
+            return std::nullopt;
+        return *found;
+    }
 
     // Files up to `taken` are taken or passed over.
     void GiveRoom(size_t taken)
@@ -738,7 +754,9 @@ private:
     const std::vector<TKXMeasPrefetchFile> m_files;
     const TFeatureList &m_features;
     const TCharLookup m_lookup;
+    // Used by the thread that asks only.
     QHash<QString, size_t> m_byPath;
+    size_t m_expected = 0;
     // A file's result belongs to the reader that set its state to Reading until it sets
     // Ready, then to the thread that asks.
     std::vector<std::optional<TKXMeasFileReader::TParsedValues>> m_results;
