@@ -651,7 +651,7 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            m_stop = true;
+            m_stop.store(true, std::memory_order_relaxed);
         }
         m_room.notify_all();
         for (std::thread &thread : m_threads)
@@ -730,14 +730,16 @@ private:
 
     void Work()
     {
-        for (;;) {
+        while (!m_stop.load(std::memory_order_relaxed)) {
             const size_t i = m_next.fetch_add(1, std::memory_order_relaxed);
             if (i >= m_files.size())
                 return;
             if (i >= m_taken.load(std::memory_order_acquire) + Ahead) {
                 std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [&] { return m_stop || i < m_taken.load(std::memory_order_acquire) + Ahead; });
-                if (m_stop)
+                m_room.wait(lock, [&] {
+                    return m_stop.load(std::memory_order_relaxed) || i < m_taken.load(std::memory_order_acquire) + Ahead;
+                });
+                if (m_stop.load(std::memory_order_relaxed))
                     return;
             }
             char waiting = Waiting;
@@ -746,7 +748,7 @@ private:
             const TKXMeasPrefetchFile &file = m_files[i];
             m_results[i] = m_reader.ParseFile(file.Path, file.File, m_features, &m_lookup, file.TakeHeader);
             m_state[i].store(Ready, std::memory_order_release);
-            m_state[i].notify_one();
+            m_state[i].notify_all(); // costs no call into the system while no one waits
         }
     }
 
@@ -765,7 +767,7 @@ private:
     std::condition_variable m_room;
     std::atomic<size_t> m_next = 0;  // the next file for a reader to begin
     std::atomic<size_t> m_taken = 0; // one past the last file taken
-    bool m_stop = false;
+    std::atomic<bool> m_stop = false; // set under m_mutex, for the wait for room
     std::vector<std::thread> m_threads;
 };
 
