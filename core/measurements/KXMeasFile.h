@@ -373,13 +373,14 @@ public:
 private:
     friend class TKXMeasPrefetch;
     struct TParsedValues;
+    struct TCharMemo;
     // What ReadValuesFromText reads from a text, without adding it: safe on any thread
     // while nothing changes the features. `lookup` serves many files; nullptr: one of
-    // its own.
+    // its own. `memo`, kept by one thread with one lookup, notes what the lines meant.
     TParsedValues ParseValues(QStringView text, const TKXMeasFileRef &file, const TFeatureList &features,
-                              const class TCharLookup *lookup, bool takeHeader) const;
+                              const class TCharLookup *lookup, bool takeHeader, TCharMemo *memo = nullptr) const;
     TParsedValues ParseFile(const QString &path, const TKXMeasFileRef &file, const TFeatureList &features,
-                            const TCharLookup *lookup, bool takeHeader) const;
+                            const TCharLookup *lookup, bool takeHeader, TCharMemo *memo = nullptr) const;
     TKXMeasValuesResult AddParsedValues(TParsedValues &parsed, const TKXMeasFileRef &file) const;
 
     // Positions of the columns the reader uses; -1 when the format lacks one.

@@ -628,6 +628,20 @@ struct TKXMeasFileReader::TParsedValues
     std::vector<TValue> Values;
 };
 
+// The characteristic each counting line of the last file meant, by the line's place:
+// the files of a folder hold the same lines in the same order, so a reader of many files
+// compares a line's names with the ones noted rather than looking them up.
+struct TKXMeasFileReader::TCharMemo
+{
+    struct TLine
+    {
+        bool Known = false;
+        QString SEQName, Group, Point, Label;
+        TChar *Char = nullptr; // nullptr: the line meant none
+    };
+    std::vector<TLine> Lines;
+};
+
 // --- reading ahead on worker threads ------------------------------------------------------------
 
 class TKXMeasPrefetch
@@ -730,6 +744,7 @@ private:
 
     void Work()
     {
+        TKXMeasFileReader::TCharMemo memo;
         while (!m_stop.load(std::memory_order_relaxed)) {
             const size_t i = m_next.fetch_add(1, std::memory_order_relaxed);
             if (i >= m_files.size())
@@ -746,7 +761,7 @@ private:
             if (!m_state[i].compare_exchange_strong(waiting, Reading, std::memory_order_relaxed))
                 continue; // taken to be read by the thread that asked
             const TKXMeasPrefetchFile &file = m_files[i];
-            m_results[i] = m_reader.ParseFile(file.Path, file.File, m_features, &m_lookup, file.TakeHeader);
+            m_results[i] = m_reader.ParseFile(file.Path, file.File, m_features, &m_lookup, file.TakeHeader, &memo);
             m_state[i].store(Ready, std::memory_order_release);
             m_state[i].notify_all(); // costs no call into the system while no one waits
         }
@@ -804,7 +819,7 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValues(const QString &path, const TKX
 
 TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseFile(const QString &path, const TKXMeasFileRef &file,
                                                               const TFeatureList &features, const TCharLookup *lookup,
-                                                              bool takeHeader) const
+                                                              bool takeHeader, TCharMemo *memo) const
 {
     TKXMeasFileHandle reader(path);
     TParsedValues values;
@@ -816,7 +831,7 @@ TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseFile(const QString &pat
         values.Result.State = TKXMeasFileState::Unreadable;
         return values;
     }
-    TParsedValues parsed = ParseValues(DecodeText(bytes), file, features, lookup, takeHeader);
+    TParsedValues parsed = ParseValues(DecodeText(bytes), file, features, lookup, takeHeader, memo);
     parsed.Result.Stamp = reader.Stamp();
     return parsed;
 }
@@ -830,7 +845,8 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
 
 TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseValues(QStringView text, const TKXMeasFileRef &file,
                                                                 const TFeatureList &features,
-                                                                const TCharLookup *lookup, bool takeHeader) const
+                                                                const TCharLookup *lookup, bool takeHeader,
+                                                                TCharMemo *memo) const
 {
     TParsedValues parsed;
     TKXMeasValuesResult &result = parsed.Result;
@@ -863,9 +879,26 @@ TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseValues(QStringView text
                 parsed.Date = *result.Header->Date;
         }
 
-        const QString &group = anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer);
-        TChar *c = lookup->FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
-                                    line.Text(m_map.Label, labelBuffer));
+        const QStringView group = anyGroup ? QStringView() : line.Field(m_map.GroupName);
+        const QStringView point = line.Field(m_map.PointName);
+        const QStringView label = line.Field(m_map.Label);
+        TCharMemo::TLine *noted = nullptr;
+        if (memo) {
+            const auto place = size_t(result.CountingLines - 1);
+            if (memo->Lines.size() <= place)
+                memo->Lines.resize(place + 1);
+            noted = &memo->Lines[place];
+        }
+        TChar *c = nullptr;
+        if (noted && noted->Known && noted->SEQName == file.SEQName && QStringView(noted->Group) == group
+            && QStringView(noted->Point) == point && QStringView(noted->Label) == label) {
+            c = noted->Char;
+        } else {
+            c = lookup->FindChar(file.SEQName, anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer),
+                                 line.Text(m_map.PointName, pointBuffer), line.Text(m_map.Label, labelBuffer));
+            if (noted)
+                *noted = {true, file.SEQName, group.toString(), point.toString(), label.toString(), c};
+        }
         if (!c)
             continue;
         // Values without "." or "," are read with the index's separator.
