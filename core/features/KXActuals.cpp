@@ -83,6 +83,13 @@ TMeasIDs::TRef TMeasIDs::Lookup(const QString &measID)
     return pool.refs.value(measID, None);
 }
 
+void TMeasIDs::Reserve(int more)
+{
+    TMeasIDPool &pool = Pool();
+    QWriteLocker writing(&pool.lock);
+    pool.refs.reserve(pool.refs.size() + std::max(more, 0));
+}
+
 const QString &TMeasIDs::Text(TRef ref)
 {
     return Pool().blocks[ref >> kBlockBits].load(std::memory_order_acquire)[ref & (kBlockSize - 1)];
@@ -167,6 +174,7 @@ int TActuals::Insert(TMeasIDs::TRef measID, uint32_t status, double value, kx::T
 {
     const auto at = uint32_t(m_ids.size());
     m_ids.push_back(measID);
+    m_idCeiling = std::max(m_idCeiling, measID + 1);
     m_dates.push_back(date);
     m_values.push_back(value);
     m_status.push_back(status);
@@ -212,6 +220,12 @@ size_t Cell(TMeasIDs::TRef ref, size_t size) { return size_t((uint64_t(ref * 265
 size_t NextCell(size_t cell, size_t size) { return cell + 1 == size ? 0 : cell + 1; }
 } // namespace
 
+void TActuals::PrepareAdd(TMeasIDs::TRef measID) const
+{
+    if (!m_table.empty())
+        __builtin_prefetch(&m_table[Cell(measID, m_table.size())], 1);
+}
+
 void TActuals::RebuildTable(size_t capacity)
 {
     // Filled at most to three quarters.
@@ -245,8 +259,11 @@ void TActuals::TableInsert(uint32_t at)
 
 uint32_t TActuals::ArrivalOf(TMeasIDs::TRef measID) const
 {
-    if (m_table.empty() || measID == TMeasIDs::None)
+    if (measID >= m_idCeiling || m_table.empty()) // also None
         return NoArrival;
+    // The value added last, as a reader selects a file's values right after adding them.
+    if (!m_ids.empty() && m_ids.back() == measID && !(m_flags.back() & DeletedFlag))
+        return uint32_t(m_ids.size() - 1);
     const size_t size = m_table.size();
     for (size_t cell = Cell(measID, size);; cell = NextCell(cell, size)) {
         const uint32_t at = m_table[cell];
@@ -338,6 +355,7 @@ void TActuals::Clear()
     m_places = {};
     m_selectedIndexes = {};
     m_tableUsed = 0;
+    m_idCeiling = 0;
     m_deleted = 0;
     m_suffixes.clear();
     m_lastSuffix = -1;

@@ -43,6 +43,8 @@ public:
     static TRef Lookup(const QString &measID);
     // The text of a number Intern gave; it stays where it is for the life of the process.
     static const QString &Text(TRef ref);
+    // Room for that many more ids, so that taking in the ids of a long read grows nothing.
+    static void Reserve(int more);
 };
 
 // The values of one characteristic, oldest first, with the figures over the values
@@ -81,6 +83,10 @@ public:
     int AddFormed(TMeasIDs::TRef measID, uint32_t Status, QStringView scanSuffix, double AValue, kx::TDateTime ADate);
     // Room for that many values in all, so that a long read grows nothing.
     void Reserve(int count);
+    // Brings in what adding a value of that id touches first: a reader of many files
+    // asks this of every characteristic of a file before adding its values, so that
+    // their lists are fetched from memory together rather than one after the other.
+    void PrepareAdd(TMeasIDs::TRef measID) const;
     // Frees the value at `index`; nothing outside the list.
     void Delete(int index);
     void DeleteMeasID(const QString &AMeasID);
@@ -245,6 +251,9 @@ private:
     // oldest first in live mode.
     std::deque<uint32_t> m_order;
     std::vector<uint32_t> m_table; // arrival numbers by id
+    // One past the highest id number the list ever held: ids are numbered as files are
+    // first read, so a read of many files adds ids above it, which need no search.
+    TMeasIDs::TRef m_idCeiling = 0;
     size_t m_tableUsed = 0;        // cells not Vacant
     size_t m_deleted = 0;          // values deleted but still in the columns
     std::vector<QString> m_suffixes;

@@ -347,6 +347,7 @@ void TFeatureList::ClearActuals()
 
 void TFeatureList::ReserveActuals(int more)
 {
+    TMeasIDs::Reserve(more);
     ForEachChar([more](TChar &c) { c.Actuals().Reserve(c.Actuals().Count() + more); });
 }
 
@@ -393,11 +394,25 @@ void TFeatureList::UpdateStats(bool ForceRefresh)
 
 // --- TCharLookup ------------------------------------------------------------------------------
 
+size_t TCharLookup::TNameHash::operator()(QStringView name) const noexcept
+{
+    // FNV-1a over the UTF-16 code units.
+    uint64_t hash = 14695981039346656037ull;
+    for (const QChar c : name) {
+        hash ^= c.unicode();
+        hash *= 1099511628211ull;
+    }
+    return size_t(hash ^ (hash >> 29));
+}
+
 TCharLookup::TCharLookup(const TFeatureList &features) : m_features(features)
 {
-    m_byName.reserve(features.Count());
-    for (const TFeature *f : features)
-        m_byName[f->Name()].append(f);
+    m_names.reserve(features.Count());
+    m_byName.reserve(size_t(features.Count()));
+    for (const TFeature *f : features) {
+        m_names.append(f->Name()); // shares the text: the views stay valid if a point is renamed
+        m_byName[QStringView(m_names.back())].append(f);
+    }
 }
 
 TChar *TCharLookup::FindChar(const QString &ASEQName, const QString &AGroup, const QString &AFeatureName,
@@ -405,10 +420,10 @@ TChar *TCharLookup::FindChar(const QString &ASEQName, const QString &AGroup, con
 {
     if (AFeatureName.isEmpty())
         return m_features.FindChar(ASEQName, AGroup, AFeatureName, CharName); // any point: the whole list
-    const auto named = m_byName.constFind(AFeatureName);
-    if (named == m_byName.cend())
+    const auto named = m_byName.find(QStringView(AFeatureName));
+    if (named == m_byName.end())
         return nullptr;
-    for (const TFeature *f : *named)
+    for (const TFeature *f : named->second)
         if (InProjectAndGroup(*f, ASEQName, AGroup))
             if (TChar *c = f->Chars().Find(CharName))
                 return c;

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QString>
 #include <QVarLengthArray>
+#include <unordered_map>
 #include <array>
 #include <limits>
 #include <memory>
@@ -366,6 +367,14 @@ public:
 
 private:
     const TFeatureList &m_features;
-    // The points of each name, in list order (nearly always one).
-    QHash<QString, QVarLengthArray<const TFeature *, 1>> m_byName;
+    // A hash of the characters alone: readers look up a point name per line of every
+    // file, and the names are short.
+    struct TNameHash
+    {
+        size_t operator()(QStringView name) const noexcept;
+    };
+    // The points of each name, in list order (nearly always one), by views of the names
+    // as they were (m_names holds them).
+    QStringList m_names;
+    std::unordered_map<QStringView, QVarLengthArray<const TFeature *, 1>, TNameHash> m_byName;
 };

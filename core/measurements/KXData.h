@@ -395,13 +395,7 @@ private:
 
     // What the file of a record was like when its values were read, by FILENAME; the
     // files whose values the last OpenSelectedFiles selected.
-    struct TFileState
-    {
-        std::int64_t Size = -1;
-        std::int64_t ModifiedNs = 0;
-        std::uint64_t Inode = 0;
-        bool operator==(const TFileState &) const = default;
-    };
+    using TFileState = TKXMeasFileStamp;
     TFileState FileState(const QString &fileName) const;
     bool FileChanged(const QString &fileName) const;
     QHash<QString, TFileState> m_valuesRead;

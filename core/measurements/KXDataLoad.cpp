@@ -423,8 +423,8 @@ void TKXData::OpenCurrentFile(kx::TKxCursor *ADataSet)
     const TKXMeasFileRef file{cursor.AsString(dfFileName), cursor.AsString(dfMeasID), cursor.AsString(dfSEQName),
                               cursor.AsDateTime(dfDate)};
     const bool headerRead = cursor.AsInteger(dfReadState) & rsHeaderRead;
-    // Taken before the file is read: a write under way during the read shows next time.
-    const TFileState state = FileState(file.FileName);
+    // Taken as the file is opened, before it is read: a write under way during the read
+    // shows next time.
     TFeatureList noPoints;
     const TKXMeasValuesResult result =
         m_reader.ReadValues(FilePath(file.FileName), file, m_points ? *m_points : noPoints, !headerRead);
@@ -432,7 +432,7 @@ void TKXData::OpenCurrentFile(kx::TKxCursor *ADataSet)
         m_valuesRead.remove(file.FileName);
         return;
     }
-    m_valuesRead.insert(file.FileName, state);
+    m_valuesRead.insert(file.FileName, result.Stamp ? *result.Stamp : FileState(file.FileName));
     // A file that cannot be read counts as an empty one.
     cursor.Edit();
     if (result.Header)

@@ -161,6 +161,7 @@ int TKXData::PrefetchValues(std::span<const kx::TKxRecordId> ids)
     }
     m_points->ReserveActuals(int(files.size()));
     const int unread = int(files.size());
+    m_valuesRead.reserve(m_valuesRead.size() + unread);
     // A header read with the values may switch the process's number format for a moment
     // (a time with a decimal fraction): such files are read here as they come.
     std::erase_if(files, [](const TKXMeasPrefetchFile &file) { return file.TakeHeader; });

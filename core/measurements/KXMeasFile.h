@@ -147,6 +147,15 @@ enum class TKXMeasFileState {
     Read,
 };
 
+// What a file was like when it was opened: a file read again once this changed.
+struct TKXMeasFileStamp
+{
+    std::int64_t Size = -1;
+    std::int64_t ModifiedNs = 0;
+    std::uint64_t Inode = 0;
+    bool operator==(const TKXMeasFileStamp &) const = default;
+};
+
 // A measurement file opened for reading. A FIFO or device is never read from (a read
 // could wait, or go on, forever): the file is opened without waiting, and its status is
 // asked of the open file, so it is the file that is read.
@@ -168,6 +177,8 @@ public:
     TKXMeasFileState State() const { return m_state; }
     // The last write of the open file in seconds since 1970 (UTC); 0 unless State() is Read.
     std::int64_t ModifiedSeconds() const { return m_modifiedSeconds; }
+    // Size, last write and inode as the file was opened; the default unless State() is Read.
+    const TKXMeasFileStamp &Stamp() const { return m_stamp; }
     bool AtEnd() const { return m_atEnd; }
 
     // Reads up to `count` bytes into `buffer`, fewer only at the end of the file;
@@ -185,6 +196,7 @@ private:
     TKXMeasFileState m_state = TKXMeasFileState::Missing;
     qint64 m_sizeHint = 0;
     std::int64_t m_modifiedSeconds = 0;
+    TKXMeasFileStamp m_stamp;
     bool m_atEnd = false;
 };
 
@@ -310,6 +322,8 @@ struct TKXMeasValuesResult
     std::optional<TKXMeasHeader> Header;
     int CountingLines = 0; // lines with enough fields
     int ValuesAdded = 0;   // values that went into characteristics
+    // The file as it was opened, before it was read; nothing when it could not be opened.
+    std::optional<TKXMeasFileStamp> Stamp;
 };
 
 // What reading headers reads, decodes and splits, kept from file to file by one thread:
@@ -410,13 +424,14 @@ public:
 private:
     friend class TKXMeasPrefetch;
     struct TParsedValues;
+    struct TCharMemo;
     // What ReadValuesFromText reads from a text, without adding it: safe on any thread
     // while nothing changes the features. `lookup` serves many files; nullptr: one of
-    // its own.
+    // its own. `memo`, kept by one thread with one lookup, notes what the lines meant.
     TParsedValues ParseValues(QStringView text, const TKXMeasFileRef &file, const TFeatureList &features,
-                              const class TCharLookup *lookup, bool takeHeader) const;
+                              const class TCharLookup *lookup, bool takeHeader, TCharMemo *memo = nullptr) const;
     TParsedValues ParseFile(const QString &path, const TKXMeasFileRef &file, const TFeatureList &features,
-                            const TCharLookup *lookup, bool takeHeader) const;
+                            const TCharLookup *lookup, bool takeHeader, TCharMemo *memo = nullptr) const;
     TKXMeasValuesResult AddParsedValues(TParsedValues &parsed, const TKXMeasFileRef &file) const;
 
     // Positions of the columns the reader uses; -1 when the format lacks one.

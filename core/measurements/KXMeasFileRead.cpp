@@ -14,6 +14,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -221,7 +222,8 @@ TKXMeasFileHandle::TKXMeasFileHandle(int folderFd, const char *encodedName)
 
 TKXMeasFileHandle::TKXMeasFileHandle(TKXMeasFileHandle &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_state(std::exchange(other.m_state, TKXMeasFileState::Missing)),
-      m_sizeHint(other.m_sizeHint), m_modifiedSeconds(other.m_modifiedSeconds), m_atEnd(other.m_atEnd)
+      m_sizeHint(other.m_sizeHint), m_modifiedSeconds(other.m_modifiedSeconds), m_stamp(other.m_stamp),
+      m_atEnd(other.m_atEnd)
 {}
 
 TKXMeasFileHandle::~TKXMeasFileHandle()
@@ -248,6 +250,9 @@ void TKXMeasFileHandle::Open(int folderFd, const char *name)
         m_state = TKXMeasFileState::Read;
         m_sizeHint = status.st_size;
         m_modifiedSeconds = status.st_mtim.tv_sec;
+        m_stamp = {std::int64_t(status.st_size),
+                   std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                   std::uint64_t(status.st_ino)};
     }
 }
 
@@ -623,6 +628,20 @@ struct TKXMeasFileReader::TParsedValues
     std::vector<TValue> Values;
 };
 
+// The characteristic each counting line of the last file meant, by the line's place:
+// the files of a folder hold the same lines in the same order, so a reader of many files
+// compares a line's names with the ones noted rather than looking them up.
+struct TKXMeasFileReader::TCharMemo
+{
+    struct TLine
+    {
+        bool Known = false;
+        QString SEQName, Group, Point, Label;
+        TChar *Char = nullptr; // nullptr: the line meant none
+    };
+    std::vector<TLine> Lines;
+};
+
 // --- reading ahead on worker threads ------------------------------------------------------------
 
 class TKXMeasPrefetch
@@ -631,11 +650,10 @@ public:
     TKXMeasPrefetch(const TKXMeasFileReader &reader, std::vector<TKXMeasPrefetchFile> files,
                     const TFeatureList &features)
         : m_reader(reader), m_files(std::move(files)), m_features(features), m_lookup(features),
-          m_results(m_files.size()), m_state(m_files.size(), Waiting)
+          m_results(m_files.size()), m_state(new std::atomic<char>[m_files.size()])
     {
-        m_byPath.reserve(qsizetype(m_files.size()));
         for (size_t i = 0; i < m_files.size(); ++i)
-            m_byPath.insert(m_files[i].Path, i);
+            m_state[i].store(Waiting, std::memory_order_relaxed);
         // The thread that asks adds the values: the others read.
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
         const size_t threads = std::min<size_t>({cores - 1, 8, (m_files.size() + 15) / 16});
@@ -647,7 +665,7 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            m_stop = true;
+            m_stop.store(true, std::memory_order_relaxed);
         }
         m_room.notify_all();
         for (std::thread &thread : m_threads)
@@ -661,25 +679,25 @@ public:
     std::optional<TKXMeasFileReader::TParsedValues> Take(const QString &path, const TKXMeasFileRef &file,
                                                         bool takeHeader)
     {
-        const auto found = m_byPath.constFind(path);
-        if (found == m_byPath.constEnd())
+        const std::optional<size_t> found = IndexOf(path);
+        if (!found)
             return std::nullopt;
         const size_t i = *found;
+        m_expected = i + 1;
         const TKXMeasPrefetchFile &listed = m_files[i];
         if (listed.TakeHeader != takeHeader || listed.File.MeasID != file.MeasID || listed.File.Date != file.Date
             || listed.File.SEQName != file.SEQName || listed.File.FileName != file.FileName)
             return std::nullopt;
-        std::unique_lock lock(m_mutex);
-        if (m_taken < i + 1) {
-            m_taken = i + 1;
-            m_room.notify_all();
+        GiveRoom(i + 1);
+        std::atomic<char> &state = m_state[i];
+        char now = Waiting;
+        if (state.compare_exchange_strong(now, Taken, std::memory_order_acquire))
+            return std::nullopt; // not begun: read here, as without the list
+        while (now != Ready) {
+            state.wait(now, std::memory_order_acquire);
+            now = state.load(std::memory_order_acquire);
         }
-        if (m_state[i] == Waiting) {
-            m_state[i] = Taken; // not begun: read here, as without the list
-            return std::nullopt;
-        }
-        m_ready.wait(lock, [&] { return m_state[i] == Ready; });
-        m_state[i] = Taken;
+        state.store(Taken, std::memory_order_relaxed);
         std::optional<TKXMeasFileReader::TParsedValues> values = std::move(m_results[i]);
         m_results[i].reset();
         return values;
@@ -687,34 +705,65 @@ public:
 
 private:
     enum : char { Waiting, Reading, Ready, Taken };
-    // Files read and not yet taken stay below this many ahead of the last one taken.
+    // Files read and not yet taken stay below this many ahead of the last one taken; the
+    // readers are woken for room a slice of it at a time, not at every file taken (a
+    // wake-up of every reader per file kept the adding thread waiting for the lock).
     static constexpr size_t Ahead = 512;
+    static constexpr size_t RoomSlice = Ahead / 8;
+
+    // Where that file is on the list. Files are asked for in the order of the list: the
+    // one after the file asked for last is tried first, and the files are only indexed by
+    // path when another one is asked for.
+    std::optional<size_t> IndexOf(const QString &path)
+    {
+        if (m_expected < m_files.size() && m_files[m_expected].Path == path)
+            return m_expected;
+        if (m_byPath.isEmpty()) {
+            m_byPath.reserve(qsizetype(m_files.size()));
+            for (size_t i = 0; i < m_files.size(); ++i)
+                m_byPath.insert(m_files[i].Path, i);
+        }
+        const auto found = m_byPath.constFind(path);
+        if (found == m_byPath.constEnd())
+            return std::nullopt;
+        return *found;
+    }
+
+    // Files up to `taken` are taken or passed over.
+    void GiveRoom(size_t taken)
+    {
+        const size_t before = m_taken.load(std::memory_order_relaxed);
+        if (taken <= before)
+            return;
+        m_taken.store(taken, std::memory_order_release);
+        if (taken / RoomSlice != before / RoomSlice) {
+            std::lock_guard lock(m_mutex); // a reader between its test and its wait sees it after
+            m_room.notify_all();
+        }
+    }
 
     void Work()
     {
-        for (;;) {
-            size_t i = 0;
-            {
+        TKXMeasFileReader::TCharMemo memo;
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            const size_t i = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= m_files.size())
+                return;
+            if (i >= m_taken.load(std::memory_order_acquire) + Ahead) {
                 std::unique_lock lock(m_mutex);
                 m_room.wait(lock, [&] {
-                    while (m_next < m_files.size() && m_state[m_next] != Waiting)
-                        ++m_next;
-                    return m_stop || m_next >= m_files.size() || m_next < m_taken + Ahead;
+                    return m_stop.load(std::memory_order_relaxed) || i < m_taken.load(std::memory_order_acquire) + Ahead;
                 });
-                if (m_stop || m_next >= m_files.size())
+                if (m_stop.load(std::memory_order_relaxed))
                     return;
-                i = m_next++;
-                m_state[i] = Reading;
             }
+            char waiting = Waiting;
+            if (!m_state[i].compare_exchange_strong(waiting, Reading, std::memory_order_relaxed))
+                continue; // taken to be read by the thread that asked
             const TKXMeasPrefetchFile &file = m_files[i];
-            TKXMeasFileReader::TParsedValues values =
-                m_reader.ParseFile(file.Path, file.File, m_features, &m_lookup, file.TakeHeader);
-            {
-                std::lock_guard lock(m_mutex);
-                m_results[i] = std::move(values);
-                m_state[i] = Ready;
-            }
-            m_ready.notify_all();
+            m_results[i] = m_reader.ParseFile(file.Path, file.File, m_features, &m_lookup, file.TakeHeader, &memo);
+            m_state[i].store(Ready, std::memory_order_release);
+            m_state[i].notify_all(); // costs no call into the system while no one waits
         }
     }
 
@@ -722,15 +771,18 @@ private:
     const std::vector<TKXMeasPrefetchFile> m_files;
     const TFeatureList &m_features;
     const TCharLookup m_lookup;
+    // Used by the thread that asks only.
     QHash<QString, size_t> m_byPath;
+    size_t m_expected = 0;
+    // A file's result belongs to the reader that set its state to Reading until it sets
+    // Ready, then to the thread that asks.
     std::vector<std::optional<TKXMeasFileReader::TParsedValues>> m_results;
-    std::vector<char> m_state;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::unique_ptr<std::atomic<char>[]> m_state;
+    std::mutex m_mutex; // for the wait for room only
     std::condition_variable m_room;
-    size_t m_next = 0;  // the first file no thread has begun, or past it
-    size_t m_taken = 0; // one past the last file taken
-    bool m_stop = false;
+    std::atomic<size_t> m_next = 0;  // the next file for a reader to begin
+    std::atomic<size_t> m_taken = 0; // one past the last file taken
+    std::atomic<bool> m_stop = false; // set under m_mutex, for the wait for room
     std::vector<std::thread> m_threads;
 };
 
@@ -767,7 +819,7 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValues(const QString &path, const TKX
 
 TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseFile(const QString &path, const TKXMeasFileRef &file,
                                                               const TFeatureList &features, const TCharLookup *lookup,
-                                                              bool takeHeader) const
+                                                              bool takeHeader, TCharMemo *memo) const
 {
     TKXMeasFileHandle reader(path);
     TParsedValues values;
@@ -779,7 +831,9 @@ TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseFile(const QString &pat
         values.Result.State = TKXMeasFileState::Unreadable;
         return values;
     }
-    return ParseValues(DecodeText(bytes), file, features, lookup, takeHeader);
+    TParsedValues parsed = ParseValues(DecodeText(bytes), file, features, lookup, takeHeader, memo);
+    parsed.Result.Stamp = reader.Stamp();
+    return parsed;
 }
 
 TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, const TKXMeasFileRef &file,
@@ -791,7 +845,8 @@ TKXMeasValuesResult TKXMeasFileReader::ReadValuesFromText(QStringView text, cons
 
 TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseValues(QStringView text, const TKXMeasFileRef &file,
                                                                 const TFeatureList &features,
-                                                                const TCharLookup *lookup, bool takeHeader) const
+                                                                const TCharLookup *lookup, bool takeHeader,
+                                                                TCharMemo *memo) const
 {
     TParsedValues parsed;
     TKXMeasValuesResult &result = parsed.Result;
@@ -824,9 +879,26 @@ TKXMeasFileReader::TParsedValues TKXMeasFileReader::ParseValues(QStringView text
                 parsed.Date = *result.Header->Date;
         }
 
-        const QString &group = anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer);
-        TChar *c = lookup->FindChar(file.SEQName, group, line.Text(m_map.PointName, pointBuffer),
-                                    line.Text(m_map.Label, labelBuffer));
+        const QStringView group = anyGroup ? QStringView() : line.Field(m_map.GroupName);
+        const QStringView point = line.Field(m_map.PointName);
+        const QStringView label = line.Field(m_map.Label);
+        TCharMemo::TLine *noted = nullptr;
+        if (memo) {
+            const auto place = size_t(result.CountingLines - 1);
+            if (memo->Lines.size() <= place)
+                memo->Lines.resize(place + 1);
+            noted = &memo->Lines[place];
+        }
+        TChar *c = nullptr;
+        if (noted && noted->Known && noted->SEQName == file.SEQName && QStringView(noted->Group) == group
+            && QStringView(noted->Point) == point && QStringView(noted->Label) == label) {
+            c = noted->Char;
+        } else {
+            c = lookup->FindChar(file.SEQName, anyGroup ? kEmpty : line.Text(m_map.GroupName, groupBuffer),
+                                 line.Text(m_map.PointName, pointBuffer), line.Text(m_map.Label, labelBuffer));
+            if (noted)
+                *noted = {true, file.SEQName, group.toString(), point.toString(), label.toString(), c};
+        }
         if (!c)
             continue;
         // Values without "." or "," are read with the index's separator.
@@ -848,6 +920,8 @@ TKXMeasValuesResult TKXMeasFileReader::AddParsedValues(TParsedValues &parsed, co
     const bool stemOfID = scanStem.size() == idStem.size() + 1 && scanStem.startsWith(idStem) && scanStem.back() == u'_';
     TScanNameBuffer scanBuffer;
     const TMeasIDs::TRef measRef = TMeasIDs::Intern(file.MeasID);
+    for (const TParsedValues::TValue &read : parsed.Values)
+        read.Char->Actuals().PrepareAdd(measRef);
     for (const TParsedValues::TValue &read : parsed.Values) {
         TChar *c = read.Char;
         // A value of this id that is there already stays (the first line of a file

@@ -76,6 +76,39 @@ TEST(KXActuals, AddingAKnownMeasurementChangesNothing)
     EXPECT_EQ(1, a.SelectedCount());
 }
 
+// A read of many files adds ids numbered above all the list holds; ids numbered
+// below them, known or not, still go through the look-up: in any order of adding,
+// after a deletion and after the list was cleared.
+TEST(KXActuals, IdsNumberedInAnyOrderAreFoundOnce)
+{
+    std::vector<TMeasIDs::TRef> refs;
+    for (int i = 0; i < 40; ++i)
+        refs.push_back(TMeasIDs::Intern(QStringLiteral("Numbered_%1.txt").arg(i)));
+    std::vector<TMeasIDs::TRef> order = refs;
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    TActuals a;
+    for (const TMeasIDs::TRef ref : order)
+        a.AddFormed(ref, 0x20, u"0001.sgs", double(ref), 0);
+    ASSERT_EQ(40, a.Count());
+    for (const TMeasIDs::TRef ref : refs) {
+        const int index = a.IndexOf(TMeasIDs::Text(ref));
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(index, a.AddFormed(ref, 0x20, u"0001.sgs", -1, 0)) << ref;
+        EXPECT_EQ(double(ref), a.ValueAt(index));
+    }
+    EXPECT_EQ(40, a.Count());
+    a.DeleteMeasID(TMeasIDs::Text(refs.front()));
+    EXPECT_FALSE(a.Exists(TMeasIDs::Text(refs.front())));
+    a.AddFormed(refs.front(), 0x20, u"0001.sgs", 7, 0);
+    EXPECT_EQ(7, a.Find(TMeasIDs::Text(refs.front()))->Value);
+    EXPECT_EQ(40, a.Count());
+    a.Clear();
+    EXPECT_FALSE(a.Exists(TMeasIDs::Text(refs.back())));
+    a.AddFormed(refs[5], 0x20, u"0001.sgs", 5, 0);
+    EXPECT_EQ(5, a.Find(TMeasIDs::Text(refs[5]))->Value);
+    EXPECT_EQ(1, a.Count());
+}
+
 TEST(KXActuals, LookupsAndSelectedValues)
 {
     TActuals a;

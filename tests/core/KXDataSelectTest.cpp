@@ -3,6 +3,7 @@
 #include "KXDataTestSupport.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kxdatatest;
@@ -306,6 +307,13 @@ TEST(SelectingManyFiles, ReadingAheadGivesWhatReadingOneByOneGives)
 {
     const auto fill = [](DoorIndex &index) {
         index.WriteSeries(60);
+        // The same lines in another order, and one of a point the project lacks first.
+        DoorFile reordered("Door_45.txt", Local(2022, 11, 28, 10, 45, 0), "T45", "Line 1", "Anna", "4.45");
+        QList<QByteArray> lines = reordered.Bytes().split('\n');
+        std::reverse(lines.begin(), lines.end());
+        const QByteArray otherPoint = QByteArray(lines[3]).replace(";P1;P1_Gap;4.45;", ";P9;P1_Gap;9.99;");
+        index.dir.write(reordered.Name, otherPoint + '\n' + lines.join('\n') + '\n');
+        kxtest::TempDir::setModified(index.dir.file(reordered.Name), reordered.Modified);
         DoorFile repeated("Door_61.txt", Local(2022, 11, 28, 11, 1, 0), "T61", "Line 2", "Bea", "4,5");
         index.dir.write(repeated.Name, repeated.Bytes() + "T61;;;;;Front;P1;P1_Gap;9.99;\r\n");
         kxtest::TempDir::setModified(index.dir.file(repeated.Name), repeated.Modified);
@@ -350,6 +358,8 @@ TEST(SelectingManyFiles, ReadingAheadGivesWhatReadingOneByOneGives)
         }
     }
     EXPECT_DOUBLE_EQ(ahead.p1Gap->Actuals().GetValue("Door_61.txt"), 4.5);
+    EXPECT_DOUBLE_EQ(ahead.p1Gap->Actuals().GetValue("Door_45.txt"), 4.45);
+    EXPECT_DOUBLE_EQ(ahead.p1Flush->Actuals().GetValue("Door_45.txt"), -0.25);
     EXPECT_EQ(ahead.p1Gap->Actuals().Find("Door_62.txt")->ScanFileName, "prof\\62.sgs");
     EXPECT_EQ(ahead.p1Flush->Actuals().Find("Door_5.txt")->ScanFileName, "Door_5_0002.sgs");
 }
