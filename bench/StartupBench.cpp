@@ -2,13 +2,14 @@
 // first page painted, next to a bare Qt program that shows an empty main window, in
 // the same run, also with data folders of 20,000 and 100,000 measurement files; and the
 // resident memory of the process after its start. The first page shows before the
-// values of its files are read; `complete_ms` is the time until the page has been
-// painted with them.
+// data folder is indexed and the values of its files are read; `complete_ms` is the
+// time until the page has been painted with them.
 //
 // Each start is a process of its own (this program, started again in a child mode):
 // it creates the application, gives it the program's style, builds the main window
 // with its application object (folders, station settings, User.ini, the project tree,
-// the project, its index and the page) and reports once the page has been painted.
+// the project and the page, while a thread lists the data folder) and reports once the
+// page has been painted.
 //
 //   build/release/bench/StartupBench                      (offscreen)
 //   QT_QPA_PLATFORM=xcb build/release/bench/StartupBench   (on an X display)
