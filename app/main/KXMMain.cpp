@@ -196,7 +196,13 @@ void TMainForm::FormShow()
     QTimer::singleShot(0, this, [this] { ApplyPanelSizes(); });
     FApp->ExecParams();
     FStartParams->Apply();
-    FApp->Project().Data().DropListingAhead(); // when no project took it
+    // A listing of the data folder the start's load did not take has no further use;
+    // that load runs once the first page is on screen.
+    const auto dropListing = [this] { FApp->Project().Data().DropListingAhead(); };
+    if (FStartValues && FStartValues->Pending())
+        FStartValues->Add(dropListing);
+    else
+        dropListing();
     update();
 }
 
