@@ -139,11 +139,27 @@ void MakeFeatures(TFeatureList &points, int chars)
 
 // --- the floor ------------------------------------------------------------------------------------
 
-// List the folder, ask each file's status, open it and read its first line: the system
-// work any index of the folder needs. Returns the files read.
+// Asks a file's status, opens it and reads its first line: the system work any index
+// needs of each file. Whether it is a regular file that could be read.
+bool ReadFirstLine(int dirFd, const char *name)
+{
+    struct stat status;
+    if (::fstatat(dirFd, name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[1024];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        if (std::memchr(buffer, '\n', size_t(got)))
+            break;
+    ::close(fd);
+    return true;
+}
+
+// List the folder and read each file's first line. Returns the files read.
 int ReadFloor(const QByteArray &path)
 {
-    char buffer[1024];
     DIR *dir = ::opendir(path.constData());
     if (!dir)
         return 0;
@@ -152,17 +168,7 @@ int ReadFloor(const QByteArray &path)
     while (const dirent *entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
-        struct stat status;
-        if (::fstatat(dirFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
-            continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
-            if (std::memchr(buffer, '\n', size_t(got)))
-                break;
-        ::close(fd);
-        ++files;
+        files += ReadFirstLine(dirFd, entry->d_name);
     }
     ::closedir(dir);
     return files;
@@ -185,7 +191,6 @@ int ReadFloorThreaded(const QByteArray &path)
     bool listed = false;
     std::atomic<int> files{0};
     const auto work = [&] {
-        char buffer[1024];
         for (;;) {
             std::vector<std::string> block;
             {
@@ -197,17 +202,8 @@ int ReadFloorThreaded(const QByteArray &path)
                 blocks.pop_front();
             }
             for (const std::string &name : block) {
-                struct stat status;
-                if (::fstatat(dirFd, name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode))
-                    continue;
-                const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
-                    if (std::memchr(buffer, '\n', size_t(got)))
-                        break;
-                ::close(fd);
-                files.fetch_add(1, std::memory_order_relaxed);
+                if (ReadFirstLine(dirFd, name.c_str()))
+                    files.fetch_add(1, std::memory_order_relaxed);
             }
         }
     };
