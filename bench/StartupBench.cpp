@@ -22,6 +22,7 @@
 #include "app/main/KXMMain.h"
 #include "app/main/KXMPageArea.h"
 #include "app/main/KXMPageView.h"
+#include "app/main/KXMSystemAhead.h"
 #include "app/controls/KXMStyle.h"
 #include "core/project/KXProject.h"
 
@@ -113,6 +114,7 @@ int RunChild(int argc, char **argv)
         report();
         return 0;
     }
+    KXMSystemAhead::Load();
     KXMStyle::ApplyStyleAndPalette(app);
     TMainForm form({QStringLiteral("PROJECT=Door")}, QString::fromLocal8Bit(argv[2]));
     KXMStyle::ApplyStyleSheet(app);

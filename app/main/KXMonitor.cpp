@@ -5,6 +5,7 @@
 #include "app/main/KXMControlMap.h"
 #include "app/main/KXMErrors.h"
 #include "app/main/KXMMain.h"
+#include "app/main/KXMSystemAhead.h"
 #include "app/main/KXMTermination.h"
 #include "core/common/KXMsg.h"
 
@@ -18,6 +19,7 @@
 int main(int argc, char *argv[])
 {
     TKXApplication app(argc, argv);
+    KXMSystemAhead::Load();
     TKXApplication::SetExceptionHandler(&KXMErrors::HandleException);
     QApplication::setApplicationName(QStringLiteral("KX Monitor"));
     QApplication::setApplicationDisplayName(QStringLiteral("KX Monitor"));
