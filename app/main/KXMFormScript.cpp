@@ -49,7 +49,7 @@ TKXMScriptUi &ScriptUi()
 } // namespace
 
 TKXMFormScript::TKXMFormScript(const TParts &parts)
-    : m_window(parts.Window), m_host(parts.Host), m_design(parts.Design), m_output(parts.Output)
+    : m_window(parts.Window), m_host(parts.Host), m_output(parts.Output)
 {}
 
 TKXMFormScript::~TKXMFormScript() = default;
@@ -63,9 +63,9 @@ void TKXMFormScript::Load()
         return;
     // The libraries scripts import; registering twice does nothing.
     kxs::RegisterScriptLibraries();
-    // Scripts reach every control of the window by name, the properties frame's
-    // too; without a script the frame waits until the page is first edited.
-    m_design.PropsFrame();
+    // Scripts reach every control of the window by name; without a script some wait
+    // until they are first shown.
+    m_host.MakeAllControls();
     m_scripter = std::make_unique<TzelFormScripter>(&m_window);
     m_scripter->setUi(&ScriptUi());
     m_scripter->OnEventError = [](const std::exception_ptr &error, const QString &where) {

@@ -10,7 +10,6 @@
 #include <memory>
 
 class QWidget;
-class TKXMDesignPanel;
 class TKXMHost;
 class TKXMOutput;
 class TzelFormScripter;
@@ -25,7 +24,6 @@ public:
     {
         QWidget &Window;
         TKXMHost &Host;
-        TKXMDesignPanel &Design;
         TKXMOutput &Output;
     };
     explicit TKXMFormScript(const TParts &parts);
@@ -57,7 +55,6 @@ signals:
 private:
     QWidget &m_window;
     TKXMHost &m_host;
-    TKXMDesignPanel &m_design;
     TKXMOutput &m_output;
     std::unique_ptr<TzelFormScripter> m_scripter;
 };

@@ -22,6 +22,10 @@ public:
     virtual void UpdatePageNavigation() = 0;
     // The panels' sizes shared out again from the widths and heights they keep.
     virtual void ApplyPanelSizes() = 0;
+    // Makes the controls the window makes only when they are first shown (the date
+    // window, the field filters, the SEQ and TXT views, the properties frame): a
+    // script reaches every control by name.
+    virtual void MakeAllControls() = 0;
 
 protected:
     ~TKXMHost() = default;

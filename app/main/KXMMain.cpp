@@ -252,6 +252,13 @@ bool TMainForm::FormDestroy()
     return FSettingsSaved;
 }
 
+void TMainForm::MakeAllControls()
+{
+    FDesign->PropsFrame();
+    FBrowser->MakeAllControls();
+    FPageArea->MakeAllControls();
+}
+
 void TMainForm::ApplyPanelSizes()
 {
     // Sizes kept from a larger screen are clamped: every part keeps a useful minimum.

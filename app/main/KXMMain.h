@@ -144,6 +144,7 @@ public:
     // Gives the panels their sizes once the window has its own: splitters share out
     // only the room they have.
     void ApplyPanelSizes() override;
+    void MakeAllControls() override;
 
     // Shows the window for the first time: maximised unless User.ini keeps a normal
     // placement.

@@ -37,7 +37,7 @@ void TMainForm::ConnectActions()
     connect(FService, &TKXMServiceCommands::ServiceModeChanged, this, &TMainForm::UpdateMenus);
     connect(FService, &TKXMServiceCommands::SampleFilesWritten, this, &TMainForm::TreeChange);
 
-    FScript = std::make_unique<TKXMFormScript>(TKXMFormScript::TParts{*this, *this, *FDesign, *FOutput});
+    FScript = std::make_unique<TKXMFormScript>(TKXMFormScript::TParts{*this, *this, *FOutput});
     connect(FScript.get(), &TKXMFormScript::Created, this, &TMainForm::UpdateMenus);
     for (int i = 1; i <= TKXMActions::ScriptItemCount; ++i)
         connect(FActions->ScriptItem(i), &QAction::triggered, FScript.get(), [this, i] { FScript->RunMenuItem(i); });

@@ -49,8 +49,11 @@ TKXMPageArea::TKXMPageArea(QWidget *parent) : QWidget(parent)
     m_pageCtrl->addWidget(CreateMonitorPage(m_pageCtrl));
     m_scanPage = new TKXMScanPage(m_pageCtrl);
     m_pageCtrl->addWidget(m_scanPage);
-    m_pageCtrl->addWidget(CreateSEQPage(m_pageCtrl));
-    m_pageCtrl->addWidget(CreateMeasFilePage(m_pageCtrl));
+    // The SEQ and TXT views get their controls when they first show a file.
+    m_seqTab = Named<QWidget>("TabSEQ", m_pageCtrl);
+    m_pageCtrl->addWidget(m_seqTab);
+    m_measFileTab = Named<QWidget>("TabMeasFile", m_pageCtrl);
+    m_pageCtrl->addWidget(m_measFileTab);
     m_pageCtrl->addWidget(Named<QWidget>("TabSheet5", m_pageCtrl));
     layout->addWidget(m_pageCtrl, 1);
     layout->addWidget(CreateBottomBar());
@@ -109,11 +112,18 @@ QWidget *TKXMPageArea::CreateDashboardTools()
     return m_dashboardTools;
 }
 
-QWidget *TKXMPageArea::CreateSEQPage(QStackedWidget *pages)
+void TKXMPageArea::MakeAllControls()
 {
-    auto *tab = Named<QWidget>("TabSEQ", pages);
-    auto *layout = Column(tab);
-    auto *splitter = new QSplitter(Qt::Vertical, tab);
+    MakeSEQView();
+    MakeMeasFileView();
+}
+
+void TKXMPageArea::MakeSEQView()
+{
+    if (m_seqGrid)
+        return;
+    auto *layout = Column(m_seqTab);
+    auto *splitter = new QSplitter(Qt::Vertical, m_seqTab);
     m_seqHeaderMemo = Named<QPlainTextEdit>("SEQHeaderMemo", splitter);
     m_seqHeaderMemo->setReadOnly(true);
     m_seqHeaderMemo->setTabStopDistance(160);
@@ -123,18 +133,17 @@ QWidget *TKXMPageArea::CreateSEQPage(QStackedWidget *pages)
     splitter->addWidget(m_seqGrid);
     splitter->setSizes({120, 600});
     layout->addWidget(splitter);
-    return tab;
 }
 
-QWidget *TKXMPageArea::CreateMeasFilePage(QStackedWidget *pages)
+void TKXMPageArea::MakeMeasFileView()
 {
-    auto *tab = Named<QWidget>("TabMeasFile", pages);
-    auto *layout = Column(tab);
-    m_memoMeasFile = Named<QPlainTextEdit>("MemoMeasFile", tab);
+    if (m_memoMeasFile)
+        return;
+    auto *layout = Column(m_measFileTab);
+    m_memoMeasFile = Named<QPlainTextEdit>("MemoMeasFile", m_measFileTab);
     m_memoMeasFile->setReadOnly(true);
     m_memoMeasFile->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(m_memoMeasFile);
-    return tab;
 }
 
 QWidget *TKXMPageArea::CreateBottomBar()
@@ -172,6 +181,10 @@ int TKXMPageArea::CurrentTab() const { return m_pageCtrl->currentIndex(); }
 
 void TKXMPageArea::ShowTab(int tab)
 {
+    if (tab == TabSEQ)
+        MakeSEQView();
+    else if (tab == TabMeasFile)
+        MakeMeasFileView();
     m_pageCtrl->setCurrentIndex(tab);
     if (m_pageCtrl->currentWidget() == m_scanPage)
         m_scanPage->ApplyListWidth();
@@ -238,6 +251,7 @@ void TKXMPageArea::TabCtrlDashboardsChange()
 
 void TKXMPageArea::ShowSEQView(const QStringList &lines)
 {
+    MakeSEQView();
     const QFontMetrics metrics(m_seqGrid->font());
     m_seqGrid->setUpdatesEnabled(false);
     m_seqHeaderMemo->clear();
@@ -291,6 +305,14 @@ void TKXMPageArea::ShowSEQView(const QStringList &lines)
     m_seqGrid->setUpdatesEnabled(true);
 }
 
-void TKXMPageArea::ShowMeasFileText(const QString &text) { m_memoMeasFile->setPlainText(text); }
+void TKXMPageArea::ShowMeasFileText(const QString &text)
+{
+    MakeMeasFileView();
+    m_memoMeasFile->setPlainText(text);
+}
 
-void TKXMPageArea::ClearMeasFileView() { m_memoMeasFile->clear(); }
+void TKXMPageArea::ClearMeasFileView()
+{
+    if (m_memoMeasFile)
+        m_memoMeasFile->clear();
+}

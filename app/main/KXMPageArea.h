@@ -61,6 +61,9 @@ public:
     void ClearMeasFileView();
 
     void Translate();
+    // The SEQ and TXT views are made when they first show a file; scripts reach every
+    // control by name, so a start with a script makes them at once.
+    void MakeAllControls();
 
 signals:
     // A button of the bottom bar (TView).
@@ -73,8 +76,8 @@ signals:
 private:
     QWidget *CreateMonitorPage(QStackedWidget *pages);
     QWidget *CreateDashboardTools();
-    QWidget *CreateSEQPage(QStackedWidget *pages);
-    QWidget *CreateMeasFilePage(QStackedWidget *pages);
+    void MakeSEQView();
+    void MakeMeasFileView();
     QWidget *CreateBottomBar();
     void BtnNewDashboardClick();
     void TabCtrlDashboardsChange();
@@ -88,6 +91,8 @@ private:
     QTabBar *m_dashboards = nullptr;
     QToolButton *m_dashboardEdit = nullptr;
     TKXMScanPage *m_scanPage = nullptr;
+    QWidget *m_seqTab = nullptr;
+    QWidget *m_measFileTab = nullptr;
     QPlainTextEdit *m_seqHeaderMemo = nullptr;
     QTableWidget *m_seqGrid = nullptr;
     QPlainTextEdit *m_memoMeasFile = nullptr;

@@ -116,24 +116,31 @@ QWidget *TKXMProjectBrowser::CreateFilesPanel()
     m_pnlFiles = Named<QWidget>("PnlFiles", this);
     m_pnlFiles->setMinimumSize(FilesPanelMinWidth, FilesPanelMinHeight);
     m_pnlFiles->setAttribute(Qt::WA_StyledBackground);
-    auto *layout = Column(m_pnlFiles, 0, 0);
-    layout->addWidget(CreateFilterDatePanels());
-    for (int i = 0; i < FilterPanelCount; ++i)
-        layout->addWidget(CreateFilterPanel(i));
-    layout->addWidget(CreateRecentPanel());
+    m_filesColumn = Column(m_pnlFiles, 0, 0);
+    // The date window and the field filters come above the recent buttons when they
+    // are first shown (MakeDateWindow, MakeFilterPanels).
+    m_filesColumn->addWidget(CreateRecentPanel());
 
     m_filesGrid = Named<TKXMFilesGrid>("FilesGrid", m_pnlFiles);
-    layout->addWidget(m_filesGrid, 1);
+    m_filesColumn->addWidget(m_filesGrid, 1);
 
     m_lFileCount = Named<QLabel>("LFileCount", m_pnlFiles);
     m_lFileCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lFileCount->setContentsMargins(4, 2, 6, 2);
-    layout->addWidget(m_lFileCount);
+    m_filesColumn->addWidget(m_lFileCount);
     return m_pnlFiles;
 }
 
-QWidget *TKXMProjectBrowser::CreateFilterDatePanels()
+void TKXMProjectBrowser::MakeAllControls()
 {
+    MakeDateWindow();
+    MakeFilterPanels(FilterPanelCount);
+}
+
+void TKXMProjectBrowser::MakeDateWindow()
+{
+    if (m_pnlFilterDate)
+        return;
     auto *holder = new QWidget(m_pnlFiles);
     auto *column = Column(holder);
 
@@ -164,18 +171,50 @@ QWidget *TKXMProjectBrowser::CreateFilterDatePanels()
     m_editFilterDays->setValidator(m_daysValidator);
     daysRow->addWidget(days);
     daysRow->addStretch(1);
-    daysRow->addWidget(ToolRowButton("BtnDecDays", QStringLiteral("-"), m_pnlFilterDays));
+    auto *decDays = ToolRowButton("BtnDecDays", QStringLiteral("-"), m_pnlFilterDays);
+    auto *incDays = ToolRowButton("BtnIncDays", QStringLiteral("+"), m_pnlFilterDays);
+    daysRow->addWidget(decDays);
     daysRow->addWidget(m_editFilterDays);
-    daysRow->addWidget(ToolRowButton("BtnIncDays", QStringLiteral("+"), m_pnlFilterDays));
+    daysRow->addWidget(incDays);
     column->addWidget(m_pnlFilterDays);
-    return holder;
+    // Both panels hidden until the date window's mode shows one.
+    m_pnlFilterDate->hide();
+    m_pnlFilterDays->hide();
+    m_filesColumn->insertWidget(0, holder);
+    KXMCaptions::Apply(*holder, Captions);
+
+    const auto dateChanged = [this] {
+        if (!m_updatingDateFilter)
+            FilterInputChanged();
+    };
+    connect(m_startDatePicker, &QDateEdit::dateChanged, this, dateChanged);
+    connect(m_endDatePicker, &QDateEdit::dateChanged, this, dateChanged);
+    connect(m_editFilterDays, &QLineEdit::textChanged, this, dateChanged);
+    connect(decDays, &QToolButton::clicked, this, [this] {
+        m_editFilterDays->setText(
+            QString::number(KXMViewRules::DecDays(m_editFilterDays->text(), CurrentFilterCount(), MaxFilterCount())));
+    });
+    connect(incDays, &QToolButton::clicked, this, [this] {
+        m_editFilterDays->setText(
+            QString::number(KXMViewRules::IncDays(m_editFilterDays->text(), CurrentFilterCount(), MaxFilterCount())));
+    });
+    m_pnlFilterDate->installEventFilter(this);
+    m_pnlFilterDays->installEventFilter(this);
 }
 
-QWidget *TKXMProjectBrowser::CreateFilterPanel(int index)
+void TKXMProjectBrowser::MakeFilterPanels(int count)
+{
+    for (int index = 0; index < count; ++index)
+        if (!m_pnlFilter[index])
+            CreateFilterPanel(index);
+}
+
+void TKXMProjectBrowser::CreateFilterPanel(int index)
 {
     const QString n = QString::number(index + 1);
     auto *panel = NamedString<QWidget>(QStringLiteral("PnlFilter") + n, m_pnlFiles);
     panel->setProperty("Tag", index + 1);
+    panel->hide(); // until UpdateFilterPanels shows it
     auto *row = Row(panel, 4, 4);
     auto *label = NamedString<QLabel>(QStringLiteral("LFilterField") + n, panel);
     auto *button = NamedString<QToolButton>(QStringLiteral("BtnFilterField") + n, panel);
@@ -192,12 +231,25 @@ QWidget *TKXMProjectBrowser::CreateFilterPanel(int index)
     m_pnlFilter[index] = panel;
     m_lFilterField[index] = label;
     m_comboFilter[index] = combo;
-    return panel;
+    // In their order, below the date window: the panels are made lowest number first.
+    m_filesColumn->insertWidget(m_filesColumn->indexOf(m_pnlRecent), panel);
+
+    // Each change narrows the list and selects anew.
+    connect(combo, &QComboBox::activated, this, [this] { FilterInputChanged(); });
+    connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [this] { FilterInputChanged(); });
+    // The list holds the values in the index when it opens.
+    combo->OnDropDown = [this, index] { ComboFilterDropDown(index); };
+    connect(button, &QToolButton::clicked, this, [this, button, index] {
+        m_popupFilterFields->setProperty("Tag", index + 1);
+        m_popupFilterFields->popup(button->mapToGlobal(QPoint(0, 25)));
+    });
+    panel->installEventFilter(this);
 }
 
 QWidget *TKXMProjectBrowser::CreateRecentPanel()
 {
     auto *panel = Named<QWidget>("PnlRecent", m_pnlFiles);
+    m_pnlRecent = panel;
     auto *row = Row(panel, 4, 2);
     row->addWidget(Named<QLabel>("LRecentMeasurements", panel), 1);
     m_recentGroup = new QButtonGroup(panel);
@@ -227,39 +279,6 @@ void TKXMProjectBrowser::ConnectControls()
     connect(m_filesGrid, &TKXMFilesGrid::KeyPressed, this,
             [this](int key, Qt::KeyboardModifiers modifiers) { m_selection->KeyDown(key, modifiers); });
     connect(m_filesGrid, &TKXMFilesGrid::KeyReleased, this, &TKXMProjectBrowser::FilesGridKeyUp);
-
-    // Filters and the date window: each change narrows the list and selects anew.
-    for (int i = 0; i < FilterPanelCount; ++i) {
-        QComboBox *combo = m_comboFilter[i];
-        connect(combo, &QComboBox::activated, this, [this] { FilterInputChanged(); });
-        connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [this] { FilterInputChanged(); });
-        // The list holds the values in the index when it opens.
-        static_cast<TKXMFilterCombo *>(combo)->OnDropDown = [this, i] { ComboFilterDropDown(i); };
-        auto *button = findChild<QToolButton *>(QStringLiteral("BtnFilterField%1").arg(i + 1));
-        connect(button, &QToolButton::clicked, this, [this, button, i] {
-            m_popupFilterFields->setProperty("Tag", i + 1);
-            m_popupFilterFields->popup(button->mapToGlobal(QPoint(0, 25)));
-        });
-    }
-    const auto dateChanged = [this] {
-        if (!m_updatingDateFilter)
-            FilterInputChanged();
-    };
-    connect(m_startDatePicker, &QDateEdit::dateChanged, this, dateChanged);
-    connect(m_endDatePicker, &QDateEdit::dateChanged, this, dateChanged);
-    connect(m_editFilterDays, &QLineEdit::textChanged, this, dateChanged);
-    connect(findChild<QToolButton *>(QStringLiteral("BtnDecDays")), &QToolButton::clicked, this, [this] {
-        m_editFilterDays->setText(
-            QString::number(KXMViewRules::DecDays(m_editFilterDays->text(), CurrentFilterCount(), MaxFilterCount())));
-    });
-    connect(findChild<QToolButton *>(QStringLiteral("BtnIncDays")), &QToolButton::clicked, this, [this] {
-        m_editFilterDays->setText(
-            QString::number(KXMViewRules::IncDays(m_editFilterDays->text(), CurrentFilterCount(), MaxFilterCount())));
-    });
-    for (QWidget *panel : m_pnlFilter)
-        panel->installEventFilter(this);
-    m_pnlFilterDate->installEventFilter(this);
-    m_pnlFilterDays->installEventFilter(this);
 }
 
 void TKXMProjectBrowser::SetFilterFieldMenu(QMenu *menu)
@@ -322,6 +341,8 @@ void TKXMProjectBrowser::PnlFilterResize(QWidget *panel)
             m_comboFilter[i]->setFixedWidth(column);
             return;
         }
+    if (!m_pnlFilterDate)
+        return;
     if (panel == m_pnlFilterDate) {
         auto *separator = m_pnlFilterDate->findChild<QLabel *>(QStringLiteral("LDateSeparator"));
         const int width = std::min(110, (panel->width() - (separator ? separator->width() : 0)) / 2);
@@ -605,9 +626,14 @@ void TKXMProjectBrowser::UpdateFilterPanels()
 {
     TKXData &data = m_app->Project().Data();
     const TKXDateTimeFilter mode = data.DateTimeFilter();
-    m_pnlFilterDate->setVisible(mode == dtfDate);
-    m_pnlFilterDays->setVisible(mode == dtfDays || mode == dtfShifts);
-    {
+    const bool dateWindow = mode == dtfDate || mode == dtfDays || mode == dtfShifts;
+    if (dateWindow)
+        MakeDateWindow();
+    if (m_pnlFilterDate) {
+        m_pnlFilterDate->setVisible(mode == dtfDate);
+        m_pnlFilterDays->setVisible(mode == dtfDays || mode == dtfShifts);
+    }
+    if (dateWindow) {
         const QScopedValueRollback<bool> updating(m_updatingDateFilter, true);
         if (mode == dtfDate) {
             const QDate today = QDate::currentDate();
@@ -615,7 +641,7 @@ void TKXMProjectBrowser::UpdateFilterPanels()
                 picker->setDateRange(QDate(100, 1, 1), QDate(today.year(), 12, 31));
             m_startDatePicker->setDate(kx::DateTimeToQDateTime(data.StartDate()).date());
             m_endDatePicker->setDate(kx::DateTimeToQDateTime(data.EndDate()).date());
-        } else if (mode == dtfDays || mode == dtfShifts) {
+        } else {
             if (auto *days = m_pnlFilterDays->findChild<QLabel *>(QStringLiteral("LDays")))
                 days->setText(LangText(mode == dtfShifts ? ZelLang::txtWorkShifts : ZelLang::txtDays));
             // Only a count whose window starts on a real date can be typed.
@@ -636,9 +662,11 @@ void TKXMProjectBrowser::UpdateFilterPanels()
         connect(item, &QAction::triggered, this, [this, i] { PopupFilterClick(i); });
     }
 
-    for (int i = 0; i < FilterPanelCount; ++i) {
+    const int shownFilters = std::clamp(m_app->Settings().FilterCount, 0, int(FilterPanelCount));
+    MakeFilterPanels(shownFilters);
+    for (int i = 0; i < FilterPanelCount && m_pnlFilter[i]; ++i) {
         TKXFilter *filter = data.GetFilter(i);
-        const bool shown = i < m_app->Settings().FilterCount;
+        const bool shown = i < shownFilters;
         m_pnlFilter[i]->setVisible(shown);
         const QString label = filter ? project.GetFieldLabel(filter->Field()) : QString();
         if (!shown || label != m_lFilterField[i]->text())
@@ -655,8 +683,10 @@ void TKXMProjectBrowser::ApplyFilterInputs()
     TKXData &data = m_app->Project().Data();
     for (int i = 0; i < FilterPanelCount; ++i)
         if (TKXFilter *filter = data.GetFilter(i))
-            filter->SetValue(m_pnlFilter[i]->isVisibleTo(m_pnlFiles) ? m_comboFilter[i]->currentText() : QString());
-    switch (data.DateTimeFilter()) {
+            filter->SetValue(m_pnlFilter[i] && m_pnlFilter[i]->isVisibleTo(m_pnlFiles) ? m_comboFilter[i]->currentText()
+                                                                                       : QString());
+    // The date window's inputs, once it has been shown; before, the index's own values hold.
+    switch (m_pnlFilterDate ? data.DateTimeFilter() : dtfOff) {
     case dtfDate:
         data.SetStartDate(kx::QDateTimeToDateTime(m_startDatePicker->date().startOfDay()));
         data.SetEndDate(kx::QDateTimeToDateTime(m_endDatePicker->date().startOfDay()) + 1 - kx::OneSecond);
@@ -686,7 +716,11 @@ int TKXMProjectBrowser::MaxFilterCount() const
                                                                  : KXMViewRules::MaxFilterDays(kx::Date());
 }
 
-void TKXMProjectBrowser::SetDaysText(int days) { m_editFilterDays->setText(QString::number(days)); }
+void TKXMProjectBrowser::SetDaysText(int days)
+{
+    MakeDateWindow();
+    m_editFilterDays->setText(QString::number(days));
+}
 
 void TKXMProjectBrowser::FilterInputChanged()
 {
@@ -702,7 +736,8 @@ void TKXMProjectBrowser::PopupFilterClick(int itemIndex)
         return;
     const TKXField field = TKXData::FilterFieldFromIndex(itemIndex);
     filter->SetField(field);
-    m_lFilterField[filterNo - 1]->setText(m_app->Project().GetFieldLabel(field));
+    if (QLabel *label = m_lFilterField[filterNo - 1]) // a filter not offered has no panel yet
+        label->setText(m_app->Project().GetFieldLabel(field));
     // The value stays: the same text may well mean something in the new field.
     m_app->Project().Data().UpdateFilter();
     emit SelectionChanged(TKXMSelectionChange::Filter);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QButtonGroup;
 class QDateEdit;
 class QLabel;
@@ -84,6 +85,9 @@ public:
     void Unbind();
     // The captions in the current language.
     void Translate();
+    // The date window and the field filters are made when first shown; scripts reach
+    // every control by name, so a start with a script makes them all at once.
+    void MakeAllControls();
 
     // --- the tree ----------------------------------------------------------------------------
     // The tree's root := the SEQ folder of the settings.
@@ -171,8 +175,10 @@ protected:
 
 private:
     QWidget *CreateFilesPanel();
-    QWidget *CreateFilterDatePanels();
-    QWidget *CreateFilterPanel(int index);
+    void MakeDateWindow();
+    // Filter panels 1 to `count`, those not made yet.
+    void MakeFilterPanels(int count);
+    void CreateFilterPanel(int index);
     QWidget *CreateRecentPanel();
     void ConnectControls();
     void FilesGridCellClick(int column, Qt::KeyboardModifiers modifiers);
@@ -190,6 +196,8 @@ private:
     QSplitter *m_splitterFiles = nullptr;
     TzelDirectoryTreeView *m_tree = nullptr;
     QWidget *m_pnlFiles = nullptr;
+    QBoxLayout *m_filesColumn = nullptr; // the files panel's column of panels
+    QWidget *m_pnlRecent = nullptr;
     QWidget *m_pnlFilterDate = nullptr;
     QWidget *m_pnlFilterDays = nullptr;
     QLabel *m_lDateFilter = nullptr;
@@ -199,7 +207,7 @@ private:
     TKXFilterCountValidator *m_daysValidator = nullptr;
     QWidget *m_pnlFilter[FilterPanelCount] = {};
     QLabel *m_lFilterField[FilterPanelCount] = {};
-    QComboBox *m_comboFilter[FilterPanelCount] = {};
+    TKXMFilterCombo *m_comboFilter[FilterPanelCount] = {};
     QToolButton *m_recentBtn[RecentButtonCount] = {};
     QButtonGroup *m_recentGroup = nullptr;
     TKXMFilesGrid *m_filesGrid = nullptr;

@@ -72,6 +72,9 @@ TEST_F(MainScriptTest, SnippetsReachTheApplicationTheWindowAndItsControls)
          "App.Settings.LiveInterval := 5; Result := IntToStr(App.Settings.LiveInterval);", "5"},
         {"a registered library (LangLib)", "Result := DefaultLocaleName;", "en-US"},
         {"the owner of a component", "Result := MIExtraScript3.Owner.Name;", "MITools"},
+        {"controls made when first shown",
+         "Result := ComboFilter5.Name + '/' + EditFilterDays.Name + '/' + SEQGrid.Name + '/' + MemoMeasFile.Name;",
+         "ComboFilter5/EditFilterDays/SEQGrid/MemoMeasFile"},
     };
     for (const auto &c : cases) {
         try {

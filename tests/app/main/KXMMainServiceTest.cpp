@@ -75,11 +75,12 @@ TEST_F(MainFormServiceTest, TxtShowsTheFirstSelectedFileAndNothingWithoutSelecti
     form->Service().ToggleServiceMode();
     ASSERT_TRUE(form->Browser().SelectTreePath("Door.seq"));
     TKXData &data = form->App().Project().Data();
-    auto *memo = Find<QPlainTextEdit>(*form, "MemoMeasFile");
 
     ASSERT_TRUE(data.LocateFirstSelected());
     const QString first = data.FilesData().AsString(TKXData::dfFileName);
     Find<QToolButton>(*form, "BtnMeasFile")->click();
+    auto *memo = Find<QPlainTextEdit>(*form, "MemoMeasFile");
+    ASSERT_NE(memo, nullptr);
     // The view shows line breaks as its own.
     EXPECT_EQ(Str(memo->toPlainText()),
               Str(KXMeasFileText::ReadForView(env.dir().file("data") + "/" + first).replace("\r\n", "\n")));

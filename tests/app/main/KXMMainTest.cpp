@@ -155,6 +155,9 @@ using MainFormTest = MainFormFixture;
 
 TEST_F(MainFormTest, EveryControlActionMenuAndTimerCarriesItsName)
 {
+    // Some controls are made when first shown; a start with a main script makes them all.
+    env.dir().write("script/KXMMain", "procedure OnCreate;\nbegin\nend;\n");
+    WriteStationSettings({"Script Directory=" + env.dir().file("script")});
     auto form = NewForm();
     for (const char *name : WidgetNames)
         EXPECT_NE(Find<QWidget>(*form, name), nullptr) << name;
@@ -361,6 +364,8 @@ TEST_F(MainFormTest, CaptionsFollowTheLanguage)
     for (const Row &row : rows) {
         ZelLang::SetCurrentLanguage(row.Language);
         form->TranslateMainForm();
+        // The date window is made in the first language and translated with the rest after.
+        form->MakeAllControls();
         EXPECT_EQ(Str(Find<QMenu>(*form, "MIFile")->title()), row.File);
         EXPECT_EQ(Str(Find<QAction>(*form, "MISettings")->text().remove('&')), row.Settings);
         EXPECT_EQ(Str(Find<QWidget>(*form, "ToolBtnTimer")->toolTip()), row.Timer);

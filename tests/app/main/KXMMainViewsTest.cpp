@@ -185,10 +185,11 @@ TEST_F(MainViewsTest, FilterPanelsFollowTheSettingsCount)
     for (int count : {0, 2, 5}) {
         WriteStationSettings({QString("Filter Count=%1").arg(count)});
         auto form = NewForm();
-        for (int n = 1; n <= 5; ++n)
-            EXPECT_EQ(Find<QWidget>(*form, QString("PnlFilter%1").arg(n).toLatin1())->isVisibleTo(form.get()),
-                      n <= count)
-                << count << " filters, panel " << n;
+        for (int n = 1; n <= 5; ++n) {
+            // A panel is made when first offered.
+            const auto *panel = Find<QWidget>(*form, QString("PnlFilter%1").arg(n).toLatin1());
+            EXPECT_EQ(panel && panel->isVisibleTo(form.get()), n <= count) << count << " filters, panel " << n;
+        }
     }
 }
 
