@@ -4,13 +4,17 @@
 #include "core/project/KXProjectFile.h"
 #include "core/common/ZelLang.h"
 #include "core/common/ZelWin.h"
+#include "core/platform/KxAhead.h"
 #include "core/platform/KxError.h"
 #include "core/platform/KxIniFile.h"
 #include "core/platform/KxPath.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <future>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -26,19 +30,18 @@ QString UnableToReadText(const QString &fileName, const QString &reason)
            + reason;
 }
 
-// The picture of one file, loaded and turned into a bitmap; nothing when the file
-// cannot be shown, which has then been reported.
-std::optional<TKXPicture> LoadGroupPicture(const QString &fileName)
+// The picture of one file, decoded (`decoding`) and turned into a bitmap; nothing
+// when the file cannot be shown, which has then been reported.
+std::optional<TKXPicture> TakeGroupPicture(const QString &fileName, std::future<TKXPicture> *decoding)
 {
-    const QString ext = kx::ExtractFileExt(fileName).toLower();
-    if (!IsSupportedPictureExt(ext)) {
+    if (!decoding) {
         KXMsg::ShowMsg(UnableToReadText(fileName, ZelLang::LangText(ZelLang::txtFileTypeNotSupported)
-                                                      + QStringLiteral(": ") + ext));
+                                                      + QStringLiteral(": ") + kx::ExtractFileExt(fileName).toLower()));
         return std::nullopt;
     }
     TKXPicture picture;
     try {
-        picture.LoadKXBFromFile(fileName);
+        picture = decoding->get();
     } catch (const EKXError &error) {
         // One damaged picture must not stop the project from loading.
         KXMsg::ShowMsg(UnableToReadText(fileName, error.Message()));
@@ -89,15 +92,34 @@ int TKXGroupList::IndexOf(const QString &AName) const
 void TKXGroupList::LoadPictures(const QString &APath)
 {
     // Several groups usually share a picture ("Front Page" takes the first group's):
-    // each file is read, and a failure reported, once.
-    QHash<QString, std::optional<TKXPicture>> loaded;
-    for (TKXGroup *group : *this) {
-        const QString fileName = KXProjectFile::CompanionPath(APath, group->PictureFileName());
+    // each file is read, and a failure reported, once. The files are decoded side by
+    // side; what went wrong is told in the groups' order, as one by one.
+    std::vector<QString> groupFiles;
+    std::unordered_map<QString, std::future<TKXPicture>> decoding;
+    for (const TKXGroup *group : *this) {
+        QString fileName = KXProjectFile::CompanionPath(APath, group->PictureFileName());
         if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+            fileName.clear();
+        else if (!decoding.contains(fileName) && IsSupportedPictureExt(kx::ExtractFileExt(fileName).toLower()))
+            decoding.emplace(fileName, kx::RunAhead([fileName] {
+                                 TKXPicture picture;
+                                 picture.LoadKXBFromFile(fileName);
+                                 return picture;
+                             }));
+        groupFiles.push_back(std::move(fileName));
+    }
+    QHash<QString, std::optional<TKXPicture>> loaded;
+    auto groupFile = groupFiles.cbegin();
+    for (TKXGroup *group : *this) {
+        const QString &fileName = *groupFile++;
+        if (fileName.isEmpty())
             continue;
         auto found = loaded.find(fileName);
-        if (found == loaded.end())
-            found = loaded.insert(fileName, LoadGroupPicture(fileName));
+        if (found == loaded.end()) {
+            const auto decoded = decoding.find(fileName);
+            found = loaded.insert(fileName,
+                                  TakeGroupPicture(fileName, decoded == decoding.end() ? nullptr : &decoded->second));
+        }
         if (!found->has_value()) {
             group->SetPicture(nullptr);
             continue;

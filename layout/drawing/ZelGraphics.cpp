@@ -226,6 +226,8 @@ double UnitsToInch(int x, TZelPageUnit unit) { return x * conversionFactor(unit,
 
 QImage CachedPicture(const QString &fileName) { return ZelGraphicsPictures::FilePicture(fileName); }
 
+void CachedPictureAhead(const QString &fileName) { ZelGraphicsPictures::LoadFilePictureAhead(fileName); }
+
 void ClearPictureCache() { ZelGraphicsPictures::ClearCaches(); }
 
 } // namespace ZelGraphics

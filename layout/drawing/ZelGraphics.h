@@ -132,6 +132,9 @@ constexpr TColor AlphaColorToColor(TAlphaColor value)
 // The picture of a file as DrawImage draws it, through the same cache: decoded
 // once and kept until the file changes. A null image when the file cannot be read.
 QImage CachedPicture(const QString &fileName);
+// Starts decoding a picture CachedPicture will return, on a pool thread: several
+// pictures asked for ahead decode side by side.
+void CachedPictureAhead(const QString &fileName);
 
 // Forgets every picture file decoded for DrawImage and every scaled copy, so the
 // next drawing reads the files again. Pictures are otherwise decoded once and kept

@@ -1,6 +1,7 @@
 #include "layout/drawing/ZelGraphicsPictures.h"
 
 #include "core/common/KXPicture.h"
+#include "core/platform/KxAhead.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -9,6 +10,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <future>
 
 namespace ZelGraphicsPictures {
 
@@ -25,8 +27,9 @@ QImage PreparedForDrawing(const QImage &picture)
 
 namespace {
 
-// Picture files decoded for DrawImage, kept until the file changes. Painting happens
-// on the GUI thread only, so the cache needs no lock.
+// Picture files decoded for DrawImage, kept until the file changes. The cache is used
+// on the GUI thread only, so it needs no lock; a file asked for ahead is decoded on a
+// pool thread meanwhile, and only that decoding's result crosses threads.
 class TPictureFileCache
 {
 public:
@@ -47,18 +50,26 @@ public:
             m_entries.remove(key);
             return {};
         }
-        const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-        const qint64 size = info.size();
-        if (const TEntry *entry = m_entries.object(key); entry && entry->modified == modified && entry->size == size)
-            return entry->picture;
+        TEntry *entry = m_entries.object(key);
+        if (!entry || !entry->Holds(info))
+            return keep(key, TEntry{decode(fileName), info});
+        if (entry->decoding.valid()) // asked for ahead: kept now with its real size
+            return keep(key, TEntry{entry->decoding.get(), info});
+        return entry->picture;
+    }
 
-        QString errorText;
-        auto *entry = new TEntry{
-            ZelGraphicsPictures::PreparedForDrawing(KXPicture::TryLoadPictureFile(fileName, errorText).Graphic()),
-            modified, size};
-        const QImage picture = entry->picture;
-        m_entries.insert(key, entry, costOf(picture)); // may drop it at once when too large
-        return picture;
+    // Starts decoding the file on a pool thread, unless its picture is kept already.
+    void LoadAhead(const QString &fileName)
+    {
+        const QFileInfo info(fileName);
+        const QString key = info.absoluteFilePath();
+        if (!info.isFile())
+            return;
+        if (const TEntry *entry = m_entries.object(key); entry && entry->Holds(info))
+            return;
+        TEntry entry{{}, info};
+        entry.decoding = kx::RunAhead([fileName] { return decode(fileName); });
+        keep(key, std::move(entry));
     }
 
     void Clear() { m_entries.clear(); }
@@ -66,10 +77,34 @@ public:
 private:
     struct TEntry
     {
+        TEntry(QImage picture, const QFileInfo &file)
+            : picture(std::move(picture)), modified(file.lastModified().toMSecsSinceEpoch()), size(file.size())
+        {}
+        bool Holds(const QFileInfo &file) const
+        {
+            return modified == file.lastModified().toMSecsSinceEpoch() && size == file.size();
+        }
+
         QImage picture;
+        std::future<QImage> decoding; // set while the picture is decoded ahead
         qint64 modified = 0;
         qint64 size = 0;
     };
+
+    static QImage decode(const QString &fileName)
+    {
+        QString errorText;
+        return ZelGraphicsPictures::PreparedForDrawing(KXPicture::TryLoadPictureFile(fileName, errorText).Graphic());
+    }
+
+    // Keeps `entry` under `key` in place of what was kept there and returns its picture
+    // (a picture too large for the cache is returned all the same, and not kept).
+    QImage keep(const QString &key, TEntry entry)
+    {
+        const QImage picture = entry.picture;
+        m_entries.insert(key, new TEntry(std::move(entry)), costOf(picture));
+        return picture;
+    }
 
     static qsizetype costOf(const QImage &picture) { return std::max<qsizetype>(1, picture.sizeInBytes() / 1024); }
 
@@ -119,6 +154,8 @@ private:
 namespace ZelGraphicsPictures {
 
 QImage FilePicture(const QString &fileName) { return TPictureFileCache::Instance().Picture(fileName); }
+
+void LoadFilePictureAhead(const QString &fileName) { TPictureFileCache::Instance().LoadAhead(fileName); }
 
 QImage ScaledPicture(const QImage &picture, QSize size)
 {

@@ -118,24 +118,40 @@ void TKXImageObj::SetFileName(const QString &value)
     } // a drive or share of another station never exists here
 
     m_fileValid = isRegularFile(path);
-    m_picture = m_fileValid ? ZelGraphics::CachedPicture(path) : QImage();
+    // The pictures of a page decode side by side while it loads; each object takes
+    // its own when it first needs it.
+    m_picture = QImage();
+    m_picturePath = m_fileValid ? path : QString();
+    if (m_fileValid)
+        ZelGraphics::CachedPictureAhead(path);
+}
+
+const QImage &TKXImageObj::Picture() const
+{
+    if (!m_picturePath.isEmpty()) {
+        m_picture = ZelGraphics::CachedPicture(m_picturePath);
+        m_picturePath.clear();
+    }
+    return m_picture;
 }
 
 TRect TKXImageObj::ImageRect() const
 {
-    if (m_picture.isNull())
+    const QImage &picture = Picture();
+    if (picture.isNull())
         return {};
-    return KXLib::FitRectToRatio(BoundsRect(), m_picture.width(), m_picture.height());
+    return KXLib::FitRectToRatio(BoundsRect(), picture.width(), picture.height());
 }
 
 TPoint TKXImageObj::PixelsToPage(int x, int y) const
 {
     const TRect image = ImageRect();
-    if (m_picture.isNull() || image.IsEmpty())
+    const QImage &picture = Picture();
+    if (picture.isNull() || image.IsEmpty())
         return BoundsRect().CenterPoint();
     // In 64 bits: a pixel position times a width in layout units exceeds 32 bits.
-    const int64_t pageX = int64_t(x) * image.Width() / m_picture.width() + image.Left;
-    const int64_t pageY = int64_t(y) * image.Height() / m_picture.height() + image.Top;
+    const int64_t pageX = int64_t(x) * image.Width() / picture.width() + image.Left;
+    const int64_t pageY = int64_t(y) * image.Height() / picture.height() + image.Top;
     return {saturated(pageX), saturated(pageY)};
 }
 

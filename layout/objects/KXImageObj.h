@@ -45,7 +45,7 @@ public:
     void SetVAlign(TZelStringAlignment align) { m_vAlign = align; }
 
     // The loaded picture; null without one.
-    const QImage &Picture() const { return m_picture; }
+    const QImage &Picture() const;
     // Where the picture is shown: the largest rectangle of its aspect ratio inside
     // the bounds, centred; empty without picture.
     TRect ImageRect() const;
@@ -72,7 +72,8 @@ private:
 
     QString m_storedFileName;
     bool m_fileValid = true;
-    QImage m_picture;
+    mutable QString m_picturePath; // the file whose picture is still being decoded
+    mutable QImage m_picture;
     TZelStringAlignment m_hAlign = zsaCenter;
     TZelStringAlignment m_vAlign = zsaCenter;
 };

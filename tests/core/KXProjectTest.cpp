@@ -323,22 +323,26 @@ TEST_F(ProjectTest, GroupPicturesThatCannotBeShownAreReportedOnceAndSkipped)
     Write("SEQ/door.kxb", DamagedKxb);
     Write("SEQ/side.tif", PngPicture());
     Write("SEQ/rear.png", PngPicture());
+    Write("SEQ/back.kxb", DamagedKxb);
     const QString seq = Write("SEQ/Door.seq", Lines({"$FORMAT Door.fmt", "GROUPNAME\tPOINTNAME\tLABEL\tBMP_Image",
                                                      "Front\tP1\tP1_Gap\tdoor.kxb", "Side\tP2\tP2_Gap\tside.tif",
-                                                     "Roof\tP3\tP3_Gap\troof.png", "Rear\tP4\tP4_Gap\trear.png"}));
+                                                     "Roof\tP3\tP3_Gap\troof.png", "Rear\tP4\tP4_Gap\trear.png",
+                                                     "Back\tP5\tP5_Gap\tback.kxb"}));
 
     EXPECT_TRUE(m_project.LoadFromFile(seq).IsEmpty());
     EXPECT_EQ(m_loads, 1) << "the load reaches its end";
 
-    // "Front Page" and "Front" share the damaged picture: one message for both.
+    // "Front Page" and "Front" share the damaged picture: one message for both. The
+    // pictures decode side by side; the messages come in the groups' order.
     const QStringList messages = Messages();
-    ASSERT_EQ(messages.size(), 2) << messages.join("\n").toStdString();
+    ASSERT_EQ(messages.size(), 3) << messages.join("\n").toStdString();
     EXPECT_TRUE(messages[0].startsWith("Unable to read file (" + m_dir.file("SEQ/door.kxb") + ")\r\n"));
     EXPECT_TRUE(messages[0].contains("damaged"));
     EXPECT_EQ(messages[1], "Unable to read file (" + m_dir.file("SEQ/side.tif") + ")\r\nFile type not supported: .tif");
+    EXPECT_TRUE(messages[2].startsWith("Unable to read file (" + m_dir.file("SEQ/back.kxb") + ")\r\n"));
 
-    ASSERT_EQ(GroupNames(m_project), (QStringList{"Front Page", "Front", "Side", "Roof", "Rear"}));
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(GroupNames(m_project), (QStringList{"Front Page", "Front", "Side", "Roof", "Rear", "Back"}));
+    for (int i : {0, 1, 2, 3, 5})
         EXPECT_EQ(m_project.Groups().GetItem(i)->Picture(), nullptr) << i;
     EXPECT_NE(m_project.Groups().GetItem(4)->Picture(), nullptr);
 }

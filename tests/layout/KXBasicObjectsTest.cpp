@@ -617,6 +617,13 @@ TEST_F(BasicObjectsTest, PicturesAreDecodedOnceForObjectAndDrawing)
     // object and every repaint.
     EXPECT_EQ(first->Picture().cacheKey(), ZelGraphics::CachedPicture(path).cacheKey());
     EXPECT_EQ(second->Picture().cacheKey(), first->Picture().cacheKey());
+
+    // A picture decoded ahead serves only the version of the file it was read from.
+    const QString other = f.picture("side.png");
+    const auto third = f.image("side.png");
+    f.picture("side.png", 120, 60, blue);
+    kxtest::TempDir::setModified(other, QDateTime::currentDateTime().addSecs(10));
+    EXPECT_EQ(third->Picture().size(), QSize(120, 60));
 }
 
 TEST_F(BasicObjectsTest, ImageSurvivesTheObjectStringAndALayoutFile)

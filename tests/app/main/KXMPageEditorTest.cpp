@@ -377,6 +377,7 @@ TEST_F(PageEditorTest, ClipboardKeysInATextEntryAndOutsideEditingLeaveTheLayoutA
     const int count = Objects().Count();
 
     // In the filter combo the key pastes text.
+    form->MakeAllControls();
     auto *combo = Find<QComboBox>(*form, "ComboFilter1");
     combo->show();
     combo->lineEdit()->setFocus();
