@@ -23,7 +23,7 @@ public:
     // The panels' sizes shared out again from the widths and heights they keep.
     virtual void ApplyPanelSizes() = 0;
     // Makes the controls the window makes only when they are first shown (the date
-    // window, the field filters, the SEQ and TXT views, the properties frame): a
+    // window, the field filters, the scan, SEQ and TXT views, the properties frame): a
     // script reaches every control by name.
     virtual void MakeAllControls() = 0;
 

@@ -49,7 +49,7 @@ TKXMPageArea::TKXMPageArea(QWidget *parent) : QWidget(parent)
     m_pageCtrl->addWidget(CreateMonitorPage(m_pageCtrl));
     m_scanPage = new TKXMScanPage(m_pageCtrl);
     m_pageCtrl->addWidget(m_scanPage);
-    // The SEQ and TXT views get their controls when they first show a file.
+    // The scan, SEQ and TXT views get their controls when they are first shown.
     m_seqTab = Named<QWidget>("TabSEQ", m_pageCtrl);
     m_pageCtrl->addWidget(m_seqTab);
     m_measFileTab = Named<QWidget>("TabMeasFile", m_pageCtrl);
@@ -114,6 +114,7 @@ QWidget *TKXMPageArea::CreateDashboardTools()
 
 void TKXMPageArea::MakeAllControls()
 {
+    m_scanPage->MakeControls();
     MakeSEQView();
     MakeMeasFileView();
 }
@@ -181,7 +182,9 @@ int TKXMPageArea::CurrentTab() const { return m_pageCtrl->currentIndex(); }
 
 void TKXMPageArea::ShowTab(int tab)
 {
-    if (tab == TabSEQ)
+    if (tab == TabScans)
+        m_scanPage->MakeControls();
+    else if (tab == TabSEQ)
         MakeSEQView();
     else if (tab == TabMeasFile)
         MakeMeasFileView();

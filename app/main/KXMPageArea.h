@@ -61,8 +61,9 @@ public:
     void ClearMeasFileView();
 
     void Translate();
-    // The SEQ and TXT views are made when they first show a file; scripts reach every
-    // control by name, so a start with a script makes them at once.
+    // The controls of the scan, SEQ and TXT views are made when the views are first
+    // shown; scripts reach every control by name, so a start with a script makes them
+    // at once.
     void MakeAllControls();
 
 signals:

@@ -17,9 +17,12 @@
 
 using namespace KXMControls;
 
-TKXMScanPage::TKXMScanPage(QWidget *parent) : QWidget(parent)
+TKXMScanPage::TKXMScanPage(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("TabScans")); }
+
+void TKXMScanPage::MakeControls()
 {
-    setObjectName(QStringLiteral("TabScans"));
+    if (m_splitter)
+        return;
     auto *layout = Row(this, 0, 0);
     m_splitter = Named<QSplitter>("SplitterScan", this, Qt::Horizontal);
     m_splitter->setChildrenCollapsible(false);
@@ -27,12 +30,14 @@ TKXMScanPage::TKXMScanPage(QWidget *parent) : QWidget(parent)
     m_list->setMinimumWidth(80);
     // The scan files of a project begin alike; their ends tell them apart.
     m_list->setTextElideMode(Qt::ElideLeft);
+    m_list->setEnabled(m_listEnabled);
     m_splitter->addWidget(m_list);
 
     auto *scanPanel = Named<QWidget>("PnlScan", m_splitter);
     auto *scanLayout = Column(scanPanel);
     m_measurement = Named<QLabel>("LScanMeasurement", scanPanel);
     m_measurement->setContentsMargins(8, 4, 8, 4);
+    m_measurement->setText(m_measurementText);
     scanLayout->addWidget(m_measurement);
     m_chart = Named<TzelPaintBox>("PaintBoxScan", scanPanel);
     m_chart->setFocusPolicy(Qt::StrongFocus);
@@ -54,7 +59,10 @@ TKXMScanPage::TKXMScanPage(QWidget *parent) : QWidget(parent)
         memo->setPlainText(m_view->Text());
         m_chart->Invalidate();
     });
-    m_chart->SetOnPaint([this](TzelPaintBox *box, QPainter &painter) { m_view->Paint(painter, box->size()); });
+    m_chart->SetOnPaint([this](TzelPaintBox *box, QPainter &painter) {
+        if (m_view)
+            m_view->Paint(painter, box->size());
+    });
     connect(m_chart, &TzelPaintBox::KeyDown, this, [this](QKeyEvent *event) {
         if (!event->modifiers().testFlag(Qt::ControlModifier))
             return;
@@ -82,12 +90,15 @@ void TKXMScanPage::ShowMeasurement(TKXProject &project, const QString &scanDir, 
     TKXData &data = project.Data();
     const bool hasRecords = data.DataSet().HasRecord();
     const QString fileName = hasRecords ? data.DataSet().AsString(TKXData::dfFileName) : QString();
-    m_measurement->setText(KXMViewRules::MeasurementDisplayName(fileName, project.SEQName()));
+    m_measurementText = KXMViewRules::MeasurementDisplayName(fileName, project.SEQName());
     m_view->SetScanDir(scanDir);
     m_view->SetShown(shown);
     const bool changed = m_view->CurrentMeasurement() != fileName;
     m_view->SetCurrentMeasurement(fileName, hasRecords);
-    m_list->setEnabled(m_view->ListEnabled());
+    SetListEnabled(m_view->ListEnabled());
+    if (!m_list)
+        return; // the view was never shown: its controls take this when they are made
+    m_measurement->setText(m_measurementText);
     // The folder is read only while the list is shown.
     if (m_view->Shown() && (changed || m_list->count() == 0)) {
         m_list->clear();
@@ -98,16 +109,22 @@ void TKXMScanPage::ShowMeasurement(TKXProject &project, const QString &scanDir, 
 
 void TKXMScanPage::SetShown(bool shown) { m_view->SetShown(shown); }
 
-void TKXMScanPage::SetListEnabled(bool enabled) { m_list->setEnabled(enabled); }
+void TKXMScanPage::SetListEnabled(bool enabled)
+{
+    m_listEnabled = enabled;
+    if (m_list)
+        m_list->setEnabled(enabled);
+}
 
 void TKXMScanPage::ZoomScan(float delta)
 {
-    if (m_view->ZoomScan(delta))
+    if (m_view->ZoomScan(delta) && m_chart)
         m_chart->Invalidate();
 }
 
 void TKXMScanPage::ApplyListWidth()
 {
+    MakeControls();
     if (m_splitter->width() > m_listWidth)
         m_splitter->setSizes({m_listWidth, m_splitter->width() - m_listWidth});
 }

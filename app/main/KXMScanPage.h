@@ -22,6 +22,10 @@ public:
     explicit TKXMScanPage(QWidget *parent);
     ~TKXMScanPage() override;
 
+    // The list, the chart and the text are made when the view is first shown (or for
+    // a script, which reaches every control by name).
+    void MakeControls();
+
     // The chart belongs to `project`; Unbind lets go of it before the project goes.
     void Bind(TKXProject &project);
     void Unbind();
@@ -35,7 +39,8 @@ public:
 
     int ListWidth() const { return m_listWidth; }
     void SetListWidth(int width) { m_listWidth = width; }
-    // A page is laid out once it is shown: the list gets its width then.
+    // A page is laid out once it is shown: its controls are made if need be and the
+    // list gets its width.
     void ApplyListWidth();
 
 protected:
@@ -44,6 +49,8 @@ protected:
 private:
     std::unique_ptr<TKXScanView> m_view; // the scan file, chart, zoom and panning
     int m_listWidth = 150;
+    bool m_listEnabled = true;
+    QString m_measurementText;
     QSplitter *m_splitter = nullptr;
     QListWidget *m_list = nullptr;
     QLabel *m_measurement = nullptr;

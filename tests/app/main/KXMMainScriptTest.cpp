@@ -73,8 +73,9 @@ TEST_F(MainScriptTest, SnippetsReachTheApplicationTheWindowAndItsControls)
         {"a registered library (LangLib)", "Result := DefaultLocaleName;", "en-US"},
         {"the owner of a component", "Result := MIExtraScript3.Owner.Name;", "MITools"},
         {"controls made when first shown",
-         "Result := ComboFilter5.Name + '/' + EditFilterDays.Name + '/' + SEQGrid.Name + '/' + MemoMeasFile.Name;",
-         "ComboFilter5/EditFilterDays/SEQGrid/MemoMeasFile"},
+         "Result := ComboFilter5.Name + '/' + EditFilterDays.Name + '/' + SEQGrid.Name + '/' + MemoMeasFile.Name + '/'"
+         " + ScanListBox.Name;",
+         "ComboFilter5/EditFilterDays/SEQGrid/MemoMeasFile/ScanListBox"},
     };
     for (const auto &c : cases) {
         try {

@@ -583,8 +583,10 @@ TEST_F(MainViewsTest, TheScanViewListsTheCurrentFilesProfilesAndDrawsTheOneChose
     env.dir().write("scans/" + base + "_0001.sgs",
                     "$VERSION 1\r\nPROFILE\r\n-10.0 0.0 12\r\n0.0 -2.5 12\r\n10.0 0.0 12\r\nPOINT 0.0 -2.5 1 9\r\n");
     env.dir().write("scans/Other_0001.sgs", "$VERSION 1\r\n");
+    // A script reaches the list before the view is first shown: disabled until it shows.
+    form->MakeAllControls();
     auto *list = Find<QListWidget>(*form, "ScanListBox");
-    EXPECT_FALSE(list->isEnabled()); // only while the scan view shows
+    EXPECT_FALSE(list->isEnabled());
     Find<QToolButton>(*form, "BtnScan")->click();
     EXPECT_EQ(Find<QStackedWidget>(*form, "PageCtrl")->currentIndex(), 1);
     EXPECT_TRUE(list->isEnabled());
