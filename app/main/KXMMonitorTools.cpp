@@ -65,14 +65,16 @@ TKXMMonitorTools::TKXMMonitorTools(QWidget *parent) : QWidget(parent)
     m_layoutGrid = new QGridLayout(m_layoutBox);
     m_layoutGrid->setContentsMargins(0, 0, 0, 0);
     m_layoutGrid->setSpacing(2);
+    int column = 0;
     for (const auto &entry : layouts) {
         // Only in a window too narrow even for two rows do the captions give way with
         // "..." instead of being cut.
         auto *button = ToolRowButton<TKXCaptionButton>(entry.Name, QString(), m_layoutBox, true);
         button->setProperty("Tag", int(entry.Layout));
         m_layouts->addButton(button, int(entry.Layout));
+        // One row until the captions (Translate) and the width (resizeEvent) arrange them.
+        m_layoutGrid->addWidget(button, 0, column++);
     }
-    ArrangeLayoutButtons();
     row->addWidget(m_layoutBox);
     m_features = Named<QComboBox>("ComboFeatures", this);
     m_features->setMinimumWidth(120);
