@@ -1,13 +1,15 @@
 #pragma once
 // How the parts of the main window make their controls: each under the name scripts
 // and tests find it by, laid out in rows and columns without margins of Qt's own,
-// and the flat buttons of the tool rows. Also the hourglass while a long step runs.
+// and the flat buttons of the tool rows; where controls made after the window stand
+// in the keyboard's order. Also the hourglass while a long step runs.
 #include "app/controls/KXImages.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QString>
 #include <QToolButton>
+#include <QList>
 #include <QWidget>
 #include <utility>
 
@@ -61,6 +63,35 @@ TButton *ToolRowButton(const char *name, const QString &text, QWidget *parent, b
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// The controls of `part` that take the keyboard focus, in the order they were made,
+// without the controls they are made of (the text field of a combo or a date field).
+inline QList<QWidget *> FocusControls(const QWidget &part)
+{
+    QList<QWidget *> controls;
+    for (QObject *child : part.children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->isWindow())
+            continue;
+        if (control->focusPolicy() != Qt::NoFocus)
+            controls << control;
+        else
+            controls << FocusControls(*control);
+    }
+    return controls;
+}
+
+// Qt puts a control made after its window at the end of the window's Tab order:
+// `controls` go right after `previous` instead, in their order, each with the controls
+// it is made of.
+inline void PutInTabOrder(QWidget *previous, const QList<QWidget *> &controls)
+{
+    for (QWidget *control : controls) {
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
 }
 
 // The hourglass while a project loads or pages are drawn.

@@ -114,9 +114,25 @@ QWidget *TKXMPageArea::CreateDashboardTools()
 
 void TKXMPageArea::MakeAllControls()
 {
-    m_scanPage->MakeControls();
+    MakeScanView();
     MakeSEQView();
     MakeMeasFileView();
+}
+
+void TKXMPageArea::MakeScanView()
+{
+    if (m_scanPage->MakeControls())
+        PutInTabOrder(*m_scanPage);
+}
+
+void TKXMPageArea::PutInTabOrder(QWidget &view)
+{
+    // After the controls of the pages before it.
+    QWidget *previous = nullptr;
+    for (int i = 0; i < m_pageCtrl->count() && m_pageCtrl->widget(i) != &view; ++i)
+        if (const QList<QWidget *> controls = FocusControls(*m_pageCtrl->widget(i)); !controls.isEmpty())
+            previous = controls.last();
+    KXMControls::PutInTabOrder(previous, FocusControls(view));
 }
 
 void TKXMPageArea::MakeSEQView()
@@ -134,6 +150,7 @@ void TKXMPageArea::MakeSEQView()
     splitter->addWidget(m_seqGrid);
     splitter->setSizes({120, 600});
     layout->addWidget(splitter);
+    PutInTabOrder(*m_seqTab);
 }
 
 void TKXMPageArea::MakeMeasFileView()
@@ -145,6 +162,7 @@ void TKXMPageArea::MakeMeasFileView()
     m_memoMeasFile->setReadOnly(true);
     m_memoMeasFile->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(m_memoMeasFile);
+    PutInTabOrder(*m_measFileTab);
 }
 
 QWidget *TKXMPageArea::CreateBottomBar()
@@ -183,7 +201,7 @@ int TKXMPageArea::CurrentTab() const { return m_pageCtrl->currentIndex(); }
 void TKXMPageArea::ShowTab(int tab)
 {
     if (tab == TabScans)
-        m_scanPage->MakeControls();
+        MakeScanView();
     else if (tab == TabSEQ)
         MakeSEQView();
     else if (tab == TabMeasFile)

@@ -77,8 +77,12 @@ signals:
 private:
     QWidget *CreateMonitorPage(QStackedWidget *pages);
     QWidget *CreateDashboardTools();
+    void MakeScanView();
     void MakeSEQView();
     void MakeMeasFileView();
+    // A view made after the window: its controls where Tab finds them, between the
+    // pages before and after it.
+    void PutInTabOrder(QWidget &view);
     QWidget *CreateBottomBar();
     void BtnNewDashboardClick();
     void TabCtrlDashboardsChange();

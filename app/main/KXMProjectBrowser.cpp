@@ -181,6 +181,7 @@ void TKXMProjectBrowser::MakeDateWindow()
     m_pnlFilterDate->hide();
     m_pnlFilterDays->hide();
     m_filesColumn->insertWidget(0, holder);
+    PutInTabOrder(*holder);
     KXMCaptions::Apply(*holder, Captions);
 
     const auto dateChanged = [this] {
@@ -233,6 +234,7 @@ void TKXMProjectBrowser::CreateFilterPanel(int index)
     m_comboFilter[index] = combo;
     // In their order, below the date window: the panels are made lowest number first.
     m_filesColumn->insertWidget(m_filesColumn->indexOf(m_pnlRecent), panel);
+    PutInTabOrder(*panel);
 
     // Each change narrows the list and selects anew.
     connect(combo, &QComboBox::activated, this, [this] { FilterInputChanged(); });
@@ -244,6 +246,17 @@ void TKXMProjectBrowser::CreateFilterPanel(int index)
         m_popupFilterFields->popup(button->mapToGlobal(QPoint(0, 25)));
     });
     panel->installEventFilter(this);
+}
+
+void TKXMProjectBrowser::PutInTabOrder(QWidget &part)
+{
+    // After the tree and the controls above the part in the files panel.
+    QWidget *previous = m_tree;
+    for (int i = 0; i < m_filesColumn->count() && m_filesColumn->itemAt(i)->widget() != &part; ++i)
+        if (QWidget *above = m_filesColumn->itemAt(i)->widget())
+            if (const QList<QWidget *> controls = FocusControls(*above); !controls.isEmpty())
+                previous = controls.last();
+    KXMControls::PutInTabOrder(previous, FocusControls(part));
 }
 
 QWidget *TKXMProjectBrowser::CreateRecentPanel()

@@ -179,6 +179,9 @@ private:
     // Filter panels 1 to `count`, those not made yet.
     void MakeFilterPanels(int count);
     void CreateFilterPanel(int index);
+    // A part of the files panel made after the window: its controls where Tab finds
+    // them, between those above and below it.
+    void PutInTabOrder(QWidget &part);
     QWidget *CreateRecentPanel();
     void ConnectControls();
     void FilesGridCellClick(int column, Qt::KeyboardModifiers modifiers);

@@ -19,10 +19,10 @@ using namespace KXMControls;
 
 TKXMScanPage::TKXMScanPage(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("TabScans")); }
 
-void TKXMScanPage::MakeControls()
+bool TKXMScanPage::MakeControls()
 {
     if (m_splitter)
-        return;
+        return false;
     auto *layout = Row(this, 0, 0);
     m_splitter = Named<QSplitter>("SplitterScan", this, Qt::Horizontal);
     m_splitter->setChildrenCollapsible(false);
@@ -75,6 +75,7 @@ void TKXMScanPage::MakeControls()
         }
     });
     m_chart->installEventFilter(this);
+    return true;
 }
 
 TKXMScanPage::~TKXMScanPage() = default;
@@ -124,8 +125,7 @@ void TKXMScanPage::ZoomScan(float delta)
 
 void TKXMScanPage::ApplyListWidth()
 {
-    MakeControls();
-    if (m_splitter->width() > m_listWidth)
+    if (m_splitter && m_splitter->width() > m_listWidth)
         m_splitter->setSizes({m_listWidth, m_splitter->width() - m_listWidth});
 }
 

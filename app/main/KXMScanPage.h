@@ -23,8 +23,8 @@ public:
     ~TKXMScanPage() override;
 
     // The list, the chart and the text are made when the view is first shown (or for
-    // a script, which reaches every control by name).
-    void MakeControls();
+    // a script, which reaches every control by name); true when they were made now.
+    bool MakeControls();
 
     // The chart belongs to `project`; Unbind lets go of it before the project goes.
     void Bind(TKXProject &project);
@@ -39,8 +39,7 @@ public:
 
     int ListWidth() const { return m_listWidth; }
     void SetListWidth(int width) { m_listWidth = width; }
-    // A page is laid out once it is shown: its controls are made if need be and the
-    // list gets its width.
+    // A page is laid out once it is shown: the list gets its width then.
     void ApplyListWidth();
 
 protected:

@@ -193,6 +193,42 @@ TEST_F(MainViewsTest, FilterPanelsFollowTheSettingsCount)
     }
 }
 
+// The names of the controls Tab reaches, in its order from the window's first control.
+static QStringList TabOrder(const TMainForm &form)
+{
+    QStringList names;
+    for (QWidget *w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&form) && !w->focusProxy() && w->isEnabled())
+            names << w->objectName();
+    return names;
+}
+
+TEST_F(MainViewsTest, ControlsMadeWhenFirstShownStandInTheKeyboardOrderWhereTheyAreLaidOut)
+{
+    WriteStationSettings({"Filter Count=2"});
+    auto form = ShownForm({"PROJECT=Door", "DAYS=7"});
+    const QStringList order = TabOrder(*form);
+    const auto before = [&order](const char *first, const char *second) {
+        return order.indexOf(first) >= 0 && order.indexOf(first) < order.indexOf(second);
+    };
+    for (const auto &[first, second] : {std::pair{"Tree", "EditFilterDays"}, {"EditFilterDays", "BtnIncDays"},
+                                        {"BtnIncDays", "ComboFilter1"}, {"ComboFilter1", "ComboFilter2"},
+                                        {"ComboFilter2", "Recent1Btn"}, {"Recent4Btn", "FilesGrid"}})
+        EXPECT_TRUE(before(first, second)) << first << " before " << second << ": " << Str(order.join(' '));
+    // Views made when first shown, the SEQ view before the scan view: each between the
+    // pages before and after it, and before the bottom bar.
+    for (const char *view : {"BtnSEQ", "BtnScan"}) {
+        Find<QToolButton>(*form, view)->click();
+        QApplication::processEvents();
+    }
+    QStringList chain; // every control in the window's order, shown or not
+    for (QWidget *w = form->nextInFocusChain(); w != form.get(); w = w->nextInFocusChain())
+        chain << w->objectName();
+    EXPECT_LT(chain.indexOf("Btn_PageEdit"), chain.indexOf("ScanListBox")) << Str(chain.join(' '));
+    EXPECT_LT(chain.indexOf("ScanListBox"), chain.indexOf("SEQGrid")) << Str(chain.join(' '));
+    EXPECT_LT(chain.indexOf("SEQGrid"), chain.indexOf("BtnMonitor")) << Str(chain.join(' '));
+}
+
 TEST_F(MainViewsTest, ChoosingAFilterFieldKeepsTheValueAndTheLabelFollows)
 {
     WriteStationSettings({"Filter Count=2"});
