@@ -10,6 +10,9 @@
 #      same the first time and after a restart.
 #  (f) the tree's menu over the root folder and a click on empty space in the tree:
 #      the project shown stays shown (its PDF is written under its name).
+#  (g) two field filters offered and a days window from the start: they stand above the
+#      recent buttons, a filter typed narrows the file list; the SEQ and scan views show
+#      their controls when first chosen.
 # Exits 77 (skipped) when the X or PDF tools are not installed.
 set -euo pipefail
 program=$1 sampledata=$2 source=$3
@@ -100,6 +103,36 @@ else
     fail "no empty space below the tree's rows"
   fi
 fi
+stop_program
+
+echo "--- (g) field filters, the days window and the views made when first shown"
+new_station "$root/g" 10
+set_station_key "Filter Count" 2
+start_program PROJECT=Door DAYS=7
+# top_of <control>: its y on the screen, or nothing when it is not shown.
+top_of() { local y; read -r _ y _ _ < <(control "$1") && echo "$y"; }
+days=$(top_of EditFilterDays || true) filter1=$(top_of ComboFilter1 || true)
+filter2=$(top_of ComboFilter2 || true) recent=$(top_of Recent1Btn || true)
+if [ -n "$days" ] && [ -n "$filter1" ] && [ -n "$filter2" ] && [ -n "$recent" ] &&
+  [ "$days" -lt "$filter1" ] && [ "$filter1" -lt "$filter2" ] && [ "$filter2" -lt "$recent" ]; then
+  echo "ok: the days window, then the two filters, then the recent buttons"
+else
+  fail "the files panel is not days, filters, recent: ${days:-none} ${filter1:-none} ${filter2:-none} ${recent:-none}"
+fi
+listed_control ComboFilter3 >/dev/null && fail "a third filter is shown"
+file_rows() { rows FilesGrid | wc -l; }
+some_files() { [ "$(file_rows)" -gt 0 ]; }
+no_files() { [ "$(file_rows)" -eq 0 ]; }
+within 30 some_files || fail "no files listed before filtering"
+xdotool windowfocus --sync "$window"
+click_control ComboFilter1 && xdotool type --delay 40 "no such value" && xdotool key Return
+within 30 no_files && echo "ok: the filter narrows the file list" ||
+  fail "the file list still shows $(file_rows) rows after filtering"
+click_control BtnSEQ && control SEQGrid >/dev/null && echo "ok: the SEQ view shows its table" ||
+  fail "no SEQ table after choosing the SEQ view"
+click_control BtnScan && control ScanListBox >/dev/null && echo "ok: the scan view shows its list" ||
+  fail "no scan list after choosing the scan view"
+click_control BtnMonitor && control PaintBox >/dev/null && echo "ok: back on the page" || fail "no page after Monitor"
 stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
