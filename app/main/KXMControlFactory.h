@@ -94,6 +94,17 @@ inline void PutInTabOrder(QWidget *previous, const QList<QWidget *> &controls)
     }
 }
 
+// The same for the controls of `part`, after those of the parts ahead of it (`ahead`,
+// in their order), or after `first` when none of those takes the focus.
+inline void PutInTabOrder(QWidget &part, const QList<QWidget *> &ahead, QWidget *first = nullptr)
+{
+    QWidget *previous = first;
+    for (const QWidget *before : ahead)
+        if (const QList<QWidget *> controls = FocusControls(*before); !controls.isEmpty())
+            previous = controls.last();
+    PutInTabOrder(previous, FocusControls(part));
+}
+
 // The hourglass while a project loads or pages are drawn.
 class TWaitCursor
 {

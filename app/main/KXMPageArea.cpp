@@ -127,12 +127,11 @@ void TKXMPageArea::MakeScanView()
 
 void TKXMPageArea::PutInTabOrder(QWidget &view)
 {
-    // After the controls of the pages before it.
-    QWidget *previous = nullptr;
-    for (int i = 0; i < m_pageCtrl->count() && m_pageCtrl->widget(i) != &view; ++i)
-        if (const QList<QWidget *> controls = FocusControls(*m_pageCtrl->widget(i)); !controls.isEmpty())
-            previous = controls.last();
-    KXMControls::PutInTabOrder(previous, FocusControls(view));
+    // After the pages before it.
+    QList<QWidget *> before;
+    for (int i = 0; i < m_pageCtrl->indexOf(&view); ++i)
+        before << m_pageCtrl->widget(i);
+    KXMControls::PutInTabOrder(view, before);
 }
 
 void TKXMPageArea::MakeSEQView()

@@ -250,13 +250,12 @@ void TKXMProjectBrowser::CreateFilterPanel(int index)
 
 void TKXMProjectBrowser::PutInTabOrder(QWidget &part)
 {
-    // After the tree and the controls above the part in the files panel.
-    QWidget *previous = m_tree;
-    for (int i = 0; i < m_filesColumn->count() && m_filesColumn->itemAt(i)->widget() != &part; ++i)
-        if (QWidget *above = m_filesColumn->itemAt(i)->widget())
-            if (const QList<QWidget *> controls = FocusControls(*above); !controls.isEmpty())
-                previous = controls.last();
-    KXMControls::PutInTabOrder(previous, FocusControls(part));
+    // After the tree and the parts above it in the files panel.
+    QList<QWidget *> above;
+    for (int i = 0; i < m_filesColumn->indexOf(&part); ++i)
+        if (QWidget *widget = m_filesColumn->itemAt(i)->widget())
+            above << widget;
+    KXMControls::PutInTabOrder(part, above, m_tree);
 }
 
 QWidget *TKXMProjectBrowser::CreateRecentPanel()
