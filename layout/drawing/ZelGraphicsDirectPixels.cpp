@@ -6,6 +6,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 TZelDirectPixels::TZelDirectPixels(TZelGraphics &g)
 {
@@ -30,6 +32,7 @@ TZelDirectPixels::TZelDirectPixels(TZelGraphics &g)
     const QRegion systemClip = engine->systemClip();
     if (!systemClip.isEmpty())
         safe &= systemClip.boundingRect();
+    QRect around = safe;
     if (painter.hasClipping()) {
         const QRectF clip = toDevice.mapRect(painter.clipBoundingRect());
         const double left = std::ceil(clip.left() + 1);
@@ -41,13 +44,91 @@ TZelDirectPixels::TZelDirectPixels(TZelGraphics &g)
             || !(std::fabs(top) < limit && std::fabs(bottom) < limit))
             return;
         safe &= QRect(QPoint(int(left), int(top)), QPoint(int(right) - 1, int(bottom) - 1));
+        around &= QRect(QPoint(int(std::floor(clip.left() - 1)), int(std::floor(clip.top() - 1))),
+                        QPoint(int(std::ceil(clip.right() + 1)), int(std::ceil(clip.bottom() + 1))));
     }
     if (safe.isEmpty())
         return;
+    m_painter = &painter;
     m_image = image;
+    m_around = around;
     // The buffer the paint engine draws in (bits() would copy an image shared since).
     m_bits = const_cast<uchar *>(image->constBits());
     m_bytesPerLine = image->bytesPerLine();
     m_toDevice = toDevice;
     m_safe = safe;
+}
+
+const std::optional<QRect> &TZelDirectPixels::Clip()
+{
+    if (!m_clipAsked && m_image) {
+        m_clipAsked = true;
+        m_clip = AskClip();
+    }
+    return m_clip;
+}
+
+// Qt rounds a clip rectangle to device pixels by rules that differ between its
+// versions. So the clip is asked of Qt: a row of pixels across the clip's left and
+// right edges and a column across its top and bottom edges are cleared and filled
+// through the painter, the pixels it filled are the clip's, and the pixels are put
+// back as they were.
+std::optional<QRect> TZelDirectPixels::AskClip() const
+{
+    if (m_around == m_safe)
+        return m_safe;
+    const int row = m_safe.center().y();
+    const int column = m_safe.center().x();
+    const QRect across(m_around.left(), row, m_around.width(), 1);
+    const QRect down(column, m_around.top(), 1, m_around.height());
+    std::vector<uint32_t> kept;
+    kept.reserve(size_t(across.width() + down.height()));
+    auto *bits = const_cast<uchar *>(m_image->constBits());
+    const auto pixel = [&](int x, int y) -> uint32_t & {
+        return reinterpret_cast<uint32_t *>(bits + qsizetype(y) * m_bytesPerLine)[x];
+    };
+    for (int x = across.left(); x <= across.right(); ++x)
+        kept.push_back(std::exchange(pixel(x, row), 0));
+    for (int y = down.top(); y <= down.bottom(); ++y)
+        kept.push_back(std::exchange(pixel(column, y), 0));
+
+    m_painter->save();
+    m_painter->setWorldTransform(QTransform());
+    m_painter->setOpacity(1);
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->fillRect(across, QColor(Qt::white));
+    m_painter->fillRect(down, QColor(Qt::white));
+    m_painter->restore();
+
+    // The filled pixels of a line: one unbroken run of fully filled pixels.
+    const auto filledRun = [](auto at, int from, int to) -> std::optional<std::pair<int, int>> {
+        std::optional<std::pair<int, int>> run;
+        for (int i = from; i <= to; ++i) {
+            const uint32_t value = at(i);
+            if (value == 0)
+                continue;
+            if (value != 0xFFFFFFFF || (run && run->second != i - 1))
+                return std::nullopt;
+            run = run ? std::pair(run->first, i) : std::pair(i, i);
+        }
+        return run;
+    };
+    const auto horizontal = filledRun([&](int x) { return pixel(x, row); }, across.left(), across.right());
+    const auto vertical = filledRun([&](int y) { return pixel(column, y); }, down.top(), down.bottom());
+
+    // Backwards: the pixel where the row and the column cross was kept twice, the
+    // second time already cleared.
+    auto restore = kept.crbegin();
+    for (int y = down.bottom(); y >= down.top(); --y)
+        pixel(column, y) = *restore++;
+    for (int x = across.right(); x >= across.left(); --x)
+        pixel(x, row) = *restore++;
+
+    if (!horizontal || !vertical)
+        return std::nullopt;
+    const QRect clip(QPoint(horizontal->first, vertical->first), QPoint(horizontal->second, vertical->second));
+    if (!clip.contains(m_safe))
+        return std::nullopt;
+    return clip;
 }

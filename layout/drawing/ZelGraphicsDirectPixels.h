@@ -7,12 +7,15 @@
 // Only for a plain image: a raster surface on a premultiplied or 32-bit RGB image at
 // pixel ratio 1, a transform that only scales and moves, full opacity, source-over,
 // and a clip that is one rectangle. Safe() is the part of the image that any clip in
-// force surely includes; pieces reaching outside it go to Qt.
+// force surely includes; pieces reaching outside it go to Qt, or are cut at Clip().
 #include <QImage>
 #include <QRect>
 #include <QTransform>
 
 #include <cstdint>
+#include <optional>
+
+class QPainter;
 
 class TZelGraphics;
 
@@ -25,11 +28,15 @@ public:
     // Page coordinates to device pixels, as the paint engine maps them.
     const QTransform &ToDevice() const { return m_toDevice; }
     const QRect &Safe() const { return m_safe; }
+    // The pixels the clip in force lets through, inside the image, as Qt rounds the
+    // clip: asked of Qt itself the first time (see the source). None where Qt's answer
+    // is not a plain rectangle.
+    const std::optional<QRect> &Clip();
 
-    // The pixels of row y, inside Safe().
+    // The pixels of row y, inside Safe() or Clip().
     uint32_t *Line(int y) { return reinterpret_cast<uint32_t *>(m_bits + qsizetype(y) * m_bytesPerLine); }
     // Blends `pixel` (premultiplied) over the pixels from (x, y) to (x + length - 1, y),
-    // all inside Safe().
+    // all inside Safe() or Clip().
     void BlendRun(int x, int y, int length, uint32_t pixel)
     {
         uint32_t *line = reinterpret_cast<uint32_t *>(m_bits + qsizetype(y) * m_bytesPerLine) + x;
@@ -71,9 +78,15 @@ public:
     }
 
 private:
+    std::optional<QRect> AskClip() const;
+
+    QPainter *m_painter = nullptr;
     QImage *m_image = nullptr;
     uchar *m_bits = nullptr;
     qsizetype m_bytesPerLine = 0;
     QTransform m_toDevice;
     QRect m_safe;
+    QRect m_around; // the image's pixels the clip might let through
+    bool m_clipAsked = false;
+    std::optional<QRect> m_clip;
 };

@@ -10,16 +10,9 @@
 #include "layout/objects/KXStatValueText.h"
 #include "layout/drawing/ZelGraphics.h"
 #include "layout/drawing/ZelGraphicsBarFill.h"
-#include "layout/drawing/ZelGraphicsDirectPixels.h"
+#include "layout/drawing/ZelGraphicsDiscStamp.h"
 
-#include <QHash>
-#include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -27,7 +20,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -56,261 +48,6 @@ constexpr float LimitPenPt = 0.75f;
 constexpr float RegressionPenPt = 1.25f;
 
 bool valid(double x) { return KXLib::IsDoubleOK(x); }
-
-// Fills discs of one radius. A chart of thousands of values repaints on every mouse
-// move while a page is edited, and a true antialiased circle costs about ten times
-// as much as copying a small image: on raster devices (screens, images) each
-// colour's disc is drawn once into a small image that is then stamped at every
-// centre, to the nearest device pixel, in device coordinates for as long as the
-// stamper lives. Vector devices (PDF, printer, SVG) and transformed or very large
-// discs get true circles.
-class TDiscStamper
-{
-public:
-    TDiscStamper(TZelGraphics &g, float radius) : m_g(g), m_radius(radius)
-    {
-        QPainter &painter = g.GPGraphics();
-        const QTransform t = painter.worldTransform();
-        const bool plainScale =
-            t.type() <= QTransform::TxScale && t.m11() > 0 && std::fabs(t.m11() - t.m22()) <= 1e-6 * t.m11();
-        m_pixelRatio = painter.device()->devicePixelRatio();
-        m_deviceRadius = radius * t.m11() * m_pixelRatio;
-        m_stamp = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster
-                  && !painter.viewTransformEnabled() && plainScale && std::isfinite(m_deviceRadius)
-                  && m_deviceRadius > 0 && m_deviceRadius <= MaxStampRadius;
-        m_toDevice = t;
-        if (m_stamp)
-            painter.setWorldTransform(QTransform());
-    }
-
-    ~TDiscStamper()
-    {
-        if (m_stamp)
-            m_g.GPGraphics().setWorldTransform(m_toDevice);
-    }
-
-    TDiscStamper(const TDiscStamper &) = delete;
-    TDiscStamper &operator=(const TDiscStamper &) = delete;
-
-    void Fill(TPointF centre, TColor color)
-    {
-        if (!m_stamp) {
-            m_g.SetBrushColor(color, 255);
-            m_g.FillCircle(centre.X, centre.Y, m_radius);
-            return;
-        }
-        const QImage &stamp = Stamp(color).Image;
-        if (const std::optional<QPointF> topLeft = StampTopLeft(centre, stamp.width()))
-            m_g.GPGraphics().drawImage(*topLeft, stamp);
-    }
-
-    // Fills the discs in their order. A disc that a later one stamps on the very same
-    // pixel is left out: the later one covers it. On a plain image the stamps of
-    // discs well inside the clip are blended straight into its pixels: a dense chart
-    // stamps thousands of discs, and Qt's work per image drawn outweighs their few
-    // pixels.
-    void FillAll(const std::vector<TPointF> &centres, const std::vector<TColor> &colors)
-    {
-        if (!m_stamp) {
-            for (size_t i = 0; i < centres.size(); ++i)
-                Fill(centres[i], colors[i]);
-            return;
-        }
-        const size_t count = centres.size();
-        const int side = StampSide();
-        // Each stamp's top left corner in device pixels, as StampTopLeft puts it.
-        std::vector<QPoint> corners(count);
-        std::vector<uint8_t> drawn(count, 0);
-        for (size_t i = 0; i < count; ++i) {
-            const TPointF c = centres[i];
-            if (!std::isfinite(c.X) || !std::isfinite(c.Y))
-                continue;
-            const double x = (m_toDevice.m11() * c.X + m_toDevice.dx()) * m_pixelRatio;
-            const double y = (m_toDevice.m22() * c.Y + m_toDevice.dy()) * m_pixelRatio;
-            if (std::fabs(x) > 1e8 || std::fabs(y) > 1e8)
-                continue;
-            corners[i] = QPoint(RoundHalfAway(x - side / 2.0), RoundHalfAway(y - side / 2.0));
-            drawn[i] = 1;
-        }
-        const QPaintDevice *device = m_g.GPGraphics().device();
-        HideCovered(corners, drawn, int(std::ceil(device->height() * m_pixelRatio)), side);
-
-        TZelDirectPixels pixels(m_g);
-        const bool direct = pixels.Usable() && m_pixelRatio == 1;
-        const QRect safe = direct ? pixels.Safe() : QRect();
-        for (size_t i = 0; i < count; ++i) {
-            if (!drawn[i])
-                continue;
-            const TStamp &stamp = Stamp(colors[i]);
-            const QPoint corner = corners[i];
-            if (!direct || corner.x() < safe.left() || corner.y() < safe.top() || corner.x() + side - 1 > safe.right()
-                || corner.y() + side - 1 > safe.bottom()) {
-                m_g.GPGraphics().drawImage(QPointF(corner.x() / m_pixelRatio, corner.y() / m_pixelRatio), stamp.Image);
-                continue;
-            }
-            for (const TStampRow &row : stamp.Rows)
-                BlendRow(pixels.Line(corner.y() + row.Y) + corner.x() + row.X, row.Pixels, row.Length);
-        }
-    }
-
-private:
-    static constexpr double MaxStampRadius = 48; // device pixels
-
-    // The part of each row of a stamp from its first to its last pixel that is not
-    // transparent.
-    struct TStampRow
-    {
-        int X, Y, Length;
-        const uint32_t *Pixels; // in the stamp's image
-    };
-    struct TStamp
-    {
-        QImage Image;
-        std::vector<TStampRow> Rows;
-    };
-
-    // Blends `length` premultiplied pixels over `target` as Qt does (source over): a
-    // transparent pixel leaves its target as it is, an opaque one replaces it. Four
-    // pixels at a time where the processor has the instructions; the same integer
-    // formula gives the same pixels.
-    static void BlendRow(uint32_t *target, const uint32_t *source, int length)
-    {
-        int i = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i full = _mm_set1_epi16(255);
-        const __m128i half = _mm_set1_epi16(0x80);
-        const auto scale = [&](__m128i channels, __m128i alpha) { // channels * alpha / 255, rounded as Qt does
-            const __m128i t = _mm_mullo_epi16(channels, alpha);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-        };
-        for (; i + 4 <= length; i += 4) {
-            const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
-            const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target + i));
-            __m128i inverse = _mm_srli_epi32(src, 24);
-            inverse = _mm_sub_epi16(full, _mm_or_si128(inverse, _mm_slli_epi32(inverse, 16)));
-            const __m128i low = scale(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(inverse, inverse));
-            const __m128i high = scale(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(inverse, inverse));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(target + i), _mm_add_epi8(src, _mm_packus_epi16(low, high)));
-        }
-#endif
-        for (; i < length; ++i) {
-            const uint32_t pixel = source[i];
-            if ((pixel >> 24) == 255)
-                target[i] = pixel;
-            else if (pixel != 0)
-                target[i] = TZelDirectPixels::SourceOver(pixel, target[i]);
-        }
-    }
-
-    int StampSide() const { return int(std::ceil(2 * m_deviceRadius)) + 2; }
-
-    // std::round of a value well inside the range of int.
-    static int RoundHalfAway(double v)
-    {
-        const int r = int(std::fabs(v) + 0.5);
-        return v < 0 ? -r : r;
-    }
-
-    // Marks as not drawn every disc whose stamp a later disc puts on the same pixel of
-    // a device `height` pixels high. The discs go from left to right, so those on one
-    // pixel follow each other in a run of discs in the same pixel column.
-    static void HideCovered(const std::vector<QPoint> &corners, std::vector<uint8_t> &drawn, int height, int side)
-    {
-        const int rowBase = -side;
-        const int rows = height + 2 * side;
-        if (rows <= 0)
-            return;
-        std::vector<uint32_t> seen(size_t(rows), 0); // the column run that last stamped the row
-        uint32_t columnRun = 0;
-        std::optional<int> column;
-        for (size_t i = corners.size(); i-- > 0;) {
-            if (!drawn[i])
-                continue;
-            if (corners[i].x() != column) {
-                column = corners[i].x();
-                ++columnRun;
-            }
-            const int row = corners[i].y() - rowBase;
-            if (row < 0 || row >= rows)
-                continue;
-            if (seen[size_t(row)] == columnRun)
-                drawn[i] = 0;
-            else
-                seen[size_t(row)] = columnRun;
-        }
-    }
-
-    // Where a stamp's top left corner goes for a disc at `centre`: the stamp's centre
-    // on the pixel nearest the disc's centre. None for a disc far off any device.
-    std::optional<QPointF> StampTopLeft(TPointF centre, int side) const
-    {
-        if (!std::isfinite(centre.X) || !std::isfinite(centre.Y))
-            return std::nullopt;
-        // Physical pixels, then back to the painter's.
-        const QPointF device = m_toDevice.map(QPointF(centre.X, centre.Y)) * m_pixelRatio;
-        const double half = side / 2.0;
-        if (std::fabs(device.x()) > 1e8 || std::fabs(device.y()) > 1e8)
-            return std::nullopt;
-        return QPointF(std::round(device.x() - half) / m_pixelRatio, std::round(device.y() - half) / m_pixelRatio);
-    }
-
-    const TStamp &Stamp(TColor color)
-    {
-        if (m_lastStamp && color == m_lastColor)
-            return *m_lastStamp; // neighbouring values mostly share their colour
-        // Stamps are kept across paints: a page uses few colours and radii.
-        static QHash<QPair<TAlphaColor, int>, TStamp> stamps;
-        const TAlphaColor argb = ZelGraphics::MakeAlphaColor(color, 255);
-        const int radiusKey = int(std::lround(m_deviceRadius * 16));
-        const QPair<TAlphaColor, int> key(argb, radiusKey);
-        auto found = stamps.constFind(key);
-        if (found == stamps.cend()) {
-            if (stamps.size() >= 256)
-                stamps.clear();
-            found = stamps.insert(key, MakeStamp(argb));
-        }
-        m_lastColor = color;
-        m_lastStamp = &*found;
-        return *found;
-    }
-
-    TStamp MakeStamp(TAlphaColor argb) const
-    {
-        const int side = StampSide();
-        TStamp stamp;
-        stamp.Image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-        stamp.Image.fill(Qt::transparent);
-        {
-            QPainter painter(&stamp.Image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor::fromRgba(argb));
-            painter.drawEllipse(QPointF(side / 2.0, side / 2.0), m_deviceRadius, m_deviceRadius);
-        }
-        for (int y = 0; y < side; ++y) {
-            const auto *line = reinterpret_cast<const uint32_t *>(stamp.Image.constScanLine(y));
-            int first = 0, last = side - 1;
-            while (first <= last && line[first] == 0)
-                ++first;
-            while (last >= first && line[last] == 0)
-                --last;
-            if (first <= last)
-                stamp.Rows.push_back({first, y, last - first + 1, line + first});
-        }
-        stamp.Image.setDevicePixelRatio(m_pixelRatio);
-        return stamp;
-    }
-
-    TZelGraphics &m_g;
-    float m_radius;
-    bool m_stamp = false;
-    double m_pixelRatio = 1;
-    double m_deviceRadius = 0;
-    QTransform m_toDevice;
-    TColor m_lastColor = 0;
-    const TStamp *m_lastStamp = nullptr; // valid while the stamper lives: nothing else touches the stamps
-};
 
 // Drops the points of a polyline that lie on the straight line between their
 // neighbours: a regression line over thousands of positions is drawn as the few
@@ -514,6 +251,11 @@ struct TKXLineChart::TKept
     bool TrendKnown = false;
     int TrendPositions = 0;
     std::vector<std::pair<int, double>> Trend;
+    // Its line on the page, without the points that lie on it between others, for the
+    // plot's port and world.
+    bool TrendLineKnown = false;
+    TRectF TrendPort, TrendWorld;
+    std::vector<TPointF> TrendLine;
 };
 
 TKXLineChart::TKXLineChart(TKXProject *project)
@@ -872,7 +614,7 @@ private:
         // The line joins the values beneath their discs, and each disc lies over
         // those of older values.
         DrawValueLine();
-        TDiscStamper(m_g, m_radius).FillAll(m_points, m_colors);
+        TZelDiscStamper(m_g, m_radius).FillAll(m_points, m_colors);
     }
 
     // The line through the values. Where the values outnumber the device's pixel
@@ -924,11 +666,18 @@ private:
             });
             kept.TrendKnown = true;
             kept.TrendPositions = m_positions;
+            kept.TrendLineKnown = false;
         }
-        m_points.clear();
-        for (const auto &[x, trend] : kept.Trend)
-            m_points.push_back({m_g.TransX(float(x)), m_g.TransY(float(trend))});
-        const std::vector<TPointF> corners = withoutCollinearPoints(m_points);
+        if (!(kept.TrendLineKnown && kept.TrendPort == m_g.Port() && kept.TrendWorld == m_g.World())) {
+            m_points.clear();
+            for (const auto &[x, trend] : kept.Trend)
+                m_points.push_back({m_g.TransX(float(x)), m_g.TransY(float(trend))});
+            kept.TrendLine = withoutCollinearPoints(m_points);
+            kept.TrendLineKnown = true;
+            kept.TrendPort = m_g.Port();
+            kept.TrendWorld = m_g.World();
+        }
+        const std::vector<TPointF> &corners = kept.TrendLine;
         for (size_t i = 1; i < corners.size(); ++i)
             m_g.DrawLine(corners[i - 1].X, corners[i - 1].Y, corners[i].X, corners[i].Y);
     }
@@ -987,8 +736,20 @@ private:
     double m_rangeMax = 1;
     float m_radius = 0;
 
-    std::vector<TPointF> m_points; // page positions of the values or trend drawn
-    std::vector<TColor> m_colors;
+    // Page positions of the values or trend drawn, and the values' colours, in memory
+    // kept from paint to paint: fresh memory for a dense chart costs more than filling it.
+    struct TScratch
+    {
+        std::vector<TPointF> Points;
+        std::vector<TColor> Colors;
+    };
+    static TScratch &Scratch()
+    {
+        static thread_local TScratch scratch;
+        return scratch;
+    }
+    std::vector<TPointF> &m_points = Scratch().Points;
+    std::vector<TColor> &m_colors = Scratch().Colors;
 };
 
 void TKXLineChart::DrawContent(TZelGraphics &g)

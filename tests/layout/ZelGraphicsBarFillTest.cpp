@@ -1,6 +1,7 @@
 #include "layout/drawing/ZelGraphicsBarFill.h"
 #include "layout/drawing/ZelGraphicsDirectPixels.h"
 
+#include "layout/SurfaceScene.h"
 #include "layout/drawing/ZelGraphics.h"
 
 #include <QPainter>
@@ -8,63 +9,39 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// A drawing the bar filler must reproduce: the surface, its brush and clip, and
-// the rectangles in page units.
-struct TBarScene
+// A drawing the bar filler must reproduce: the surface, its brush, and the
+// rectangles in page units.
+struct TBarScene : kxtest::TSurfaceScene
 {
-    QSize Size;
-    QImage::Format Format = QImage::Format_ARGB32_Premultiplied;
-    QPointF Translation;
-    float Zoom = 1;
     TAlphaColor Color = 0xFF000000;
-    bool Clipped = false;
-    TRectF Clip;
     std::vector<TRectF> Rects;
 };
 
-// Noise under the bars, so that every blend shows.
-QImage background(const TBarScene &scene, quint32 seed)
-{
-    QImage image(scene.Size, QImage::Format_ARGB32_Premultiplied);
-    QRandomGenerator random(seed);
-    const bool opaque = scene.Format != QImage::Format_ARGB32_Premultiplied;
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int alpha = opaque ? 255 : random.bounded(256);
-            line[x] = qRgba(random.bounded(alpha + 1), random.bounded(alpha + 1), random.bounded(alpha + 1), alpha);
-        }
-    }
-    return image.convertToFormat(scene.Format);
-}
+QImage background(const TBarScene &scene, quint32 seed) { return kxtest::NoiseImage(scene, seed); }
 
 // Draws the scene with FillRectangle (`quick` false) or the bar filler; reports
 // whether the filler worked the pixels out itself.
 QImage render(const TBarScene &scene, bool quick, quint32 seed, bool *workedOut = nullptr)
 {
-    QImage image = background(scene, seed);
-    QPainter painter(&image);
-    painter.translate(scene.Translation);
-    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
-    g.SetZoom(scene.Zoom);
-    if (scene.Clipped)
-        g.SetClip(scene.Clip);
-    g.SetBrushColor(scene.Color);
-    if (quick) {
-        TZelBarFill bars(g);
-        if (workedOut)
-            *workedOut = bars.WorksOutPixels();
-        for (const TRectF &rect : scene.Rects)
-            bars.Fill(rect);
-    } else {
-        for (const TRectF &rect : scene.Rects)
-            g.FillRectangle(rect);
-    }
-    return image;
+    return kxtest::DrawOnNoise(scene, seed, [&](TZelGraphics &g) {
+        g.SetBrushColor(scene.Color);
+        if (quick) {
+            TZelBarFill bars(g);
+            if (workedOut)
+                *workedOut = bars.WorksOutPixels();
+            for (const TRectF &rect : scene.Rects)
+                bars.Fill(rect);
+        } else {
+            for (const TRectF &rect : scene.Rects)
+                g.FillRectangle(rect);
+        }
+    });
 }
 
 // A dense line as the trend chart draws it: one bar per device pixel column, its
@@ -126,14 +103,7 @@ TBarScene randomScene(quint32 seed)
 
 ::testing::AssertionResult sameImages(const QImage &expected, const QImage &actual)
 {
-    if (expected.size() != actual.size())
-        return ::testing::AssertionFailure() << "sizes differ";
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x)
-            if (expected.pixel(x, y) != actual.pixel(x, y))
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                                     << actual.pixel(x, y) << ", expected " << expected.pixel(x, y);
-    return ::testing::AssertionSuccess();
+    return kxtest::SameImages(expected, actual);
 }
 
 } // namespace
@@ -181,19 +151,6 @@ TEST(BarFill, LeavesWhatItCannotMatchToFillRectangle)
         const QImage expected = render(scene, false, 7);
         const QImage actual = render(scene, true, 7, &quick);
         EXPECT_EQ(quick, c.WorksOut) << c.Name;
-        if (getenv("DUMP")) {
-            for (int y = 0; y < 8; ++y) {
-                for (int x = 0; x < 8; ++x)
-                    fprintf(stderr, "%08x/%08x ", expected.pixel(x, y), actual.pixel(x, y));
-                fprintf(stderr, "\n");
-            }
-            QImage bg = background(scene, 7);
-            for (int y = 0; y < 8; ++y) {
-                for (int x = 0; x < 8; ++x)
-                    fprintf(stderr, "%08x ", bg.pixel(x, y));
-                fprintf(stderr, "\n");
-            }
-        }
         EXPECT_TRUE(sameImages(expected, actual)) << c.Name;
     }
 }
@@ -239,4 +196,60 @@ TEST(DirectPixels, BlendLikeQtDrawingAnImage)
         }
         EXPECT_TRUE(sameImages(expected, actual)) << "format " << format;
     }
+}
+
+// Qt's own rounding of a clip to device pixels, however the clip came about: a clip
+// of the painter before the surface (which the surface's clip then narrows), page
+// scales and moves of every fraction. Asking Qt leaves the image as it was.
+TEST(DirectPixels, ClipIsWhereQtCutsAndAskingLeavesTheImageAsItWas)
+{
+    int asked = 0;
+    for (quint32 seed = 1; seed <= 200; ++seed) {
+        QRandomGenerator random(seed);
+        TBarScene scene = randomScene(seed);
+        scene.Clipped = scene.Clipped || random.bounded(2) == 0;
+        const bool painterClip = random.bounded(3) == 0;
+        const QRectF painterArea(random.bounded(30.0) - 10, random.bounded(30.0) - 10,
+                                 random.bounded(double(scene.Size.width())), random.bounded(double(scene.Size.height())));
+        const auto paint = [&](QImage &image, const std::function<void(QPainter &, TZelGraphics &)> &work) {
+            QPainter painter(&image);
+            if (painterClip)
+                painter.setClipRect(painterArea);
+            painter.translate(scene.Translation);
+            TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+            g.SetZoom(scene.Zoom);
+            if (scene.Clipped)
+                g.SetClip(scene.Clip);
+            work(painter, g);
+        };
+
+        // Where Qt lets a fill through.
+        QImage filled(scene.Size, scene.Format);
+        filled.fill(0);
+        paint(filled, [](QPainter &painter, TZelGraphics &) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.setWorldTransform(QTransform());
+            painter.fillRect(QRect(-1000, -1000, 4000, 4000), QColor(Qt::white));
+        });
+        QRect expected;
+        for (int y = 0; y < filled.height(); ++y)
+            for (int x = 0; x < filled.width(); ++x)
+                if (filled.pixel(x, y) == 0xFFFFFFFF)
+                    expected |= QRect(x, y, 1, 1);
+
+        QImage image = background(scene, seed);
+        const QImage before = image.copy();
+        paint(image, [&](QPainter &, TZelGraphics &g) {
+            TZelDirectPixels pixels(g);
+            if (!pixels.Usable())
+                return;
+            ++asked;
+            const std::optional<QRect> clip = pixels.Clip();
+            ASSERT_TRUE(clip.has_value()) << "scene " << seed;
+            EXPECT_EQ(*clip, expected) << "scene " << seed;
+            EXPECT_TRUE(clip->contains(pixels.Safe())) << "scene " << seed;
+        });
+        EXPECT_TRUE(sameImages(before, image)) << "scene " << seed;
+    }
+    EXPECT_GT(asked, 100);
 }
