@@ -1,6 +1,7 @@
 #include "layout/drawing/ZelGraphicsBarFill.h"
 
 #include "layout/drawing/ZelGraphics.h"
+#include "layout/drawing/ZelGraphicsColumnStrips.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -30,6 +31,10 @@ TFixed fixedMultiply(TFixed a, TFixed b)
     return TFixed((static_cast<long long>(a) * static_cast<long long>(b)) >> 16);
 }
 
+// Below this many pixels to blend at once, sharing them out among threads costs more
+// than it saves.
+constexpr size_t MinSharedPixels = size_t(1) << 16;
+
 // Whether two coordinates fall within the same 1/64 pixel, as the rasterizer decides.
 bool samePosition(double a, double b) { return int((b - a) * 64.) == 0; }
 
@@ -43,6 +48,8 @@ TZelBarFill::TZelBarFill(TZelGraphics &g) : m_g(g), m_pixels(g)
               && painter.testRenderHint(QPainter::Antialiasing);
     m_color = color.rgba() | 0xFF000000u;
 }
+
+TZelBarFill::~TZelBarFill() { Flush(); }
 
 void TZelBarFill::Fill(const TRectF &rect)
 {
@@ -58,18 +65,43 @@ void TZelBarFill::Fill(const TRectF &rect)
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height))
         return;
     if (!AddSpans(QRectF(x, y, width, height).normalized())) {
+        Flush(); // the bars before go first
         m_g.FillRectangle(rect);
         return;
     }
     for (const TSpan &span : m_rectSpans) {
-        const uint32_t pixel = span.Coverage == 255 ? m_color : TZelDirectPixels::ByteMultiply(m_color, span.Coverage);
-        if (span.Length == 1) {
-            m_pixels.BlendColumn(span.X, span.Top, span.Bottom, pixel);
-            continue;
-        }
-        for (int row = span.Top; row <= span.Bottom; ++row)
-            m_pixels.BlendRun(span.X, row, span.Length, pixel);
+        m_spans.push_back(span);
+        m_reach = std::max(m_reach, span.Length);
+        m_spanPixels += size_t(span.Length) * size_t(span.Bottom - span.Top + 1);
     }
+}
+
+// Blends the spans waiting, in their order; many pixels of bars from left to right
+// are shared out among threads by strips of columns.
+void TZelBarFill::Flush()
+{
+    ZelGraphics::BlendInColumnStrips(
+        m_spans.size(), m_reach, m_spanPixels >= MinSharedPixels, [&](size_t i) { return m_spans[i].X; },
+        [&](size_t first, size_t last, int left, int right) {
+            for (size_t i = first; i < last; ++i) {
+                const TSpan &span = m_spans[i];
+                const int from = std::max(span.X, left);
+                const int to = std::min(span.X + span.Length, right);
+                if (from >= to)
+                    continue;
+                const uint32_t pixel =
+                    span.Coverage == 255 ? m_color : TZelDirectPixels::ByteMultiply(m_color, span.Coverage);
+                if (to - from == 1) {
+                    m_pixels.BlendColumn(from, span.Top, span.Bottom, pixel);
+                    continue;
+                }
+                for (int row = span.Top; row <= span.Bottom; ++row)
+                    m_pixels.BlendRun(from, row, to - from, pixel);
+            }
+        });
+    m_spans.clear();
+    m_reach = 0;
+    m_spanPixels = 0;
 }
 
 // The spans Qt's rasterizer makes of an antialiased rectangle under a scaling

@@ -7,9 +7,10 @@
 // rasterizer, which costs far more than the pixels of a bar. On a plain image (see
 // TZelDirectPixels) the filler works out the coverage Qt would give every pixel (the
 // same floating point steps and the same fixed-point rounding) and blends the
-// pixels with Qt's integer formula. Rectangles it cannot promise to match (other
-// devices and surfaces, or a rectangle near the clip's edge) are filled by
-// FillRectangle itself, in their turn.
+// pixels with Qt's integer formula, by several threads at once for many bars from
+// left to right. Rectangles it cannot promise to match (other devices and surfaces,
+// or a rectangle near the clip's edge) are filled by FillRectangle itself, in their
+// turn. Everything is filled when the filler goes.
 #include "core/platform/KxTypes.h"
 #include "layout/drawing/ZelGraphicsDirectPixels.h"
 
@@ -24,6 +25,7 @@ class TZelBarFill
 {
 public:
     explicit TZelBarFill(TZelGraphics &g);
+    ~TZelBarFill();
     TZelBarFill(const TZelBarFill &) = delete;
     TZelBarFill &operator=(const TZelBarFill &) = delete;
 
@@ -48,10 +50,14 @@ private:
     };
 
     bool AddSpans(const QRectF &area);
+    void Flush();
 
     TZelGraphics &m_g;
     TZelDirectPixels m_pixels;
     bool m_quick = false;
     uint32_t m_color = 0;           // premultiplied, opaque
     std::vector<TSpan> m_rectSpans; // the spans of the rectangle being filled
+    std::vector<TSpan> m_spans;     // the spans waiting to be blended
+    int m_reach = 0;                // the longest of them
+    size_t m_spanPixels = 0;        // the pixels they cover
 };

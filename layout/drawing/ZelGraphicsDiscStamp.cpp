@@ -1,12 +1,11 @@
 #include "layout/drawing/ZelGraphicsDiscStamp.h"
 
-#include "core/platform/KxShareOut.h"
+#include "layout/drawing/ZelGraphicsColumnStrips.h"
 #include "layout/drawing/ZelGraphicsDirectPixels.h"
 
 #include <QHash>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QThread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,7 +18,7 @@
 namespace {
 
 constexpr double MaxStampRadius = 48; // device pixels
-// Below this many stamps to blend at once, handing them to other threads costs more
+// Below this many stamps to blend at once, sharing them out among threads costs more
 // than it saves.
 constexpr size_t MinSharedStamps = 2048;
 
@@ -204,81 +203,29 @@ size_t TZelDiscStamper::PackDrawn(TDiscs &discs, int height) const
 }
 
 // Blends the stamps of the discs from `begin` to before `end`, all blended here, in
-// their order. A chart's discs go from left to right: many of them are shared out
-// among threads by strips of columns. Each pixel lies in one strip and gets its
-// stamps in their order, so the pixels come out as blended one stamp after the other.
+// their order, cut at the bounds.
 void TZelDiscStamper::BlendStamps(TZelDirectPixels &pixels, const QRect &bounds, const TDiscs &discs, size_t begin,
                                   size_t end) const
 {
     if (begin >= end)
         return;
     const int side = StampSide();
-    // The stamps of the discs from `first` to before `last` within columns `left` to
-    // before `right`, and within the bounds.
-    const auto blendStrip = [&](size_t first, size_t last, int left, int right) {
-        left = std::max(left, bounds.left());
-        right = std::min(right, bounds.right() + 1);
-        for (size_t i = first; i < last; ++i) {
-            const QPoint corner = discs.Corners[i];
-            for (const TStampRow &row : discs.Stamps[i]->Rows) {
-                if (corner.y() + row.Y < bounds.top() || corner.y() + row.Y > bounds.bottom())
-                    continue;
-                const int from = std::max(corner.x() + row.X, left);
-                const int to = std::min(corner.x() + row.X + row.Length, right);
-                if (from < to)
-                    blendRow(pixels.Line(corner.y() + row.Y) + from, row.Pixels + (from - corner.x() - row.X),
-                             to - from);
+    ZelGraphics::BlendInColumnStrips(
+        end - begin, side, end - begin >= MinSharedStamps, [&](size_t i) { return discs.Corners[begin + i].x(); },
+        [&](size_t first, size_t last, int left, int right) {
+            left = std::max(left, bounds.left());
+            right = std::min(right, bounds.right() + 1);
+            for (size_t i = begin + first; i < begin + last; ++i) {
+                const QPoint corner = discs.Corners[i];
+                for (const TStampRow &row : discs.Stamps[i]->Rows) {
+                    const int y = corner.y() + row.Y;
+                    const int from = std::max(corner.x() + row.X, left);
+                    const int to = std::min(corner.x() + row.X + row.Length, right);
+                    if (y >= bounds.top() && y <= bounds.bottom() && from < to)
+                        blendRow(pixels.Line(y) + from, row.Pixels + (from - corner.x() - row.X), to - from);
+                }
             }
-        }
-    };
-    constexpr int everywhere = std::numeric_limits<int>::max();
-    const int threads = std::max(1, QThread::idealThreadCount());
-    const size_t blended = end - begin;
-    bool leftToRight = true;
-    for (size_t i = begin + 1; i < end; ++i)
-        leftToRight &= discs.Corners[i].x() >= discs.Corners[i - 1].x();
-    if (threads == 1 || blended < MinSharedStamps || !leftToRight) {
-        blendStrip(begin, end, -everywhere, everywhere);
-        return;
-    }
-    // Strips in which about as many stamps start, two per thread: a thread that comes
-    // late or is held up leaves its strips to the others. Each strip's discs follow
-    // each other: from the first that reaches into it to the first that starts after it.
-    struct TStrip
-    {
-        int Left, Right;
-        size_t First, Last;
-    };
-    const size_t perStrip = blended / size_t(2 * threads) + 1;
-    std::vector<TStrip> strips;
-    size_t toNext = 0; // stamps until the next strip may start
-    for (size_t i = begin; i < end; ++i) {
-        if (toNext > 0) {
-            --toNext;
-            continue;
-        }
-        const int x = discs.Corners[i].x();
-        if (strips.empty() || x > strips.back().Left) {
-            if (!strips.empty())
-                strips.back().Right = x;
-            strips.push_back({x, everywhere, i, end});
-            toNext = perStrip - 1;
-        }
-    }
-    strips.front().Left = -everywhere;
-    size_t reaching = begin; // the first disc that reaches into the strip
-    for (size_t k = 0; k < strips.size(); ++k) {
-        TStrip &strip = strips[k];
-        while (reaching < strip.First && discs.Corners[reaching].x() + side <= strip.Left)
-            ++reaching;
-        strip.First = reaching;
-        if (k + 1 < strips.size())
-            strip.Last = strips[k + 1].First;
-    }
-    kx::ShareOut(int(strips.size()), threads - 1, [&](int k) {
-        const TStrip &strip = strips[size_t(k)];
-        blendStrip(strip.First, strip.Last, strip.Left, strip.Right);
-    });
+        });
 }
 
 int TZelDiscStamper::StampSide() const { return int(std::ceil(2 * m_deviceRadius)) + 2; }

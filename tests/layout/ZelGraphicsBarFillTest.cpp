@@ -124,6 +124,45 @@ TEST(BarFill, MatchesFillRectanglePixelForPixelOnRandomScenes)
     EXPECT_GT(workedOut, int(scenes) / 2);
 }
 
+// A line through many values: tall bars from left to right, enough for the filler to
+// share them out among threads, some reaching past the clip (filled by
+// FillRectangle in their turn).
+TEST(BarFill, ManyTallBarsFromLeftToRightMatchFillRectangle)
+{
+    for (quint32 seed = 1; seed <= 4; ++seed) {
+        QRandomGenerator random(seed);
+        TBarScene scene;
+        scene.Size = QSize(900, 400);
+        scene.Translation = QPointF(random.bounded(3.0), random.bounded(3.0));
+        scene.Zoom = float(0.5 + random.bounded(1.0));
+        scene.Color = seed % 2 ? 0xFF000000 : 0xFF3F7F1F;
+        QImage probe(scene.Size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&probe);
+        painter.translate(scene.Translation);
+        TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+        g.SetZoom(scene.Zoom);
+        const QTransform toPage = painter.combinedTransform().inverted();
+        const auto page = [&](double x, double y) { return toPage.map(QPointF(x, y)); };
+        scene.Clipped = true;
+        const QPointF clipTopLeft = page(10.4, 20.7), clipBottomRight = page(880.6, 380.2);
+        scene.Clip = TRectF(float(clipTopLeft.x()), float(clipTopLeft.y()), float(clipBottomRight.x()),
+                            float(clipBottomRight.y()));
+        double level = 200;
+        for (int column = 0; column < 900; ++column) {
+            level = std::clamp(level + random.bounded(20.0) - 10, 170.0, 230.0);
+            const double reach = column % 301 == 150 ? 390 : 150 + random.bounded(140.0);
+            const QPointF topLeft = page(column, level - reach / 2), bottomRight = page(column + 1, level + reach / 2);
+            scene.Rects.emplace_back(float(topLeft.x()), float(topLeft.y()), float(bottomRight.x()),
+                                     float(bottomRight.y()));
+        }
+        bool quick = false;
+        const QImage expected = render(scene, false, seed);
+        const QImage actual = render(scene, true, seed, &quick);
+        EXPECT_TRUE(quick);
+        EXPECT_TRUE(sameImages(expected, actual)) << "scene " << seed;
+    }
+}
+
 TEST(BarFill, LeavesWhatItCannotMatchToFillRectangle)
 {
     TBarScene scene;
