@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kxtest {
@@ -22,6 +23,17 @@ struct TSurfaceScene
     bool Clipped = false;
     TRectF Clip;
 };
+
+// Device pixels to page units on the scene's surface.
+inline QTransform ToPage(const TSurfaceScene &scene)
+{
+    QImage probe(std::max(1, scene.Size.width()), std::max(1, scene.Size.height()), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&probe);
+    painter.translate(scene.Translation);
+    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
+    g.SetZoom(scene.Zoom);
+    return painter.combinedTransform().inverted();
+}
 
 // Premultiplied noise of every alpha, opaque in formats without alpha.
 inline QImage NoiseImage(const TSurfaceScene &scene, quint32 seed)

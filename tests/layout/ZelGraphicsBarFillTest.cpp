@@ -59,13 +59,8 @@ TBarScene randomScene(quint32 seed)
     const TAlphaColor colors[] = {0xFF000000, 0xFF0000FF, 0xFF7F3F1F, 0xFFFFFFFF};
     scene.Color = colors[random.bounded(4)];
 
-    QImage probe(scene.Size, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&probe);
-    painter.translate(scene.Translation);
-    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
-    g.SetZoom(scene.Zoom);
-    const QTransform toDevice = painter.combinedTransform();
-    const QTransform toPage = toDevice.inverted();
+    const QTransform toPage = kxtest::ToPage(scene);
+    const QTransform toDevice = toPage.inverted();
     const auto pageX = [&](double column) { return float((column - toDevice.dx()) / toDevice.m11()); };
     const auto pageY = [&](double row) { return float((row - toDevice.dy()) / toDevice.m22()); };
     const auto anywhere = [&](int range) { return random.bounded(double(range) + 20) - 10; };
@@ -136,12 +131,7 @@ TEST(BarFill, ManyTallBarsFromLeftToRightMatchFillRectangle)
         scene.Translation = QPointF(random.bounded(3.0), random.bounded(3.0));
         scene.Zoom = float(0.5 + random.bounded(1.0));
         scene.Color = seed % 2 ? 0xFF000000 : 0xFF3F7F1F;
-        QImage probe(scene.Size, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&probe);
-        painter.translate(scene.Translation);
-        TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
-        g.SetZoom(scene.Zoom);
-        const QTransform toPage = painter.combinedTransform().inverted();
+        const QTransform toPage = kxtest::ToPage(scene);
         const auto page = [&](double x, double y) { return toPage.map(QPointF(x, y)); };
         scene.Clipped = true;
         const QPointF clipTopLeft = page(10.4, 20.7), clipBottomRight = page(880.6, 380.2);

@@ -39,12 +39,7 @@ TDiscScene randomScene(quint32 seed, int count, bool leftToRight)
     scene.Zoom = float(0.3 + random.bounded(1.5));
     scene.Radius = float(2 + random.bounded(8.0));
 
-    QImage probe(scene.Size, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&probe);
-    painter.translate(scene.Translation);
-    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
-    g.SetZoom(scene.Zoom);
-    const QTransform toPage = painter.combinedTransform().inverted();
+    const QTransform toPage = kxtest::ToPage(scene);
     const auto page = [&](double x, double y) {
         const QPointF p = toPage.map(QPointF(x, y));
         return TPointF{float(p.x()), float(p.y())};
@@ -127,10 +122,7 @@ TEST(DiscStamp, ADiscUnderALaterOneOnTheSamePixelIsLeftOut)
     TDiscScene scene;
     scene.Clipped = false;
     scene.Zoom = 1;
-    QImage probe(scene.Size, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&probe);
-    TZelGraphics g(painter, ZelGraphics::LayoutPageUnit);
-    const QTransform toPage = painter.combinedTransform().inverted();
+    const QTransform toPage = kxtest::ToPage(scene);
     for (int i = 0; i < 3000; ++i) {
         const QPointF p = toPage.map(QPointF(20 + i / 10 + 0.3, 100.3));
         scene.Centres.push_back({float(p.x()), float(p.y())});
