@@ -12,16 +12,26 @@
 TZelDirectPixels::TZelDirectPixels(TZelGraphics &g)
 {
     QPainter &painter = g.GPGraphics();
-    const QPaintEngine *engine = painter.paintEngine();
-    QPaintDevice *device = painter.device();
+    QPaintEngine *engine = painter.paintEngine();
+    // The image the engine paints in: the painter's device, or for a widget the image
+    // of its window.
+    QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
     if (!engine || engine->type() != QPaintEngine::Raster || !device || device->devType() != QInternal::Image)
         return;
     auto *image = static_cast<QImage *>(device);
     if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
         return;
     const QTransform toDevice = painter.deviceTransform();
-    if (image->devicePixelRatio() != 1 || painter.viewTransformEnabled() || toDevice != painter.worldTransform()
-        || toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0) || !(toDevice.m22() > 0))
+    const QTransform world = painter.worldTransform();
+    if (image->devicePixelRatio() != 1 || painter.viewTransformEnabled() || toDevice.type() > QTransform::TxScale
+        || !(toDevice.m11() > 0) || !(toDevice.m22() > 0) || toDevice.m11() != world.m11()
+        || toDevice.m22() != world.m22())
+        return;
+    // A widget lies in its window's image by whole pixels.
+    const double offsetX = toDevice.dx() - world.dx();
+    const double offsetY = toDevice.dy() - world.dy();
+    if (!(std::fabs(offsetX - std::round(offsetX)) < 1e-6 && std::fabs(offsetY - std::round(offsetY)) < 1e-6
+          && std::fabs(offsetX) < 1e7 && std::fabs(offsetY) < 1e7))
         return;
     if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
         || !g.ClipIsRect())
@@ -56,6 +66,7 @@ TZelDirectPixels::TZelDirectPixels(TZelGraphics &g)
     m_bits = const_cast<uchar *>(image->constBits());
     m_bytesPerLine = image->bytesPerLine();
     m_toDevice = toDevice;
+    m_offset = QPoint(int(std::round(offsetX)), int(std::round(offsetY)));
     m_safe = safe;
 }
 
@@ -97,8 +108,8 @@ std::optional<QRect> TZelDirectPixels::AskClip() const
     m_painter->setOpacity(1);
     m_painter->setCompositionMode(QPainter::CompositionMode_Source);
     m_painter->setRenderHint(QPainter::Antialiasing, false);
-    m_painter->fillRect(across, QColor(Qt::white));
-    m_painter->fillRect(down, QColor(Qt::white));
+    m_painter->fillRect(across.translated(-m_offset), QColor(Qt::white));
+    m_painter->fillRect(down.translated(-m_offset), QColor(Qt::white));
     m_painter->restore();
 
     // The filled pixels of a line: one unbroken run of fully filled pixels.

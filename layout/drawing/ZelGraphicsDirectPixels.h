@@ -5,8 +5,9 @@
 // same integer formula gives the same pixel.
 //
 // Only for a plain image: a raster surface on a premultiplied or 32-bit RGB image at
-// pixel ratio 1, a transform that only scales and moves, full opacity, source-over,
-// and a clip that is one rectangle. Safe() is the part of the image that any clip in
+// pixel ratio 1 (a widget's painter paints into the image of its window), a transform
+// that only scales and moves, full opacity, source-over, and a clip that is one
+// rectangle. Safe() is the part of the image that any clip in
 // force surely includes; pieces reaching outside it go to Qt, or are cut at Clip().
 #include <QImage>
 #include <QRect>
@@ -25,8 +26,11 @@ public:
     explicit TZelDirectPixels(TZelGraphics &g);
 
     bool Usable() const { return m_image != nullptr; }
-    // Page coordinates to device pixels, as the paint engine maps them.
+    // Page coordinates to the image's pixels, as the paint engine maps them.
     const QTransform &ToDevice() const { return m_toDevice; }
+    // Where the painter's origin without its world transform lies in the image: a
+    // widget's place in its window.
+    const QPoint &Offset() const { return m_offset; }
     const QRect &Safe() const { return m_safe; }
     // The pixels the clip in force lets through, inside the image, as Qt rounds the
     // clip: asked of Qt itself the first time (see the source). None where Qt's answer
@@ -85,6 +89,7 @@ private:
     uchar *m_bits = nullptr;
     qsizetype m_bytesPerLine = 0;
     QTransform m_toDevice;
+    QPoint m_offset;
     QRect m_safe;
     QRect m_around; // the image's pixels the clip might let through
     bool m_clipAsked = false;

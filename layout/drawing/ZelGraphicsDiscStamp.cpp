@@ -112,7 +112,10 @@ void TZelDiscStamper::FillAll(const std::vector<TPointF> &centres, const std::ve
     const int side = StampSide();
     TZelDirectPixels pixels(m_g);
     const bool direct = pixels.Usable() && m_pixelRatio == 1;
-    QRect bounds = direct ? pixels.Safe() : QRect(); // where stamps are blended here
+    // Where stamps are blended here, in the stamper's device pixels (a widget's, where
+    // the image is its window's).
+    const QPoint offset = direct ? pixels.Offset() : QPoint();
+    QRect bounds = direct ? pixels.Safe().translated(-offset) : QRect();
     // Kept from paint to paint: fresh memory for many discs costs more than filling it.
     static thread_local TDiscs discs;
     discs.Stamps.resize(count);
@@ -140,7 +143,7 @@ void TZelDiscStamper::FillAll(const std::vector<TPointF> &centres, const std::ve
     // tells where that is.
     if (byQt > 0 && direct) {
         if (const std::optional<QRect> &clip = pixels.Clip()) {
-            bounds = *clip;
+            bounds = clip->translated(-offset);
             for (size_t i = 0; i < count; ++i)
                 if (discs.Ways[i] == TWay::ByQt)
                     discs.Ways[i] = bounds.intersects(QRect(discs.Corners[i], QSize(side, side))) ? TWay::Blended
@@ -203,13 +206,14 @@ size_t TZelDiscStamper::PackDrawn(TDiscs &discs, int height) const
 }
 
 // Blends the stamps of the discs from `begin` to before `end`, all blended here, in
-// their order, cut at the bounds.
+// their order, cut at the bounds (in the stamper's device pixels).
 void TZelDiscStamper::BlendStamps(TZelDirectPixels &pixels, const QRect &bounds, const TDiscs &discs, size_t begin,
                                   size_t end) const
 {
     if (begin >= end)
         return;
     const int side = StampSide();
+    const QPoint offset = pixels.Offset();
     ZelGraphics::BlendInColumnStrips(
         end - begin, side, end - begin >= MinSharedStamps, [&](size_t i) { return discs.Corners[begin + i].x(); },
         [&](size_t first, size_t last, int left, int right) {
@@ -222,7 +226,8 @@ void TZelDiscStamper::BlendStamps(TZelDirectPixels &pixels, const QRect &bounds,
                     const int from = std::max(corner.x() + row.X, left);
                     const int to = std::min(corner.x() + row.X + row.Length, right);
                     if (y >= bounds.top() && y <= bounds.bottom() && from < to)
-                        blendRow(pixels.Line(y) + from, row.Pixels + (from - corner.x() - row.X), to - from);
+                        blendRow(pixels.Line(y + offset.y()) + offset.x() + from,
+                                 row.Pixels + (from - corner.x() - row.X), to - from);
                 }
             }
         });

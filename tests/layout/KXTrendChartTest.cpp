@@ -15,6 +15,8 @@
 #include "layout/objects/KXStatValueText.h"
 
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
 #include <QRandomGenerator>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -1180,6 +1182,7 @@ TEST_F(TrendChartTest, DenseChartsOnAnImageMatchQtsDrawingPixelForPixel)
             chart.Draw(g);
         };
 
+        QWidget window; // made first: its child goes before it
         TPaintedWidget widget;
         widget.resize(900, 600);
         widget.Paint = paint;
@@ -1191,12 +1194,26 @@ TEST_F(TrendChartTest, DenseChartsOnAnImageMatchQtsDrawingPixelForPixel)
             QPainter painter(&actual);
             paint(painter);
         }
+        // On screen: the widget inside a window paints into the window's image.
+        window.resize(960, 650);
+        widget.setParent(&window);
+        widget.move(37, 23);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        widget.repaint();
+        const QImage onScreen =
+            window.screen()->grabWindow(window.winId()).toImage().copy(QRect(widget.pos(), widget.size()));
+        const auto differing = [](const QImage &a, const QImage &b) {
+            int count = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+            return count;
+        };
         ASSERT_EQ(actual.size(), expected.size());
-        int differing = 0;
-        for (int y = 0; y < actual.height(); ++y)
-            for (int x = 0; x < actual.width(); ++x)
-                differing += actual.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
-        EXPECT_EQ(differing, 0) << c.Values << " values at zoom " << c.Zoom;
+        ASSERT_EQ(onScreen.size(), expected.size());
+        EXPECT_EQ(differing(actual, expected), 0) << c.Values << " values at zoom " << c.Zoom;
+        EXPECT_EQ(differing(onScreen, expected), 0) << c.Values << " values at zoom " << c.Zoom << " on screen";
     }
 }
 
