@@ -346,7 +346,20 @@ void TMainForm::CloseOnRequest()
         QTimer::singleShot(0, this, [this] { CloseOnRequest(); });
         return;
     }
-    close();
+    // A long job under way (the load after a live notice, an e-mail on its way) holds
+    // every close of a window back until it returns: it is cancelled as the user
+    // would, and the close is asked again until the job has gone. Should it never
+    // go, the program ends all the same.
+    constexpr int RetryInterval = 100; // ms
+    constexpr int MaxCloseTries = 300;
+    if (TZelProgressDlg *progress = ProgressDlg())
+        progress->CancelProgress();
+    if (close())
+        return;
+    if (++FCloseTries < MaxCloseTries)
+        QTimer::singleShot(RetryInterval, this, [this] { CloseOnRequest(); });
+    else
+        QCoreApplication::exit(0);
 }
 
 void TMainForm::ShowAtStart()

@@ -209,6 +209,7 @@ private:
     bool FEditing = false;
     bool FShown = false;
     int FCancelledBoxes = 0;                         // by CloseOnRequest
+    int FCloseTries = 0;                             // by CloseOnRequest, refused while a job ran
     bool FTerminating = false;                       // the system asked the program to end
     bool FSettingsSaved = true;                      // false once writing User.ini or the station's settings failed
     std::unique_ptr<TKXMPageNavigation> FNavigation; // page keys, swipes and the full modes
