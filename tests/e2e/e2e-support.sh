@@ -40,6 +40,10 @@ use_own_user() {
   export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
   export XDG_RUNTIME_DIR="$home/runtime" XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb LANG=C.UTF-8
   export KX_CONTROL_MAP="$home/controls.map"
+  # No session bus where none runs: without an address the D-Bus client forks a helper
+  # to find one as the window comes up, which a loaded machine can keep waiting for
+  # longer than a journey waits for the window.
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-bus"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
 
